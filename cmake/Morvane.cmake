@@ -1,0 +1,53 @@
+# Shared build settings for every Morvane component.
+
+set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+if(MORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# morvane_library(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A component library: headers in include/, sources in src/.
+function(morvane_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# morvane_tests(<target> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [ENVIRONMENT ...])
+# A GoogleTest executable whose cases CTest discovers one by one.
+function(morvane_tests target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props "")
+  if(ARG_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  endif()
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  set(env "MORVANE_FIXTURES=${CMAKE_BINARY_DIR}/fixtures" ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" ${props})
+endfunction()
+
+# morvane_fixture(<name> SCRIPT <script>): a CTest set-up step that generates
+# media fixtures into ${CMAKE_BINARY_DIR}/fixtures before the tests that
+# require <name> run. The script gets the output directory as its argument
+# and should skip files that already exist.
+function(morvane_fixture name)
+  cmake_parse_arguments(ARG "" "SCRIPT" "" ${ARGN})
+  add_test(NAME fixture_${name}
+    COMMAND bash ${ARG_SCRIPT} ${CMAKE_BINARY_DIR}/fixtures)
+  set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name})
+endfunction()

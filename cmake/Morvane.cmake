@@ -28,17 +28,26 @@ function(morvane_tests target)
   target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props "")
-  if(ARG_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${ARG_FIXTURES}")
-  endif()
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
-  set(env "MORVANE_FIXTURES=${CMAKE_BINARY_DIR}/fixtures" ${ARG_ENVIRONMENT})
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" ${props})
+    TEST_LIST ${target}_TESTS)
+  # gtest_discover_tests flattens list-valued properties, so the environment
+  # (a list of NAME=value entries), fixtures and labels are applied after
+  # discovery instead.
+  set(env "MORVANE_FIXTURES=${CMAKE_BINARY_DIR}/fixtures" ${ARG_ENVIRONMENT})
+  set(props "ENVIRONMENT \"${env}\"")
+  if(ARG_FIXTURES)
+    string(APPEND props " FIXTURES_REQUIRED \"${ARG_FIXTURES}\"")
+  endif()
+  if(ARG_LABELS)
+    string(APPEND props " LABELS \"${ARG_LABELS}\"")
+  endif()
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${env_file}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ${props})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # morvane_fixture(<name> SCRIPT <script>): a CTest set-up step that generates

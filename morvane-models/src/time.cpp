@@ -13,7 +13,7 @@ RationalTime resample(const RationalTime& time, const Rational& rate) {
     if (from.num < 1 || from.den < 1 || rate.num < 1 || rate.den < 1) return RationalTime{0, rate};
     if (from == rate) return time;
 
-    using u128 = unsigned __int128;
+    __extension__ typedef unsigned __int128 u128;
     const std::uint64_t m = static_cast<std::uint64_t>(rate.num) * static_cast<std::uint64_t>(from.den);
     const std::uint64_t d = static_cast<std::uint64_t>(from.num) * static_cast<std::uint64_t>(rate.den);
     // |x| without overflow for the smallest 64-bit value.

@@ -1,0 +1,200 @@
+#pragma once
+// The compositor's state: pipelines, layouts, registries, the upload pool and the lazily
+// created canvas and scratch targets. Visible to the compositor's sources and its tests.
+
+#include "context_impl.hpp"
+#include "morvane/compositor/layer.hpp"
+#include "vk.hpp"
+
+#include <array>
+#include <compare>
+#include <expected>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace morvane::compositor {
+
+constexpr VkFormat canvas_format = VK_FORMAT_R8G8B8A8_UNORM;
+
+// The sides the compositor accepts for a canvas or a texture, whatever the device offers
+// beyond them, so that every machine refuses the same canvases.
+constexpr std::uint32_t max_texture_side = 8192;
+constexpr std::uint64_t max_buffer_bytes = 256ull << 20;
+constexpr std::uint64_t max_storage_binding_bytes = 128ull << 20;
+
+// Ordered pipelines plus, per effect name, the pipeline of each pass. Passes that share a
+// program share a pipeline.
+struct EffectRegistry {
+    std::vector<vk::Pipeline> pipelines;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> passes;
+};
+
+struct TransitionRegistry {
+    std::vector<vk::Pipeline> pipelines;
+    std::map<std::string, std::size_t, std::less<>> index;
+};
+
+// Reusable upload textures keyed by format and size. Within a frame every upload of one
+// key gets a texture of its own; the next frame reuses them in the same order.
+struct UploadPool {
+    struct Key {
+        VkFormat format;
+        std::uint32_t width;
+        std::uint32_t height;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::map<Key, std::vector<std::unique_ptr<vk::Image>>> textures;
+    std::map<Key, std::size_t> cursors;
+    bool borrowed = false;  // detects re-entrant use
+
+    vk::Image& acquire(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height);
+    void reset_cursors();
+};
+
+struct CachedTarget {
+    vk::Image texture;  // "composite_target"
+    vk::Buffer readback;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t padded_bytes_per_row = 0;
+};
+
+struct ScratchTargets {
+    vk::Image orig;  // "scratch_orig"
+    vk::Image a;     // "scratch_a"
+    vk::Image b;     // "scratch_b"
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Host-visible memory for one frame's uniform blocks and upload staging, handed out in
+// slices and reclaimed when the next frame starts (every call waits for the GPU).
+struct FrameArena {
+    struct Slice {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0;
+        VkDeviceSize size = 0;
+        std::uint8_t* data = nullptr;
+    };
+    std::vector<vk::Buffer> chunks;
+    VkDeviceSize used = 0;
+    VkDeviceSize alignment = 256;
+
+    Slice allocate(GpuContextImpl& ctx, VkDeviceSize size);
+    void reset(GpuContextImpl& ctx);
+    void flush(GpuContextImpl& ctx);
+};
+
+// Descriptor pools for one frame's bind groups, reset when the next frame starts.
+struct DescriptorArena {
+    std::vector<vk::DescriptorPool> pools;
+    std::size_t current = 0;
+
+    VkDescriptorSet allocate(GpuContextImpl& ctx, VkDescriptorSetLayout layout, const char* label);
+    void reset(GpuContextImpl& ctx);
+};
+
+// One drawing prepared outside a render pass: uploads recorded, bind group written.
+struct PreparedDraw {
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    std::uint32_t vertices = 0;
+};
+
+enum class LoadOp { Clear, Load };
+
+struct CompositorImpl {
+    GpuContextImpl* ctx = nullptr;
+
+    vk::DescriptorSetLayout solid_bind;
+    vk::DescriptorSetLayout blit_bind;
+    vk::DescriptorSetLayout yuv_bind;
+    vk::DescriptorSetLayout rgba_to_yuv_bind;
+    vk::DescriptorSetLayout effect_bind;
+
+    vk::PipelineLayout solid_layout;
+    vk::PipelineLayout blit_layout;
+    vk::PipelineLayout yuv_layout;
+    vk::PipelineLayout effect_layout;
+    vk::PipelineLayout transition_layout;
+    vk::PipelineLayout composite_layout;
+    vk::PipelineLayout rgba_to_yuv_layout;
+
+    // Render passes differ only in the load operation of the one colour attachment, so
+    // every pipeline and framebuffer works with both.
+    vk::RenderPass clear_pass;
+    vk::RenderPass load_pass;
+
+    vk::Pipeline solid_pipeline;
+    vk::Pipeline blit_pipeline;
+    vk::Pipeline yuv_pipeline;
+    vk::Pipeline composite_pipeline;
+    vk::Pipeline rgba_to_yuv_pipeline;
+    EffectRegistry effects;
+    TransitionRegistry transitions;
+
+    vk::Sampler sampler;  // "layer_sampler"
+    vk::Buffer rgba_to_yuv_params;
+
+    UploadPool upload_pool;
+    std::optional<CachedTarget> target;
+    std::optional<ScratchTargets> scratch;
+
+    FrameArena arena;
+    DescriptorArena descriptors;
+    vk::CommandPool command_pool;
+    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    vk::Fence fence;
+
+    explicit CompositorImpl(GpuContextImpl& context);
+    CompositorImpl(const CompositorImpl&) = delete;
+    CompositorImpl& operator=(const CompositorImpl&) = delete;
+    ~CompositorImpl();
+
+    // Largest canvas the device holds (the YUV path also needs its planes as storage).
+    bool canvas_fits(std::uint32_t width, std::uint32_t height, bool yuv_planes) const;
+    void ensure_target(std::uint32_t width, std::uint32_t height);
+    void ensure_scratch(std::uint32_t width, std::uint32_t height);
+
+    // Starts recording a frame: reclaims the previous frame's arenas and opens the command buffer.
+    void begin_commands(const char* label);
+    // Submits what was recorded and blocks until the GPU has finished it.
+    void submit_and_wait();
+
+    void render_layers_into(const CompositeCanvas& canvas, std::span<const CompositeLayer> layers);
+
+    // Layer drawing, split because uploads and barriers cannot be recorded inside a pass.
+    std::optional<PreparedDraw> prepare_layer(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                              const CompositeLayer& layer, float opacity);
+    void begin_pass(vk::Image& target, LoadOp load, const std::array<float, 4>& clear_color, const char* label);
+    void end_pass();
+    void draw(const PreparedDraw& prepared);
+
+    vk::Image& run_effect_chain(std::uint32_t width, std::uint32_t height, std::span<const LayerEffect> effects);
+    void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
+                                  float opacity);
+
+    // A uniform block of this frame, filled with `bytes`.
+    FrameArena::Slice uniform(std::span<const std::uint8_t> bytes);
+};
+
+// The visible part of each row of a plane, rows top first, without the stride's padding.
+std::vector<std::uint8_t> tight_plane(std::span<const std::uint8_t> plane, std::uint32_t row_width,
+                                      std::uint32_t row_count, std::uint32_t stride);
+
+// Placement uniform block (48 bytes) of a layer on a canvas, with the given opacity.
+std::array<float, 12> placement_uniforms(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                         const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
+                                         float opacity, float full_range_flag);
+
+// Refuses YUV planes too short for their rows and strides, and layers larger than the
+// device's textures, before any GPU work.
+std::expected<void, CompositorError> check_layer_storage(std::span<const CompositeLayer> layers);
+
+}  // namespace morvane::compositor

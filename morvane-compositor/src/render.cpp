@@ -1,0 +1,444 @@
+// Layer render passes: plain runs, effect chains on the scratch pair, the adjustment copy,
+// transitions and premultiplied compositing onto the canvas.
+
+#include "compositor_impl.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace morvane::compositor {
+
+namespace {
+
+constexpr std::array<float, 4> transparent{0.0f, 0.0f, 0.0f, 0.0f};
+
+bool is_plain(const CompositeLayer& layer) {
+    return std::holds_alternative<Yuv>(layer.content) || std::holds_alternative<Rgba>(layer.content) ||
+           std::holds_alternative<Solid>(layer.content);
+}
+
+// Full-canvas placement: the unit quad exactly on the canvas, texture top row at the top.
+std::array<float, 12> full_canvas_placement(float opacity) {
+    return {2.0f, -0.0f, -0.0f, -2.0f, 0.0f, 0.0f, opacity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+}
+
+template <std::size_t N>
+std::span<const std::uint8_t> bytes_of(const std::array<float, N>& values) {
+    return {reinterpret_cast<const std::uint8_t*>(values.data()), N * sizeof(float)};
+}
+
+std::array<float, 16> effect_params(std::uint32_t width, std::uint32_t height, const std::array<float, 8>& slots,
+                                    float pass_index, float pass_count) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    return {w,        h,        1.0f / w, 1.0f / h, slots[0],   slots[1],   slots[2], slots[3],
+            slots[4], slots[5], slots[6], slots[7], pass_index, pass_count, 0.0f,     0.0f};
+}
+
+struct DescriptorWrites {
+    std::vector<VkWriteDescriptorSet> writes;
+    std::vector<std::unique_ptr<VkDescriptorImageInfo>> images;
+    std::vector<std::unique_ptr<VkDescriptorBufferInfo>> buffers;
+    VkDescriptorSet set;
+
+    explicit DescriptorWrites(VkDescriptorSet s) : set(s) {}
+
+    void image(std::uint32_t binding, VkImageView view) {
+        images.push_back(std::make_unique<VkDescriptorImageInfo>(
+            VkDescriptorImageInfo{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}));
+        add(binding, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE).pImageInfo = images.back().get();
+    }
+    void sampler(std::uint32_t binding, VkSampler s) {
+        images.push_back(std::make_unique<VkDescriptorImageInfo>(
+            VkDescriptorImageInfo{s, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED}));
+        add(binding, VK_DESCRIPTOR_TYPE_SAMPLER).pImageInfo = images.back().get();
+    }
+    void buffer(std::uint32_t binding, VkDescriptorType type, VkBuffer b, VkDeviceSize offset, VkDeviceSize range) {
+        buffers.push_back(std::make_unique<VkDescriptorBufferInfo>(VkDescriptorBufferInfo{b, offset, range}));
+        add(binding, type).pBufferInfo = buffers.back().get();
+    }
+    void commit(VkDevice device) {
+        vkUpdateDescriptorSets(device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+    }
+
+private:
+    VkWriteDescriptorSet& add(std::uint32_t binding, VkDescriptorType type) {
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstSet = set;
+        w.dstBinding = binding;
+        w.descriptorCount = 1;
+        w.descriptorType = type;
+        writes.push_back(w);
+        return writes.back();
+    }
+};
+
+void sample_in_fragment(VkCommandBuffer cmd, vk::Image& image) {
+    vk::use_image(cmd, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
+                  VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> tight_plane(std::span<const std::uint8_t> plane, std::uint32_t row_width,
+                                      std::uint32_t row_count, std::uint32_t stride) {
+    std::vector<std::uint8_t> out(std::size_t{row_width} * row_count);
+    for (std::uint32_t i = 0; i < row_count; ++i) {
+        std::memcpy(out.data() + std::size_t{i} * row_width, plane.data() + std::size_t{i} * stride, row_width);
+    }
+    return out;
+}
+
+std::array<float, 12> placement_uniforms(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                         const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
+                                         float opacity, float full_range_flag) {
+    const float W = static_cast<float>(canvas_width);
+    const float H = static_cast<float>(canvas_height);
+    const float w = placement.size[0];
+    const float h = placement.size[1];
+    const float c = std::cos(placement.rotation);
+    const float s = std::sin(placement.rotation);
+    return {2.0f * w * c / W,
+            -2.0f * w * s / H,
+            -2.0f * h * s / W,
+            -2.0f * h * c / H,
+            2.0f * placement.center[0] / W - 1.0f,
+            1.0f - 2.0f * placement.center[1] / H,
+            opacity,
+            full_range_flag,
+            uv_rect[0],
+            uv_rect[1],
+            uv_rect[2],
+            uv_rect[3]};
+}
+
+std::expected<void, CompositorError> check_layer_storage(std::span<const CompositeLayer> layers) {
+    for (const CompositeLayer& layer : layers) {
+        if (const auto* yuv = std::get_if<Yuv>(&layer.content)) {
+            const auto fits = [](const std::vector<std::uint8_t>& plane, std::uint64_t rows, std::uint64_t stride,
+                                 std::uint64_t row_width) {
+                return rows == 0 || plane.size() >= (rows - 1) * stride + row_width;
+            };
+            if (yuv->width > max_texture_side || yuv->height > max_texture_side ||
+                !fits(yuv->y, yuv->height, yuv->y_stride, yuv->width) ||
+                !fits(yuv->u, yuv->height / 2, yuv->u_stride, yuv->width / 2) ||
+                !fits(yuv->v, yuv->height / 2, yuv->v_stride, yuv->width / 2)) {
+                return std::unexpected(CompositorError::invalid_yuv_layer(yuv->width, yuv->height));
+            }
+        } else if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
+            if (rgba->width > max_texture_side || rgba->height > max_texture_side) {
+                return std::unexpected(CompositorError::rgba_size_mismatch(
+                    rgba->data ? rgba->data->size() : 0, std::uint64_t{max_texture_side} * max_texture_side * 4));
+            }
+        } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {
+            for (const auto* side : {transition->from.get(), transition->to.get()}) {
+                if (side != nullptr) {
+                    if (auto checked = check_layer_storage(std::span(side, 1)); !checked) {
+                        return checked;
+                    }
+                }
+            }
+        }
+    }
+    return {};
+}
+
+FrameArena::Slice CompositorImpl::uniform(std::span<const std::uint8_t> bytes) {
+    FrameArena::Slice slice = arena.allocate(*ctx, bytes.size());
+    std::memcpy(slice.data, bytes.data(), bytes.size());
+    return slice;
+}
+
+std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                          const CompositeLayer& layer, float opacity) {
+    if (const auto* solid = std::get_if<Solid>(&layer.content)) {
+        std::array<float, 16> block{};
+        for (int i = 0; i < 4; ++i) {
+            block[i] = static_cast<float>(solid->rgba[i]) / 255.0f;
+        }
+        const auto placement =
+            placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity, 0.0f);
+        // Bytes 16-63 of the solid block share the placement block's layout.
+        std::copy(placement.begin(), placement.end(), block.begin() + 4);
+        const auto slice = uniform(bytes_of(block));
+        VkDescriptorSet set = descriptors.allocate(*ctx, solid_bind.get(), "solid_bind");
+        DescriptorWrites w(set);
+        w.buffer(0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+        w.commit(ctx->device);
+        return PreparedDraw{solid_pipeline.get(), solid_layout.get(), set, 6};
+    }
+
+    const auto upload = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t rows,
+                            const auto& fill) {
+        const VkDeviceSize size = VkDeviceSize{bytes_per_row} * rows;
+        FrameArena::Slice staging = arena.allocate(*ctx, size);
+        fill(staging.data);
+        vk::use_image(cmd, texture, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_COPY_BIT,
+                      VK_ACCESS_2_TRANSFER_WRITE_BIT, /*discard_contents=*/true);
+        VkBufferImageCopy region{};
+        region.bufferOffset = staging.offset;
+        region.bufferRowLength = 0;  // tightly packed
+        region.bufferImageHeight = 0;
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        region.imageExtent = {texture.width, texture.height, 1};
+        vkCmdCopyBufferToImage(cmd, staging.buffer, texture.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                               &region);
+        sample_in_fragment(cmd, texture);
+    };
+
+    if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
+        vk::Image& texture = upload_pool.acquire(*ctx, VK_FORMAT_R8G8B8A8_UNORM, rgba->width, rgba->height);
+        upload(texture, rgba->width * 4, rgba->height,
+               [&](std::uint8_t* dst) { std::memcpy(dst, rgba->data->data(), rgba->data->size()); });
+        const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity, 0.0f);
+        const auto slice = uniform(bytes_of(block));
+        VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "blit_bind");
+        DescriptorWrites w(set);
+        w.image(0, texture.view.get());
+        w.sampler(1, sampler.get());
+        w.buffer(2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+        w.commit(ctx->device);
+        return PreparedDraw{blit_pipeline.get(), blit_layout.get(), set, 6};
+    }
+
+    if (const auto* yuv = std::get_if<Yuv>(&layer.content)) {
+        const std::uint32_t cw = yuv->width / 2;
+        const std::uint32_t ch = yuv->height / 2;
+        vk::Image& y_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, yuv->width, yuv->height);
+        vk::Image& u_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
+        vk::Image& v_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
+        // Planes go up tightly packed: the visible part of each row, without stride padding.
+        const auto tight_into = [](const std::vector<std::uint8_t>& plane, std::uint32_t row_width,
+                                   std::uint32_t rows, std::uint32_t stride) {
+            return [&plane, row_width, rows, stride](std::uint8_t* dst) {
+                for (std::uint32_t i = 0; i < rows; ++i) {
+                    std::memcpy(dst + std::size_t{i} * row_width, plane.data() + std::size_t{i} * stride, row_width);
+                }
+            };
+        };
+        upload(y_tex, yuv->width, yuv->height, tight_into(yuv->y, yuv->width, yuv->height, yuv->y_stride));
+        upload(u_tex, cw, ch, tight_into(yuv->u, cw, ch, yuv->u_stride));
+        upload(v_tex, cw, ch, tight_into(yuv->v, cw, ch, yuv->v_stride));
+        const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity,
+                                              yuv->full_range ? 1.0f : 0.0f);
+        const auto slice = uniform(bytes_of(block));
+        VkDescriptorSet set = descriptors.allocate(*ctx, yuv_bind.get(), "yuv_bind");
+        DescriptorWrites w(set);
+        w.image(0, y_tex.view.get());
+        w.image(1, u_tex.view.get());
+        w.image(2, v_tex.view.get());
+        w.sampler(3, sampler.get());
+        w.buffer(4, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+        w.commit(ctx->device);
+        return PreparedDraw{yuv_pipeline.get(), yuv_layout.get(), set, 6};
+    }
+
+    return std::nullopt;  // adjustment and transition layers draw nothing themselves
+}
+
+void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std::array<float, 4>& clear_color,
+                                const char* label) {
+    vk::use_image(cmd, target_image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                  VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
+                  VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
+                  /*discard_contents=*/load == LoadOp::Clear);
+    ctx->begin_pass_label(cmd, label);
+    VkClearValue clear{};
+    std::memcpy(clear.color.float32, clear_color.data(), sizeof(float) * 4);
+    VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+    info.renderPass = load == LoadOp::Clear ? clear_pass.get() : load_pass.get();
+    info.framebuffer = target_image.framebuffer.get();
+    info.renderArea = {{0, 0}, {target_image.width, target_image.height}};
+    info.clearValueCount = load == LoadOp::Clear ? 1 : 0;
+    info.pClearValues = &clear;
+    vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
+    // Flipped viewport: clip-space y points up, as the placement maths assumes.
+    VkViewport viewport{0.0f, static_cast<float>(target_image.height), static_cast<float>(target_image.width),
+                        -static_cast<float>(target_image.height), 0.0f, 1.0f};
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    VkRect2D scissor{{0, 0}, {target_image.width, target_image.height}};
+    vkCmdSetScissor(cmd, 0, 1, &scissor);
+}
+
+void CompositorImpl::end_pass() {
+    vkCmdEndRenderPass(cmd);
+    ctx->end_pass_label(cmd);
+}
+
+void CompositorImpl::draw(const PreparedDraw& prepared) {
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.pipeline);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.layout, 0, 1, &prepared.set, 0, nullptr);
+    vkCmdDraw(cmd, prepared.vertices, 1, 0, 0);
+}
+
+vk::Image& CompositorImpl::run_effect_chain(std::uint32_t width, std::uint32_t height,
+                                            std::span<const LayerEffect> effect_list) {
+    vk::Image* source = &scratch->orig;
+    bool toggle = true;
+    for (const LayerEffect& effect : effect_list) {
+        const auto found = effects.passes.find(effect.name);
+        if (found == effects.passes.end()) {
+            continue;  // unknown effects are skipped
+        }
+        const auto& pass_list = found->second;
+        for (std::size_t i = 0; i < pass_list.size(); ++i) {
+            vk::Image& target_image = toggle ? scratch->a : scratch->b;
+            const auto params = effect_params(width, height, effect.params, static_cast<float>(i),
+                                              static_cast<float>(pass_list.size()));
+            const auto slice = uniform(bytes_of(params));
+            VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "effect_bind");
+            DescriptorWrites w(set);
+            w.image(0, source->view.get());
+            w.image(1, scratch->orig.view.get());
+            w.sampler(2, sampler.get());
+            w.buffer(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+            w.commit(ctx->device);
+            sample_in_fragment(cmd, *source);
+            sample_in_fragment(cmd, scratch->orig);
+            begin_pass(target_image, LoadOp::Clear, transparent, "effect_pass");
+            draw(PreparedDraw{effects.pipelines[pass_list[i]].get(), effect_layout.get(), set, 3});
+            end_pass();
+            source = &target_image;
+            toggle = !toggle;
+        }
+    }
+    return *source;
+}
+
+void CompositorImpl::composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view,
+                                              bool clear_first, float opacity) {
+    const auto slice = uniform(bytes_of(full_canvas_placement(opacity)));
+    VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "composite_bind");
+    DescriptorWrites w(set);
+    w.image(0, scratch_view.view.get());
+    w.sampler(1, sampler.get());
+    w.buffer(2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+    w.commit(ctx->device);
+    sample_in_fragment(cmd, scratch_view);
+    const std::array<float, 4> background{canvas.background[0] / 255.0f, canvas.background[1] / 255.0f,
+                                          canvas.background[2] / 255.0f, 1.0f};
+    begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background, "effect_composite");
+    draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
+    end_pass();
+}
+
+void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span<const CompositeLayer> layers) {
+    const std::uint32_t W = canvas.width;
+    const std::uint32_t H = canvas.height;
+    upload_pool.reset_cursors();
+    const bool needs_scratch = std::any_of(layers.begin(), layers.end(), [](const CompositeLayer& l) {
+        return !l.effects.empty() || std::holds_alternative<Transition>(l.content);
+    });
+    if (needs_scratch) {
+        ensure_scratch(W, H);
+    }
+    const std::array<float, 4> background{canvas.background[0] / 255.0f, canvas.background[1] / 255.0f,
+                                          canvas.background[2] / 255.0f, 1.0f};
+    vk::Image& canvas_image = target->texture;
+
+    if (layers.empty()) {
+        begin_pass(canvas_image, LoadOp::Clear, background, "composite_clear");
+        end_pass();
+        return;
+    }
+
+    bool first = true;
+    std::size_t h = 0;
+    while (h < layers.size()) {
+        const CompositeLayer& layer = layers[h];
+        if (is_plain(layer) && layer.effects.empty()) {
+            // A run of plain layers shares one pass; their uploads are recorded before it.
+            std::size_t end = h;
+            while (end < layers.size() && is_plain(layers[end]) && layers[end].effects.empty()) {
+                ++end;
+            }
+            std::vector<PreparedDraw> draws;
+            for (std::size_t i = h; i < end; ++i) {
+                if (auto prepared = prepare_layer(W, H, layers[i], layers[i].placement.opacity)) {
+                    draws.push_back(*prepared);
+                }
+            }
+            begin_pass(canvas_image, first ? LoadOp::Clear : LoadOp::Load, background, "composite_pass");
+            for (const auto& d : draws) {
+                draw(d);
+            }
+            end_pass();
+            h = end;
+        } else if (is_plain(layer)) {
+            // Drawn alone over transparent, its pixels land premultiplied in scratch_orig.
+            auto prepared = prepare_layer(W, H, layer, 1.0f);
+            begin_pass(scratch->orig, LoadOp::Clear, transparent, "effect_orig");
+            if (prepared) {
+                draw(*prepared);
+            }
+            end_pass();
+            vk::Image& result = run_effect_chain(W, H, layer.effects);
+            composite_view_to_target(canvas, result, first, layer.placement.opacity);
+            ++h;
+        } else if (std::holds_alternative<Adjustment>(layer.content)) {
+            if (first) {
+                begin_pass(canvas_image, LoadOp::Clear, background, "composite_clear");
+                end_pass();
+            }
+            if (!layer.effects.empty()) {
+                const auto slice = uniform(bytes_of(full_canvas_placement(1.0f)));
+                VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "adjustment_copy_bind");
+                DescriptorWrites w(set);
+                w.image(0, canvas_image.view.get());
+                w.sampler(1, sampler.get());
+                w.buffer(2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+                w.commit(ctx->device);
+                sample_in_fragment(cmd, canvas_image);
+                begin_pass(scratch->orig, LoadOp::Clear, transparent, "adjustment_copy_pass");
+                draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
+                end_pass();
+                vk::Image& result = run_effect_chain(W, H, layer.effects);
+                composite_view_to_target(canvas, result, false, layer.placement.opacity);
+            }
+            ++h;
+        } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {
+            // The sides are drawn without their own opacity and effects.
+            const auto draw_side = [&](const CompositeLayer* side, vk::Image& into) {
+                std::optional<PreparedDraw> prepared;
+                if (side != nullptr) {
+                    prepared = prepare_layer(W, H, *side, 1.0f);
+                }
+                begin_pass(into, LoadOp::Clear, transparent, "transition_side");
+                if (prepared) {
+                    draw(*prepared);
+                }
+                end_pass();
+            };
+            draw_side(transition->from.get(), scratch->orig);
+            draw_side(transition->to.get(), scratch->a);
+            const auto found = transitions.index.find(transition->kind);
+            if (found != transitions.index.end()) {
+                const auto params = effect_params(W, H, {transition->progress, 0, 0, 0, 0, 0, 0, 0}, 0.0f, 1.0f);
+                const auto slice = uniform(bytes_of(params));
+                VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "transition_bind");
+                DescriptorWrites w(set);
+                w.image(0, scratch->a.view.get());
+                w.image(1, scratch->orig.view.get());
+                w.sampler(2, sampler.get());
+                w.buffer(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+                w.commit(ctx->device);
+                sample_in_fragment(cmd, scratch->a);
+                sample_in_fragment(cmd, scratch->orig);
+                begin_pass(scratch->b, LoadOp::Clear, transparent, "transition_blend");
+                draw(PreparedDraw{transitions.pipelines[found->second].get(), transition_layout.get(), set, 3});
+                end_pass();
+                composite_view_to_target(canvas, scratch->b, first, 1.0f);
+            } else {
+                // Unknown kind: the incoming side alone.
+                composite_view_to_target(canvas, scratch->a, first, 1.0f);
+            }
+            ++h;
+        } else {
+            ++h;
+        }
+        first = false;
+    }
+}
+
+}  // namespace morvane::compositor

@@ -1,0 +1,111 @@
+#include "morvane/settings/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <string>
+
+namespace morvane::settings {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// Closes the descriptor and, unless released, removes the temporary file, so
+// every failure path leaves the directory as it was.
+class TempFile {
+public:
+    TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!renamed_) ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+    std::error_code close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? std::error_code{} : last_error();
+    }
+    void mark_renamed() { renamed_ = true; }
+
+private:
+    int fd_;
+    std::filesystem::path path_;
+    bool renamed_ = false;
+};
+
+std::string unique_suffix() {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
+           std::to_string(random() & 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_error());
+    std::string out;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::error_code ec = last_error();
+            ::close(fd);
+            return std::unexpected(ec);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes, FileMode mode) {
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    const mode_t bits = mode == FileMode::OwnerOnly ? 0600 : 0666;
+
+    int fd = -1;
+    std::filesystem::path temp_path;
+    // O_EXCL with a fresh name: never follows or reuses a file someone else put there.
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp_path = dir / ("." + target.filename().native() + ".tmp-" + unique_suffix());
+        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
+    }
+    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
+    TempFile temp(fd, temp_path);
+
+    if (mode == FileMode::OwnerOnly && ::fchmod(temp.fd(), 0600) != 0) return std::unexpected(last_error());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(temp.fd(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fsync(temp.fd()) != 0) return std::unexpected(last_error());
+    if (auto ec = temp.close()) return std::unexpected(ec);
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) return std::unexpected(last_error());
+    temp.mark_renamed();
+
+    // Make the rename itself durable; a failure here does not undo the write.
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return {};
+}
+
+}  // namespace morvane::settings

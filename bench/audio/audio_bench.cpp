@@ -199,7 +199,7 @@ void suppressor_comparison(const fs::path& dir) {
     std::vector<float> clean(stereo.size() / 2);
     for (std::size_t i = 0; i < clean.size(); ++i) clean[i] = 0.5F * stereo[2 * i];
 
-    std::printf("   %-6s %-5s | %-28s | %-28s\n", "noise", "SNR", "output SNR / segmental SNR", "");
+    std::printf("   noise, input SNR | then SNR / segmental SNR against the clean speech, and the delay found\n");
     for (const char* kind : {"white", "pink"}) {
         for (double snr : {0.0, 5.0, 10.0}) {
             std::uint64_t s = 88172645463325252ULL;

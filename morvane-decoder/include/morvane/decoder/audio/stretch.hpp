@@ -1,0 +1,94 @@
+#pragma once
+// Time-stretching and pitch-shifting of interleaved float audio.
+//
+// `Stretcher` is the interface the renderers and mixers use; the implementation
+// behind `make_default_stretcher` is Rubber Band (its R3 "finer" engine).
+//
+// Streaming use, for renders whose speed changes along the way:
+//   1. seek() with the first input_latency() source frames and the starting
+//      playback rate;
+//   2. process() the source from frame input_latency() on, in steps of any
+//      size; each step plays its input at the rate input frames / output frames;
+//   3. the output runs output_latency() frames late: drop the first
+//      output_latency() frames of it (compensate_output_latency) and take the
+//      last output_latency() frames from flush().
+// For a constant speed over a whole block, exact() does all of that at once.
+
+#include "morvane/decoder/error.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace morvane::decoder::audio {
+
+class Stretcher {
+public:
+    virtual ~Stretcher() = default;
+
+    virtual std::uint32_t channels() const = 0;
+    virtual std::uint32_t sample_rate() const = 0;
+
+    // Pitch multiplier applied from the next seek, process or exact render on
+    // (2.0 is an octave up); 1 leaves the pitch alone.
+    virtual void set_transpose_factor(float factor) = 0;
+
+    // Source frames seek() wants ahead of the output position.
+    virtual std::size_t input_latency() const = 0;
+    // Frames by which streamed output (process, then flush) runs late.
+    virtual std::size_t output_latency() const = 0;
+
+    // Starts a new stream: forgets all earlier input and takes `input`
+    // (interleaved, whole frames) as its first source frames, played at
+    // `playback_rate` (source frames per output frame). Produces no output.
+    virtual void seek(std::span<const float> input, double playback_rate) = 0;
+
+    // Consumes all of `input` and writes exactly output.size() / channels
+    // frames; the step plays at the rate input frames / output frames. Once
+    // the input given so far is used up (the end of a source), silence
+    // follows it.
+    virtual void process(std::span<const float> input, std::span<float> output) = 0;
+
+    // Writes the output still owed for the input given so far (the last
+    // output_latency() frames of a stream).
+    virtual void flush(std::span<float> output) = 0;
+
+    // Renders the whole of `input` into exactly output.size() / channels
+    // frames (speed = input frames / output frames), with the stretcher's own
+    // latency compensated. Independent of any stream in progress. Returns
+    // whether the engine produced the full length by itself (a short tail is
+    // filled with silence).
+    virtual bool exact(std::span<const float> input, std::span<float> output) = 0;
+
+    // Output frames the engine failed to deliver since the last seek (filled
+    // with silence); 0 unless the engine misbehaves.
+    virtual std::size_t underrun_frames() const = 0;
+};
+
+// A stretcher with the default configuration for `channels` channels at
+// `sample_rate` Hz (both non-zero).
+std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::uint32_t sample_rate);
+
+// Reads `source_frames` frames of `path` from source frame `start` at `rate`
+// (optionally reversed) and renders them into exactly `output_frames` frames:
+// played at speed source / output and transposed by `pitch`. Non-positive
+// counts give silence of max(output_frames, 0) frames without opening the file.
+std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path,
+                                                                std::uint32_t rate, std::int64_t start,
+                                                                std::int64_t source_frames,
+                                                                std::int64_t output_frames, bool reversed,
+                                                                float pitch);
+
+// Removes a streamed render's output latency of `latency_frames` from an
+// interleaved stereo buffer in place: the latency region is mirrored and
+// subtracted from the start of the real output, then everything moves
+// `latency_frames` earlier. The last `latency_frames` frames keep their old
+// values for the caller to overwrite (with flush). No change when the latency
+// is 0 or not below the frame count.
+void compensate_output_latency(std::span<float> buffer, std::size_t latency_frames);
+
+}  // namespace morvane::decoder::audio

@@ -1,0 +1,82 @@
+#pragma once
+// A video decoder bound to one media file: delivers the exact frame at any
+// stream timestamp, in any order. Owned by one thread, never shared.
+
+#include "morvane/decoder/error.hpp"
+#include "morvane/decoder/video/frame.hpp"
+#include "morvane/decoder/video/keyframe_indexer.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+struct AVCodecContext;
+
+namespace morvane::decoder {
+
+// The caller's choice of hardware decoding (VideoToolbox on macOS, VAAPI on
+// Linux). Variants in their fixed order.
+enum class HwAccelMode {
+    Auto,      // try hardware, fall back to software decoding
+    Off,       // software decoding only
+    Required,  // hardware or failure
+};
+
+struct FrameThreading {
+    std::size_t thread_count = 1;
+    bool frame_threading = false;
+
+    friend bool operator==(const FrameThreading&, const FrameThreading&) = default;
+};
+
+// Software decode threads for a picture of width x height: the available
+// processors (at most 16), capped so that five frames in flight fit in
+// 256 MiB; MORVANE_DECODE_THREADS, when it holds a valid unsigned number,
+// overrides both.
+FrameThreading frame_threading(std::uint32_t width, std::uint32_t height);
+
+// The same rule with its inputs given: `env` is the variable's value (absent
+// when unset), `available` the processors the system reports (0 when it
+// cannot tell).
+FrameThreading frame_threading_for(std::uint32_t width, std::uint32_t height, std::optional<std::string_view> env,
+                                   std::size_t available);
+
+class Decoder {
+public:
+    static std::expected<Decoder, DecodeError> open_with(const std::filesystem::path& path, HwAccelMode mode);
+
+    Decoder(Decoder&&) noexcept;
+    Decoder& operator=(Decoder&&) noexcept;
+    ~Decoder();
+
+    // The first frame whose timestamp reaches `target` (stream ticks);
+    // nothing when the stream ends before it. Walks forward when the last
+    // frame consumed lies before the target in the same keyframe interval,
+    // otherwise seeks to the keyframe at or before the target.
+    std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target);
+
+    std::uint32_t width() const;
+    std::uint32_t height() const;
+    // The decoder delivers full-range (JPEG) 4:2:0.
+    bool full_range() const;
+    bool hardware() const;
+    int stream_index() const;
+    const KeyframeIndex& keyframe_index() const;
+    // Timestamp of the last frame the decoder consumed since its last seek;
+    // absent after opening, after a seek, at end of stream and after an error.
+    std::optional<std::int64_t> last_pts() const;
+    // The opened codec context, for inspection.
+    const AVCodecContext* codec_context() const;
+
+    struct State;
+
+private:
+    explicit Decoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace morvane::decoder

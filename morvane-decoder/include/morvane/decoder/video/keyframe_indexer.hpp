@@ -1,0 +1,47 @@
+#pragma once
+// The keyframe timestamps of a media file's video stream, found by reading
+// every packet once without decoding.
+
+#include "morvane/decoder/error.hpp"
+#include "morvane/models/time.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <vector>
+
+namespace morvane::decoder {
+
+struct KeyframeIndex {
+    // Strictly increasing, never empty; in the stream's time base.
+    std::vector<std::int64_t> keyframes;
+    // Byte offset of each keyframe's packet in the file (parallel to
+    // `keyframes`; -1 where the demuxer does not say).
+    std::vector<std::int64_t> positions;
+    // One stream tick is num/den seconds.
+    models::Rational time_base;
+    // Timestamp of the stream's first frame, in stream ticks (0 when the
+    // container does not say). MPEG-TS streams start well above zero, and a
+    // source position counts from this first frame.
+    std::int64_t start_ticks = 0;
+    // The absolute path of the file the index was built from. An index
+    // describes that file only; a media item relinked elsewhere needs a new one.
+    std::filesystem::path path;
+
+    static std::expected<KeyframeIndex, DecodeError> build(const std::filesystem::path& path);
+
+    // Converts a source position (`ticks` at `rate` ticks per second, counted
+    // from the first frame) to stream ticks: start_ticks + ticks / rate in the
+    // stream's time base, truncated toward zero, clamped to 64 bits. A rate or
+    // time base with a component of 0 or below gives 0.
+    std::int64_t rate_ticks_to_stream_ticks(std::int64_t ticks, models::Rational rate) const;
+
+    // Number of keyframes at or before `ticks`.
+    std::size_t keyframes_at_or_before(std::int64_t ticks) const;
+
+    // True when the index was built from `path` (compared as absolute,
+    // normalised paths).
+    bool belongs_to(const std::filesystem::path& path) const;
+};
+
+}  // namespace morvane::decoder

@@ -1,0 +1,27 @@
+#pragma once
+// Filmstrip pictures: one per requested instant, handed to a sink as they are
+// ready.
+
+#include "morvane/decoder/error.hpp"
+#include "morvane/decoder/video/scale.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+namespace morvane::decoder {
+
+// Called with the instant's position in the request and its picture; at most
+// once per instant, in ascending order of instant.
+using StripSink = std::function<void(std::size_t position, RgbaFrame picture)>;
+
+// `instants_s` are seconds from the start of the video. Pictures already given
+// to the sink stay given when a later error ends the strip.
+std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
+                                             std::uint32_t tile_width, std::uint32_t tile_height,
+                                             const StripSink& sink);
+
+}  // namespace morvane::decoder

@@ -1,0 +1,428 @@
+#include "morvane/decoder/audio/playback.hpp"
+
+#include "audio/resample.hpp"
+#include "ffmpeg/init.hpp"
+#include "ffmpeg/input.hpp"
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+#include "morvane/support/log.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace morvane::decoder::audio {
+namespace log = support::log;
+
+namespace {
+
+constexpr std::string_view kTarget = "morvane_decoder::audio::playback";
+// Forward hops up to one second at 48 kHz decode through instead of seeking,
+// so that block-by-block repositioning never flushes the decoder.
+constexpr std::int64_t kShortHopFrames = 48000;
+constexpr std::int64_t kPreRollUs = 200000;
+constexpr int kDrainSamples = 4096;
+
+std::int64_t clamp_to_i64(Int128 v) {
+    if (v < 0) return 0;
+    if (v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(v);
+}
+
+AVChannelLayout stereo_layout() {
+    AVChannelLayout layout{};
+    av_channel_layout_from_mask(&layout, AV_CH_LAYOUT_STEREO);
+    return layout;
+}
+
+}  // namespace
+
+struct AudioReader::State {
+    std::optional<std::int64_t> position;
+    std::vector<float> pending;
+    std::size_t pending_pos = 0;
+    std::filesystem::path path;
+    std::optional<Mp3SeekIndex> mp3_index;
+    AudioInput in;
+    SwrContextPtr resampler;
+    AVRational time_base{0, 1};
+    // The container's start time in stream ticks: output frame 0 is the
+    // start of the file, also where a file's timestamps begin well above zero
+    // (MPEG-TS) or at an encoder delay (MP3).
+    std::int64_t origin_ticks = 0;
+    std::uint32_t out_rate = 0;
+    bool eof_sent = false;
+    bool drained = false;
+    bool is_mp3 = false;
+    bool index_attempted = false;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::FramePtr frame;
+    ffmpeg::FramePtr converted;
+    ffmpeg::FramePtr trimmed;
+    std::int64_t in_rate = 0;
+    // Source sample (counted from the origin) of the next decoded sample,
+    // when a byte seek knows it better than the frames' timestamps.
+    std::optional<std::int64_t> sync_sample;
+    // After a byte seek the demuxer takes the first packet it reads for the
+    // stream's first and asks the decoder to drop the encoder delay from it
+    // again. Positions there come from the index, where the delay lies before
+    // frame 0 and is dropped by position, so that request is cancelled.
+    bool cancel_start_skip = false;
+
+    std::size_t available() const { return (pending.size() - pending_pos) / 2; }
+
+    std::expected<void, DecodeError> rebuild_resampler() {
+        const AVChannelLayout out = stereo_layout();
+        auto swr = make_resampler(*in.decoder, *in.source_layout->get(), out, static_cast<int>(out_rate));
+        if (!swr) return std::unexpected(swr.error());
+        resampler = std::move(*swr);
+        return {};
+    }
+
+    std::expected<void, DecodeError> prepare_converted(int capacity) {
+        av_frame_unref(converted.get());
+        converted->format = AV_SAMPLE_FMT_FLT;
+        converted->sample_rate = static_cast<int>(out_rate);
+        const AVChannelLayout out = stereo_layout();
+        if (int ret = av_channel_layout_copy(&converted->ch_layout, &out); ret < 0) {
+            return std::unexpected(DecodeError::decode(ret));
+        }
+        if (capacity > 0) {
+            converted->nb_samples = capacity;
+            if (int ret = av_frame_get_buffer(converted.get(), 0); ret < 0) {
+                return std::unexpected(DecodeError::decode(ret));
+            }
+        }
+        return {};
+    }
+
+    // Source samples from the origin to a timestamp, rounded to the nearest.
+    std::int64_t samples_of_ticks(std::int64_t ticks) const {
+        const Int128 den = time_base.den >= 1 ? time_base.den : 1;
+        const Int128 num = static_cast<Int128>(ticks - origin_ticks) * time_base.num * in_rate;
+        const Int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
+        return static_cast<std::int64_t>(std::clamp<Int128>(q, std::numeric_limits<std::int64_t>::min() / 4,
+                                                              std::numeric_limits<std::int64_t>::max() / 4));
+    }
+
+    // Fixes `position` from the first frame decoded after opening or a seek.
+    // Resampling restarts at a source sample that falls exactly on an output
+    // frame, so the output is the same, sample for sample, as when the file
+    // is decoded from its start; the few source samples before that point
+    // (and any before the origin) are dropped. Returns the frame to convert,
+    // or null when the whole frame lies before that point.
+    std::expected<const AVFrame*, DecodeError> place_first_frame() {
+        const std::int64_t first = sync_sample ? *sync_sample
+                                               : samples_of_ticks(ffmpeg::frame_timestamp(*frame).value_or(origin_ticks));
+        sync_sample.reset();
+        const std::int64_t g = std::gcd(in_rate, static_cast<std::int64_t>(out_rate));
+        const std::int64_t step_in = in_rate / g;
+        const std::int64_t step_out = static_cast<std::int64_t>(out_rate) / g;
+        std::int64_t start = std::max<std::int64_t>(first, 0);
+        // With rates that share almost no common grid, dropping up to the
+        // next common point would lose audible time; start where the frame
+        // does and accept a fraction of a sample of offset.
+        const bool align = step_in <= std::max<std::int64_t>(in_rate / 50, 1);
+        if (align) start = (start + step_in - 1) / step_in * step_in;
+        const std::int64_t drop = start - first;
+        if (drop >= frame->nb_samples) {
+            sync_sample = first + frame->nb_samples;
+            return nullptr;
+        }
+        if (align) {
+            position = start / step_in * step_out;
+        } else {
+            position = clamp_to_i64(static_cast<Int128>(start) * out_rate / in_rate);
+        }
+        if (drop <= 0) return frame.get();
+
+        av_frame_unref(trimmed.get());
+        trimmed->format = frame->format;
+        trimmed->sample_rate = frame->sample_rate;
+        trimmed->nb_samples = frame->nb_samples - static_cast<int>(drop);
+        int ret = av_channel_layout_copy(&trimmed->ch_layout, &frame->ch_layout);
+        if (ret >= 0) ret = av_frame_get_buffer(trimmed.get(), 0);
+        if (ret >= 0) {
+            ret = av_samples_copy(trimmed->extended_data, frame->extended_data, 0, static_cast<int>(drop),
+                                  trimmed->nb_samples, frame->ch_layout.nb_channels,
+                                  static_cast<AVSampleFormat>(frame->format));
+        }
+        if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+        return trimmed.get();
+    }
+
+    void push_converted(const AVFrame& f) {
+        if (f.data[0] == nullptr || f.nb_samples <= 0) return;
+        const auto* samples = reinterpret_cast<const float*>(f.data[0]);
+        pending.insert(pending.end(), samples, samples + 2 * static_cast<std::size_t>(f.nb_samples));
+    }
+
+    std::expected<bool, DecodeError> drain() {
+        if (drained) return false;
+        drained = true;
+        if (!prepare_converted(kDrainSamples)) return false;
+        converted->nb_samples = kDrainSamples;
+        if (swr_convert_frame(resampler.get(), converted.get(), nullptr) < 0) return false;
+        if (converted->nb_samples <= 0) return false;
+        push_converted(*converted);
+        return available() > 0;
+    }
+
+    std::expected<bool, DecodeError> refill_pending() {
+        if (pending_pos >= pending.size()) {
+            pending.clear();
+            pending_pos = 0;
+        }
+        while (true) {
+            int ret = avcodec_receive_frame(in.decoder.get(), frame.get());
+            if (ret == 0) {
+                if (!names_channels(frame->ch_layout)) {
+                    av_channel_layout_uninit(&frame->ch_layout);
+                    av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
+                }
+                const AVFrame* source = frame.get();
+                if (!position) {
+                    auto placed = place_first_frame();
+                    if (!placed) {
+                        av_frame_unref(frame.get());
+                        return std::unexpected(placed.error());
+                    }
+                    if (*placed == nullptr) {
+                        av_frame_unref(frame.get());
+                        continue;
+                    }
+                    source = *placed;
+                }
+                auto prepared = prepare_converted(0);
+                if (!prepared) {
+                    av_frame_unref(frame.get());
+                    return std::unexpected(prepared.error());
+                }
+                ret = swr_convert_frame(resampler.get(), converted.get(), source);
+                av_frame_unref(frame.get());
+                av_frame_unref(trimmed.get());
+                if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+                push_converted(*converted);
+                if (available() > 0) return true;
+                continue;
+            }
+            if (ret == AVERROR_EOF) return drain();
+            if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
+            if (eof_sent) return drain();
+            // The decoder wants input: the next packet of our stream.
+            while (true) {
+                ret = av_read_frame(in.input.get(), packet.get());
+                if (ret == AVERROR_EOF) {
+                    eof_sent = true;
+                    if (int sent = avcodec_send_packet(in.decoder.get(), nullptr); sent < 0) {
+                        return std::unexpected(DecodeError::decode(sent));
+                    }
+                    break;
+                }
+                if (ret < 0) return std::unexpected(DecodeError::demux(ret));
+                if (packet->stream_index != in.stream_index) {
+                    av_packet_unref(packet.get());
+                    continue;
+                }
+                if (cancel_start_skip) {
+                    std::size_t size = 0;
+                    std::uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+                    if (skip != nullptr && size >= 4) AV_WL32(skip, 0);
+                }
+                ret = avcodec_send_packet(in.decoder.get(), packet.get());
+                av_packet_unref(packet.get());
+                if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+                break;
+            }
+        }
+    }
+
+    std::expected<void, DecodeError> discard_until(std::int64_t target) {
+        while (true) {
+            if (position) {
+                if (*position >= target) return {};
+                const std::int64_t missing = target - *position;
+                const auto skip = static_cast<std::int64_t>(
+                    std::min<std::uint64_t>(available(), static_cast<std::uint64_t>(missing)));
+                pending_pos += 2 * static_cast<std::size_t>(skip);
+                *position += skip;
+                if (missing <= static_cast<std::int64_t>(available()) + skip) return {};
+            }
+            auto more = refill_pending();
+            if (!more) return std::unexpected(more.error());
+            if (!*more) return {};
+        }
+    }
+
+    // Flushes the decoder and starts conversion afresh after the demuxer has
+    // been repositioned.
+    std::expected<void, DecodeError> restart_after_seek() {
+        avcodec_flush_buffers(in.decoder.get());
+        if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
+        eof_sent = false;
+        drained = false;
+        pending.clear();
+        pending_pos = 0;
+        return {};
+    }
+
+    // Seeks by byte offset to a known MP3 frame; false when the byte seek
+    // cannot be used (then the timestamp seek takes over).
+    std::expected<bool, DecodeError> try_mp3_seek(std::int64_t target) {
+        if (!index_attempted) {
+            index_attempted = true;
+            auto built = Mp3SeekIndex::build(path);
+            if (built) {
+                mp3_index = std::move(*built);
+            } else {
+                log::debug(kTarget, "mp3 seek index unavailable; using pts seek",
+                           {log::field("error", built.error().message())});
+            }
+        }
+        if (!mp3_index || time_base.num < 1 || time_base.den < 1) return false;
+
+        const Int128 wide =
+            static_cast<Int128>(target) * time_base.den / (static_cast<Int128>(out_rate) * time_base.num);
+        const std::int64_t target_ts = clamp_to_i64(wide + origin_ticks);
+        // Start a quarter of a second early: the decoder needs a few frames
+        // (bit reservoir, overlap) before its output is exact.
+        const std::int64_t margin = std::max<std::int64_t>(time_base.den / (4 * static_cast<std::int64_t>(time_base.num)), 1);
+        const std::int64_t key = std::max<std::int64_t>(target_ts - margin, 0);
+        const Mp3IndexEntry& entry = mp3_index->entry_at_or_before(key);
+
+        if (av_seek_frame(in.input.get(), in.stream_index, entry.pos, AVSEEK_FLAG_BYTE) < 0) {
+            log::debug(kTarget, "mp3 byte seek rejected; using pts seek", {log::field("byte", entry.pos)});
+            return false;
+        }
+        if (auto restarted = restart_after_seek(); !restarted) return std::unexpected(restarted.error());
+        position.reset();
+        sync_sample = samples_of_ticks(entry.pts);
+        cancel_start_skip = true;
+        if (auto discarded = discard_until(target); !discarded) return std::unexpected(discarded.error());
+        return true;
+    }
+
+    std::expected<void, DecodeError> seek_to_frame(std::int64_t frame_index) {
+        const std::int64_t target = std::max<std::int64_t>(frame_index, 0);
+        if (position && *position == target) return {};
+        if (position && target > *position && target - *position <= kShortHopFrames) return discard_until(target);
+
+        if (is_mp3) {
+            auto done = try_mp3_seek(target);
+            if (!done) return std::unexpected(done.error());
+            if (*done) return {};
+        }
+
+        const Int128 target_us_wide = static_cast<Int128>(target) * 1000000 / out_rate;
+        const std::int64_t us =
+            std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + ffmpeg::container_start_us(*in.input);
+        if (avformat_seek_file(in.input.get(), -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
+            log::debug(kTarget, "audio seek failed; decoding from current position",
+                       {log::field("target", target), log::field("us", us)});
+        }
+        if (auto restarted = restart_after_seek(); !restarted) return restarted;
+        position.reset();
+        sync_sample.reset();
+        cancel_start_skip = false;
+        return discard_until(target);
+    }
+
+    std::expected<std::size_t, DecodeError> read(std::span<float> out) {
+        const std::size_t wanted = out.size() / 2;
+        std::size_t written = 0;
+        while (written < wanted) {
+            if (available() == 0) {
+                auto more = refill_pending();
+                if (!more) return std::unexpected(more.error());
+                if (!*more) break;
+                continue;
+            }
+            const std::size_t n = std::min(wanted - written, available());
+            std::memcpy(out.data() + 2 * written, pending.data() + pending_pos, 2 * n * sizeof(float));
+            pending_pos += 2 * n;
+            written += n;
+            if (position) *position += static_cast<std::int64_t>(n);
+        }
+        return written;
+    }
+};
+
+std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem::path& path, std::uint32_t out_rate) {
+    if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
+    if (out_rate == 0) return std::unexpected(DecodeError::unsupported("zero output sample rate"));
+    auto in = open_audio_input(path);
+    if (!in) return std::unexpected(in.error());
+
+    auto state = std::make_unique<State>();
+    state->path = path;
+    state->in = std::move(*in);
+    state->out_rate = out_rate;
+    const AVStream* stream = state->in.input->streams[state->in.stream_index];
+    state->time_base = stream->time_base;
+    state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
+    if (state->time_base.num >= 1 && state->time_base.den >= 1) {
+        state->origin_ticks = av_rescale_q(ffmpeg::container_start_us(*state->in.input), AV_TIME_BASE_Q,
+                                           state->time_base);
+    }
+    state->packet = ffmpeg::make_packet();
+    state->frame = ffmpeg::make_frame();
+    state->converted = ffmpeg::make_frame();
+    state->trimmed = ffmpeg::make_frame();
+    state->in_rate = state->in.decoder->sample_rate;
+    if (!state->packet || !state->frame || !state->converted || !state->trimmed) {
+        return std::unexpected(DecodeError::failed_to_open(AVERROR(ENOMEM)));
+    }
+    if (auto built = state->rebuild_resampler(); !built) return std::unexpected(built.error());
+    return AudioReader(std::move(state));
+}
+
+AudioReader::AudioReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioReader::AudioReader(AudioReader&&) noexcept = default;
+AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
+AudioReader::~AudioReader() = default;
+
+std::expected<std::size_t, DecodeError> AudioReader::read(std::span<float> out) { return state_->read(out); }
+
+std::expected<void, DecodeError> AudioReader::seek_to_frame(std::int64_t frame) {
+    return state_->seek_to_frame(frame);
+}
+
+std::optional<std::int64_t> AudioReader::position() const { return state_->position; }
+std::uint32_t AudioReader::out_rate() const { return state_->out_rate; }
+bool AudioReader::is_mp3() const { return state_->is_mp3; }
+const std::optional<Mp3SeekIndex>& AudioReader::mp3_index() const { return state_->mp3_index; }
+
+std::expected<std::vector<float>, DecodeError> read_source_window(const std::filesystem::path& path,
+                                                                  std::uint32_t rate, std::int64_t start,
+                                                                  std::int64_t count, bool reversed) {
+    const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+    std::vector<float> buffer(2 * frames, 0.0F);
+    auto reader = AudioReader::open(path, rate);
+    if (!reader) return std::unexpected(reader.error());
+    if (auto sought = reader->seek_to_frame(start); !sought) return std::unexpected(sought.error());
+
+    // Sound that starts after the window's start stays at its true place.
+    std::size_t lead = 0;
+    if (auto pos = reader->position()) {
+        lead = static_cast<std::size_t>(std::clamp<std::int64_t>(*pos - start, 0, static_cast<std::int64_t>(frames)));
+    }
+    while (lead < frames) {
+        auto got = reader->read(std::span<float>(buffer).subspan(2 * lead));
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        lead += *got;
+    }
+    if (reversed) {
+        for (std::size_t k = 0; k < frames / 2; ++k) {
+            const std::size_t other = frames - 1 - k;
+            std::swap(buffer[2 * k], buffer[2 * other]);
+            std::swap(buffer[2 * k + 1], buffer[2 * other + 1]);
+        }
+    }
+    return buffer;
+}
+
+}  // namespace morvane::decoder::audio

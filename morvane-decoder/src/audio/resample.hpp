@@ -1,0 +1,66 @@
+#pragma once
+// FFmpeg pieces shared by the audio reader and the peak decoder: the
+// resampler handle, the channel-layout rule and opening an audio decoder.
+
+#include "ffmpeg/handles.hpp"
+#include "morvane/decoder/error.hpp"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+
+namespace morvane::decoder::audio {
+
+// Exact intermediates for timestamp and rate arithmetic.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
+struct SwrContextDeleter {
+    void operator()(SwrContext* ctx) const noexcept { swr_free(&ctx); }
+};
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
+
+// An owned AVChannelLayout (custom layouts allocate).
+class ChannelLayout {
+public:
+    ChannelLayout() = default;
+    ChannelLayout(const ChannelLayout&) = delete;
+    ChannelLayout& operator=(const ChannelLayout&) = delete;
+    ~ChannelLayout() { av_channel_layout_uninit(&layout_); }
+    AVChannelLayout* get() { return &layout_; }
+    const AVChannelLayout* get() const { return &layout_; }
+
+private:
+    AVChannelLayout layout_{};
+};
+
+// Whether a layout names at least one channel (not just a count).
+bool names_channels(const AVChannelLayout& layout);
+
+// An opened file with its best audio stream's decoder.
+struct AudioInput {
+    ffmpeg::FormatContextPtr input;
+    ffmpeg::CodecContextPtr decoder;
+    int stream_index = -1;
+    // The decoder's channel layout, or FFmpeg's default for its channel
+    // count when the stream names none; also written back into the decoder.
+    std::unique_ptr<ChannelLayout> source_layout;
+};
+
+// Initialisation guard, path check, opening, best audio stream ("no audio
+// stream found"), decoder ("audio stream reports zero sample rate" when it
+// has no rate) and the source layout.
+std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path);
+
+// A resampler from the decoder's format, `source_layout` and rate to packed
+// float in `out_layout` at `out_rate`; Decode on failure.
+std::expected<SwrContextPtr, DecodeError> make_resampler(const AVCodecContext& decoder,
+                                                         const AVChannelLayout& source_layout,
+                                                         const AVChannelLayout& out_layout, int out_rate);
+
+}  // namespace morvane::decoder::audio

@@ -1,0 +1,295 @@
+#include "morvane/decoder/audio/stretch.hpp"
+
+#include "morvane/decoder/audio/playback.hpp"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace morvane::decoder::audio {
+namespace {
+
+using RubberBand::RubberBandStretcher;
+
+// Largest block handed to Rubber Band at once; streaming stretchers are told
+// so before their first process call.
+constexpr std::size_t kChunk = 4096;
+
+// The R3 engine sounds clearly better than R2 on music and still renders
+// stereo 48 kHz many times faster than real time. No worker threads: each
+// stretcher belongs to the mixer or export thread that made it.
+constexpr RubberBandStretcher::Options kStreamingOptions = RubberBandStretcher::OptionProcessRealTime |
+                                                          RubberBandStretcher::OptionEngineFiner |
+                                                          RubberBandStretcher::OptionThreadingNever;
+constexpr RubberBandStretcher::Options kExactOptions = RubberBandStretcher::OptionProcessOffline |
+                                                      RubberBandStretcher::OptionEngineFiner |
+                                                      RubberBandStretcher::OptionThreadingNever;
+
+// Time ratio (output / input duration) for a playback rate; a rate that is
+// not a positive finite number plays at speed 1.
+double time_ratio_for_rate(double playback_rate) {
+    if (!std::isfinite(playback_rate) || !(playback_rate > 0.0)) return 1.0;
+    return 1.0 / playback_rate;
+}
+
+class RubberBandAdapter final : public Stretcher {
+public:
+    RubberBandAdapter(std::uint32_t channels, std::uint32_t sample_rate)
+        : channels_(channels),
+          sample_rate_(sample_rate),
+          stream_(std::make_unique<RubberBandStretcher>(sample_rate, channels, kStreamingOptions, 1.0, 1.0)),
+          in_planes_(channels, std::vector<float>(kChunk)),
+          out_planes_(channels, std::vector<float>(kChunk)) {
+        for (auto& plane : in_planes_) in_pointers_.push_back(plane.data());
+        for (auto& plane : out_planes_) out_pointers_.push_back(plane.data());
+        stream_->setMaxProcessSize(kChunk);
+        // Rubber Band keeps a few thousand frames of look-ahead inside its
+        // analysis windows. Twice its start padding, fed ahead by seek() and
+        // held back on the output side, keeps a stream from running dry at
+        // playback rates between a quarter and four times normal speed.
+        const std::size_t margin =
+            2 * std::max(stream_->getPreferredStartPad(), stream_->getStartDelay());
+        input_latency_ = std::max<std::size_t>(margin, kChunk);
+        output_latency_ = input_latency_;
+    }
+
+    std::uint32_t channels() const override { return channels_; }
+    std::uint32_t sample_rate() const override { return sample_rate_; }
+
+    void set_transpose_factor(float factor) override {
+        pitch_ = std::isfinite(factor) && factor > 0.0F ? static_cast<double>(factor) : 1.0;
+    }
+
+    std::size_t input_latency() const override { return input_latency_; }
+    std::size_t output_latency() const override { return output_latency_; }
+
+    void seek(std::span<const float> input, double playback_rate) override {
+        // A new engine rather than reset(): reset leaves some of the R3
+        // engine's state behind, and a render must not depend on the one
+        // before it.
+        stream_ = std::make_unique<RubberBandStretcher>(sample_rate_, channels_, kStreamingOptions,
+                                                        time_ratio_for_rate(playback_rate), pitch_);
+        stream_->setMaxProcessSize(kChunk);
+        stream_pitch_ = pitch_;
+        // The padding makes the first real input frame the first output
+        // frame once the start delay is dropped; the output side then runs
+        // exactly output_latency() frames late.
+        discard_ = stream_->getStartDelay();
+        fifo_.assign(output_latency_ * channels_, 0.0F);
+        fifo_read_ = 0;
+        underrun_ = 0;
+        started_ = true;
+        feed_silence(stream_->getPreferredStartPad());
+        feed(input);
+        drain();
+    }
+
+    void process(std::span<const float> input, std::span<float> output) override {
+        const std::size_t in_frames = input.size() / channels_;
+        const std::size_t out_frames = output.size() / channels_;
+        if (!started_) {
+            seek({}, in_frames > 0 && out_frames > 0
+                         ? static_cast<double>(in_frames) / static_cast<double>(out_frames)
+                         : 1.0);
+        }
+        if (in_frames > 0 && out_frames > 0) {
+            stream_->setTimeRatio(static_cast<double>(out_frames) / static_cast<double>(in_frames));
+        }
+        if (stream_pitch_ != pitch_) {
+            stream_->setPitchScale(pitch_);
+            stream_pitch_ = pitch_;
+        }
+        feed(input.first(in_frames * channels_));
+        drain();
+        // Running short means the caller has come to the end of its source
+        // (the look-ahead given to seek() is still inside the engine): what
+        // follows the source is silence, so silence pushes the rest out.
+        top_up(out_frames);
+        pop(output.first(out_frames * channels_));
+    }
+
+    void flush(std::span<float> output) override {
+        const std::size_t wanted = output.size() / channels_;
+        if (!started_) {
+            std::fill(output.begin(), output.end(), 0.0F);
+            return;
+        }
+        // Silence after the last input pushes the held-back tail out.
+        top_up(wanted);
+        pop(output.first(wanted * channels_));
+    }
+
+    bool exact(std::span<const float> input, std::span<float> output) override {
+        std::fill(output.begin(), output.end(), 0.0F);
+        const std::size_t in_frames = input.size() / channels_;
+        const std::size_t out_frames = output.size() / channels_;
+        if (in_frames == 0 || out_frames == 0) return false;
+
+        RubberBandStretcher offline(sample_rate_, channels_, kExactOptions,
+                                    static_cast<double>(out_frames) / static_cast<double>(in_frames), pitch_);
+        offline.setExpectedInputDuration(in_frames);
+        for (std::size_t off = 0; off < in_frames; off += kChunk) {
+            const std::size_t n = std::min(kChunk, in_frames - off);
+            deinterleave(input.subspan(off * channels_, n * channels_), n);
+            offline.study(in_pointers_.data(), n, off + n == in_frames);
+        }
+        std::size_t written = 0;
+        const auto collect = [&] {
+            for (int available = offline.available(); available > 0; available = offline.available()) {
+                const auto n = std::min<std::size_t>(static_cast<std::size_t>(available), kChunk);
+                const std::size_t got = offline.retrieve(out_pointers_.data(), n);
+                if (got == 0) break;
+                const std::size_t keep = std::min(got, out_frames - std::min(written, out_frames));
+                if (keep > 0) interleave_into(output.subspan(written * channels_, keep * channels_), keep);
+                written += got;
+            }
+        };
+        for (std::size_t off = 0; off < in_frames; off += kChunk) {
+            const std::size_t n = std::min(kChunk, in_frames - off);
+            deinterleave(input.subspan(off * channels_, n * channels_), n);
+            offline.process(in_pointers_.data(), n, off + n == in_frames);
+            collect();
+        }
+        collect();
+        return written >= out_frames;
+    }
+
+    std::size_t underrun_frames() const override { return underrun_; }
+
+private:
+    void deinterleave(std::span<const float> input, std::size_t frames) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t c = 0; c < channels_; ++c) in_planes_[c][f] = input[f * channels_ + c];
+        }
+    }
+
+    void interleave_into(std::span<float> output, std::size_t frames) const {
+        for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t c = 0; c < channels_; ++c) output[f * channels_ + c] = out_planes_[c][f];
+        }
+    }
+
+    void feed(std::span<const float> input) {
+        const std::size_t frames = input.size() / channels_;
+        for (std::size_t off = 0; off < frames; off += kChunk) {
+            const std::size_t n = std::min(kChunk, frames - off);
+            deinterleave(input.subspan(off * channels_, n * channels_), n);
+            stream_->process(in_pointers_.data(), n, false);
+            drain();
+        }
+    }
+
+    void feed_silence(std::size_t frames) {
+        for (auto& plane : in_planes_) std::fill(plane.begin(), plane.end(), 0.0F);
+        while (frames > 0) {
+            const std::size_t n = std::min(kChunk, frames);
+            stream_->process(in_pointers_.data(), n, false);
+            drain();
+            frames -= n;
+        }
+    }
+
+    // Feeds silence until `frames` output frames are queued. The bound only
+    // guards against an engine that never answers.
+    void top_up(std::size_t frames) {
+        const std::size_t limit = 4 * (input_latency_ + output_latency_) + 16 * frames + kChunk;
+        std::size_t fed = 0;
+        while (available_frames() < frames && fed < limit) {
+            const std::size_t step = std::clamp<std::size_t>(stream_->getSamplesRequired(), 256, kChunk);
+            feed_silence(step);
+            fed += step;
+        }
+    }
+
+    // Moves everything the engine has ready into the output queue, minus the
+    // start delay still to be dropped.
+    void drain() {
+        for (int available = stream_->available(); available > 0; available = stream_->available()) {
+            const auto n = std::min<std::size_t>(static_cast<std::size_t>(available), kChunk);
+            const std::size_t got = stream_->retrieve(out_pointers_.data(), n);
+            if (got == 0) break;
+            std::size_t first = std::min(discard_, got);
+            discard_ -= first;
+            for (std::size_t f = first; f < got; ++f) {
+                for (std::size_t c = 0; c < channels_; ++c) fifo_.push_back(out_planes_[c][f]);
+            }
+        }
+    }
+
+    std::size_t available_frames() const { return (fifo_.size() - fifo_read_) / channels_; }
+
+    void pop(std::span<float> output) {
+        const std::size_t wanted = output.size() / channels_;
+        const std::size_t n = std::min(wanted, available_frames());
+        std::copy_n(fifo_.begin() + static_cast<std::ptrdiff_t>(fifo_read_), n * channels_, output.begin());
+        std::fill(output.begin() + static_cast<std::ptrdiff_t>(n * channels_), output.end(), 0.0F);
+        underrun_ += wanted - n;
+        fifo_read_ += n * channels_;
+        // Keep the queue from growing without bound over a long stream.
+        if (fifo_read_ >= kChunk * channels_ && fifo_read_ * 2 >= fifo_.size()) {
+            fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(fifo_read_));
+            fifo_read_ = 0;
+        }
+    }
+
+    std::uint32_t channels_;
+    std::uint32_t sample_rate_;
+    std::unique_ptr<RubberBandStretcher> stream_;
+    std::vector<std::vector<float>> in_planes_;
+    std::vector<std::vector<float>> out_planes_;
+    std::vector<float*> in_pointers_;
+    std::vector<float*> out_pointers_;
+    std::size_t input_latency_ = 0;
+    std::size_t output_latency_ = 0;
+    double pitch_ = 1.0;
+    double stream_pitch_ = 1.0;
+    bool started_ = false;
+    std::size_t discard_ = 0;
+    std::vector<float> fifo_;
+    std::size_t fifo_read_ = 0;
+    std::size_t underrun_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::uint32_t sample_rate) {
+    return std::make_unique<RubberBandAdapter>(std::max<std::uint32_t>(channels, 1),
+                                               std::max<std::uint32_t>(sample_rate, 1));
+}
+
+std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path,
+                                                                std::uint32_t rate, std::int64_t start,
+                                                                std::int64_t source_frames,
+                                                                std::int64_t output_frames, bool reversed,
+                                                                float pitch) {
+    if (source_frames <= 0 || output_frames <= 0) {
+        return std::vector<float>(2 * static_cast<std::size_t>(std::max<std::int64_t>(output_frames, 0)), 0.0F);
+    }
+    auto window = read_source_window(path, rate, start, source_frames, reversed);
+    if (!window) return std::unexpected(window.error());
+
+    auto stretcher = make_default_stretcher(2, rate);
+    if (std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon()) stretcher->set_transpose_factor(pitch);
+    std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
+    // A short tail from the engine is already silence; nothing to act on.
+    (void)stretcher->exact(*window, output);
+    return output;
+}
+
+void compensate_output_latency(std::span<float> buffer, std::size_t latency_frames) {
+    const std::size_t frames = buffer.size() / 2;
+    const std::size_t l = latency_frames;
+    if (l == 0 || frames <= l) return;
+    const std::size_t folds = std::min(l, frames - l);
+    for (std::size_t k = 0; k < folds; ++k) {
+        for (std::size_t c = 0; c < 2; ++c) buffer[2 * (l + k) + c] -= buffer[2 * (l - 1 - k) + c];
+    }
+    for (std::size_t j = 0; j < frames - l; ++j) {
+        buffer[2 * j] = buffer[2 * (j + l)];
+        buffer[2 * j + 1] = buffer[2 * (j + l) + 1];
+    }
+}
+
+}  // namespace morvane::decoder::audio

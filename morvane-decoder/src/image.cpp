@@ -1,0 +1,21 @@
+#include "morvane/decoder/image.hpp"
+
+#include "ffmpeg/init.hpp"
+#include "video/thumbnail.hpp"
+
+namespace morvane::decoder {
+
+std::expected<RgbaFrame, DecodeError> decode_image(const std::filesystem::path& path, std::uint32_t max_width,
+                                                   std::uint32_t max_height) {
+    if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
+    if (max_width == 0 || max_height == 0) {
+        return std::unexpected(DecodeError::unsupported("zero image dimensions requested"));
+    }
+    auto video = open_video(path, "no decodable picture in image file");
+    if (!video) return std::unexpected(video.error());
+    auto frame = decode_first_frame(*video);
+    if (!frame) return std::unexpected(frame.error());
+    return scale_to_rgba(**frame, max_width, max_height);
+}
+
+}  // namespace morvane::decoder

@@ -1,0 +1,106 @@
+#include "morvane/decoder/video/keyframe_indexer.hpp"
+
+#include "ffmpeg/handles.hpp"
+#include "ffmpeg/init.hpp"
+#include "ffmpeg/input.hpp"
+#include "morvane/support/log.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace morvane::decoder {
+namespace {
+
+constexpr const char* kTarget = "morvane_decoder::video::keyframe_indexer";
+
+std::filesystem::path normalised_absolute(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    if (ec) return path.lexically_normal();
+    return absolute.lexically_normal();
+}
+
+}  // namespace
+
+std::expected<KeyframeIndex, DecodeError> KeyframeIndex::build(const std::filesystem::path& path) {
+    if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
+    auto input = ffmpeg::open_local_input(path);
+    if (!input) return std::unexpected(input.error());
+    AVFormatContext* ctx = input->get();
+
+    int stream_index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_index < 0) return std::unexpected(DecodeError::unsupported("no video stream found"));
+    const AVStream& stream = *ctx->streams[stream_index];
+
+    ffmpeg::PacketPtr packet = ffmpeg::make_packet();
+    if (!packet) return std::unexpected(DecodeError::demux(AVERROR(ENOMEM)));
+    // (timestamp, byte position)
+    std::vector<std::pair<std::int64_t, std::int64_t>> found;
+    std::size_t dts_fallbacks = 0;
+    for (;;) {
+        int ret = av_read_frame(ctx, packet.get());
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) return std::unexpected(DecodeError::demux(ret));
+        if (packet->stream_index == stream_index && (packet->flags & AV_PKT_FLAG_KEY) != 0) {
+            if (packet->pts != AV_NOPTS_VALUE) {
+                found.emplace_back(packet->pts, packet->pos);
+            } else if (packet->dts != AV_NOPTS_VALUE) {
+                found.emplace_back(packet->dts, packet->pos);
+                ++dts_fallbacks;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+
+    // Repeated timestamps keep the first packet in file order.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> keyframes;
+    std::vector<std::int64_t> positions;
+    for (const auto& [ts, pos] : found) {
+        if (!keyframes.empty() && keyframes.back() == ts) continue;
+        keyframes.push_back(ts);
+        positions.push_back(pos);
+    }
+    if (keyframes.empty()) return std::unexpected(DecodeError::unsupported("no keyframes found in stream"));
+
+    namespace log = support::log;
+    if (dts_fallbacks > 0) {
+        log::warn(kTarget, "some keyframes lacked PTS; fell back to DTS", {log::field("dts_fallbacks", dts_fallbacks)});
+    }
+    log::debug(kTarget, "built keyframe index",
+               {log::field("count", keyframes.size()), log::field("tb_num", stream.time_base.num),
+                log::field("tb_den", stream.time_base.den)});
+
+    KeyframeIndex index;
+    index.keyframes = std::move(keyframes);
+    index.positions = std::move(positions);
+    index.time_base = models::Rational{stream.time_base.num, stream.time_base.den};
+    index.start_ticks = ffmpeg::stream_start_ticks(*ctx, stream);
+    index.path = normalised_absolute(path);
+    return index;
+}
+
+std::int64_t KeyframeIndex::rate_ticks_to_stream_ticks(std::int64_t ticks, models::Rational rate) const {
+    if (rate.num <= 0 || rate.den <= 0 || time_base.num <= 0 || time_base.den <= 0) return 0;
+    __extension__ using i128 = __int128;
+    const i128 numerator = static_cast<i128>(ticks) * rate.den * time_base.den;
+    const i128 denominator = static_cast<i128>(rate.num) * time_base.num;
+    // Integer division truncates toward zero.
+    const i128 result = static_cast<i128>(start_ticks) + numerator / denominator;
+    constexpr auto lo = std::numeric_limits<std::int64_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+    if (result < lo) return lo;
+    if (result > hi) return hi;
+    return static_cast<std::int64_t>(result);
+}
+
+std::size_t KeyframeIndex::keyframes_at_or_before(std::int64_t ticks) const {
+    return static_cast<std::size_t>(std::upper_bound(keyframes.begin(), keyframes.end(), ticks) - keyframes.begin());
+}
+
+bool KeyframeIndex::belongs_to(const std::filesystem::path& other) const {
+    return !path.empty() && path == normalised_absolute(other);
+}
+
+}  // namespace morvane::decoder

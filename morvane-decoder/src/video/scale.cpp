@@ -1,0 +1,120 @@
+#include "morvane/decoder/video/scale.hpp"
+
+#include "video/scale.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace morvane::decoder {
+
+std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, ScalerSide out, int flags) {
+    // swscale asserts on formats it does not know (a frame without one).
+    if (in.format == AV_PIX_FMT_NONE || !sws_isSupportedInput(in.format) || !sws_isSupportedOutput(out.format)) {
+        return std::unexpected(DecodeError::decode(AVERROR_INVALIDDATA));
+    }
+    SwsContext* ctx = sws_getContext(in.width, in.height, in.format, out.width, out.height, out.format, flags, nullptr,
+                                     nullptr, nullptr);
+    if (ctx == nullptr) return std::unexpected(DecodeError::decode(AVERROR_INVALIDDATA));
+    return ffmpeg::SwsContextPtr(ctx);
+}
+
+std::expected<void, DecodeError> run_scaler(SwsContext* scaler, ScalerSide in, ScalerSide out, const AVFrame& src,
+                                            AVFrame& dst) {
+    if (src.format != in.format || src.width != in.width || src.height != in.height) {
+        return std::unexpected(DecodeError::decode(AVERROR_INPUT_CHANGED));
+    }
+    if (dst.buf[0] != nullptr) {
+        if (dst.format != out.format || dst.width != out.width || dst.height != out.height) {
+            return std::unexpected(DecodeError::decode(AVERROR_OUTPUT_CHANGED));
+        }
+    } else {
+        dst.format = out.format;
+        dst.width = out.width;
+        dst.height = out.height;
+        int ret = av_frame_get_buffer(&dst, 32);
+        if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+    }
+    int rows = sws_scale(scaler, src.data, src.linesize, 0, src.height, dst.data, dst.linesize);
+    if (rows < 0) return std::unexpected(DecodeError::decode(rows));
+    if (rows != out.height) return std::unexpected(DecodeError::decode(AVERROR_EXTERNAL));
+    return {};
+}
+
+std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& frame) {
+    const ScalerSide in{static_cast<AVPixelFormat>(frame.format), frame.width, frame.height};
+    const ScalerSide out{AV_PIX_FMT_YUV420P, frame.width, frame.height};
+    auto scaler = make_scaler(in, out, SWS_BILINEAR);
+    if (!scaler) return std::unexpected(scaler.error());
+    ffmpeg::FramePtr converted = ffmpeg::make_frame();
+    if (!converted) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    if (auto ran = run_scaler(scaler->get(), in, out, frame, *converted); !ran) return std::unexpected(ran.error());
+    converted->pts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+    return converted;
+}
+
+std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame, std::uint32_t width,
+                                                       std::uint32_t height) {
+    if (frame.layout != FrameLayout::Yuv420p) {
+        return std::unexpected(DecodeError::unsupported("scale_yuv420p requires YUV420P input"));
+    }
+    if (frame.width == width && frame.height == height) return frame;
+    if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0) {
+        return std::unexpected(DecodeError::unsupported("scale_yuv420p target must be non-zero and even"));
+    }
+    if (frame.planes.size() < 3) return std::unexpected(DecodeError::unsupported("YUV420P frame missing planes"));
+
+    ffmpeg::FramePtr src = ffmpeg::make_frame();
+    if (!src) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    src->format = AV_PIX_FMT_YUV420P;
+    src->width = static_cast<int>(frame.width);
+    src->height = static_cast<int>(frame.height);
+    if (int ret = av_frame_get_buffer(src.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
+
+    const std::size_t chroma_width = (frame.width + 1) / 2;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? frame.height : frame.height / 2;
+        const std::size_t row_bytes = i == 0 ? frame.width : chroma_width;
+        const Plane& plane = frame.planes[i];
+        // A plane too short for its rows (a frame not made by this component)
+        // must not be read past its end.
+        const std::size_t needed = rows == 0 ? 0 : plane.stride * (rows - 1) + row_bytes;
+        if (plane.stride < row_bytes || plane.data.size() < needed) {
+            return std::unexpected(DecodeError::unsupported(
+                fmt::format("plane {}: buffer too small (have {} need {})", i, plane.data.size(), needed)));
+        }
+        for (std::size_t row = 0; row < rows; ++row) {
+            std::memcpy(src->data[i] + row * static_cast<std::size_t>(src->linesize[i]),
+                        plane.data.data() + row * plane.stride, row_bytes);
+        }
+    }
+
+    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
+    const ScalerSide out{AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)};
+    auto scaler = make_scaler(in, out, SWS_AREA);
+    if (!scaler) return std::unexpected(scaler.error());
+    ffmpeg::FramePtr dst = ffmpeg::make_frame();
+    if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    if (auto ran = run_scaler(scaler->get(), in, out, *src, *dst); !ran) return std::unexpected(ran.error());
+
+    DecodedFrame result;
+    result.planes.reserve(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? height : height / 2;
+        const auto stride = static_cast<std::size_t>(dst->linesize[i]);
+        Plane plane;
+        plane.stride = stride;
+        plane.data.assign(dst->data[i], dst->data[i] + stride * rows);
+        result.planes.push_back(std::move(plane));
+    }
+    result.pts = frame.pts;
+    result.width = width;
+    result.height = height;
+    result.full_range = frame.full_range;
+    result.layout = FrameLayout::Yuv420p;
+    return result;
+}
+
+}  // namespace morvane::decoder

@@ -1,0 +1,33 @@
+#pragma once
+// Software scaler helpers shared by the decoder, thumbnails, strips and stills.
+
+#include "ffmpeg/handles.hpp"
+#include "morvane/decoder/error.hpp"
+
+#include <expected>
+
+namespace morvane::decoder {
+
+// What a scaler was created for, on one side.
+struct ScalerSide {
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    int width = 0;
+    int height = 0;
+};
+
+// Creates a scaler; null becomes Decode carrying FFmpeg's invalid-data error.
+std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, ScalerSide out, int flags);
+
+// Runs a scaler over all rows of `src` into `dst`. `src` must match `in`
+// (else Decode with FFmpeg's input-changed error); a `dst` that already has a
+// buffer must match `out` (output-changed error); an empty `dst` first gets
+// `out`'s format and size and a 32-byte aligned buffer.
+std::expected<void, DecodeError> run_scaler(SwsContext* scaler, ScalerSide in, ScalerSide out, const AVFrame& src,
+                                            AVFrame& dst);
+
+// Brings a decoded software frame of any pixel format to YUV420P at the same
+// size. The new frame's pts is the source's pts, or its best-effort
+// timestamp when pts is absent.
+std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& frame);
+
+}  // namespace morvane::decoder

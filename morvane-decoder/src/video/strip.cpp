@@ -1,0 +1,142 @@
+#include "morvane/decoder/video/strip.hpp"
+
+#include "ffmpeg/init.hpp"
+#include "ffmpeg/input.hpp"
+#include "morvane/support/log.hpp"
+#include "video/thumbnail.hpp"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <compare>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace morvane::decoder {
+namespace {
+
+constexpr const char* kTarget = "morvane_decoder::video::strip";
+namespace log = support::log;
+
+// Tiles at most this far ahead of the held frame are reached by decoding on
+// instead of seeking.
+constexpr double kWalkAheadSeconds = 3.0;
+// No instant decodes more frames than this looking for its target.
+constexpr std::size_t kMaxFramesPerInstant = 120;
+// Instants keep this far from the container's end, where many files have no
+// frame left.
+constexpr double kEndMarginSeconds = 0.05;
+
+}  // namespace
+
+std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
+                                             std::uint32_t tile_width, std::uint32_t tile_height,
+                                             const StripSink& sink) {
+    if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
+    if (tile_width == 0 || tile_height == 0) return std::unexpected(DecodeError::unsupported("zero strip dimensions"));
+    if (instants_s.empty()) return {};
+
+    auto opened = open_video(path, "no video stream found");
+    if (!opened) return std::unexpected(opened.error());
+    OpenedVideo& video = *opened;
+    AVFormatContext* ctx = video.input.get();
+    const AVStream& stream = *ctx->streams[video.stream_index];
+
+    const double duration_s = static_cast<double>(std::max<std::int64_t>(ctx->duration, 0)) / 1000000.0;
+    const double latest = duration_s > 0 ? std::max(duration_s - kEndMarginSeconds, 0.0)
+                                         : std::numeric_limits<double>::max();
+    const double seconds_per_tick = static_cast<double>(stream.time_base.num) / std::max(stream.time_base.den, 1);
+    // Instants count from the first frame; MPEG-TS clocks start well above 0.
+    const std::int64_t start_ticks = ffmpeg::stream_start_ticks(*ctx, stream);
+    const std::int64_t start_us = av_rescale_q(start_ticks, stream.time_base, AV_TIME_BASE_Q);
+    auto seconds_of = [&](std::int64_t ticks) { return static_cast<double>(ticks - start_ticks) * seconds_per_tick; };
+
+    std::vector<std::pair<std::size_t, double>> order;
+    order.reserve(instants_s.size());
+    for (std::size_t i = 0; i < instants_s.size(); ++i) order.emplace_back(i, instants_s[i]);
+    std::ranges::stable_sort(order, [](const auto& a, const auto& b) {
+        return std::strong_order(a.second, b.second) == std::strong_ordering::less;
+    });
+
+    ffmpeg::FramePtr held = ffmpeg::make_frame();
+    ffmpeg::FramePtr next = ffmpeg::make_frame();
+    if (!held || !next) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    bool holding = false;  // a decodable frame has been held since the start
+    bool served = false;   // the previous instant was served from frames decoded for it
+
+    auto serve = [&](std::size_t position) -> std::expected<void, DecodeError> {
+        auto picture = scale_to_rgba(*held, tile_width, tile_height);
+        if (!picture) return std::unexpected(picture.error());
+        sink(position, std::move(*picture));
+        return {};
+    };
+
+    for (const auto& [position, requested] : order) {
+        const double t = std::isnan(requested) ? 0.0 : std::clamp(requested, 0.0, latest);
+
+        bool seek = true;
+        if (served && holding) {
+            auto held_ts = ffmpeg::frame_timestamp(*held);
+            if (held_ts && seconds_of(*held_ts) <= t && t - seconds_of(*held_ts) <= kWalkAheadSeconds) seek = false;
+        }
+        if (seek) {
+            const auto target_us = static_cast<std::int64_t>(t * 1000000.0);
+            const std::int64_t seek_us = start_us + target_us;
+            if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), seek_us, seek_us, 0) < 0) {
+                log::debug(kTarget, "strip seek failed; decoding from current position",
+                           {log::field("path", path.string()), log::field("target_us", target_us)});
+            }
+            avcodec_flush_buffers(video.decoder.get());
+            video.eof_sent = false;
+        } else {
+            auto held_ts = ffmpeg::frame_timestamp(*held);
+            if (!held_ts || seconds_of(*held_ts) >= t) {
+                if (auto done = serve(position); !done) return done;
+                served = true;
+                continue;
+            }
+        }
+
+        std::size_t decoded = 0;
+        for (;;) {
+            auto got = video.receive(*next);
+            if (!got) return std::unexpected(got.error());
+            if (*got) {
+                std::swap(held, next);
+                av_frame_unref(next.get());
+                holding = true;
+                ++decoded;
+                auto ts = ffmpeg::frame_timestamp(*held);
+                if (!ts || seconds_of(*ts) >= t || decoded >= kMaxFramesPerInstant) {
+                    if (auto done = serve(position); !done) return done;
+                    served = true;
+                    break;
+                }
+                continue;
+            }
+            // End of stream.
+            if (decoded > 0 || !seek) {
+                if (auto done = serve(position); !done) return done;
+                served = true;
+            } else if (holding) {
+                log::debug(kTarget, "strip target reuses last decodable frame",
+                           {log::field("path", path.string()), log::field("target", t)});
+                if (auto done = serve(position); !done) return done;
+                served = false;
+            } else {
+                log::debug(kTarget, "strip target produced no frame",
+                           {log::field("path", path.string()), log::field("target", t)});
+                served = false;
+            }
+            break;
+        }
+    }
+    return {};
+}
+
+}  // namespace morvane::decoder

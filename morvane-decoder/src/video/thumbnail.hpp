@@ -1,0 +1,45 @@
+#pragma once
+// Pieces shared by the one-shot decoders (thumbnails, strips, stills): opening
+// a file's best video stream with a plain software decoder, pulling decoded
+// frames, and fitting a frame into a box as RGBA.
+
+#include "ffmpeg/handles.hpp"
+#include "morvane/decoder/error.hpp"
+#include "morvane/decoder/video/scale.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+
+namespace morvane::decoder {
+
+struct OpenedVideo {
+    ffmpeg::FormatContextPtr input;
+    ffmpeg::CodecContextPtr decoder;
+    int stream_index = -1;
+    // End of input has been signalled to the decoder.
+    bool eof_sent = false;
+    ffmpeg::PacketPtr packet;
+
+    // Receives the next frame into `frame`: true with a frame, false at the
+    // end of the stream (or when the decoder wants input after end of input
+    // was signalled). Errors: Demux for packet reads, Decode for sending,
+    // signalling end of input and receiving.
+    std::expected<bool, DecodeError> receive(AVFrame& frame);
+};
+
+// Opens `path` (after the initialisation guard has been checked): the best
+// video stream (none: Unsupported with `no_stream_text`) and its decoder,
+// with nothing else configured.
+std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& path, const char* no_stream_text);
+
+// The first frame the decoder produces; Unsupported "no decodable video
+// frames" when it produces none.
+std::expected<ffmpeg::FramePtr, DecodeError> decode_first_frame(OpenedVideo& video);
+
+// Fits `frame` into max_width x max_height keeping its aspect ratio, never
+// enlarging; tightly packed RGBA.
+std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, std::uint32_t max_width,
+                                                    std::uint32_t max_height);
+
+}  // namespace morvane::decoder

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Generates the audio fixtures of the decoder tests into $1/decoder-audio.
+# Existing files are kept; each is written under a temporary name first, so an
+# interrupted run never leaves a half-written fixture behind.
+set -euo pipefail
+out="$1/decoder-audio"
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# make <name> <command>: runs the command (evaluated with "$tmp" naming the
+# temporary output file) unless <name> already exists.
+make() {
+  local name=$1
+  [ -s "$name" ] && return 0
+  tmp="tmp.$$.${name}"
+  eval "$2"
+  mv -f "$tmp" "$name"
+}
+
+# Left: a 440 Hz tone; right: a rising chirp, so that no two spans of the
+# signal are alike and a wrong position shows as wrong samples.
+signal='aevalsrc=exprs=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*(200+150*t)*t):s=44100:d=8'
+make signal.wav 'ff -f lavfi -i "$signal" -c:a pcm_s16le -f wav "$tmp"'
+make signal.flac 'ff -f lavfi -i "$signal" -c:a flac -f flac "$tmp"'
+make signal.mp3 'ff -f lavfi -i "$signal" -c:a libmp3lame -b:a 192k -f mp3 "$tmp"'
+# Sound that starts 1.5 s after the picture.
+make late_audio.mkv 'ff -f lavfi -i "color=c=black:s=32x32:r=10:d=4" -itsoffset 1.5 -i signal.flac -map 0:v -map 1:a -c:v ffv1 -c:a flac -f matroska "$tmp"'
+# MPEG-TS: timestamps start well above zero.
+make signal.ts 'ff -i signal.wav -c:a mp2 -b:a 192k -f mpegts "$tmp"'
+# Analysis fixtures.
+make tone440_48k.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
+# Clicks of 10 ms at 120 BPM, the first at 0.1 s.
+make clicks_120bpm.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=12" -c:a pcm_s16le -f wav "$tmp"'
+# Real speech followed by two seconds of silence.
+make speech_raw.wav 'espeak-ng -w "$tmp" "The quick brown fox jumps over the lazy dog. Sound and picture meet on the timeline, where every clip keeps its own volume."'
+make speech48.wav 'ff -i speech_raw.wav -af "apad=pad_dur=2" -ar 48000 -ac 2 -c:a pcm_f32le -f wav "$tmp"'
+# Peaks: sizes and levels chosen so that bucket edges and clamping show.
+make samples1500.wav 'ff -f lavfi -i "aevalsrc=exprs=0.25*sin(2*PI*440*t)+0.5*gte(n\,1024)*sin(2*PI*440*t):s=48000" -af "atrim=end_sample=1500" -c:a pcm_f32le -f wav "$tmp"'
+make square_loud.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t\,0.01)\,0.005)\,2\,-2):s=48000:d=0.5" -c:a pcm_f32le -f wav "$tmp"'
+make square_full.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t\,0.01)\,0.005)\,1\,-1):s=48000:d=0.5" -c:a pcm_f32le -f wav "$tmp"'
+for rate in 48000 44100 22050; do
+  make "sine_${rate}.wav" "ff -f lavfi -i 'sine=frequency=300:sample_rate=${rate}:duration=1' -c:a pcm_s16le -f wav \"\$tmp\""
+done
+make no_samples.wav 'ff -f lavfi -i "anullsrc=r=48000:cl=mono" -t 0 -c:a pcm_s16le -f wav "$tmp"'
+# Bad input.
+make video_only.mkv 'ff -f lavfi -i "color=c=red:s=32x32:r=10:d=1" -c:v ffv1 -f matroska "$tmp"'
+make signal.m4a 'ff -i signal.wav -c:a aac -b:a 96k -f mp4 "$tmp"'
+make truncated.m4a 'head -c $(( $(stat -c %s signal.m4a) / 2 )) signal.m4a >"$tmp"'
+make text.mp3 'echo "this is not audio at all" >"$tmp"'
+# A FLAC whose frames are overwritten with noise after its header.
+make corrupt.flac 'cp signal.flac "$tmp"; head -c 200000 /dev/urandom | dd of="$tmp" bs=1 seek=8192 conv=notrunc status=none'

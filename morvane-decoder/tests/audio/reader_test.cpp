@@ -1,0 +1,357 @@
+// The audio reader: opening, reading, exact seeking (also across the short-hop
+// limit and on MP3 through its seek index) and bad input.
+
+#include "fixtures.hpp"
+#include "morvane/decoder/audio/mp3_index.hpp"
+#include "morvane/decoder/audio/playback.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+namespace morvane::decoder::audio {
+namespace {
+
+using test::fixture;
+using test::read_all;
+
+constexpr std::int64_t kSignalSeconds = 8;
+
+// Sequential decodes, shared by the cases of a file and rate.
+const std::vector<float>& sequential(const std::string& name, std::uint32_t rate) {
+    static std::map<std::pair<std::string, std::uint32_t>, std::vector<float>> cache;
+    auto& entry = cache[{name, rate}];
+    if (entry.empty()) entry = read_all(fixture(name), rate);
+    return entry;
+}
+
+std::vector<float> read_frames(AudioReader& reader, std::size_t frames) {
+    std::vector<float> out(2 * frames, -7.0F);
+    std::size_t done = 0;
+    while (done < frames) {
+        auto got = reader.read(std::span<float>(out).subspan(2 * done));
+        EXPECT_TRUE(got.has_value());
+        if (!got || *got == 0) break;
+        done += *got;
+    }
+    out.resize(2 * done);
+    return out;
+}
+
+// Whether `got` equals the sequential decode from frame `at`, bit for bit.
+::testing::AssertionResult same_as_sequential(const std::vector<float>& seq, std::int64_t at,
+                                             const std::vector<float>& got) {
+    const auto begin = static_cast<std::size_t>(2 * at);
+    const std::size_t expect_floats = begin >= seq.size() ? 0 : std::min(got.size(), seq.size() - begin);
+    if (got.size() != std::min<std::size_t>(got.size(), seq.size() - std::min(begin, seq.size()))) {
+        return ::testing::AssertionFailure() << "read past the sequential end";
+    }
+    if (expect_floats > 0 && std::memcmp(got.data(), seq.data() + begin, expect_floats * sizeof(float)) != 0) {
+        for (std::size_t i = 0; i < expect_floats; ++i) {
+            if (std::memcmp(&got[i], &seq[begin + i], sizeof(float)) != 0) {
+                return ::testing::AssertionFailure() << "first difference at frame " << at + static_cast<std::int64_t>(i / 2)
+                                                     << ": " << got[i] << " vs " << seq[begin + i];
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(AudioReaderOpen, RefusesZeroRateBeforeTouchingTheFile) {
+    auto reader = AudioReader::open("/nonexistent/never.wav", 0);
+    ASSERT_FALSE(reader);
+    EXPECT_EQ(reader.error(), DecodeError::unsupported("zero output sample rate"));
+}
+
+TEST(AudioReaderOpen, BadInputGivesDecodeError) {
+    struct Case {
+        const char* name;
+        DecodeError::Kind kind;
+    };
+    const Case cases[] = {
+        {"video_only.mkv", DecodeError::Kind::Unsupported},
+        {"text.mp3", DecodeError::Kind::FailedToOpen},
+        {"truncated.m4a", DecodeError::Kind::FailedToOpen},
+        {"does_not_exist.wav", DecodeError::Kind::FailedToOpen},
+    };
+    for (const auto& c : cases) {
+        auto reader = AudioReader::open(fixture(c.name), 48000);
+        ASSERT_FALSE(reader) << c.name;
+        EXPECT_EQ(reader.error().kind(), c.kind) << c.name << ": " << reader.error().message();
+    }
+    auto video = AudioReader::open(fixture("video_only.mkv"), 48000);
+    EXPECT_EQ(video.error().message(), "unsupported: no audio stream found");
+    // A directory is not media.
+    auto dir = AudioReader::open(fixture(""), 48000);
+    EXPECT_FALSE(dir);
+}
+
+TEST(AudioReaderRead, CorruptFramesEndInAnErrorOrInFiniteSamples) {
+    auto reader = AudioReader::open(fixture("corrupt.flac"), 48000);
+    if (!reader) return;  // refusing at the start is fine too
+    std::vector<float> block(2 * 4096);
+    for (int i = 0; i < 1000; ++i) {
+        auto got = reader->read(block);
+        if (!got || *got == 0) break;
+        for (std::size_t k = 0; k < 2 * *got; ++k) ASSERT_TRUE(std::isfinite(block[k]));
+    }
+    // Seeking after a failure must not crash either.
+    (void)reader->seek_to_frame(0);
+}
+
+TEST(AudioReaderRead, OneFloatBufferReadsNothingAndDecodesNothing) {
+    auto reader = AudioReader::open(fixture("signal.wav"), 48000);
+    ASSERT_TRUE(reader);
+    float one = 42.0F;
+    auto got = reader->read(std::span<float>(&one, 1));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, 0U);
+    EXPECT_EQ(one, 42.0F);
+    EXPECT_FALSE(reader->position().has_value());
+}
+
+TEST(AudioReaderRead, DeliversWholeStreamAndLeavesTheRestOfTheRunUntouched) {
+    const auto& seq = sequential("signal.wav", 44100);
+    // Same rate: every source frame once, converted from 16-bit.
+    EXPECT_EQ(seq.size(), 2U * 44100 * kSignalSeconds);
+    auto reader = AudioReader::open(fixture("signal.wav"), 48000);
+    ASSERT_TRUE(reader);
+    std::vector<float> run(2 * 1000 + 1, 5.0F);
+    auto got = reader->read(run);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, 1000U);
+    EXPECT_EQ(run.back(), 5.0F);  // the odd trailing float
+    EXPECT_EQ(reader->position(), 1000);
+    // Reading to the end: fewer frames only there, then 0.
+    std::vector<float> big(2 * 48000 * 10);
+    got = reader->read(big);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(static_cast<double>(*got + 1000), 48000.0 * kSignalSeconds, 2.0);
+    EXPECT_EQ(big[2 * *got], 0.0F);
+    got = reader->read(big);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, 0U);
+}
+
+// Seek targets relative to the reader's state: fresh reader (absolute), or
+// after reading to `from` first (hops).
+struct SeekCase {
+    const char* label;
+    std::int64_t from;  // -1: fresh reader
+    std::int64_t target;
+};
+
+class ExactSeek : public ::testing::TestWithParam<std::tuple<const char*, std::uint32_t>> {};
+
+TEST_P(ExactSeek, SeekThenReadEqualsSequentialDecode) {
+    const auto [name, rate] = GetParam();
+    const auto& seq = sequential(name, rate);
+    ASSERT_FALSE(seq.empty());
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+    const std::int64_t r = rate;
+    const SeekCase cases[] = {
+        {"start", -1, 0},
+        {"small", -1, 1},
+        {"inside pre-roll", -1, r / 10},
+        {"middle", -1, total / 2 + 7},
+        {"near end", -1, total - 100},
+        {"hop of 1", 1000, 1001},
+        {"hop at the limit", 1000, 1000 + 48000},
+        {"hop past the limit", 1000, 1000 + 48001},
+        {"backward", total / 2, r / 3 + 3},
+        {"backward a little", total / 2, total / 2 - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto reader = AudioReader::open(fixture(name), rate);
+        ASSERT_TRUE(reader);
+        if (c.from >= 0) {
+            ASSERT_TRUE(reader->seek_to_frame(0));
+            read_frames(*reader, static_cast<std::size_t>(c.from));
+            ASSERT_EQ(reader->position(), c.from);
+        }
+        ASSERT_TRUE(reader->seek_to_frame(c.target));
+        EXPECT_EQ(reader->position(), c.target);
+        const auto got = read_frames(*reader, 3000);
+        EXPECT_EQ(got.size(), 2 * static_cast<std::size_t>(std::min<std::int64_t>(3000, total - c.target)));
+        EXPECT_TRUE(same_as_sequential(seq, c.target, got));
+    }
+}
+
+TEST_P(ExactSeek, NegativeFrameIsFrameZeroAndBeyondTheEndReadsNothing) {
+    const auto [name, rate] = GetParam();
+    const auto& seq = sequential(name, rate);
+    auto reader = AudioReader::open(fixture(name), rate);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->seek_to_frame(4000));
+    ASSERT_TRUE(reader->seek_to_frame(-5));
+    EXPECT_EQ(reader->position(), 0);
+    EXPECT_TRUE(same_as_sequential(seq, 0, read_frames(*reader, 500)));
+
+    ASSERT_TRUE(reader->seek_to_frame(static_cast<std::int64_t>(seq.size())));
+    EXPECT_TRUE(read_frames(*reader, 10).empty());
+    // And back into the stream again.
+    ASSERT_TRUE(reader->seek_to_frame(12345));
+    EXPECT_TRUE(same_as_sequential(seq, 12345, read_frames(*reader, 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExactSeek,
+                         ::testing::Combine(::testing::Values("signal.wav", "signal.flac"),
+                                            ::testing::Values(44100U, 48000U, 22050U, 8000U)),
+                         [](const auto& info) {
+                             std::string file = std::get<0>(info.param);
+                             std::replace(file.begin(), file.end(), '.', '_');
+                             return file + "_" + std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(AudioReaderSeek, SeekToCurrentPositionChangesNothing) {
+    auto reader = AudioReader::open(fixture("signal.wav"), 48000);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->seek_to_frame(0));
+    read_frames(*reader, 777);
+    ASSERT_TRUE(reader->seek_to_frame(777));
+    EXPECT_EQ(reader->position(), 777);
+    EXPECT_TRUE(same_as_sequential(sequential("signal.wav", 48000), 777, read_frames(*reader, 100)));
+}
+
+TEST(AudioReaderSeek, SoundStartingLateIsPlacedAtItsTime) {
+    // The sound of this file starts 1.5 s after its picture.
+    auto reader = AudioReader::open(fixture("late_audio.mkv"), 48000);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->seek_to_frame(0));
+    EXPECT_EQ(reader->position(), 72000);
+    const auto first = read_frames(*reader, 2000);
+    const auto flac = read_all(fixture("signal.flac"), 48000);
+    ASSERT_EQ(first.size(), 4000U);
+    for (std::size_t i = 0; i < 4000; ++i) ASSERT_NEAR(first[i], flac[i], 1e-6) << i;
+
+    // A window over the start: silence up to 1.5 s, then the sound.
+    auto window = read_source_window(fixture("late_audio.mkv"), 48000, 71000, 2000, false);
+    ASSERT_TRUE(window);
+    for (std::size_t i = 0; i < 2000; ++i) ASSERT_EQ((*window)[i], 0.0F);
+    for (std::size_t i = 0; i < 2000; ++i) ASSERT_NEAR((*window)[2000 + i], flac[i], 1e-6);
+}
+
+TEST(AudioReaderSeek, TimestampsThatStartAboveZeroCountFromTheFileStart) {
+    // MPEG-TS timestamps start at 1.4 s; the sound is at the start of the file.
+    auto reader = AudioReader::open(fixture("signal.ts"), 44100);
+    ASSERT_TRUE(reader);
+    const auto first = read_frames(*reader, 100);
+    EXPECT_LT(reader->position().value_or(1000000), 44100 / 10);
+    ASSERT_TRUE(reader->seek_to_frame(44100 * 3));
+    EXPECT_EQ(reader->position(), 44100 * 3);
+}
+
+TEST(Mp3SeekIndex, LooksUpTheLastEntryAtOrBeforeAndFallsBackToTheFirst) {
+    auto index = Mp3SeekIndex::from_entries({{2304, 900}, {0, 100}, {1152, 500}, {1152, 700}});
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->entries().size(), 3U);
+    EXPECT_EQ(index->entries()[1], (Mp3IndexEntry{1152, 500}));  // the first-read entry of a timestamp stays
+    EXPECT_EQ(index->entry_at_or_before(-10).pos, 100);
+    EXPECT_EQ(index->entry_at_or_before(1151).pos, 100);
+    EXPECT_EQ(index->entry_at_or_before(1152).pos, 500);
+    EXPECT_EQ(index->entry_at_or_before(99999).pos, 900);
+    EXPECT_FALSE(Mp3SeekIndex::from_entries({}));
+}
+
+TEST(Mp3SeekIndex, BuildsFromEveryFrameAndRefusesOtherCodecs) {
+    auto index = Mp3SeekIndex::build(fixture("signal.mp3"));
+    ASSERT_TRUE(index) << index.error().message();
+    // 8 s at 44.1 kHz in frames of 1152 samples.
+    EXPECT_NEAR(static_cast<double>(index->entries().size()), 8.0 * 44100 / 1152, 3.0);
+    for (std::size_t i = 1; i < index->entries().size(); ++i) {
+        EXPECT_LT(index->entries()[i - 1].pts, index->entries()[i].pts);
+        EXPECT_LT(index->entries()[i - 1].pos, index->entries()[i].pos);
+    }
+    auto wav = Mp3SeekIndex::build(fixture("signal.wav"));
+    ASSERT_FALSE(wav);
+    EXPECT_EQ(wav.error().message(), "unsupported: stream is not MP3");
+    auto video = Mp3SeekIndex::build(fixture("video_only.mkv"));
+    ASSERT_FALSE(video);
+    EXPECT_EQ(video.error().message(), "unsupported: no audio stream found");
+}
+
+class Mp3Seek : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(Mp3Seek, SeeksThroughTheIndexMatchSequentialDecode) {
+    const std::uint32_t rate = GetParam();
+    const auto& seq = sequential("signal.mp3", rate);
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+    test::LogCapture log;
+    auto reader = AudioReader::open(fixture("signal.mp3"), rate);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->is_mp3());
+    EXPECT_FALSE(reader->mp3_index());  // never built at opening
+    const std::int64_t targets[] = {total / 2, rate / 7, 3, total - 5000, rate * 2 + 1, 0};
+    for (std::int64_t target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(reader->seek_to_frame(target));
+        EXPECT_EQ(reader->position(), target);
+        EXPECT_TRUE(same_as_sequential(seq, target, read_frames(*reader, 2000)));
+    }
+    EXPECT_TRUE(reader->mp3_index());
+    EXPECT_EQ(test::count_lines_with(log.text(), "built mp3 seek index"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp3Seek, ::testing::Values(44100U, 48000U));
+
+TEST(Mp3Seek, ShortHopsNeverTouchTheDemuxer) {
+    auto reader = AudioReader::open(fixture("signal.mp3"), 48000);
+    ASSERT_TRUE(reader);
+    read_frames(*reader, 10);
+    ASSERT_TRUE(reader->seek_to_frame(10 + 48000));
+    EXPECT_FALSE(reader->mp3_index());  // decoded through
+    ASSERT_TRUE(reader->seek_to_frame(10 + 48000 + 48001));
+    EXPECT_TRUE(reader->mp3_index());  // a real seek
+}
+
+TEST(Mp3Seek, WithoutAnIndexFallsBackToTimestampSeeksAndNeverRetries) {
+    test::TempDir dir;
+    const auto copy = dir.path() / "gone.mp3";
+    std::filesystem::copy_file(fixture("signal.mp3"), copy);
+    test::LogCapture log;
+    auto reader = AudioReader::open(copy, 44100);
+    ASSERT_TRUE(reader);
+    // The open reader keeps its file; the index's own opening fails.
+    std::filesystem::rename(copy, dir.path() / "moved.mp3");
+    ASSERT_TRUE(reader->seek_to_frame(44100 * 3));
+    EXPECT_EQ(reader->position(), 44100 * 3);
+    std::filesystem::rename(dir.path() / "moved.mp3", copy);
+    ASSERT_TRUE(reader->seek_to_frame(44100));
+    EXPECT_FALSE(reader->mp3_index());
+    const auto& text = log.text();
+    EXPECT_EQ(test::count_lines_with(text, "mp3 seek index unavailable; using pts seek"), 1);
+    EXPECT_EQ(test::count_lines_with(text, "built mp3 seek index"), 0);
+}
+
+TEST(ReadSourceWindow, PlacesSoundAndReversesFrames) {
+    const auto& seq = sequential("signal.wav", 48000);
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+
+    auto inside = read_source_window(fixture("signal.wav"), 48000, 5000, 300, false);
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(same_as_sequential(seq, 5000, *inside));
+
+    auto reversed = read_source_window(fixture("signal.wav"), 48000, 5000, 300, true);
+    ASSERT_TRUE(reversed);
+    for (std::size_t k = 0; k < 300; ++k) {
+        EXPECT_EQ((*reversed)[2 * k], (*inside)[2 * (299 - k)]);
+        EXPECT_EQ((*reversed)[2 * k + 1], (*inside)[2 * (299 - k) + 1]);
+    }
+
+    // Past the end: the rest is silence, not an error.
+    auto tail = read_source_window(fixture("signal.wav"), 48000, total - 100, 300, false);
+    ASSERT_TRUE(tail);
+    EXPECT_TRUE(same_as_sequential(seq, total - 100, std::vector<float>(tail->begin(), tail->begin() + 200)));
+    EXPECT_TRUE(std::all_of(tail->begin() + 200, tail->end(), [](float v) { return v == 0.0F; }));
+
+    auto missing = read_source_window(fixture("missing.wav"), 48000, 0, 10, false);
+    EXPECT_FALSE(missing);
+}
+
+}  // namespace
+}  // namespace morvane::decoder::audio

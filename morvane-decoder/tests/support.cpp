@@ -1,0 +1,93 @@
+#include "support.hpp"
+
+#include "morvane/support/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace morvane::decoder::test {
+namespace {
+
+constexpr int kBits = 10;
+constexpr int kColumnWidth = 16;
+
+// 8-bit values: bright columns are written near 220, dark ones near 30.
+std::optional<int> number_from_samples(auto sample_at) {
+    int number = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int value = sample_at(bit * kColumnWidth + kColumnWidth / 2);
+        if (value > 170) {
+            number |= 1 << bit;
+        } else if (value >= 80) {
+            return std::nullopt;
+        }
+    }
+    return number;
+}
+
+}  // namespace
+
+std::filesystem::path fixture(const std::string& name) {
+    const char* dir = std::getenv("MORVANE_FIXTURES");
+    EXPECT_NE(dir, nullptr) << "MORVANE_FIXTURES is not set (run the tests through ctest)";
+    return std::filesystem::path(dir ? dir : ".") / "decoder" / name;
+}
+
+std::optional<int> frame_number(const DecodedFrame& frame) {
+    if (frame.planes.empty() || frame.width < kBits * kColumnWidth || frame.layout == FrameLayout::Rgba) {
+        return std::nullopt;
+    }
+    const Plane& y = frame.planes[0];
+    const std::size_t row = frame.height / 2;
+    return number_from_samples([&](int x) { return static_cast<int>(y.data[row * y.stride + x]); });
+}
+
+std::optional<int> frame_number(const RgbaFrame& frame) {
+    if (frame.width < kBits * kColumnWidth) return std::nullopt;
+    const std::size_t row = frame.height / 2;
+    // Grey pictures: R follows luma (expanded to full range).
+    return number_from_samples([&](int x) {
+        return static_cast<int>(frame.pixels[(row * frame.width + static_cast<std::size_t>(x)) * 4]);
+    });
+}
+
+LogCapture::LogCapture() {
+    support::log::set_filter(support::log::Filter("debug"));
+    testing::internal::CaptureStderr();
+}
+
+LogCapture::~LogCapture() { text(); }
+
+const std::string& LogCapture::text() {
+    if (!done_) {
+        done_ = true;
+        text_ = testing::internal::GetCapturedStderr();
+        support::log::set_filter(support::log::Filter("info"));
+    }
+    return text_;
+}
+
+int count_lines_with(const std::string& text, const std::string& needle) {
+    std::istringstream in(text);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(needle) != std::string::npos) ++count;
+    }
+    return count;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-decoder-test-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    EXPECT_NE(made, nullptr);
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace morvane::decoder::test

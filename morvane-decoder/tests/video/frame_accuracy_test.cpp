@@ -1,0 +1,205 @@
+// Frame-exact delivery, proven by reading the frame number back from the
+// pixels of videos that encode it.
+
+#include "morvane/decoder/video/decoder.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace morvane::decoder {
+namespace {
+
+using test::fixture;
+
+constexpr models::Rational kRate{25, 1};
+constexpr int kFrames = 200;
+
+struct Variant {
+    std::string file;
+    std::size_t keyframes;  // expected index size
+};
+
+void PrintTo(const Variant& v, std::ostream* out) { *out << v.file; }
+
+class FrameAccuracy : public testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override {
+        auto opened = Decoder::open_with(fixture(GetParam().file), HwAccelMode::Off);
+        ASSERT_TRUE(opened) << opened.error().message();
+        decoder.emplace(std::move(*opened));
+    }
+
+    std::int64_t ticks_of(int n) const { return decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate); }
+
+    // Asks for frame n by its exact timestamp and checks pixels and pts.
+    void expect_frame(int n) { expect_frame_at(ticks_of(n), n); }
+
+    void expect_frame_at(std::int64_t target, int n) {
+        auto frame = decoder->frame_at_ticks(target);
+        ASSERT_TRUE(frame) << "frame " << n << ": " << frame.error().message();
+        ASSERT_TRUE(frame->has_value()) << "frame " << n << ": stream ended";
+        EXPECT_EQ(test::frame_number(**frame), n) << "target " << target;
+        EXPECT_EQ((*frame)->pts, ticks_of(n));
+        EXPECT_EQ((*frame)->layout, FrameLayout::Yuv420p);
+        EXPECT_EQ(decoder->last_pts(), ticks_of(n));
+    }
+
+    std::optional<Decoder> decoder;
+};
+
+TEST_P(FrameAccuracy, IndexAndSourcePositionsStartAtTheFirstFrame) {
+    const KeyframeIndex& index = decoder->keyframe_index();
+    EXPECT_EQ(index.keyframes.size(), GetParam().keyframes);
+    EXPECT_TRUE(std::is_sorted(index.keyframes.begin(), index.keyframes.end()));
+    // Source position 0 is the first frame even where the clock starts late.
+    EXPECT_EQ(ticks_of(0), index.keyframes.front());
+    EXPECT_EQ(index.start_ticks, index.keyframes.front());
+}
+
+TEST_P(FrameAccuracy, ForwardAndBackwardRuns) {
+    for (int n = 0; n < kFrames; ++n) expect_frame(n);
+    for (int n = kFrames - 1; n >= 0; --n) expect_frame(n);
+}
+
+TEST_P(FrameAccuracy, RandomTargetsInRandomOrder) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> pick(0, kFrames - 1);
+    for (int i = 0; i < 200; ++i) expect_frame(pick(random));
+}
+
+TEST_P(FrameAccuracy, TargetBetweenFramesGivesTheNextFrame) {
+    for (int n : {1, 29, 30, 31, 77, 150, 199}) expect_frame_at(ticks_of(n - 1) + 1, n);
+    for (int n : {150, 31, 1}) expect_frame_at(ticks_of(n) - 1, n);
+}
+
+TEST_P(FrameAccuracy, EndOfStreamForgetsThePosition) {
+    expect_frame(190);
+    auto past = decoder->frame_at_ticks(ticks_of(kFrames));
+    ASSERT_TRUE(past);
+    EXPECT_FALSE(past->has_value());
+    EXPECT_FALSE(decoder->last_pts());
+    // Lies after the frame delivered before the end in the same keyframe
+    // interval, yet the decoder is drained: it must seek, not walk into nothing.
+    expect_frame(195);
+    expect_frame(kFrames - 1);
+    auto again = decoder->frame_at_ticks(ticks_of(kFrames - 1) + 1);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->has_value());
+}
+
+TEST_P(FrameAccuracy, TargetBeforeTheFirstKeyframeFailsAndLeavesTheDecoderUsable) {
+    expect_frame(10);
+    auto before = decoder->frame_at_ticks(decoder->keyframe_index().keyframes.front() - 1);
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error().message(), "unsupported: target is before the first keyframe");
+    expect_frame(11);
+    expect_frame(0);
+}
+
+TEST_P(FrameAccuracy, SameTargetTwiceGivesTheSameFrame) {
+    expect_frame(42);
+    expect_frame(42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FrameAccuracy,
+                         testing::Values(Variant{"numbered_gop30.mp4", 7}, Variant{"numbered_gop30.ts", 7},
+                                         Variant{"numbered_offset.mkv", 7},
+                                         Variant{"numbered_intra.mp4", 200}, Variant{"numbered_onekey.mp4", 1}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+// Walking on inside a keyframe interval, seeking everywhere else; GOP 30.
+TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
+    auto decoder = Decoder::open_with(fixture("numbered_gop30.mp4"), HwAccelMode::Off);
+    ASSERT_TRUE(decoder) << decoder.error().message();
+    struct Step {
+        int frame;
+        bool seeks;
+    };
+    const Step steps[] = {
+        {0, true},   {1, false},  {2, false},  {31, true},  {32, false}, {29, true},
+        {29, true},  {30, true},  {59, false}, {60, true},  {190, true},
+        {200, false},  // past the end: walks on and reaches the end of the stream
+        {195, true},   // the position was forgotten at the end
+    };
+    for (const Step& step : steps) {
+        test::LogCapture capture;
+        auto frame = decoder->frame_at_ticks(step.frame * 512);
+        const std::string logged = capture.text();
+        ASSERT_TRUE(frame) << frame.error().message();
+        EXPECT_EQ(test::count_lines_with(logged, "seeked to keyframe"), step.seeks ? 1 : 0)
+            << "frame " << step.frame << "\n"
+            << logged;
+        if (step.frame < kFrames) {
+            ASSERT_TRUE(frame->has_value());
+            EXPECT_EQ(test::frame_number(**frame), step.frame);
+        } else {
+            EXPECT_FALSE(frame->has_value());
+        }
+    }
+}
+
+// Inputs that are odd in one way or another give a correct frame or the
+// documented error, never a crash.
+TEST(FrameAccuracyOddInput, ConvertedOrRefused) {
+    {
+        // 4:2:2 comes out as 4:2:0 with its timestamps.
+        auto decoder = Decoder::open_with(fixture("numbered_422.mp4"), HwAccelMode::Off);
+        ASSERT_TRUE(decoder) << decoder.error().message();
+        for (int n : {0, 17, 3, 49}) {
+            auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate));
+            ASSERT_TRUE(frame && *frame) << n;
+            EXPECT_EQ((*frame)->layout, FrameLayout::Yuv420p);
+            EXPECT_EQ((*frame)->planes.size(), 3u);
+            EXPECT_EQ(test::frame_number(**frame), n);
+            EXPECT_EQ((*frame)->pts, decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate));
+        }
+    }
+    {
+        // Odd widths are fine in 4:2:0; chroma rows are rounded up.
+        auto decoder = Decoder::open_with(fixture("odd_width.mkv"), HwAccelMode::Off);
+        ASSERT_TRUE(decoder) << decoder.error().message();
+        auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(37, kRate));
+        ASSERT_TRUE(frame && *frame);
+        EXPECT_EQ((*frame)->width, 161u);
+        EXPECT_GE((*frame)->planes[1].stride, 81u);
+        EXPECT_EQ(test::frame_number(**frame), 37);
+    }
+    {
+        // Odd heights are not: 4:2:0 needs whole chroma rows.
+        auto decoder = Decoder::open_with(fixture("odd_height.mkv"), HwAccelMode::Off);
+        ASSERT_TRUE(decoder) << decoder.error().message();
+        for (int n : {5, 6}) {
+            auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate));
+            ASSERT_FALSE(frame);
+            EXPECT_EQ(frame.error().message(), "unsupported: YUV420P requires even height");
+            EXPECT_FALSE(decoder->last_pts());
+        }
+    }
+}
+
+TEST(FrameAccuracyOddInput, TruncatedFileGivesFramesItHasThenAnErrorOrNothing) {
+    auto decoder = Decoder::open_with(fixture("truncated_faststart.mp4"), HwAccelMode::Off);
+    if (!decoder) {
+        EXPECT_EQ(decoder.error().kind(), DecodeError::Kind::Demux) << decoder.error().message();
+        return;
+    }
+    for (int n : {0, 5, 100, 199, 3}) {
+        auto frame = decoder->frame_at_ticks(n * 512);
+        if (frame && *frame) {
+            EXPECT_EQ(test::frame_number(**frame), n);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvane::decoder

@@ -1,0 +1,116 @@
+// Resizing decoded frames and fitting pictures into boxes.
+
+#include "ffmpeg/handles.hpp"
+#include "morvane/decoder/video/scale.hpp"
+#include "video/thumbnail.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace morvane::decoder {
+namespace {
+
+// A YUV 4:2:0 frame: luma `y`, neutral chroma.
+DecodedFrame yuv_frame(std::uint32_t width, std::uint32_t height, std::uint8_t y = 100) {
+    ffmpeg::FramePtr frame = ffmpeg::make_frame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = static_cast<int>(width);
+    frame->height = static_cast<int>(height);
+    frame->pts = 99;
+    EXPECT_GE(av_frame_get_buffer(frame.get(), 32), 0);
+    std::memset(frame->buf[0]->data, 128, frame->buf[0]->size);
+    for (std::uint32_t row = 0; row < height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], y, width);
+    auto decoded = DecodedFrame::from_ffmpeg(*frame);
+    EXPECT_TRUE(decoded);
+    return *decoded;
+}
+
+TEST(ScaleYuv420p, SameSizeIsAnExactCopyEvenWhenOdd) {
+    DecodedFrame odd = yuv_frame(161, 48);
+    odd.full_range = true;
+    auto copy = scale_yuv420p(odd, 161, 48);
+    ASSERT_TRUE(copy) << copy.error().message();
+    EXPECT_EQ(*copy, odd);
+}
+
+TEST(ScaleYuv420p, HalvesWithAlignedStrides) {
+    auto scaled = scale_yuv420p(yuv_frame(1280, 720, 90), 640, 360);
+    ASSERT_TRUE(scaled) << scaled.error().message();
+    EXPECT_EQ(scaled->width, 640u);
+    EXPECT_EQ(scaled->height, 360u);
+    EXPECT_EQ(scaled->pts, 99);
+    EXPECT_EQ(scaled->layout, FrameLayout::Yuv420p);
+    ASSERT_EQ(scaled->planes.size(), 3u);
+    EXPECT_GE(scaled->planes[0].stride, 640u);
+    EXPECT_GE(scaled->planes[1].stride, 320u);
+    EXPECT_GE(scaled->planes[2].stride, 320u);
+    EXPECT_EQ(scaled->planes[0].data.size(), scaled->planes[0].stride * 360);
+    EXPECT_EQ(scaled->planes[1].data.size(), scaled->planes[1].stride * 180);
+    EXPECT_EQ(scaled->planes[2].data.size(), scaled->planes[2].stride * 180);
+    EXPECT_NEAR(scaled->planes[0].data[100 * scaled->planes[0].stride + 639], 90, 1);
+}
+
+TEST(ScaleYuv420p, OddWidthSourceKeepsItsLastChromaColumn) {
+    DecodedFrame frame = yuv_frame(1281, 720);
+    // Chroma column 640 exists only because chroma rows are rounded up.
+    for (std::size_t row = 0; row < 360; ++row) frame.planes[1].data[row * frame.planes[1].stride + 640] = 250;
+    auto scaled = scale_yuv420p(frame, 1282, 720);
+    ASSERT_TRUE(scaled) << scaled.error().message();
+    EXPECT_GT(scaled->planes[1].data[100 * scaled->planes[1].stride + 640], 200);
+}
+
+TEST(ScaleYuv420p, Refusals) {
+    DecodedFrame frame = yuv_frame(1280, 720);
+    const std::string even = "unsupported: scale_yuv420p target must be non-zero and even";
+    for (auto [w, h] : {std::pair{0u, 360u}, {641u, 360u}, {640u, 361u}, {640u, 0u}}) {
+        auto scaled = scale_yuv420p(frame, w, h);
+        ASSERT_FALSE(scaled);
+        EXPECT_EQ(scaled.error().message(), even) << w << "x" << h;
+    }
+    DecodedFrame nv12 = frame;
+    nv12.layout = FrameLayout::Nv12;
+    EXPECT_EQ(scale_yuv420p(nv12, 640, 360).error().message(), "unsupported: scale_yuv420p requires YUV420P input");
+    DecodedFrame two_planes = frame;
+    two_planes.planes.pop_back();
+    EXPECT_EQ(scale_yuv420p(two_planes, 640, 360).error().message(), "unsupported: YUV420P frame missing planes");
+    DecodedFrame short_plane = frame;
+    short_plane.planes[2].data.resize(10);
+    auto refused = scale_yuv420p(short_plane, 640, 360);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), DecodeError::Kind::Unsupported);
+}
+
+TEST(ScaleToRgba, FitsIntoTheBoxWithoutEnlarging) {
+    struct Case {
+        int width, height;
+        std::uint32_t box_w, box_h;
+        std::uint32_t out_w, out_h;
+    };
+    const Case cases[] = {
+        {1920, 1080, 256, 256, 256, 144}, {1080, 1920, 256, 128, 72, 128}, {100, 50, 256, 256, 100, 50},
+        {10000, 1, 256, 128, 256, 1},     {100, 50, 0, 0, 1, 1},           {160, 48, 64, 32, 64, 19},
+    };
+    for (const auto& c : cases) {
+        ffmpeg::FramePtr frame = ffmpeg::make_frame();
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = c.width;
+        frame->height = c.height;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 32), 0);
+        // White: luma 235, neutral chroma.
+        std::memset(frame->buf[0]->data, 128, frame->buf[0]->size);
+        for (int row = 0; row < c.height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], 235, c.width);
+        auto rgba = scale_to_rgba(*frame, c.box_w, c.box_h);
+        ASSERT_TRUE(rgba) << rgba.error().message();
+        EXPECT_EQ(rgba->width, c.out_w) << c.width << "x" << c.height;
+        EXPECT_EQ(rgba->height, c.out_h) << c.width << "x" << c.height;
+        ASSERT_EQ(rgba->pixels.size(), std::size_t{c.out_w} * c.out_h * 4);
+        EXPECT_GE(rgba->pixels[rgba->pixels.size() - 4], 250);  // last pixel's R
+        EXPECT_EQ(rgba->pixels.back(), 255);                    // opaque
+    }
+    ffmpeg::FramePtr empty = ffmpeg::make_frame();
+    EXPECT_EQ(scale_to_rgba(*empty, 64, 64).error().message(), "unsupported: zero video dimensions");
+}
+
+}  // namespace
+}  // namespace morvane::decoder

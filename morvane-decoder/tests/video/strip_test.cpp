@@ -1,0 +1,82 @@
+// Filmstrip frames: sorted instants, clamping, walking on and the frame cap.
+
+#include "morvane/decoder/video/strip.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace morvane::decoder {
+namespace {
+
+using test::fixture;
+
+// (position, frame number) in delivery order.
+std::vector<std::pair<std::size_t, int>> run_strip(const std::string& file, std::vector<double> instants,
+                                                   std::uint32_t w = 256, std::uint32_t h = 128) {
+    std::vector<std::pair<std::size_t, int>> delivered;
+    auto result = video_strip(fixture(file), instants, w, h, [&](std::size_t position, RgbaFrame picture) {
+        EXPECT_EQ(picture.pixels.size(), std::size_t{picture.width} * picture.height * 4);
+        delivered.emplace_back(position, test::frame_number(picture).value_or(-1));
+    });
+    EXPECT_TRUE(result) << result.error().message();
+    return delivered;
+}
+
+using Delivered = std::vector<std::pair<std::size_t, int>>;
+
+TEST(VideoStrip, DeliversInOrderOfInstant) {
+    // 5 fps: 2.0 s is frame 10, 2.5 s the first frame at or after it (13),
+    // 8.0 s frame 40.
+    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {8.0, 2.0, 2.5}), (Delivered{{1, 10}, {2, 13}, {0, 40}}));
+    // Equal instants keep their request order.
+    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {3.0, 1.0, 3.0}), (Delivered{{1, 5}, {0, 15}, {2, 15}}));
+    // Many close instants walk on from one seek; far ones seek.
+    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {0.0, 0.2, 0.4, 3.3, 19.0, 10.1}),
+              (Delivered{{0, 0}, {1, 1}, {2, 2}, {3, 17}, {5, 51}, {4, 95}}));
+}
+
+TEST(VideoStrip, ClampsInstantsIntoTheVideo) {
+    // Beyond the end: the duration minus 50 ms, which lies after the last
+    // frame, so the last frame is given. Negative: the start.
+    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {100.0, -5.0}), (Delivered{{1, 0}, {0, 99}}));
+}
+
+TEST(VideoStrip, InstantsCountFromTheFirstFrame) {
+    // This file's clock starts at 10 s.
+    EXPECT_EQ(run_strip("numbered_offset.mkv", {5.0, 0.0, 0.04}), (Delivered{{1, 0}, {2, 1}, {0, 125}}));
+}
+
+TEST(VideoStrip, DecodesAtMost120FramesPerInstant) {
+    // One keyframe: 6 s (frame 150) can only be reached from frame 0.
+    EXPECT_EQ(run_strip("numbered_onekey.mp4", {6.0}), (Delivered{{0, 119}}));
+    EXPECT_EQ(run_strip("numbered_gop30.mp4", {6.0}), (Delivered{{0, 150}}));
+}
+
+TEST(VideoStrip, TilesFitTheBox) {
+    std::vector<RgbaFrame> pictures;
+    const double instants[] = {1.0};
+    auto result = video_strip(fixture("numbered_gop30.mp4"), instants, 64, 32,
+                              [&](std::size_t, RgbaFrame picture) { pictures.push_back(std::move(picture)); });
+    ASSERT_TRUE(result) << result.error().message();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].width, 64u);
+    EXPECT_EQ(pictures[0].height, 19u);
+}
+
+TEST(VideoStrip, EmptyRequestsAndZeroTiles) {
+    int calls = 0;
+    auto sink = [&](std::size_t, RgbaFrame) { ++calls; };
+    // Nothing asked: the file is not even opened.
+    EXPECT_TRUE(video_strip("/nonexistent/file.mp4", {}, 64, 32, sink));
+    const double instants[] = {1.0};
+    auto zero = video_strip(fixture("numbered_gop30.mp4"), instants, 0, 32, sink);
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error().message(), "unsupported: zero strip dimensions");
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace morvane::decoder

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Generates the video and still-image fixtures of the decoder tests into
+# $1/decoder. Most videos encode their frame number in their pixels: ten
+# 16-pixel-wide columns, column b bright when bit b of the frame number is set,
+# so a test proves which frame it got by reading the picture back.
+# Existing files are kept; each file is written under a temporary name first,
+# so an interrupted run never leaves a half-written fixture behind.
+set -euo pipefail
+out="$1/decoder"
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# make <name> <command>: runs the command (a string, evaluated once "$tmp"
+# names the temporary output file) unless <name> already exists.
+make() {
+  local name=$1
+  [ -s "$name" ] && return 0
+  tmp="tmp.$$.${name}"
+  eval "$2"
+  mv -f "$tmp" "$name"
+}
+
+numbered() { # numbered <size> <rate> <seconds> <pix_fmt>
+  echo "nullsrc=s=$1:r=$2:d=$3,format=$4,geq=lum='if(mod(floor(N/pow(2,floor(X/16))),2),220,30)':cb=128:cr=128"
+}
+
+x264() { # x264 <gop> <bframes> <rate> <seconds> [extra...]
+  local gop=$1 bf=$2 rate=$3 secs=$4
+  shift 4
+  ff -f lavfi -i "$(numbered 160x48 "$rate" "$secs" yuv420p)" -c:v libx264 -preset veryfast -crf 10 \
+    -g "$gop" -keyint_min "$gop" -sc_threshold 0 -bf "$bf" "$@" -f mp4 "$tmp"
+}
+
+make numbered_gop30.mp4 'x264 30 3 25 8'
+make numbered_intra.mp4 'x264 1 0 25 8'
+make numbered_onekey.mp4 'x264 1000 3 25 8'
+make numbered_5fps_20s.mp4 'x264 5 2 5 20'
+make numbered_5fps_60s.mp4 'x264 5 2 5 60'
+# MPEG-TS copy: its timestamps start well above zero.
+make numbered_gop30.ts 'ff -i numbered_gop30.mp4 -c copy -f mpegts "$tmp"'
+# Matroska copy whose clock starts at 10 s.
+make numbered_offset.mkv 'ff -i numbered_gop30.mp4 -c copy -output_ts_offset 10 -f matroska "$tmp"'
+# 4:2:2 H.264: decoded frames must be brought to 4:2:0.
+make numbered_422.mp4 'ff -f lavfi -i "$(numbered 160x48 25 2 yuv422p)" -c:v libx264 -preset veryfast -crf 10 -g 10 -f mp4 "$tmp"'
+# Odd sizes in 4:2:0 (FFV1 accepts them, H.264 does not).
+make odd_width.mkv 'ff -f lavfi -i "$(numbered 161x48 25 2 yuv420p)" -c:v ffv1 -f matroska "$tmp"'
+make odd_height.mkv 'ff -f lavfi -i "$(numbered 160x49 25 2 yuv420p)" -c:v ffv1 -f matroska "$tmp"'
+# Stills: a large PNG and a small JPEG (full-range 4:2:0 when decoded).
+make still_4000x3000.png 'ff -f lavfi -i "color=c=0x3366cc:s=4000x3000:d=1" -frames:v 1 -f image2 -c:v png "$tmp"'
+make still.jpg 'ff -f lavfi -i "$(numbered 320x240 1 1 yuv420p)" -frames:v 1 -f image2 -c:v mjpeg "$tmp"'
+# Bad input.
+make audio_only.m4a 'ff -f lavfi -i "sine=frequency=440:duration=1" -c:a aac -f mp4 "$tmp"'
+[ -e empty.mp4 ] || : >empty.mp4
+make text.mp4 'echo "this is not a video" >"$tmp"'
+# Cut in half: the moov atom (at the end) is lost.
+make truncated.mp4 'head -c $(( $(stat -c %s numbered_gop30.mp4) / 2 )) numbered_gop30.mp4 >"$tmp"'
+# Cut in half after moving the moov atom to the front: opens, but the later
+# packets it lists are missing.
+make faststart.mp4 'ff -i numbered_gop30.mp4 -c copy -movflags +faststart -f mp4 "$tmp"'
+make truncated_faststart.mp4 'head -c $(( $(stat -c %s faststart.mp4) / 2 )) faststart.mp4 >"$tmp"'

@@ -1,0 +1,88 @@
+#include "frames.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+namespace morvane::encoder {
+
+std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixelFormat format,
+                                                  std::uint32_t width, std::uint32_t height) {
+    if (slot && slot->format == format && slot->width == static_cast<int>(width) &&
+        slot->height == static_cast<int>(height) && slot->buf[0] != nullptr) {
+        const int err = av_frame_make_writable(slot.get());
+        if (err < 0) return std::unexpected(err);
+        return slot.get();
+    }
+    ffmpeg::FramePtr frame = ffmpeg::make_frame();
+    if (!frame) return std::unexpected(AVERROR(ENOMEM));
+    frame->format = format;
+    frame->width = static_cast<int>(width);
+    frame->height = static_cast<int>(height);
+    const int err = av_frame_get_buffer(frame.get(), 32);
+    if (err < 0) return std::unexpected(err);
+    slot = std::move(frame);
+    return slot.get();
+}
+
+std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_t width, std::uint32_t height,
+                                                    std::span<const std::uint8_t> y,
+                                                    std::span<const std::uint8_t> u,
+                                                    std::span<const std::uint8_t> v) {
+    const std::size_t w = width;
+    const std::size_t h = height;
+    const std::size_t cw = w / 2;
+    const std::size_t ch = h / 2;
+    if (y.size() != w * h || u.size() != cw * ch || v.size() != cw * ch) {
+        return std::unexpected(
+            EncodeError::unsupported(fmt::format("yuv plane sizes mismatch for {}x{}", width, height)));
+    }
+    for (std::size_t r = 0; r < h; ++r) {
+        std::memcpy(frame.data[0] + r * static_cast<std::size_t>(frame.linesize[0]), y.data() + r * w, w);
+    }
+    // Chroma rows and columns of the frame: rounded up, one more than the
+    // packed planes carry when the size is odd.
+    const std::size_t frame_cw = (w + 1) / 2;
+    const std::size_t frame_ch = (h + 1) / 2;
+    const std::span<const std::uint8_t> chroma[2] = {u, v};
+    for (int p = 0; p < 2; ++p) {
+        std::uint8_t* base = frame.data[p + 1];
+        const std::size_t stride = static_cast<std::size_t>(frame.linesize[p + 1]);
+        for (std::size_t r = 0; r < ch; ++r) {
+            std::uint8_t* row = base + r * stride;
+            if (cw > 0) std::memcpy(row, chroma[p].data() + r * cw, cw);
+            if (frame_cw > cw) row[cw] = cw > 0 ? row[cw - 1] : 128;
+        }
+        for (std::size_t r = ch; r < frame_ch; ++r) {
+            std::uint8_t* row = base + r * stride;
+            if (ch > 0) {
+                std::memcpy(row, base + (ch - 1) * stride, frame_cw);
+            } else {
+                std::memset(row, 128, frame_cw);
+            }
+        }
+    }
+    return {};
+}
+
+std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source,
+                                               AVFrame& dest) {
+    const auto source_width = static_cast<std::uint32_t>(source.width);
+    const auto source_height = static_cast<std::uint32_t>(source.height);
+    if (!scaler || scaler->source_width != source_width || scaler->source_height != source_height) {
+        ffmpeg::SwsContextPtr context(sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, dest.width,
+                                                     dest.height, static_cast<AVPixelFormat>(dest.format),
+                                                     SWS_LANCZOS, nullptr, nullptr, nullptr));
+        if (!context) {
+            scaler.reset();
+            return std::unexpected(EncodeError::encode(AVERROR(EINVAL)));
+        }
+        scaler = YuvScaler{std::move(context), source_width, source_height};
+    }
+    const int rows = sws_scale(scaler->context.get(), source.data, source.linesize, 0, source.height, dest.data,
+                               dest.linesize);
+    if (rows <= 0) return std::unexpected(EncodeError::encode(rows < 0 ? rows : AVERROR(EINVAL)));
+    return {};
+}
+
+}  // namespace morvane::encoder

@@ -1,0 +1,14 @@
+# Clips: the record, its content, transform and crop, its JSON form and its
+# timing. Included from this directory's CMakeLists.txt.
+
+target_sources(morvane_models PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/clip/clip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/clip/clip_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/clip/timing.cpp)
+
+morvane_tests(morvane_models_clip_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_json_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_timing_test.cpp
+  DEPS morvane_models)

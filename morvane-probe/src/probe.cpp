@@ -1,0 +1,170 @@
+#include "morvane/probe/probe.hpp"
+
+#include "ffmpeg/handles.hpp"
+#include "ffmpeg/init.hpp"
+#include "ffmpeg/input.hpp"
+#include "utf8.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace morvane::probe {
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+// Stills and audio-only media count in milliseconds.
+constexpr models::Rational kMillisecondRate{1000, 1};
+// A still has no length of its own; it enters the pool at five seconds.
+constexpr std::int64_t kImageDurationTicks = 5000;
+// The rate assumed for a stream that does not report an average one.
+constexpr models::Rational kFallbackRate{24, 1};
+
+std::unexpected<ProbeError> failed_to_open(int ffmpeg_error) {
+    return std::unexpected(ProbeError::failed_to_open(ffmpeg_error));
+}
+
+std::string decoder_name(AVCodecID codec_id) {
+    const AVCodec* decoder = avcodec_find_decoder(codec_id);
+    return decoder != nullptr ? decoder->name : "unknown";
+}
+
+// A stream marked as an attached picture is cover art (an album sleeve in an
+// MP3 or M4A), not video.
+bool is_attached_picture(const AVStream& stream) {
+    return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+bool has_audio_stream(const AVFormatContext& input) {
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        if (input.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+    }
+    return false;
+}
+
+// FFmpeg's choice among the video streams, or none.
+const AVStream* best_video_stream(AVFormatContext& input) {
+    const int index = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return index >= 0 ? input.streams[index] : nullptr;
+}
+
+// Opens a decoder for the stream: the sizes reported are those of the
+// pictures it will decode, and a stream nothing can decode is refused here
+// rather than at the first frame.
+std::expected<ffmpeg::CodecContextPtr, ProbeError> open_video_decoder(const AVStream& stream) {
+    ffmpeg::CodecContextPtr context(avcodec_alloc_context3(nullptr));
+    if (!context) return failed_to_open(AVERROR(ENOMEM));
+    int ret = avcodec_parameters_to_context(context.get(), stream.codecpar);
+    if (ret < 0) return failed_to_open(ret);
+    if (context->codec_type != AVMEDIA_TYPE_VIDEO) return failed_to_open(AVERROR(EINVAL));
+    const AVCodec* decoder = avcodec_find_decoder(context->codec_id);
+    if (decoder == nullptr) return failed_to_open(AVERROR_DECODER_NOT_FOUND);
+    ret = avcodec_open2(context.get(), decoder, nullptr);
+    if (ret < 0) return failed_to_open(ret);
+    return context;
+}
+
+bool has_zero_size(const AVCodecContext& decoder) { return decoder.width <= 0 || decoder.height <= 0; }
+
+// floor(duration_us × num ÷ (den × 10^6)), capped at the largest tick count;
+// 0 for a duration below 1 µs (FFmpeg reports "unknown" as a large negative).
+std::int64_t duration_in_frames(std::int64_t duration_us, models::Rational rate) {
+    if (duration_us < 1) return 0;
+    const u128 numerator = static_cast<u128>(duration_us) * static_cast<u128>(rate.num);
+    const u128 denominator = static_cast<u128>(rate.den) * 1'000'000u;
+    const u128 frames = numerator / denominator;
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    return frames > static_cast<u128>(kMax) ? kMax : static_cast<std::int64_t>(frames);
+}
+
+std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
+    const AVStream* stream = best_video_stream(input);
+    if (stream == nullptr) return std::unexpected(ProbeError::unsupported("image file has no decodable picture"));
+    auto decoder = open_video_decoder(*stream);
+    if (!decoder) return std::unexpected(decoder.error());
+    if (has_zero_size(**decoder)) return std::unexpected(ProbeError::unsupported("zero image dimensions"));
+    return MediaProbe{
+        .codec = decoder_name((*decoder)->codec_id),
+        .frame_rate = kMillisecondRate,
+        .duration_ticks = kImageDurationTicks,
+        .width = static_cast<std::uint32_t>((*decoder)->width),
+        .height = static_cast<std::uint32_t>((*decoder)->height),
+        .has_audio = false,
+        .is_image = true,
+    };
+}
+
+std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
+    const bool has_audio = has_audio_stream(input);
+    const AVStream* stream = best_video_stream(input);
+    if (stream == nullptr || is_attached_picture(*stream)) {
+        if (!has_audio) return std::unexpected(ProbeError::unsupported("no video or audio stream found"));
+        return MediaProbe{
+            .codec = "none",
+            .frame_rate = kMillisecondRate,
+            .duration_ticks = input.duration > 0 ? input.duration / 1000 : 0,
+            .width = 0,
+            .height = 0,
+            .has_audio = true,
+            .is_image = false,
+        };
+    }
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        return std::unexpected(ProbeError::unsupported("best stream is not video"));
+    }
+    auto decoder = open_video_decoder(*stream);
+    if (!decoder) return std::unexpected(decoder.error());
+    if (has_zero_size(**decoder)) return std::unexpected(ProbeError::unsupported("zero video dimensions"));
+
+    const AVRational average = stream->avg_frame_rate;
+    const models::Rational rate =
+        average.num > 0 && average.den > 0 ? models::Rational{average.num, average.den} : kFallbackRate;
+    return MediaProbe{
+        .codec = decoder_name((*decoder)->codec_id),
+        .frame_rate = rate,
+        .duration_ticks = duration_in_frames(input.duration, rate),
+        .width = static_cast<std::uint32_t>((*decoder)->width),
+        .height = static_cast<std::uint32_t>((*decoder)->height),
+        .has_audio = has_audio,
+        .is_image = false,
+    };
+}
+
+}  // namespace
+
+bool is_image_path(const std::filesystem::path& path) {
+    const std::string extension = path.extension().native();
+    // extension() keeps the leading dot; a bare "." is no extension.
+    if (extension.size() < 2 || !is_valid_utf8(extension)) return false;
+    const std::string_view name = std::string_view(extension).substr(1);
+    constexpr std::array<std::string_view, 4> kImageExtensions = {"jpg", "jpeg", "png", "webp"};
+    for (std::string_view candidate : kImageExtensions) {
+        if (name.size() != candidate.size()) continue;
+        bool equal = true;
+        for (std::size_t i = 0; i < name.size() && equal; ++i) {
+            char c = name[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            equal = c == candidate[i];
+        }
+        if (equal) return true;
+    }
+    return false;
+}
+
+std::expected<MediaProbe, ProbeError> probe(const std::filesystem::path& path) {
+    if (auto ready = ffmpeg::ensure_initialised(); !ready) return std::unexpected(ready.error());
+    const std::string& native = path.native();
+    if (!is_valid_utf8(native)) return std::unexpected(ProbeError::invalid_path());
+    // FFmpeg takes the path as a C string, which would end at a NUL.
+    if (native.find('\0') != std::string::npos) return failed_to_open(AVERROR(EINVAL));
+
+    auto input = ffmpeg::open_local_file(path);
+    if (!input) return std::unexpected(input.error());
+    return is_image_path(path) ? probe_image(**input) : probe_media(**input);
+}
+
+}  // namespace morvane::probe

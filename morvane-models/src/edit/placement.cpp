@@ -1,0 +1,321 @@
+// Placing clips: add, move, trim, split, remove, shift and ripple delete.
+
+#include "morvane/models/edit.hpp"
+
+#include "edit/lookup.hpp"
+#include "edit/values.hpp"
+
+#include <algorithm>
+
+namespace morvane::models {
+
+using namespace edit_detail;
+
+namespace {
+
+std::unexpected<ModelError> rate_mismatch(Rational expected, Rational got) {
+    return std::unexpected(ModelError::rate_mismatch(expected, got));
+}
+
+std::unexpected<ModelError> invalid_time_range() { return std::unexpected(ModelError::invalid_time_range()); }
+
+std::unexpected<ModelError> time_overflow() { return std::unexpected(ModelError::time_overflow()); }
+
+// A clip id that no clip of the project uses. The counter is moved past the
+// ids of a loaded project, but a project put together in memory (a test, a
+// pasted copy) may already hold the next value; a new clip must never take
+// over an existing clip's id.
+ClipId fresh_clip_id(const Project& project, TrackId track) {
+    const Track* target = project.timeline.track(track);
+    for (;;) {
+        const ClipId id = ClipId::next();
+        if (project.timeline.clip_index.contains(id)) continue;
+        if (target && target->clips.contains(id)) continue;
+        return id;
+    }
+}
+
+// A clip with the properties every new clip starts with.
+Clip new_clip(ClipId id, ClipSource content, const TimeRange& range) { return Clip(id, std::move(content), range); }
+
+// Speeds with a zero or negative part come only from a damaged file; the
+// source arithmetic below divides by the denominator.
+std::expected<void, ModelError> check_stored_speed(const Clip& clip) {
+    if (clip.speed.num <= 0 || clip.speed.den <= 0) return invalid_parameter("speed must be positive");
+    return {};
+}
+
+// `ticks` (at `from`) converted to `to` and scaled by the speed num/den,
+// truncating toward zero. The input must fit 64 bits to be resampled.
+std::expected<i128, ModelError> source_ticks(i128 ticks, Rational from, Rational to, Rational speed) {
+    if (!fits_i64(ticks)) return time_overflow();
+    const RationalTime converted = resample(RationalTime{static_cast<std::int64_t>(ticks), from}, to);
+    return static_cast<i128>(converted.value) * speed.num / speed.den;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- add
+
+std::expected<ClipId, ModelError> add_clip(Project& project, TrackId track, MediaId media, const TimeRange& source,
+                                           const RationalTime& start) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    const MediaSource* pool_entry = project.media(media);
+    if (!pool_entry) return std::unexpected(ModelError::unknown_media(media));
+    if (source.start.rate != pool_entry->frame_rate) return rate_mismatch(pool_entry->frame_rate, source.start.rate);
+    if (start.rate != timeline_rate) return rate_mismatch(timeline_rate, start.rate);
+    if (source.duration.value < 1) return invalid_time_range();
+    if (source.start.value < 0) return std::unexpected(ModelError::source_out_of_bounds());
+    if (!pool_entry->is_image &&
+        static_cast<i128>(source.start.value) + source.duration.value > pool_entry->duration.value)
+        return std::unexpected(ModelError::source_out_of_bounds());
+
+    const std::int64_t length = std::max<std::int64_t>(resample(source.duration, timeline_rate).value, 1);
+    Clip clip = new_clip(fresh_clip_id(project, track), ClipSource::media(media, source),
+                         TimeRange{RationalTime{start.value, timeline_rate}, RationalTime{length, timeline_rate}});
+    return project.timeline.add_clip(track, std::move(clip));
+}
+
+std::expected<ClipId, ModelError> add_generated(Project& project, TrackId track, Generator generator,
+                                                const TimeRange& range) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (range.start.rate != timeline_rate) return rate_mismatch(timeline_rate, range.start.rate);
+    if (range.duration.value < 1) return invalid_time_range();
+    if (auto ok = check_generator_values(generator); !ok) return std::unexpected(std::move(ok.error()));
+
+    Clip clip = new_clip(fresh_clip_id(project, track), ClipSource::generated(std::move(generator)), range);
+    return project.timeline.add_clip(track, std::move(clip));
+}
+
+// ---------------------------------------------------------------- move
+
+std::expected<void, ModelError> move_clip(Project& project, ClipId clip_id, TrackId target_id,
+                                          const RationalTime& start) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (start.rate != timeline_rate) return rate_mismatch(timeline_rate, start.rate);
+    if (start.value < 0) return invalid_time_range();
+    auto found = find_clip(project, clip_id);
+    if (!found) return std::unexpected(std::move(found.error()));
+    Track* target = project.timeline.track_mut(target_id);
+    if (!target) return std::unexpected(ModelError::unknown_track(target_id));
+    if (!accepts_content(target->kind, found->clip->content))
+        return std::unexpected(ModelError::track_kind_mismatch(target_id, target->kind));
+
+    const TimeRange range{start, RationalTime{found->clip->timeline.duration.value, timeline_rate}};
+    const bool same_track = target == found->track;
+    auto overlap = target->has_overlap(range, same_track ? std::optional<ClipId>(clip_id) : std::nullopt);
+    if (!overlap) return std::unexpected(std::move(overlap.error()));
+    if (*overlap) return std::unexpected(ModelError::clip_overlap(target_id));
+
+    if (same_track) {
+        found->clip->timeline = range;
+        return {};
+    }
+    const TrackId source_id = found->track->id;
+    std::optional<Clip> moving = project.timeline.remove_clip(clip_id);
+    // Only a damaged target (one holding this id unindexed) can refuse the
+    // insert after the checks above; the clip then goes back where it was
+    // instead of being lost.
+    Clip backup = *moving;
+    moving->timeline = range;
+    auto added = project.timeline.add_clip(target_id, std::move(*moving));
+    if (!added) {
+        project.timeline.track_mut(source_id)->clips.emplace(clip_id, std::move(backup));
+        project.timeline.clip_index.emplace(clip_id, source_id);
+        return std::unexpected(std::move(added.error()));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- trim
+
+std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, const TimeRange& range) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (range.duration.value < 1) return invalid_time_range();
+    auto found = find_clip(project, clip_id);
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (range.start.rate != timeline_rate) return rate_mismatch(timeline_rate, range.start.rate);
+    auto overlap = found->track->has_overlap(range, clip_id);
+    if (!overlap) return std::unexpected(std::move(overlap.error()));
+    if (*overlap) return std::unexpected(ModelError::clip_overlap(found->track->id));
+
+    Clip& clip = *found->clip;
+    std::optional<TimeRange> new_source;
+    if (const ClipSource::Media* m = clip.content.as_media()) {
+        const MediaSource* pool_entry = project.media(m->media);
+        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+        const Rational media_rate = pool_entry->frame_rate;
+        const auto head = source_ticks(static_cast<i128>(range.start.value) - clip.timeline.start.value,
+                                       timeline_rate, media_rate, clip.speed);
+        if (!head) return std::unexpected(head.error());
+        const auto length = source_ticks(range.duration.value, timeline_rate, media_rate, clip.speed);
+        if (!length) return std::unexpected(length.error());
+        const i128 source_length = std::max<i128>(*length, 1);
+        const i128 s = m->source.start.value;
+        const i128 d = m->source.duration.value;
+        // Trimming the head of a reversed clip moves the end of its source.
+        i128 source_start = clip.reversed ? s + d - *head - source_length : s + *head;
+        if (pool_entry->is_image) {
+            source_start = std::max<i128>(source_start, 0);
+        } else if (source_start < 0 || source_start + source_length > pool_entry->duration.value) {
+            return std::unexpected(ModelError::source_out_of_bounds());
+        }
+        if (!fits_i64(source_start) || !fits_i64(source_length)) return time_overflow();
+        new_source = TimeRange{RationalTime{static_cast<std::int64_t>(source_start), media_rate},
+                               RationalTime{static_cast<std::int64_t>(source_length), media_rate}};
+    }
+
+    clip.timeline = range;
+    if (new_source) clip.content.as_media()->source = *new_source;
+    return {};
+}
+
+// ---------------------------------------------------------------- split
+
+std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, const RationalTime& at) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    auto found = find_clip(project, clip_id);
+    if (!found) return std::unexpected(std::move(found.error()));
+    if (at.rate != timeline_rate) return rate_mismatch(timeline_rate, at.rate);
+    Clip& clip = *found->clip;
+    const std::int64_t start = clip.timeline.start.value;
+    const std::int64_t end = end_ticks(clip.timeline);
+    if (!(start < at.value && at.value < end)) return invalid_time_range();
+
+    std::optional<TimeRange> left_source;
+    std::optional<TimeRange> right_source;
+    const ClipSource::Media* m = clip.content.as_media();
+    if (m) {
+        const MediaSource* pool_entry = project.media(m->media);
+        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        const i128 source_length = m->source.duration.value;
+        if (source_length < 2) return invalid_time_range();
+        if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+        const Rational media_rate = pool_entry->frame_rate;
+        const auto left_ticks =
+            source_ticks(static_cast<i128>(at.value) - start, timeline_rate, media_rate, clip.speed);
+        if (!left_ticks) return std::unexpected(left_ticks.error());
+        // Both parts keep at least one source tick.
+        const i128 y = std::clamp<i128>(*left_ticks, 1, source_length - 1);
+        const i128 s = m->source.start.value;
+        if (!fits_i64(s + source_length)) return time_overflow();
+        auto make = [&](i128 from, i128 to) {
+            return TimeRange{RationalTime{static_cast<std::int64_t>(from), media_rate},
+                             RationalTime{static_cast<std::int64_t>(to - from), media_rate}};
+        };
+        if (!clip.reversed) {
+            left_source = make(s, s + y);
+            right_source = make(s + y, s + source_length);
+        } else {
+            left_source = make(s + source_length - y, s + source_length);
+            right_source = make(s, s + source_length - y);
+        }
+    }
+
+    // The right part starts from the new-clip properties and inherits only
+    // what belongs to the picture and the sound of its span.
+    const TrackId track_id = found->track->id;
+    ClipSource right_content = m ? ClipSource::media(m->media, *right_source) : clip.content;
+    Clip right = new_clip(fresh_clip_id(project, track_id), std::move(right_content),
+                          TimeRange{at, RationalTime{end - at.value, timeline_rate}});
+    right.crop = clip.crop;
+    right.flip_h = clip.flip_h;
+    right.flip_v = clip.flip_v;
+    right.effects = clip.effects;
+    right.beats = clip.beats;
+    if (m) {
+        right.speed = clip.speed;
+        right.reversed = clip.reversed;
+        right.volume = clip.volume;
+        right.fade_out = clip.fade_out;
+    }
+
+    // The left part is shortened first so the right part does not overlap it
+    // when it is inserted; a refused insert (only possible on a damaged
+    // track) puts the left part back as it was.
+    const TimeRange old_range = clip.timeline;
+    const std::int64_t old_fade_out = clip.fade_out;
+    clip.timeline = TimeRange{RationalTime{start, timeline_rate}, RationalTime{at.value - start, timeline_rate}};
+    clip.fade_out = 0;
+    std::optional<TimeRange> old_source;
+    if (ClipSource::Media* media = clip.content.as_media()) {
+        old_source = media->source;
+        media->source = *left_source;
+    }
+    auto added = project.timeline.add_clip(track_id, std::move(right));
+    if (!added) {
+        clip.timeline = old_range;
+        clip.fade_out = old_fade_out;
+        if (old_source) clip.content.as_media()->source = *old_source;
+        return std::unexpected(std::move(added.error()));
+    }
+    return *added;
+}
+
+// ---------------------------------------------------------------- remove
+
+std::optional<Clip> remove_clip(Project& project, ClipId clip_id) { return project.timeline.remove_clip(clip_id); }
+
+// ---------------------------------------------------------------- shift
+
+std::expected<std::optional<RationalTime>, ModelError> shift_clips(Project& project, TrackId track_id,
+                                                                   const RationalTime& from,
+                                                                   const RationalTime& amount) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (from.rate != timeline_rate) return rate_mismatch(timeline_rate, from.rate);
+    if (amount.rate != timeline_rate) return rate_mismatch(timeline_rate, amount.rate);
+    if (amount.value == 0) return invalid_time_range();
+    Track* track = project.timeline.track_mut(track_id);
+    if (!track) return std::unexpected(ModelError::unknown_track(track_id));
+
+    std::vector<Clip*> moving;
+    std::optional<std::int64_t> earliest;
+    i128 others_end = 0;
+    for (Clip& clip : track->clips_mut()) {
+        if (clip.timeline.start.value >= from.value) {
+            moving.push_back(&clip);
+            earliest = earliest ? std::min(*earliest, clip.timeline.start.value) : clip.timeline.start.value;
+        } else {
+            others_end = std::max<i128>(others_end, static_cast<i128>(clip.timeline.start.value) +
+                                                        clip.timeline.duration.value);
+        }
+    }
+    if (moving.empty()) return std::optional<RationalTime>();
+
+    const i128 new_earliest = static_cast<i128>(*earliest) + amount.value;
+    if (new_earliest < 0 || !fits_i64(new_earliest)) return invalid_time_range();
+    // Moving right can only widen gaps; moving left may close the gap to the
+    // last clip that stays, but not cut into it.
+    if (amount.value < 0 && new_earliest < others_end) return std::unexpected(ModelError::clip_overlap(track_id));
+    for (const Clip* clip : moving) {
+        if (clip->timeline.start.rate != timeline_rate) return rate_mismatch(timeline_rate, clip->timeline.start.rate);
+        if (!fits_i64(static_cast<i128>(clip->timeline.start.value) + amount.value)) return time_overflow();
+    }
+
+    for (Clip* clip : moving) clip->timeline.start.value += amount.value;
+    return std::optional<RationalTime>(RationalTime{static_cast<std::int64_t>(new_earliest), timeline_rate});
+}
+
+// ---------------------------------------------------------------- ripple delete
+
+std::expected<Clip, ModelError> ripple_delete(Project& project, ClipId clip_id) {
+    auto found = find_clip(project, clip_id);
+    if (!found) return std::unexpected(std::move(found.error()));
+    const RationalTime removed_start = found->clip->timeline.start;
+    const RationalTime gap = found->clip->timeline.duration;
+
+    std::vector<Clip*> later;
+    for (Clip& clip : found->track->clips_mut()) {
+        if (clip.id == clip_id || clip.timeline.start.value < removed_start.value) continue;
+        if (clip.timeline.start.rate != gap.rate) return rate_mismatch(gap.rate, clip.timeline.start.rate);
+        if (!fits_i64(static_cast<i128>(clip.timeline.start.value) - gap.value)) return time_overflow();
+        later.push_back(&clip);
+    }
+
+    std::optional<Clip> removed = project.timeline.remove_clip(clip_id);
+    for (Clip* clip : later) clip->timeline.start = RationalTime{clip->timeline.start.value - gap.value, gap.rate};
+    return std::move(*removed);
+}
+
+}  // namespace morvane::models

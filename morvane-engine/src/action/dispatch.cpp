@@ -1,0 +1,205 @@
+#include "morvane/engine/action/dispatch.hpp"
+
+#include "morvane/engine/action/edit_actions.hpp"
+#include "morvane/engine/action/placement.hpp"
+#include "morvane/engine/action/property.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace morvane::engine {
+namespace {
+
+using commands::EditCommand;
+using commands::ProjectCommand;
+using Result = std::expected<Dispatched, EngineError>;
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+
+// An edit's outcome from its executor's inverse.
+Result edited(ActionResult inverse, EditChange change) {
+    if (!inverse) return std::unexpected(std::move(inverse.error()));
+    return Dispatched{ApplyOutcome(std::move(change)), std::move(*inverse)};
+}
+
+Result created(std::expected<ClipCreated, EngineError> made) {
+    if (!made) return std::unexpected(std::move(made.error()));
+    return Dispatched{ApplyOutcome(EditChange::Created{made->clip}), std::move(made->inverse)};
+}
+
+// Runs a structural edit with the transition snapshot around it.
+template <class Run>
+Result structural(EditCtx& ctx, Run&& run) {
+    std::optional<models::TransitionSnapshot> snapshot;
+    if (models::has_transitions(ctx.project)) snapshot = models::transitions_snapshot(ctx.project);
+    Result result = run();
+    if (!result) return result;
+    result->inverse = finalize_structural(ctx.project, std::move(snapshot), std::move(result->inverse));
+    return result;
+}
+
+// Commands whose executors belong to parts of the engine not built yet
+// (media import and project files, ducking, beat detection) are refused
+// rather than half-done.
+Result not_available(std::string_view command) {
+    return std::unexpected(EngineError(
+        models::ModelError::invalid_parameter(fmt::format("{} is not available in this engine yet", command))));
+}
+
+Result add_track(EditCtx& ctx, EditCommand::AddTrack c) {
+    models::Track track(models::TrackId::next(), c.kind, std::move(c.name));
+    std::expected<models::TrackId, models::ModelError> added =
+        c.index ? ctx.project.timeline.insert_track(std::move(track), *c.index)
+                : ctx.project.timeline.add_track(std::move(track));
+    if (!added) return std::unexpected(EngineError(std::move(added.error())));
+    return Dispatched{ApplyOutcome(EditChange::CreatedTrack{*added}), std::make_unique<RemoveTrackAction>(*added)};
+}
+
+Result project_command(EditCtx& ctx, ProjectCommand command) {
+    return std::visit(
+        Overloaded{
+            [&](ProjectCommand::RemoveMedia& c) -> Result {
+                ActionResult inverse = apply_action(std::make_unique<RemoveMediaAction>(c.media), ctx);
+                if (!inverse) return std::unexpected(std::move(inverse.error()));
+                return Dispatched{ApplyOutcome::RemovedMedia{c.media}, std::move(*inverse)};
+            },
+            [](ProjectCommand::Export&) -> Result {
+                return std::unexpected(EngineError::export_failed("export is handled by Engine::apply, not dispatch"));
+            },
+            [](ProjectCommand::Import&) { return not_available("Import"); },
+            [](ProjectCommand::Save&) { return not_available("Save"); },
+            [](ProjectCommand::Open&) { return not_available("Open"); },
+            [](ProjectCommand::Load&) { return not_available("Load"); },
+            [](ProjectCommand::Relink&) { return not_available("Relink"); },
+        },
+        command.value);
+}
+
+}  // namespace
+
+ActionPtr finalize_structural(models::Project& project, std::optional<models::TransitionSnapshot> snapshot,
+                              ActionPtr inverse) {
+    if (!snapshot) return inverse;
+    if (!models::prune_dead_transitions(project)) return inverse;
+    std::vector<ActionPtr> both;
+    both.push_back(std::move(inverse));
+    both.push_back(std::make_unique<RestoreTransitionsAction>(std::move(*snapshot)));
+    return std::make_unique<CompoundAction>(std::move(both));
+}
+
+std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ctx) {
+    using C = EditCommand;
+    using Change = EditChange;
+    return std::visit(
+        Overloaded{
+            [&](C::AddTrack& c) { return add_track(ctx, std::move(c)); },
+            [&](C::AddClip& c) { return created(add_clip(ctx, c.track, c.media, c.source, c.start)); },
+            [&](C::AddGenerated& c) {
+                return created(add_generated(ctx, c.track, std::move(c.generator), c.range));
+            },
+            [&](C::SetGenerator& c) {
+                models::ClipId clip = c.clip;
+                return edited(clip_property(ctx, std::move(c)), Change::Updated{clip});
+            },
+            [&](C::SetClipTransform& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetParamKeyframe& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::RemoveParamKeyframe& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetParamConstant& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetClipSpeed& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetSpeedCurve& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetClipPitch& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetClipCrop& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetClipAudio& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetDenoise& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::AddEffect& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::RemoveEffect& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetEffectParam& c) { return edited(clip_property(ctx, c), Change::Updated{c.clip}); },
+            [&](C::AddTransition& c) { return edited(transition_edit(ctx, c), Change::Updated{c.clip}); },
+            [&](C::RemoveTransition& c) { return edited(transition_edit(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SetTransition& c) { return edited(transition_edit(ctx, c), Change::Updated{c.clip}); },
+            [&](C::SplitClip& c) { return structural(ctx, [&] { return created(split_clip(ctx, c.clip, c.at)); }); },
+            [&](C::TrimClip& c) {
+                return structural(ctx, [&] { return edited(trim_clip(ctx, c.clip, c.range), Change::Updated{c.clip}); });
+            },
+            [&](C::MoveClip& c) {
+                return structural(ctx, [&] {
+                    return edited(move_clip(ctx, c.clip, c.to_track, c.start), Change::Updated{c.clip});
+                });
+            },
+            [&](C::RemoveClip& c) {
+                return structural(ctx, [&] {
+                    return edited(apply_action(std::make_unique<RemoveClipAction>(c.clip), ctx),
+                                  Change::Removed{c.clip});
+                });
+            },
+            [&](C::RemoveTrack& c) {
+                return structural(ctx, [&] {
+                    return edited(apply_action(std::make_unique<RemoveTrackAction>(c.track), ctx),
+                                  Change::RemovedTrack{c.track});
+                });
+            },
+            [&](C::SetTrackEnabled& c) {
+                return edited(set_track_flags(ctx, c.track, TrackFlags{.enabled = c.enabled}),
+                              Change::UpdatedTrack{c.track});
+            },
+            [&](C::SetTrackMuted& c) {
+                return edited(set_track_flags(ctx, c.track, TrackFlags{.muted = c.muted}),
+                              Change::UpdatedTrack{c.track});
+            },
+            [&](C::SetTrackLocked& c) {
+                return edited(set_track_flags(ctx, c.track, TrackFlags{.locked = c.locked}),
+                              Change::UpdatedTrack{c.track});
+            },
+            [&](C::SetTrackDuckSource& c) {
+                return edited(set_track_flags(ctx, c.track, TrackFlags{.duck_source = c.duck_source}),
+                              Change::UpdatedTrack{c.track});
+            },
+            [&](C::RippleDelete& c) {
+                return structural(ctx,
+                                  [&] { return edited(ripple_delete(ctx, c.clip), Change::Removed{c.clip}); });
+            },
+            [&](C::ShiftClips& c) {
+                return structural(ctx, [&] {
+                    return edited(shift_clips(ctx, c.track, c.from, c.delta), Change::ShiftedTrack{c.track});
+                });
+            },
+            [&](C::RippleInsert& c) {
+                return structural(ctx,
+                                  [&] { return created(ripple_insert(ctx, c.track, c.media, c.source, c.at)); });
+            },
+            [&](C::LinkClips& c) -> Result {
+                if (c.clips.empty()) return std::unexpected(EngineError(models::ModelError::invalid_time_range()));
+                return edited(link_clips(ctx, c.clips), Change::Updated{c.clips.front()});
+            },
+            [&](C::Duck&) { return not_available("Duck"); },
+            [&](C::DetectBeats&) { return not_available("DetectBeats"); },
+            [&](C::ClearBeats& c) { return edited(commit_beats(ctx, c.clip, {}), Change::Updated{c.clip}); },
+            [&](C::AddMarker& c) -> Result {
+                std::expected<MarkerAdded, EngineError> added = add_marker(ctx, c.at, std::move(c.name), c.color);
+                if (!added) return std::unexpected(std::move(added.error()));
+                return Dispatched{ApplyOutcome(Change::CreatedMarker{added->marker}), std::move(added->inverse)};
+            },
+            [&](C::RemoveMarker& c) {
+                return edited(apply_action(std::make_unique<RemoveMarkerAction>(c.marker), ctx),
+                              Change::RemovedMarker{c.marker});
+            },
+            [&](C::SetMarker& c) {
+                return edited(set_marker(ctx, c.marker, c.at, std::move(c.name), c.color),
+                              Change::UpdatedMarker{c.marker});
+            },
+            [&](C::SetCanvas& c) {
+                return edited(set_canvas(ctx, c.aspect, c.background), Change::UpdatedCanvas{});
+            },
+            [&](C::Project& c) { return project_command(ctx, std::move(c.command)); },
+        },
+        command.value);
+}
+
+}  // namespace morvane::engine

@@ -2,6 +2,7 @@
 #include "morvane/models/project.hpp"
 #include "morvane/models/project_json.hpp"
 
+#include "morvane/support/file_io.hpp"
 #include "project/utf8.hpp"
 
 #include <fcntl.h>
@@ -236,127 +237,18 @@ void reserve_loaded_ids(const Project& project) {
     }
 }
 
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_error());
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::error_code ec = last_error();
-            ::close(fd);
-            return std::unexpected(ec);
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-// Closes the descriptor and, unless renamed into place, removes the
-// temporary file, so every failure leaves the directory as it was.
-class TempFile {
-public:
-    TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    int fd() const { return fd_; }
-    const std::filesystem::path& path() const { return path_; }
-    std::error_code close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code{} : last_error();
-    }
-    void mark_renamed() { renamed_ = true; }
-
-private:
-    int fd_;
-    std::filesystem::path path_;
-    bool renamed_ = false;
-};
-
-std::string unique_suffix() {
-    static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    return fmt::format("{}-{}-{:08x}", ::getpid(), counter.fetch_add(1), random() & 0xFFFFFFFFu);
-}
-
-// Writes `bytes` to a new file beside the target, flushes it to the device
-// and renames it over the target: the old file stays whole until the new
-// one is complete. A symbolic link is followed so the link itself stays.
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto real = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) target = std::move(real);
-    }
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-
-    int fd = -1;
-    std::filesystem::path temp_path;
-    // O_EXCL with a fresh name never follows or reuses a file someone else
-    // put there. 0666 less the umask, as for any new file.
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp_path = dir / ("." + target.filename().native() + ".tmp-" + unique_suffix());
-        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
-    }
-    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
-    TempFile temp(fd, temp_path);
-
-    // An existing file keeps its permission bits, as it would when written
-    // in place.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(temp.fd(), existing.st_mode & 07777);
-
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(temp.fd(), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::fsync(temp.fd()) != 0) return std::unexpected(last_error());
-    if (auto close_error = temp.close()) return std::unexpected(close_error);
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) return std::unexpected(last_error());
-    temp.mark_renamed();
-
-    // Makes the rename itself durable; a failure here does not undo the save.
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
-    return {};
-}
-
-}  // namespace
-
 std::expected<void, IoError> Project::save_to_file(const std::filesystem::path& path) const {
     // The whole document is produced before the file system is touched, so
     // a value that cannot be written leaves any existing file as it was.
     auto text = project_file_text(*this);
     if (!text) return std::unexpected(IoError::other(std::move(text.error().message)));
-    if (auto written = replace_file(path, *text); !written) return std::unexpected(IoError::system(written.error()));
+    if (auto written = support::write_file_atomically(path, *text, support::FileMode::Ordinary); !written)
+        return std::unexpected(IoError::system(written.error()));
     return {};
 }
 
 std::expected<Project, ModelError> Project::load_from_file(const std::filesystem::path& path) {
-    auto text = read_whole_file(path);
+    auto text = support::read_whole_file(path);
     if (!text) return std::unexpected(refused(text.error().message()));
     auto project = load_project_text(*text);
     if (!project) return project;

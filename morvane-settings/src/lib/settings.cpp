@@ -9,11 +9,14 @@
 
 #include <fmt/format.h>
 
-#include "morvane/settings/file_io.hpp"
+#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
 #include "toml_document.hpp"
 
 namespace morvane::settings {
+using support::FileMode;
+using support::read_whole_file;
+using support::write_file_atomically;
 namespace {
 
 std::optional<std::filesystem::path> home_directory() {

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "morvane/settings/file_io.hpp"
+#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
 #include "morvane/support/log.hpp"
 
@@ -64,7 +64,7 @@ std::expected<void, std::error_code> write_meta(const std::filesystem::path& slo
                                                 const std::optional<std::filesystem::path>& source) {
     nlohmann::json meta = nlohmann::json::object();
     meta["source"] = source ? nlohmann::json(settings::path_text(*source)) : nlohmann::json(nullptr);
-    return settings::write_file_atomically(meta_path(slot), meta.dump(), settings::FileMode::Ordinary);
+    return support::write_file_atomically(meta_path(slot), meta.dump(), support::FileMode::Ordinary);
 }
 
 std::optional<SlotMeta> parse_meta(std::string_view text) {
@@ -92,7 +92,7 @@ std::optional<SlotMeta> parse_meta(std::string_view text) {
 }
 
 std::optional<SlotMeta> read_meta(const std::filesystem::path& meta_file) {
-    auto text = settings::read_whole_file(meta_file);
+    auto text = support::read_whole_file(meta_file);
     if (!text) return std::nullopt;
     return parse_meta(*text);
 }
@@ -114,7 +114,7 @@ std::string_view error_text(AutosaveError error) {
 
 SlotWriter text_writer(std::string project_text) {
     return [text = std::move(project_text)](const std::filesystem::path& slot) -> std::expected<void, std::string> {
-        if (auto written = settings::write_file_atomically(slot, text, settings::FileMode::Ordinary); !written) {
+        if (auto written = support::write_file_atomically(slot, text, support::FileMode::Ordinary); !written) {
             return std::unexpected(written.error().message());
         }
         return {};

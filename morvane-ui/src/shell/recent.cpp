@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "morvane/settings/file_io.hpp"
+#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
 #include "morvane/support/log.hpp"
 
@@ -43,7 +43,7 @@ std::filesystem::path default_path(const paths::UserDirs& dirs) {
 std::filesystem::path default_path() { return default_path(paths::current_user_dirs()); }
 
 std::vector<std::filesystem::path> read(const std::filesystem::path& file) {
-    const auto text = settings::read_whole_file(file);
+    const auto text = support::read_whole_file(file);
     if (!text) return {};
 
     const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
@@ -76,7 +76,7 @@ std::vector<std::filesystem::path> note(const std::filesystem::path& file, const
             return list;
         }
     }
-    if (auto written = settings::write_file_atomically(file, render(list), settings::FileMode::Ordinary); !written) {
+    if (auto written = support::write_file_atomically(file, render(list), support::FileMode::Ordinary); !written) {
         log::warn(target, fmt::format("recents update failed: {}", written.error().message()),
                   {log::field("path", settings::path_text(file))});
     }

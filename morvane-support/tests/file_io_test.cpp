@@ -1,25 +1,56 @@
-#include "morvane/settings/file_io.hpp"
+#include "morvane/support/file_io.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
-namespace morvane::settings {
+namespace morvane::support {
 namespace {
 
-using testing::permission_bits;
-using testing::read_bytes;
-using testing::write_bytes;
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
-class AtomicWrite : public testing::TempDirTest {
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+unsigned permission_bits(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0xFFFF;
+    return st.st_mode & 07777;
+}
+
+class AtomicWrite : public ::testing::Test {
 protected:
+    void SetUp() override {
+        std::string templ = (std::filesystem::temp_directory_path() / "morvane-file-io-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::filesystem::path& dir() const { return dir_; }
+
     std::size_t entries() const {
         std::size_t n = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir())) ++n;
         return n;
     }
+
+private:
+    std::filesystem::path dir_;
 };
 
 TEST_F(AtomicWrite, ReplacesContentAndLeavesNoTemporaryFile) {
@@ -58,11 +89,17 @@ TEST_F(AtomicWrite, FailureKeepsTheTargetAndCleansUp) {
     EXPECT_EQ(missing_dir.error(), std::errc::no_such_file_or_directory);
 }
 
-}  // namespace
-}  // namespace morvane::settings
-
-namespace morvane::settings {
-namespace {
+TEST_F(AtomicWrite, KeepsExistingPermissionsAndFollowsLinks) {
+    const auto real = dir() / "project.morvane";
+    const auto link = dir() / "link.morvane";
+    write_bytes(real, "old");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink(real, link);
+    ASSERT_TRUE(write_file_atomically(link, "new", FileMode::Ordinary));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_bytes(real), "new");
+    EXPECT_EQ(permission_bits(real), 0640u);
+}
 
 TEST_F(AtomicWrite, ReadsWholeFilesAndTellsMissingFromUnreadable) {
     std::string big(100000, 'x');
@@ -74,4 +111,4 @@ TEST_F(AtomicWrite, ReadsWholeFilesAndTellsMissingFromUnreadable) {
 }
 
 }  // namespace
-}  // namespace morvane::settings
+}  // namespace morvane::support

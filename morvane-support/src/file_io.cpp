@@ -1,4 +1,4 @@
-#include "morvane/settings/file_io.hpp"
+#include "morvane/support/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace morvane::settings {
+namespace morvane::support {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
@@ -69,8 +69,14 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     return out;
 }
 
-std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
                                                            std::string_view bytes, FileMode mode) {
+    std::filesystem::path target = path;
+    std::error_code link_error;
+    if (std::filesystem::is_symlink(path, link_error)) {
+        auto real = std::filesystem::weakly_canonical(path, link_error);
+        if (!link_error) target = std::move(real);
+    }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     const mode_t bits = mode == FileMode::OwnerOnly ? 0600 : 0666;
 
@@ -85,7 +91,13 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     if (fd < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
     TempFile temp(fd, temp_path);
 
-    if (mode == FileMode::OwnerOnly && ::fchmod(temp.fd(), 0600) != 0) return std::unexpected(last_error());
+    if (mode == FileMode::OwnerOnly) {
+        if (::fchmod(temp.fd(), 0600) != 0) return std::unexpected(last_error());
+    } else {
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::fchmod(temp.fd(), existing.st_mode & 07777);
+    }
     while (!bytes.empty()) {
         const ssize_t n = ::write(temp.fd(), bytes.data(), bytes.size());
         if (n < 0) {
@@ -108,4 +120,4 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     return {};
 }
 
-}  // namespace morvane::settings
+}  // namespace morvane::support

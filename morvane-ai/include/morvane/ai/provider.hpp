@@ -4,7 +4,7 @@
 // streams the answer's text while it is generated and returns the assembled
 // reply.
 
-#include "morvane/ai/wire/tool_spec.hpp"
+#include "morvane/ai/wire/tool.hpp"
 
 #include <nlohmann/json.hpp>
 

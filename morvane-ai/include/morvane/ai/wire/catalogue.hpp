@@ -3,7 +3,7 @@
 // JSON Schema (draft 2020-12) of its argument record, and the read-only
 // `describe_project`, which the prompt loop answers itself and appends last.
 
-#include "morvane/ai/wire/tool_spec.hpp"
+#include "morvane/ai/wire/tool.hpp"
 
 #include <vector>
 

@@ -1,4 +1,5 @@
 #include "morvane/models/persist.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -327,38 +328,7 @@ void append_escaped(std::string& out, std::string_view text) {
 
 namespace {
 
-// Well-formed UTF-8 as the parser accepts it: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) extra = 1;
-        else if (c == 0xE0) { extra = 2; lo = 0xA0; }
-        else if (c >= 0xE1 && c <= 0xEC) extra = 2;
-        else if (c == 0xED) { extra = 2; hi = 0x9F; }
-        else if (c >= 0xEE && c <= 0xEF) extra = 2;
-        else if (c == 0xF0) { extra = 3; lo = 0x90; }
-        else if (c >= 0xF1 && c <= 0xF3) extra = 3;
-        else if (c == 0xF4) { extra = 3; hi = 0x8F; }
-        else return false;
-        if (i + static_cast<std::size_t>(extra) >= n) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (b < min || b > max) return false;
-        }
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
+using support::is_valid_utf8;
 
 }  // namespace
 
@@ -409,7 +379,7 @@ void Writer::key(std::string_view name) {
     Level& level = stack_.back();
     if (level.count++) out_ += ',';
     newline_indent();
-    if (!valid_utf8(name)) fail("member name is not valid UTF-8");
+    if (!is_valid_utf8(name)) fail("member name is not valid UTF-8");
     append_escaped(out_, name);
     out_ += style_ == Style::Pretty ? ": " : ":";
     last_key_ = name;
@@ -453,7 +423,7 @@ void Writer::f32(float value) {
 
 void Writer::string(std::string_view text) {
     before_value();
-    if (!valid_utf8(text)) fail("text is not valid UTF-8");
+    if (!is_valid_utf8(text)) fail("text is not valid UTF-8");
     append_escaped(out_, text);
 }
 

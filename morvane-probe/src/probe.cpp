@@ -3,7 +3,7 @@
 #include "ffmpeg/handles.hpp"
 #include "ffmpeg/init.hpp"
 #include "ffmpeg/input.hpp"
-#include "utf8.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <array>
 #include <cerrno>
@@ -139,7 +139,7 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
 bool is_image_path(const std::filesystem::path& path) {
     const std::string extension = path.extension().native();
     // extension() keeps the leading dot; a bare "." is no extension.
-    if (extension.size() < 2 || !is_valid_utf8(extension)) return false;
+    if (extension.size() < 2 || !support::is_valid_utf8(extension)) return false;
     const std::string_view name = std::string_view(extension).substr(1);
     constexpr std::array<std::string_view, 4> kImageExtensions = {"jpg", "jpeg", "png", "webp"};
     for (std::string_view candidate : kImageExtensions) {
@@ -158,7 +158,7 @@ bool is_image_path(const std::filesystem::path& path) {
 std::expected<MediaProbe, ProbeError> probe(const std::filesystem::path& path) {
     if (auto ready = ffmpeg::ensure_initialised(); !ready) return std::unexpected(ready.error());
     const std::string& native = path.native();
-    if (!is_valid_utf8(native)) return std::unexpected(ProbeError::invalid_path());
+    if (!support::is_valid_utf8(native)) return std::unexpected(ProbeError::invalid_path());
     // FFmpeg takes the path as a C string, which would end at a NUL.
     if (native.find('\0') != std::string::npos) return failed_to_open(AVERROR(EINVAL));
 

@@ -1,7 +1,7 @@
 #include "morvane/models/project.hpp"
 #include "morvane/models/project_json.hpp"
 
-#include "project/utf8.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <system_error>
 
@@ -74,7 +74,7 @@ Result<std::filesystem::path> read_path(const Value& v) {
 }
 
 void write_path(Writer& w, const std::filesystem::path& path) {
-    if (!models::detail::valid_utf8(path.native())) return w.fail("path contains invalid UTF-8 characters");
+    if (!support::is_valid_utf8(path.native())) return w.fail("path contains invalid UTF-8 characters");
     w.string(path.native());
 }
 

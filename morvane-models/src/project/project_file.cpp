@@ -3,7 +3,7 @@
 #include "morvane/models/project_json.hpp"
 
 #include "morvane/support/file_io.hpp"
-#include "project/utf8.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,7 +188,7 @@ std::expected<void, ModelError> check_loaded(const Project& project) {
 // ---------------------------------------------------------------- loading
 
 std::expected<Project, ModelError> load_project_text(std::string_view text) {
-    if (!detail::valid_utf8(text)) return std::unexpected(refused("stream did not contain valid UTF-8"));
+    if (!support::is_valid_utf8(text)) return std::unexpected(refused("stream did not contain valid UTF-8"));
     auto document = json::parse(text);
     if (!document) return std::unexpected(refused(std::move(document.error().message)));
     unwrap_legacy_envelope(*document);

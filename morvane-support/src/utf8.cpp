@@ -1,13 +1,10 @@
-#pragma once
-// Well-formed UTF-8 as the JSON parser accepts it: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
+#include "morvane/support/utf8.hpp"
 
 #include <cstddef>
-#include <string_view>
 
-namespace morvane::models::detail {
+namespace morvane::support {
 
-inline bool valid_utf8(std::string_view text) {
+bool is_valid_utf8(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
@@ -37,4 +34,4 @@ inline bool valid_utf8(std::string_view text) {
     return true;
 }
 
-}  // namespace morvane::models::detail
+}  // namespace morvane::support

@@ -1,11 +1,14 @@
 #include "morvane/engine/action/dispatch.hpp"
 
+#include "morvane/engine/action/audio_edits.hpp"
 #include "morvane/engine/action/edit_actions.hpp"
 #include "morvane/engine/action/placement.hpp"
+#include "morvane/engine/action/project.hpp"
 #include "morvane/engine/action/property.hpp"
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -45,14 +48,6 @@ Result structural(EditCtx& ctx, Run&& run) {
     return result;
 }
 
-// Commands whose executors belong to parts of the engine not built yet
-// (media import and project files, ducking, beat detection) are refused
-// rather than half-done.
-Result not_available(std::string_view command) {
-    return std::unexpected(EngineError(
-        models::ModelError::invalid_parameter(fmt::format("{} is not available in this engine yet", command))));
-}
-
 Result add_track(EditCtx& ctx, EditCommand::AddTrack c) {
     models::Track track(models::TrackId::next(), c.kind, std::move(c.name));
     std::expected<models::TrackId, models::ModelError> added =
@@ -73,11 +68,33 @@ Result project_command(EditCtx& ctx, ProjectCommand command) {
             [](ProjectCommand::Export&) -> Result {
                 return std::unexpected(EngineError::export_failed("export is handled by Engine::apply, not dispatch"));
             },
-            [](ProjectCommand::Import&) { return not_available("Import"); },
-            [](ProjectCommand::Save&) { return not_available("Save"); },
-            [](ProjectCommand::Open&) { return not_available("Open"); },
-            [](ProjectCommand::Load&) { return not_available("Load"); },
-            [](ProjectCommand::Relink&) { return not_available("Relink"); },
+            [&](ProjectCommand::Import& c) -> Result {
+                auto imported = action::project::import::execute(ctx, c.path);
+                if (!imported) return std::unexpected(std::move(imported.error()));
+                return Dispatched{ApplyOutcome::Imported{imported->media}, std::move(imported->inverse)};
+            },
+            [&](ProjectCommand::Save& c) -> Result {
+                if (auto saved = ctx.project.save_to_file(c.path); !saved) {
+                    return std::unexpected(EngineError(std::move(saved.error())));
+                }
+                ctx.project_path = std::filesystem::path(c.path);
+                return Dispatched{ApplyOutcome::Saved{}, nullptr};
+            },
+            [&](ProjectCommand::Open& c) -> Result {
+                auto opened = action::project::load_session(ctx, c.path, action::project::MissingMedia::Refuse);
+                if (!opened) return std::unexpected(std::move(opened.error()));
+                return Dispatched{ApplyOutcome::Opened{}, nullptr};
+            },
+            [&](ProjectCommand::Load& c) -> Result {
+                auto loaded = action::project::load_session(ctx, c.path, action::project::MissingMedia::Tolerate);
+                if (!loaded) return std::unexpected(std::move(loaded.error()));
+                return Dispatched{ApplyOutcome::Loaded{}, nullptr};
+            },
+            [&](ProjectCommand::Relink& c) -> Result {
+                auto relinked = action::project::relink::execute(ctx, c.media, c.path);
+                if (!relinked) return std::unexpected(std::move(relinked.error()));
+                return Dispatched{ApplyOutcome::Relinked{c.media}, nullptr};
+            },
         },
         command.value);
 }
@@ -178,8 +195,14 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                 if (c.clips.empty()) return std::unexpected(EngineError(models::ModelError::invalid_time_range()));
                 return edited(link_clips(ctx, c.clips), Change::Updated{c.clips.front()});
             },
-            [&](C::Duck&) { return not_available("Duck"); },
-            [&](C::DetectBeats&) { return not_available("DetectBeats"); },
+            [&](C::Duck& c) -> Result {
+                std::expected<Ducked, EngineError> ducked =
+                    duck(ctx, c.voice, c.music,
+                         decoder::audio::DuckParams{c.threshold, c.amount, c.attack, c.release});
+                if (!ducked) return std::unexpected(std::move(ducked.error()));
+                return Dispatched{ApplyOutcome(std::move(ducked->change)), std::move(ducked->inverse)};
+            },
+            [&](C::DetectBeats& c) { return edited(detect_beats(ctx, c.clip), Change::Updated{c.clip}); },
             [&](C::ClearBeats& c) { return edited(commit_beats(ctx, c.clip, {}), Change::Updated{c.clip}); },
             [&](C::AddMarker& c) -> Result {
                 std::expected<MarkerAdded, EngineError> added = add_marker(ctx, c.at, std::move(c.name), c.color);

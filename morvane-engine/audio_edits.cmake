@@ -1,0 +1,21 @@
+# ---------------------------------------------------------------------------
+# Edits computed from a clip's sound: ducking music under voice clips and
+# detecting a media clip's beats.
+# ---------------------------------------------------------------------------
+target_sources(morvane_engine PRIVATE
+  src/action/audio_source.cpp
+  src/action/duck.cpp
+  src/action/beats.cpp)
+
+# A spoken voice with pauses around it, a music bed and a 120 BPM click track.
+morvane_fixture(engine_audio_edits_media
+  SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/audio_edits/audio_edits_fixtures.sh)
+morvane_tests(morvane_engine_audio_edits_tests
+  SOURCES
+    tests/audio_edits/duck_test.cpp
+    tests/audio_edits/beats_test.cpp
+    tests/audio_edits/audio_edits_support.cpp
+    tests/history/history_support.cpp
+  DEPS morvane_engine
+  FIXTURES engine_audio_edits_media)
+target_include_directories(morvane_engine_audio_edits_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/history)

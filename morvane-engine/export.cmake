@@ -1,0 +1,34 @@
+# ---------------------------------------------------------------------------
+# Export: the export loop (frames rendered at canvas size, encoded to H.264
+# and AAC, progress and cancellation) and its audio mixer.
+# ---------------------------------------------------------------------------
+target_sources(morvane_engine PRIVATE
+  src/export/export_loop.cpp
+  src/export/export_mixer.cpp)
+
+morvane_fixture(engine_export_media SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/export/export_fixtures.sh)
+
+# The mixer and the settings need no GPU, so they also run under the
+# sanitizers.
+morvane_tests(morvane_engine_export_tests
+  SOURCES
+    tests/export/mixer_test.cpp
+    tests/export/config_test.cpp
+    tests/export/export_test_support.cpp
+  DEPS morvane_engine
+  FIXTURES engine_export_media)
+
+# End to end through the GPU, on the CPU Vulkan driver with the validation
+# layer, like the compositor's own tests.
+morvane_tests(morvane_engine_export_gpu_tests
+  SOURCES
+    tests/export/export_test.cpp
+    tests/export/export_test_support.cpp
+  DEPS morvane_engine
+  FIXTURES engine_export_media
+  LABELS gpu
+  ENVIRONMENT
+    VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+    VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+    VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+    MORVANE_DECODE_THREADS=2)

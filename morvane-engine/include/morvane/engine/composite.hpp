@@ -1,0 +1,82 @@
+#pragma once
+// What is on screen at one instant of the timeline: the ordered layers the
+// compositor draws, bottom first, and the size and placement rules that the
+// preview viewport's hit-testing shares with rendering.
+
+#include "morvane/compositor/layer.hpp"
+#include "morvane/decoder/video/frame.hpp"
+#include "morvane/engine/decoder_pool.hpp"
+#include "morvane/engine/error.hpp"
+#include "morvane/engine/raster/generator_raster.hpp"
+#include "morvane/models/clip.hpp"
+#include "morvane/models/generator.hpp"
+#include "morvane/models/ids.hpp"
+#include "morvane/models/project.hpp"
+#include "morvane/models/time.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace morvane::cache {
+class FrameCache;
+}
+
+namespace morvane::engine::composite {
+
+// The transform of the clip being dragged in the viewport, used instead of
+// its sampled one.
+using TransformOverride = std::optional<std::pair<models::ClipId, models::ClipTransform>>;
+
+// The generator of the text or shape being edited, rendered instead of the
+// stored one. Borrowed for the duration of one call.
+struct GeneratorOverrideRef {
+    models::ClipId clip;
+    const models::Generator* generator = nullptr;
+};
+using GeneratorOverride = std::optional<GeneratorOverrideRef>;
+
+// Width and height of the composite canvas, both even.
+std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Project& project);
+
+// A picture size capped at 720 lines, both sides even.
+std::pair<std::uint32_t, std::uint32_t> preview_scaled_dims(std::uint32_t width, std::uint32_t height);
+
+// Where a (cropped) picture lands on the canvas: fitted into the canvas
+// keeping its aspect, then scaled, anchored, rotated and snapped.
+compositor::LayerPlacement cropped_layer_placement(const models::ClipTransform& transform, std::uint32_t frame_width,
+                                                   std::uint32_t frame_height, const models::CropRect& crop,
+                                                   std::pair<std::uint32_t, std::uint32_t> canvas);
+
+// Where a generator raster lands: drawn at its own pixel size, never fitted.
+compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform,
+                                                     std::uint32_t raster_width, std::uint32_t raster_height,
+                                                     const models::CropRect& crop,
+                                                     std::pair<std::uint32_t, std::uint32_t> canvas);
+
+// The layers at `time`, bottom first. The time's rate must be the
+// timeline's frame rate. Without a frame cache, video is decoded at full
+// source size and nothing is cached.
+std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
+    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas,
+    bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
+    const GeneratorOverride& generator_override);
+
+// The layer of one clip at `time`; none when the clip draws nothing.
+std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
+    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
+    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override,
+    float tick_fraction, const GeneratorOverride& generator_override);
+
+// The source frame a media clip shows at `time`: preview-sized (and written
+// back to the cache) with a frame cache, full size without one.
+std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
+                                                                     const cache::FrameCache* frame_cache,
+                                                                     DecoderPool& decoders, const models::Clip& clip,
+                                                                     models::RationalTime time);
+
+}  // namespace morvane::engine::composite

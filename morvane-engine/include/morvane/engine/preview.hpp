@@ -1,0 +1,40 @@
+#pragma once
+// One instant of the timeline rendered to pixels: the preview picture (at
+// most 720 lines, from the frame cache, with the live overrides), the full
+// size export frame, and the prefetch that does a preview frame's slow work
+// without compositing.
+
+#include "morvane/compositor/compositor.hpp"
+#include "morvane/compositor/context.hpp"
+#include "morvane/compositor/layer.hpp"
+#include "morvane/compositor/yuv.hpp"
+#include "morvane/engine/composite.hpp"
+#include "morvane/engine/decoder_pool.hpp"
+#include "morvane/engine/error.hpp"
+#include "morvane/engine/raster/generator_raster.hpp"
+#include "morvane/models/project.hpp"
+#include "morvane/models/time.hpp"
+
+#include <expected>
+
+namespace morvane::cache {
+class FrameCache;
+}
+
+namespace morvane::engine::preview {
+
+std::expected<compositor::RgbaFrame, EngineError> get_frame(
+    const models::Project& project, const cache::FrameCache& frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, compositor::GpuContext& gpu, compositor::Compositor& compositor,
+    models::RationalTime time, bool legacy_cpu_path, const composite::TransformOverride& transform_override,
+    const composite::GeneratorOverride& generator_override);
+
+std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
+    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
+    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction);
+
+std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,
+                                                DecoderPool& decoders, GeneratorRaster& raster,
+                                                models::RationalTime time, bool legacy_cpu_path);
+
+}  // namespace morvane::engine::preview

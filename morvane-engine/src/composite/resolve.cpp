@@ -1,0 +1,294 @@
+// What is on screen at one instant: the clip under the time on every visible
+// track, both sides of a transition whose window holds the time, and the
+// picture of each clip from a still, the frame cache, a decoder, a generator
+// raster or a solid colour.
+
+#include "morvane/engine/composite.hpp"
+
+#include "morvane/cache/cache.hpp"
+#include "morvane/compositor/registry.hpp"
+#include "morvane/decoder/video/scale.hpp"
+#include "morvane/engine/frame.hpp"
+#include "morvane/models/effects.hpp"
+#include "morvane/models/track.hpp"
+#include "morvane/support/log.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+namespace morvane::engine::composite {
+namespace {
+
+namespace log = support::log;
+constexpr std::string_view kTarget = "morvane_engine::composite";
+
+using Clock = std::chrono::steady_clock;
+
+// Window arithmetic runs wider than the ticks so damaged ranges cannot overflow.
+__extension__ typedef __int128 wide_ticks;
+
+std::array<float, 4> uv_rect_of(const models::Clip& clip) {
+    float u0 = clip.crop.x;
+    float u1 = clip.crop.x + clip.crop.w;
+    float v0 = clip.crop.y;
+    float v1 = clip.crop.y + clip.crop.h;
+    if (clip.flip_h) std::swap(u0, u1);
+    if (clip.flip_v) std::swap(v0, v1);
+    return {u0, v0, u1, v1};
+}
+
+// The clip's effect chain as compositor effects sampled at clip tick `a`:
+// registry parameters go into the slot the compositor assigns them; effects
+// the registry does not know are left out.
+std::vector<compositor::LayerEffect> layer_effects(const models::Clip& clip, double a) {
+    std::vector<compositor::LayerEffect> effects;
+    for (const models::EffectInstance& instance : clip.effects) {
+        const models::EffectSpec* spec = models::effect_spec(instance.effect_id);
+        if (spec == nullptr) continue;
+        compositor::LayerEffect effect{.name = instance.effect_id, .params = {}};
+        for (const models::EffectParamSpec& param : spec->params) {
+            const float value = instance.sample_param(param.id, a).value_or(param.default_value);
+            const auto slot = compositor::effect_param_index(instance.effect_id, param.id);
+            if (slot && *slot < effect.params.size()) effect.params[*slot] = value;
+        }
+        effects.push_back(std::move(effect));
+    }
+    return effects;
+}
+
+compositor::Rgba shared_rgba(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::uint32_t width,
+                             std::uint32_t height) {
+    return compositor::Rgba{.width = width, .height = height, .data = std::move(bytes)};
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
+    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas,
+    bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
+    const GeneratorOverride& generator_override) {
+    std::vector<compositor::CompositeLayer> layers;
+    const models::Timeline& timeline = project.timeline;
+    if (timeline.tracks.empty() || timeline.order.empty()) return layers;
+
+    auto resolve = [&](const models::Clip& clip, models::RationalTime at) {
+        return resolve_clip_layer(project, frame_cache, decoders, raster, clip, at, canvas.width, canvas.height,
+                                  legacy_cpu_path, transform_override, tick_fraction, generator_override);
+    };
+
+    for (const models::TrackId& track_id : timeline.order) {
+        const auto found = timeline.tracks.find(track_id);
+        if (found == timeline.tracks.end()) continue;
+        const models::Track& track = found->second;
+        if (!track.enabled || track.kind == models::TrackKind::Audio) continue;
+
+        auto under = track.clip_at(time);
+        if (!under) return std::unexpected(EngineError(std::move(under.error())));
+        const models::Clip* clip = *under;
+        if (clip == nullptr) continue;
+
+        // The first transition touching this clip whose clips still abut and
+        // whose window holds the time; a transition naming a clip that is
+        // gone ends the search.
+        const models::Transition* applied = nullptr;
+        const models::Clip* left = nullptr;
+        const models::Clip* right = nullptr;
+        wide_ticks window_start = 0;
+        wide_ticks cut = 0;
+        for (const models::Transition& transition : track.transitions) {
+            if (transition.left != clip->id && transition.right != clip->id) continue;
+            left = track.clip(transition.left);
+            right = track.clip(transition.right);
+            if (left == nullptr || right == nullptr) break;
+            cut = static_cast<wide_ticks>(left->timeline.start.value) + left->timeline.duration.value;
+            if (cut != right->timeline.start.value) continue;
+            // The window opens d / 2 ticks (truncated) before the cut, so an
+            // odd duration puts its extra tick after it.
+            const std::int64_t d = transition.duration;
+            window_start = cut - d / 2;
+            if (time.value >= window_start && time.value < window_start + d) {
+                applied = &transition;
+                break;
+            }
+        }
+
+        if (applied != nullptr) {
+            // Outside its own span a side holds its edge frame: the incoming
+            // clip its first, the outgoing clip its last.
+            const std::int64_t cut_ticks = static_cast<std::int64_t>(cut);
+            const std::int64_t left_tick =
+                std::clamp(time.value, std::min(left->timeline.start.value, cut_ticks - 1), cut_ticks - 1);
+            const std::int64_t right_last = models::end_ticks(right->timeline) - 1;
+            const std::int64_t right_tick = std::clamp(time.value, cut_ticks, std::max(cut_ticks, right_last));
+            const float progress = std::clamp(static_cast<float>(static_cast<std::int64_t>(time.value - window_start)) /
+                                                  static_cast<float>(applied->duration),
+                                              0.0f, 1.0f);
+            auto from = resolve(*left, models::RationalTime{left_tick, time.rate});
+            if (!from) return std::unexpected(std::move(from.error()));
+            auto to = resolve(*right, models::RationalTime{right_tick, time.rate});
+            if (!to) return std::unexpected(std::move(to.error()));
+            if (*from && *to) {
+                layers.push_back(compositor::CompositeLayer::transition(std::move(**from), std::move(**to),
+                                                                        applied->transition_id, progress));
+                continue;
+            }
+        }
+
+        auto layer = resolve(*clip, time);
+        if (!layer) return std::unexpected(std::move(layer.error()));
+        if (*layer) layers.push_back(std::move(**layer));
+    }
+    return layers;
+}
+
+std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
+    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
+    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override,
+    float tick_fraction, const GeneratorOverride& generator_override) {
+    const std::pair<std::uint32_t, std::uint32_t> canvas{canvas_width, canvas_height};
+    const double a = clip.animation_tick_f(static_cast<double>(time.value) + static_cast<double>(tick_fraction));
+    const models::ClipTransform transform = transform_override && transform_override->first == clip.id
+                                                ? transform_override->second
+                                                : clip.transform.sample_at(a);
+    std::vector<compositor::LayerEffect> effects = layer_effects(clip, a);
+
+    auto finish = [&](compositor::LayerContent content, compositor::LayerPlacement placement,
+                      std::array<float, 4> uv_rect) -> std::optional<compositor::CompositeLayer> {
+        compositor::CompositeLayer layer{.content = std::move(content), .placement = placement, .uv_rect = uv_rect};
+        return std::move(layer).with_effects(std::move(effects));
+    };
+
+    if (const auto* media = clip.content.as_media()) {
+        const models::MediaSource* source = project.media(media->media);
+        if (source != nullptr && source->is_image) {
+            auto still = decoders.still(media->media, source->path);
+            if (!still) return std::unexpected(std::move(still.error()));
+            const auto placement = cropped_layer_placement(transform, still->width, still->height, clip.crop, canvas);
+            return finish(shared_rgba(std::move(still->rgba), still->width, still->height), placement,
+                          uv_rect_of(clip));
+        }
+
+        auto frame = decode_media_frame(project, frame_cache, decoders, clip, time);
+        if (!frame) return std::unexpected(std::move(frame.error()));
+        if (legacy_cpu_path) {
+            auto rgba = legacy_decoded_to_rgba(*frame);
+            if (!rgba) return std::unexpected(std::move(rgba.error()));
+            const auto placement = cropped_layer_placement(transform, rgba->width, rgba->height, clip.crop, canvas);
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->data));
+            return finish(shared_rgba(std::move(bytes), rgba->width, rgba->height), placement, uv_rect_of(clip));
+        }
+        auto yuv = decoded_to_yuv_layer(*frame);
+        if (!yuv) return std::unexpected(std::move(yuv.error()));
+        const auto placement = cropped_layer_placement(transform, yuv->width, yuv->height, clip.crop, canvas);
+        return finish(std::move(*yuv), placement, uv_rect_of(clip));
+    }
+
+    const models::Generator& generator = generator_override && generator_override->clip == clip.id &&
+                                                 generator_override->generator != nullptr
+                                             ? *generator_override->generator
+                                             : *clip.content.as_generated();
+
+    if (const auto* solid = generator.get_if<models::Generator::SolidColor>()) {
+        const auto placement = cropped_layer_placement(transform, canvas_width, canvas_height, clip.crop, canvas);
+        return finish(compositor::Solid{solid->rgba}, placement, {0.0f, 0.0f, 1.0f, 1.0f});
+    }
+    if (generator.holds<models::Generator::Text>() || generator.holds<models::Generator::Shape>()) {
+        auto entry = raster.entry(generator, canvas_width, canvas_height);
+        // A raster without ink (an empty or blank text, a degenerate shape)
+        // draws nothing, so the clip is left out like one without a raster:
+        // a transition then shows the other side's clip plainly.
+        if (!entry || entry->content_width == 0 || entry->content_height == 0) {
+            log::debug(kTarget, "generator produced no raster", {log::field("generator", models::debug(generator))});
+            return std::nullopt;
+        }
+        const auto placement = generator_layer_placement(transform, entry->width, entry->height, clip.crop, canvas);
+        return finish(shared_rgba(std::move(entry->pixels), entry->width, entry->height), placement,
+                      uv_rect_of(clip));
+    }
+    if (generator.holds<models::Generator::Adjustment>()) {
+        compositor::CompositeLayer layer{
+            .content = compositor::Adjustment{},
+            .placement = {.center = {0.0f, 0.0f},
+                          .size = {0.0f, 0.0f},
+                          .rotation = 0.0f,
+                          .opacity = std::clamp(transform.opacity, 0.0f, 1.0f)},
+            .uv_rect = {0.0f, 0.0f, 1.0f, 1.0f},
+            .effects = std::move(effects),
+        };
+        return layer;
+    }
+    log::debug(kTarget, "skipping unsupported generator for composite",
+               {log::field("generator", models::debug(generator))});
+    return std::nullopt;
+}
+
+std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
+                                                                     const cache::FrameCache* frame_cache,
+                                                                     DecoderPool& decoders, const models::Clip& clip,
+                                                                     models::RationalTime time) {
+    // Generated content has no source time either; naming the real reason
+    // beats reporting the time as outside the clip.
+    const auto* media = clip.content.as_media();
+    if (media == nullptr) return std::unexpected(EngineError::preview("clip has no backing media"));
+
+    auto source_time = clip.source_time_at(time);
+    if (!source_time) return std::unexpected(EngineError(std::move(source_time.error())));
+    if (!*source_time) return std::unexpected(EngineError::preview("timeline position outside clip"));
+
+    const models::MediaSource* source = project.media(media->media);
+    if (source == nullptr) return std::unexpected(EngineError(models::ModelError::unknown_media(media->media)));
+
+    auto fingerprint = cache::SourceFingerprint::from_path(source->path);
+    if (!fingerprint) return std::unexpected(EngineError(models::IoError::system(fingerprint.error())));
+    const std::uint64_t source_id = fingerprint->id();
+
+    auto lease = decoders.decoder_and_index(clip.id, media->media, source->path);
+    if (!lease) return std::unexpected(std::move(lease.error()));
+    decoder::Decoder& video = lease->decoder;
+    const std::int64_t pts = lease->index.rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate);
+    const bool full_range = video.full_range();
+
+    const auto [target_w, target_h] =
+        frame_cache != nullptr ? preview_scaled_dims(source->width, source->height)
+                               : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
+
+    const auto start = Clock::now();
+    if (frame_cache != nullptr) {
+        if (auto bytes = frame_cache->get(source_id, pts)) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            log::debug(kTarget, "preview frame cache hit", {log::field("us", us), log::field("pts", pts)});
+            auto frame = unpack_yuv420p(*bytes, target_w, target_h);
+            if (!frame) return std::unexpected(std::move(frame.error()));
+            frame->full_range = full_range;
+            return std::move(*frame);
+        }
+    }
+
+    auto decoded = video.frame_at_ticks(pts);
+    if (!decoded) return std::unexpected(EngineError(std::move(decoded.error())));
+    if (!*decoded) return std::unexpected(EngineError::preview("decoder returned no frame"));
+    decoder::DecodedFrame frame = std::move(**decoded);
+    log::debug(kTarget, "decoded media frame", {log::field("ms", ms_since(start)), log::field("pts", frame.pts)});
+
+    if (frame_cache != nullptr) {
+        if (frame.width != target_w || frame.height != target_h) {
+            auto scaled = decoder::scale_yuv420p(frame, target_w, target_h);
+            if (!scaled) return std::unexpected(EngineError(std::move(scaled.error())));
+            frame = std::move(*scaled);
+        }
+        // A frame that cannot be packed is still shown, only not cached.
+        if (auto packed = pack_yuv420p(frame)) frame_cache->cache_frame(source_id, pts, std::move(*packed));
+    }
+    frame.full_range = full_range;
+    return frame;
+}
+
+}  // namespace morvane::engine::composite

@@ -1,0 +1,206 @@
+#include "morvane/engine/export.hpp"
+
+#include "export_timing.hpp"
+#include "morvane/engine/composite.hpp"
+#include "morvane/engine/export_mixer.hpp"
+#include "morvane/engine/preview.hpp"
+#include "morvane/engine/raster/generator_raster.hpp"
+#include "morvane/support/log.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace morvane::engine::export_loop {
+namespace timing {
+
+RateRatio RateRatio::of(models::Rational timeline_rate, models::Rational export_rate) {
+    return RateRatio{static_cast<i128>(timeline_rate.num) * export_rate.den,
+                     static_cast<i128>(export_rate.num) * timeline_rate.den};
+}
+
+std::uint64_t frame_count(std::int64_t length_ticks, RateRatio ratio) {
+    const i128 total = (static_cast<i128>(length_ticks) * ratio.v + ratio.u - 1) / ratio.u;
+    return static_cast<std::uint64_t>(std::max<i128>(total, 0));
+}
+
+std::int64_t frame_tick(std::uint64_t frame, RateRatio ratio, std::int64_t length_ticks) {
+    const i128 tick = static_cast<i128>(frame) * ratio.u / ratio.v;
+    return static_cast<std::int64_t>(std::min<i128>(tick, static_cast<i128>(length_ticks) - 1));
+}
+
+float frame_fraction(std::uint64_t frame, std::int64_t tick, RateRatio ratio) {
+    const i128 numerator = static_cast<i128>(frame) * ratio.u - static_cast<i128>(tick) * ratio.v;
+    return static_cast<float>(static_cast<double>(numerator) / static_cast<double>(ratio.v));
+}
+
+std::int64_t audio_target(std::uint64_t frame, models::Rational export_rate) {
+    const u128 target = (static_cast<u128>(frame) + 1) * 48000u * static_cast<u128>(export_rate.den) /
+                        static_cast<u128>(export_rate.num);
+    return static_cast<std::int64_t>(std::min<u128>(target, std::numeric_limits<std::int64_t>::max()));
+}
+
+}  // namespace timing
+
+namespace {
+
+constexpr const char* kTarget = "morvane_engine::export";
+constexpr std::uint8_t kDefaultCrf = 18;
+constexpr std::uint64_t kMinBitRate = 2000000;
+
+bool valid_rate(models::Rational rate) { return rate.num >= 1 && rate.den >= 1; }
+
+// Animated placement or opacity moves between ticks, so frames of a faster
+// export rate that share a tick must be rendered at their own instant.
+bool needs_sub_frames(const models::Timeline& timeline) {
+    for (const models::TrackId track_id : timeline.order) {
+        const models::Track* track = timeline.track(track_id);
+        if (track == nullptr) continue;
+        for (const auto& [id, clip] : track->clips) {
+            const models::AnimatedTransform& t = clip.transform;
+            if (t.position.is_keyframed() || t.anchor_point.is_keyframed() || t.scale.is_keyframed() ||
+                t.rotation.is_keyframed() || t.opacity.is_keyframed())
+                return true;
+        }
+    }
+    return false;
+}
+
+struct LastComposite {
+    std::int64_t tick = 0;
+    float fraction = 0.0f;
+    compositor::Yuv420pImage image;
+};
+
+}  // namespace
+
+std::expected<encoder::ExportConfig, EngineError> export_config_with(const models::Project& project,
+                                                                     const ExportOptions& options) {
+    const models::Rational timeline_rate = project.timeline.frame_rate;
+    if (!valid_rate(timeline_rate)) return std::unexpected(EngineError::export_failed("invalid timeline frame rate"));
+    const models::Rational rate = options.frame_rate.value_or(timeline_rate);
+    if (!valid_rate(rate)) return std::unexpected(EngineError::export_failed("invalid export frame rate"));
+
+    const auto [canvas_width, canvas_height] = composite::composite_canvas_size(project);
+    std::uint32_t width = std::max<std::uint32_t>(canvas_width, 2);
+    std::uint32_t height = std::max<std::uint32_t>(canvas_height, 2);
+    if (options.height) {
+        height = std::max<std::uint32_t>(*options.height, 2);
+        if (canvas_width != 0 && canvas_height != 0) {
+            const std::uint64_t scaled = static_cast<std::uint64_t>(height) * canvas_width / canvas_height;
+            width = std::max<std::uint32_t>(static_cast<std::uint32_t>(scaled), 2);
+        } else {
+            width = std::max<std::uint32_t>(canvas_width, 2);
+        }
+    }
+    width &= ~std::uint32_t{1};
+    height &= ~std::uint32_t{1};
+
+    const double fps = static_cast<double>(rate.num) / static_cast<double>(rate.den);
+    const auto bit_rate = static_cast<std::uint64_t>(fps * (static_cast<double>(width) * height) * 0.15);
+
+    encoder::ExportConfig config;
+    config.width = width;
+    config.height = height;
+    config.frame_rate = encoder::FrameRate{rate.num, rate.den};
+    config.bit_rate = std::max(kMinBitRate, bit_rate);
+    config.crf = options.crf.value_or(kDefaultCrf);
+    config.prefer_hardware = true;
+    config.audio_sample_rate.reset();
+    return config;
+}
+
+std::expected<encoder::ExportStats, EngineError> export_timeline_with(
+    const models::Project& project, DecoderPool& decoders, compositor::GpuContext& gpu,
+    compositor::Compositor& compositor, const std::string& path, bool legacy_cpu_path, const ExportOptions& options,
+    const ExportProgress& progress) {
+    const models::Timeline& timeline = project.timeline;
+    const std::int64_t length = timeline.duration().value;
+    if (length < 1) return std::unexpected(EngineError::export_failed("timeline has no content to export"));
+
+    std::optional<export_audio::ExportAudioMixer> mixer = export_audio::ExportAudioMixer::for_project(project);
+
+    auto resolved = export_config_with(project, options);
+    if (!resolved) return std::unexpected(resolved.error());
+    encoder::ExportConfig config = *resolved;
+    if (mixer) config.audio_sample_rate = export_audio::kExportSampleRate;
+
+    const models::Rational export_rate{config.frame_rate.num, config.frame_rate.den};
+    const auto ratio = timing::RateRatio::of(timeline.frame_rate, export_rate);
+    const std::uint64_t total = timing::frame_count(length, ratio);
+
+    auto opened = encoder::VideoExport::create(path, config);
+    if (!opened) return std::unexpected(EngineError(opened.error()));
+    encoder::VideoExport output = std::move(*opened);
+
+    support::log::info(kTarget, "exporting timeline",
+                       {support::log::field("frames", total), support::log::field("width", config.width),
+                        support::log::field("height", config.height),
+                        support::log::field("fps_num", config.frame_rate.num),
+                        support::log::field("fps_den", config.frame_rate.den),
+                        support::log::field("crf", static_cast<unsigned>(config.crf)),
+                        support::log::field("audio", mixer.has_value()), support::log::field("path", path)});
+
+    if (!progress(0, total)) return std::unexpected(EngineError::export_cancelled());
+
+    const bool sub_frames = needs_sub_frames(timeline);
+    GeneratorRaster raster;
+    std::vector<float> samples;
+    std::optional<LastComposite> last;
+    std::int64_t samples_done = 0;
+
+    for (std::uint64_t i = 0; i < total; ++i) {
+        const std::int64_t tick = timing::frame_tick(i, ratio, length);
+        const float fraction = sub_frames ? timing::frame_fraction(i, tick, ratio) : 0.0f;
+
+        if (!last || last->tick != tick || last->fraction != fraction) {
+            auto image = preview::get_export_yuv_frame(project, decoders, raster, gpu, compositor,
+                                                       models::RationalTime{tick, timeline.frame_rate},
+                                                       legacy_cpu_path, fraction);
+            if (!image) return std::unexpected(image.error());
+            last = LastComposite{tick, fraction, std::move(*image)};
+        }
+        if (auto pushed = output.push_yuv420p(last->image); !pushed) return std::unexpected(EngineError(pushed.error()));
+
+        if (mixer) {
+            const std::int64_t target = timing::audio_target(i, export_rate);
+            const std::int64_t n = std::max<std::int64_t>(target - samples_done, 0);
+            samples.resize(2 * static_cast<std::size_t>(n));
+            if (auto mixed = mixer->mix_into(samples_done, samples); !mixed) return std::unexpected(mixed.error());
+            if (auto pushed = output.push_audio(samples); !pushed) return std::unexpected(EngineError(pushed.error()));
+            samples_done = target;
+        }
+
+        if (!progress(i + 1, total)) return std::unexpected(EngineError::export_cancelled());
+    }
+
+    auto finished = output.finish();
+    if (!finished) return std::unexpected(EngineError(finished.error()));
+    return *finished;
+}
+
+std::expected<encoder::ExportStats, EngineError> export_project_with(const models::Project& project,
+                                                                     const std::string& path, bool legacy_cpu_path,
+                                                                     const ExportOptions& options,
+                                                                     const ExportProgress& progress) {
+    auto gpu = compositor::GpuContext::new_headless_blocking();
+    if (!gpu) return std::unexpected(gpu_err(gpu.error()));
+    auto compositor = compositor::Compositor::create(*gpu);
+    if (!compositor) return std::unexpected(gpu_err(compositor.error()));
+    // Declared after the GPU objects so it is released first.
+    DecoderPool decoders = DecoderPool::with_hw_accel(decoder::HwAccelMode::Auto);
+    return export_timeline_with(project, decoders, *gpu, *compositor, path, legacy_cpu_path, options, progress);
+}
+
+std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project,
+                                                                 DecoderPool& decoders, compositor::GpuContext& gpu,
+                                                                 compositor::Compositor& compositor,
+                                                                 const std::string& path, bool legacy_cpu_path) {
+    return export_timeline_with(project, decoders, gpu, compositor, path, legacy_cpu_path, ExportOptions{},
+                                [](std::uint64_t, std::uint64_t) { return true; });
+}
+
+EngineError gpu_err(const compositor::CompositorError& error) { return EngineError::export_failed(error.message()); }
+
+}  // namespace morvane::engine::export_loop

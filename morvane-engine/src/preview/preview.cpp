@@ -1,0 +1,142 @@
+// One instant of the timeline in pixels: the capped preview picture read back
+// as RGBA, the full-size export frame as YUV 4:2:0, and the prefetch that
+// does a preview frame's slow work without compositing.
+
+#include "morvane/engine/preview.hpp"
+
+#include "morvane/cache/cache.hpp"
+#include "morvane/support/log.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <fmt/format.h>
+#include <string_view>
+#include <vector>
+
+namespace morvane::engine::preview {
+namespace {
+
+namespace log = support::log;
+constexpr std::string_view kTarget = "morvane_engine::preview";
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::expected<void, EngineError> check_rate(const models::Project& project, const models::RationalTime& time) {
+    const models::Rational expected = project.timeline.frame_rate;
+    if (time.rate != expected) return std::unexpected(EngineError(models::ModelError::rate_mismatch(expected, time.rate)));
+    return {};
+}
+
+compositor::CompositeCanvas preview_canvas(const models::Project& project) {
+    const auto [w, h] = composite::composite_canvas_size(project);
+    const auto [pw, ph] = composite::preview_scaled_dims(w, h);
+    return compositor::CompositeCanvas{.width = pw, .height = ph, .background = project.timeline.canvas.background};
+}
+
+EngineError compositor_failure(const compositor::CompositorError& error) {
+    return EngineError::preview(error.message());
+}
+
+// The background alone in BT.601 studio range, with the integer coefficients
+// of the compositor's own RGBA to YUV conversion, so a gap looks the same as
+// a composited frame of that colour.
+compositor::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) {
+    const int r = canvas.background[0];
+    const int g = canvas.background[1];
+    const int b = canvas.background[2];
+    const auto y = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    const auto u = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+    const auto v = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    const std::size_t luma = std::size_t(canvas.width) * canvas.height;
+    const std::size_t chroma = std::size_t(canvas.width / 2) * (canvas.height / 2);
+    return compositor::Yuv420pImage{
+        .y = std::vector<std::uint8_t>(luma, y),
+        .u = std::vector<std::uint8_t>(chroma, u),
+        .v = std::vector<std::uint8_t>(chroma, v),
+        .width = canvas.width,
+        .height = canvas.height,
+    };
+}
+
+}  // namespace
+
+std::expected<compositor::RgbaFrame, EngineError> get_frame(
+    const models::Project& project, const cache::FrameCache& frame_cache, DecoderPool& decoders,
+    GeneratorRaster& raster, compositor::GpuContext& gpu, compositor::Compositor& compositor,
+    models::RationalTime time, bool legacy_cpu_path, const composite::TransformOverride& transform_override,
+    const composite::GeneratorOverride& generator_override) {
+    if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
+    const compositor::CompositeCanvas canvas = preview_canvas(project);
+
+    const auto resolve_start = Clock::now();
+    auto layers = composite::resolve_layers(project, &frame_cache, decoders, raster, time, canvas, legacy_cpu_path,
+                                            transform_override, 0.0f, generator_override);
+    if (!layers) return std::unexpected(std::move(layers.error()));
+    const double resolve_ms = ms_since(resolve_start);
+
+    if (layers->empty()) {
+        const auto [r, g, b] = canvas.background;
+        compositor::RgbaFrame frame{.data = {}, .width = canvas.width, .height = canvas.height};
+        frame.data.resize(std::size_t(canvas.width) * canvas.height * 4);
+        for (std::size_t i = 0; i < frame.data.size(); i += 4) {
+            frame.data[i] = r;
+            frame.data[i + 1] = g;
+            frame.data[i + 2] = b;
+            frame.data[i + 3] = 255;
+        }
+        return frame;
+    }
+
+    const auto composite_start = Clock::now();
+    auto frame = compositor.composite(gpu, canvas, *layers);
+    layers->clear();
+    if (!frame) return std::unexpected(compositor_failure(frame.error()));
+    log::debug(kTarget, "preview frame stages",
+               {log::field("resolve_ms", resolve_ms), log::field("composite_ms", ms_since(composite_start)),
+                log::field("tick", time.value)});
+
+    const std::size_t expected = std::size_t(frame->width) * frame->height * 4;
+    if (frame->data.size() != expected) {
+        return std::unexpected(
+            EngineError::preview(fmt::format("rgba buffer is {} bytes, expected {}", frame->data.size(), expected)));
+    }
+    return std::move(*frame);
+}
+
+std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
+    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
+    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction) {
+    if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
+    const auto [w, h] = composite::composite_canvas_size(project);
+    const compositor::CompositeCanvas canvas{.width = w, .height = h, .background = project.timeline.canvas.background};
+
+    auto layers = composite::resolve_layers(project, nullptr, decoders, raster, time, canvas, legacy_cpu_path,
+                                            std::nullopt, tick_fraction, std::nullopt);
+    if (!layers) return std::unexpected(std::move(layers.error()));
+    if (layers->empty()) return background_yuv(canvas);
+
+    if (legacy_cpu_path) {
+        auto frame = compositor.composite(gpu, canvas, *layers);
+        if (!frame) return std::unexpected(compositor_failure(frame.error()));
+        return compositor::legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height);
+    }
+    auto image = compositor.composite_yuv420p(gpu, canvas, *layers);
+    if (!image) return std::unexpected(compositor_failure(image.error()));
+    return std::move(*image);
+}
+
+std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,
+                                                DecoderPool& decoders, GeneratorRaster& raster,
+                                                models::RationalTime time, bool legacy_cpu_path) {
+    const compositor::CompositeCanvas canvas = preview_canvas(project);
+    auto layers = composite::resolve_layers(project, &frame_cache, decoders, raster, time, canvas, legacy_cpu_path,
+                                            std::nullopt, 0.0f, std::nullopt);
+    if (!layers) return std::unexpected(std::move(layers.error()));
+    return {};
+}
+
+}  // namespace morvane::engine::preview

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Generates the media of the ducking and beat tests into $1/engine_audio_edits:
+# two spoken phrases and a voice track made of them with pauses around and
+# between them, a music bed, a 120 BPM click track and a file that is no
+# media at all. Existing files are kept; each file is written under a
+# temporary name first, so an interrupted run never leaves a half-written
+# fixture behind.
+set -euo pipefail
+out="$1/engine_audio_edits"
+mkdir -p "$out"
+cd "$out"
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# make <name> <command>: runs the command (a string, evaluated once "$tmp"
+# names the temporary output file) unless <name> already exists.
+make() {
+  local name=$1
+  [ -s "$name" ] && return 0
+  tmp="tmp.$$.${name}"
+  eval "$2"
+  mv -f "$tmp" "$name"
+}
+
+make phrase_a.wav 'espeak-ng -w "$tmp" "Turn the music down while I am speaking."'
+make phrase_b.wav 'espeak-ng -w "$tmp" "Now it may come back up again."'
+# 1 s of silence, phrase a, a 2 s pause, phrase b, 3 s of silence.
+make voice.wav 'ff -i phrase_a.wav -i phrase_b.wav -filter_complex "[0:a]adelay=1000,apad=pad_dur=2[a];[a][1:a]concat=n=2:v=0:a=1,apad=pad_dur=3" -c:a pcm_s16le -f wav "$tmp"'
+# A low tone under quiet pink noise, 12 s, stereo.
+make music.wav 'ff -f lavfi -i "sine=frequency=220:sample_rate=44100:duration=12" -f lavfi -i "anoisesrc=color=pink:amplitude=0.05:sample_rate=44100:duration=12" -filter_complex "[0:a][1:a]amix=inputs=2,aformat=channel_layouts=stereo" -c:a pcm_s16le -f wav "$tmp"'
+# Clicks of 10 ms (a 3 kHz burst) every 0.5 s, the first at 0.1 s, 10 s at
+# 44100 Hz stereo, so the analysis resamples.
+make clicks_120bpm.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=44100:c=stereo:d=10" -c:a pcm_s16le -f wav "$tmp"'
+make not_media.wav 'echo "this is not audio" >"$tmp"'

@@ -1,0 +1,376 @@
+// The export loop end to end on the CPU Vulkan driver: real clips rendered,
+// mixed, encoded and muxed, then checked with the ffmpeg command-line tools.
+
+#include "export_test_support.hpp"
+#include "morvane/engine/export.hpp"
+#include "morvane/engine/preview.hpp"
+#include "morvane/engine/raster/generator_raster.hpp"
+#include "morvane/models/transition.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace morvane::engine::export_loop {
+namespace {
+
+namespace fs = std::filesystem;
+using export_test::fixture;
+using export_test::ProjectBuilder;
+using models::TrackKind;
+
+// Runs a command (arguments already quoted) and returns its standard output;
+// standard error joins it when `with_stderr`.
+std::string run(const std::string& command, bool with_stderr = false) {
+    const std::string full = command + (with_stderr ? " 2>&1" : " 2>/dev/null");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+    return out;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// key=value lines of one ffprobe section per stream, in stream order.
+std::vector<std::map<std::string, std::string>> probe_streams(const fs::path& file) {
+    const std::string text = run("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,pix_fmt,"
+                                 "color_range,color_space,color_transfer,color_primaries,width,height,"
+                                 "nb_read_frames,sample_rate,channels -of default=nw=0:nk=0 " +
+                                 quoted(file));
+    std::vector<std::map<std::string, std::string>> streams;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "[STREAM]") streams.emplace_back();
+        const auto eq = line.find('=');
+        if (eq != std::string::npos && !streams.empty()) streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return streams;
+}
+
+struct Decoded {
+    std::vector<compositor::Yuv420pImage> frames;
+};
+
+// Every video frame of `file` as YUV 4:2:0 of the given size.
+Decoded decode_frames(const fs::path& file, std::uint32_t width, std::uint32_t height) {
+    const fs::path raw = file.string() + ".yuv";
+    run("ffmpeg -v error -nostdin -y -i " + quoted(file) + " -f rawvideo -pix_fmt yuv420p " + quoted(raw));
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t luma = std::size_t{width} * height;
+    const std::size_t chroma = std::size_t{width / 2} * (height / 2);
+    Decoded decoded;
+    for (std::size_t at = 0; at + luma + 2 * chroma <= bytes.size(); at += luma + 2 * chroma) {
+        compositor::Yuv420pImage image;
+        image.width = width;
+        image.height = height;
+        image.y.assign(bytes.begin() + at, bytes.begin() + at + luma);
+        image.u.assign(bytes.begin() + at + luma, bytes.begin() + at + luma + chroma);
+        image.v.assign(bytes.begin() + at + luma + chroma, bytes.begin() + at + luma + 2 * chroma);
+        decoded.frames.push_back(std::move(image));
+    }
+    return decoded;
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::pow(double(a[i]) - double(b[i]), 2.0);
+    const double mse = sum / static_cast<double>(a.size());
+    return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+double mean(const std::vector<std::uint8_t>& plane) {
+    double sum = 0.0;
+    for (std::uint8_t v : plane) sum += v;
+    return sum / static_cast<double>(plane.size());
+}
+
+// The RMS level in dB of the left channel between two times.
+double rms_db(const fs::path& file, double start_s, double end_s) {
+    const std::string text = run("ffmpeg -nostdin -v info -i " + quoted(file) + " -vn -af 'atrim=start=" +
+                                     std::to_string(start_s) + ":end=" + std::to_string(end_s) +
+                                     ",pan=mono|c0=c0,astats=metadata=0:measure_overall=RMS_level' -f null -",
+                                 true);
+    const auto at = text.rfind("RMS level dB:");
+    if (at == std::string::npos) return 1000.0;
+    const std::string value = text.substr(at + 13, text.find('\n', at) - at - 13);
+    if (value.find("inf") != std::string::npos) return -1000.0;
+    return std::stod(value);
+}
+
+class ExportLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("morvane_export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto gpu = compositor::GpuContext::new_headless_blocking();
+        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
+        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
+        auto compositor = compositor::Compositor::create(*gpu_);
+        ASSERT_TRUE(compositor.has_value()) << compositor.error().message();
+        compositor_ = std::make_unique<compositor::Compositor>(std::move(*compositor));
+    }
+    void TearDown() override {
+        compositor_.reset();
+        gpu_.reset();
+        fs::remove_all(dir_);
+    }
+
+    std::expected<encoder::ExportStats, EngineError> run_export(const models::Project& project, const fs::path& out,
+                                                                const ExportOptions& options = {},
+                                                                const ExportProgress& progress = nullptr,
+                                                                bool legacy_cpu_path = false) {
+        DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        const ExportProgress always = [](std::uint64_t, std::uint64_t) { return true; };
+        return export_timeline_with(project, pool, *gpu_, *compositor_, out.string(), legacy_cpu_path, options,
+                                    progress ? progress : always);
+    }
+
+    fs::path dir_;
+    std::unique_ptr<compositor::GpuContext> gpu_;
+    std::unique_ptr<compositor::Compositor> compositor_;
+};
+
+// Two clips with their own sound on the main track and a cross dissolve
+// between them.
+ProjectBuilder two_clips(std::int64_t each_ticks) {
+    ProjectBuilder b;
+    const auto a = b.media(fixture("tone_a.mp4"), true, 160, 90);
+    const auto c = b.media(fixture("tone_b.mp4"), true, 160, 90);
+    const auto video = b.track(TrackKind::Video);
+    const auto left = b.clip(video, a, 0, each_ticks).id;
+    const auto right = b.clip(video, c, each_ticks, each_ticks).id;
+    b.track_mut(video).transitions.push_back(models::Transition{left, right, "crossfade", 10});
+    return b;
+}
+
+struct RateCase {
+    models::Rational rate;
+    std::uint64_t frames;
+    bool legacy_cpu_path;
+};
+
+TEST_F(ExportLoop, WritesH264AndAacWithExactFrameCounts) {
+    const ProjectBuilder b = two_clips(30);  // 60 ticks at 30/1: two seconds
+    const RateCase cases[] = {
+        {{30, 1}, 60, false},
+        {{24, 1}, 48, false},
+        {{60, 1}, 120, false},
+        {{30, 1}, 60, true},
+    };
+    for (const RateCase& c : cases) {
+        const fs::path out = dir_ / ("out_" + std::to_string(c.rate.num) + (c.legacy_cpu_path ? "_cpu" : "") + ".mp4");
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+        ExportOptions options;
+        options.frame_rate = c.rate;
+        auto stats = run_export(b.project, out, options,
+                                [&](std::uint64_t done, std::uint64_t total) {
+                                    calls.emplace_back(done, total);
+                                    return true;
+                                },
+                                c.legacy_cpu_path);
+        ASSERT_TRUE(stats.has_value()) << stats.error().message();
+        EXPECT_EQ(*stats, (encoder::ExportStats{c.frames, 160, 90}));
+        ASSERT_EQ(calls.size(), c.frames + 1);
+        for (std::uint64_t i = 0; i <= c.frames; ++i) EXPECT_EQ(calls[i], std::make_pair(i, c.frames));
+
+        const auto streams = probe_streams(out);
+        ASSERT_EQ(streams.size(), 2u) << out;
+        const auto& video = streams[0];
+        EXPECT_EQ(video.at("codec_name"), "h264");
+        EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
+        EXPECT_EQ(video.at("color_range"), "tv");
+        EXPECT_EQ(video.at("color_space"), "smpte170m");
+        EXPECT_EQ(video.at("color_primaries"), "smpte170m");
+        EXPECT_EQ(video.at("color_transfer"), "smpte170m");
+        EXPECT_EQ(video.at("nb_read_frames"), std::to_string(c.frames));
+        const auto& audio = streams[1];
+        EXPECT_EQ(audio.at("codec_name"), "aac");
+        EXPECT_EQ(audio.at("sample_rate"), "48000");
+        EXPECT_EQ(audio.at("channels"), "2");
+        EXPECT_EQ(run("ffmpeg -nostdin -v error -i " + quoted(out) + " -f null -", true), "") << out;
+    }
+}
+
+TEST_F(ExportLoop, EncodedFramesMatchTheEnginesExportFrames) {
+    const ProjectBuilder b = two_clips(30);
+    for (const models::Rational rate : {models::Rational{30, 1}, models::Rational{24, 1}}) {
+        const fs::path out = dir_ / ("psnr_" + std::to_string(rate.num) + ".mp4");
+        ExportOptions options;
+        options.frame_rate = rate;
+        ASSERT_TRUE(run_export(b.project, out, options).has_value());
+        const Decoded decoded = decode_frames(out, 160, 90);
+        const std::uint64_t frames = rate.num == 30 ? 60 : 48;
+        ASSERT_EQ(decoded.frames.size(), frames);
+
+        DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        GeneratorRaster raster;
+        double worst = 99.0;
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const std::int64_t tick = static_cast<std::int64_t>(i * 30 / static_cast<std::uint64_t>(rate.num));
+            auto expected = preview::get_export_yuv_frame(b.project, pool, raster, *gpu_, *compositor_,
+                                                          models::RationalTime{tick, {30, 1}}, false, 0.0f);
+            ASSERT_TRUE(expected.has_value()) << expected.error().message();
+            const auto& got = decoded.frames[i];
+            worst = std::min({worst, psnr(expected->y, got.y), psnr(expected->u, got.u), psnr(expected->v, got.v)});
+        }
+        EXPECT_GT(worst, 40.0) << "export at " << rate.num << "/" << rate.den;
+    }
+}
+
+TEST_F(ExportLoop, AudioLevelsFollowGainsFadesAndMutes) {
+    ProjectBuilder b;
+    const auto a = b.media(fixture("tone_a.mp4"), true, 160, 90);
+    const auto c = b.media(fixture("tone_b.mp4"), true, 160, 90);
+    const auto video = b.track(TrackKind::Video);
+    const auto audio = b.track(TrackKind::Audio);
+    const auto muted = b.track(TrackKind::Audio);
+    b.track_mut(video).muted = true;  // pictures only
+    b.track_mut(muted).muted = true;
+    b.clip(video, a, 0, 60);
+    b.clip(video, c, 60, 60);
+    b.clip(audio, a, 0, 30);                                        // second 0: full level
+    b.clip(audio, c, 30, 30).volume = models::ScalarParam(0.5f);   // second 1: half
+    b.clip(muted, c, 60, 30);                                       // second 2: muted
+    b.clip(audio, a, 90, 30).fade_in = 30;                          // second 3: fading in
+
+    const fs::path out = dir_ / "levels.mp4";
+    ASSERT_TRUE(run_export(b.project, out).has_value());
+    // A 0.5 sine is 20 log10(0.5 / sqrt 2) = -9.03 dB; measured 0.1 s inside
+    // each second to stay clear of the edges.
+    const double full = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    EXPECT_NEAR(rms_db(out, 0.1, 0.9), full, 0.3);
+    EXPECT_NEAR(rms_db(out, 1.1, 1.9), full + 20.0 * std::log10(0.5), 0.3);
+    EXPECT_LT(rms_db(out, 2.1, 2.9), -80.0);
+    // A linear fade over the second: RMS of the ramp from 0.1 to 0.9.
+    const double ramp = std::sqrt((0.9 * 0.9 * 0.9 - 0.1 * 0.1 * 0.1) / (3.0 * 0.8));
+    EXPECT_NEAR(rms_db(out, 3.1, 3.9), full + 20.0 * std::log10(ramp), 0.5);
+}
+
+TEST_F(ExportLoop, NoAudibleClipMeansNoAudioStream) {
+    ProjectBuilder b;
+    const auto a = b.media(fixture("tone_a.mp4"), false, 160, 90);
+    const auto video = b.track(TrackKind::Video);
+    b.clip(video, a, 0, 10);
+    const fs::path out = dir_ / "silent.mkv";
+    auto stats = run_export(b.project, out);
+    ASSERT_TRUE(stats.has_value()) << stats.error().message();
+    const auto streams = probe_streams(out);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("codec_type"), "video");
+    EXPECT_EQ(streams[0].at("nb_read_frames"), "10");
+}
+
+TEST_F(ExportLoop, KeyframedOpacityRendersEverySubFrame) {
+    // White fading in over black; exported at twice the timeline rate.
+    ProjectBuilder b;
+    const auto size = b.media(fixture("tone_a.mp4"), false, 160, 90);
+    const auto video = b.track(TrackKind::Video);
+    b.clip(video, size, 0, 10).transform.opacity = models::ScalarParam(0.0f);
+    const auto stickers = b.track(TrackKind::Sticker);
+    auto& solid = b.solid(stickers, 0, 10);
+    solid.content.as_generated()->value = models::Generator::SolidColor{{255, 255, 255, 255}};
+    solid.transform.opacity = models::ScalarParam::keyframed({{0, 0.0f, {}}, {10, 1.0f, {}}});
+
+    ExportOptions options;
+    options.frame_rate = models::Rational{60, 1};
+    const fs::path out = dir_ / "fade.mp4";
+    auto stats = run_export(b.project, out, options);
+    ASSERT_TRUE(stats.has_value()) << stats.error().message();
+    const Decoded decoded = decode_frames(out, 160, 90);
+    ASSERT_EQ(decoded.frames.size(), 20u);
+    for (std::size_t i = 1; i < 18; ++i)
+        EXPECT_GT(mean(decoded.frames[i].y), mean(decoded.frames[i - 1].y) + 2.0) << "frame " << i;
+
+    // The same without keyframes: each composite serves two frames.
+    solid.transform.opacity = models::ScalarParam(0.5f);
+    const fs::path still = dir_ / "still.mp4";
+    ASSERT_TRUE(run_export(b.project, still, options).has_value());
+    const Decoded same = decode_frames(still, 160, 90);
+    ASSERT_EQ(same.frames.size(), 20u);
+    for (std::size_t i = 0; i < 20; i += 2) EXPECT_GT(psnr(same.frames[i].y, same.frames[i + 1].y), 45.0);
+}
+
+TEST_F(ExportLoop, CancellingLeavesNoOutputAndKeepsAnExistingFile) {
+    const ProjectBuilder b = two_clips(15);
+    for (const std::uint64_t stop_at : {std::uint64_t{0}, std::uint64_t{3}}) {
+        const fs::path out = dir_ / "kept.mp4";
+        {
+            std::ofstream existing(out);
+            existing << "an earlier export";
+        }
+        std::uint64_t last_done = 0;
+        int calls = 0;
+        auto stats = run_export(b.project, out, {}, [&](std::uint64_t done, std::uint64_t) {
+            ++calls;
+            last_done = done;
+            return done < stop_at;
+        });
+        ASSERT_FALSE(stats.has_value());
+        EXPECT_EQ(stats.error().kind(), EngineError::Kind::ExportCancelled);
+        EXPECT_EQ(stats.error().message(), "export cancelled");
+        EXPECT_EQ(last_done, stop_at);
+        EXPECT_EQ(calls, static_cast<int>(stop_at) + 1) << "stops after the frame in progress";
+        std::ifstream in(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier export");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1)
+            << "no partial file beside the target";
+    }
+}
+
+TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
+    // Nothing on the timeline: refused before anything is opened.
+    const fs::path out = dir_ / "out.mp4";
+    auto empty = run_export(models::Project("empty", {30, 1}), out);
+    ASSERT_FALSE(empty.has_value());
+    EXPECT_EQ(empty.error().message(), "export: timeline has no content to export");
+
+    // A file name no container matches: the encoder's error.
+    const ProjectBuilder b = two_clips(5);
+    auto bad_name = run_export(b.project, dir_ / "out.notacontainer");
+    ASSERT_FALSE(bad_name.has_value());
+    EXPECT_EQ(bad_name.error().kind(), EngineError::Kind::Encode);
+
+    // A clip whose sound cannot be read stops the export with the mixer's
+    // error, and nothing is left at the target.
+    ProjectBuilder broken = two_clips(5);
+    const auto bad = broken.media(fixture("not_media.wav"), true);
+    broken.clip(broken.track(TrackKind::Audio), bad, 0, 5);
+    auto failed = run_export(broken.project, out);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message().rfind("export: open audio source " + fixture("not_media.wav").string(), 0),
+              0u)
+        << failed.error().message();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
+}
+
+TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {
+    const ProjectBuilder b = two_clips(10);
+    const fs::path out = fs::temp_directory_path() / ("morvane_export_own_" + std::to_string(::getpid()) + ".mov");
+    auto stats = export_project_with(b.project, out.string(), false, {}, [](std::uint64_t, std::uint64_t) {
+        return true;
+    });
+    ASSERT_TRUE(stats.has_value()) << stats.error().message();
+    EXPECT_EQ(stats->frames, 20u);
+    EXPECT_EQ(probe_streams(out).size(), 2u);
+    fs::remove(out);
+}
+
+}  // namespace
+}  // namespace morvane::engine::export_loop

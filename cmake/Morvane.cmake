@@ -22,12 +22,26 @@ endfunction()
 
 # morvane_tests(<target> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [ENVIRONMENT ...])
 # A GoogleTest executable whose cases CTest discovers one by one.
+# Executables labelled gpu are left out of the default build, and their cases
+# out of CTest, when MORVANE_GPU_TESTS is off (the sanitizer build, where the
+# CPU Vulkan driver cannot run).
 function(morvane_tests target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  set(skipped OFF)
+  if("gpu" IN_LIST ARG_LABELS AND NOT MORVANE_GPU_TESTS)
+    set(skipped ON)
+  endif()
+  if(skipped)
+    add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  else()
+    add_executable(${target} ${ARG_SOURCES})
+  endif()
   target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(skipped)
+    return()
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${target}_TESTS)
@@ -53,10 +67,20 @@ endfunction()
 # morvane_fixture(<name> SCRIPT <script>): a CTest set-up step that generates
 # media fixtures into ${CMAKE_BINARY_DIR}/fixtures before the tests that
 # require <name> run. The script gets the output directory as its argument
-# and should skip files that already exist.
+# and should skip files that already exist; it sources the shared helpers of
+# cmake/fixture_lib.sh through $MORVANE_FIXTURE_LIB.
 function(morvane_fixture name)
   cmake_parse_arguments(ARG "" "SCRIPT" "" ${ARGN})
   add_test(NAME fixture_${name}
     COMMAND bash ${ARG_SCRIPT} ${CMAKE_BINARY_DIR}/fixtures)
-  set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name})
+  set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name}
+    ENVIRONMENT MORVANE_FIXTURE_LIB=${PROJECT_SOURCE_DIR}/cmake/fixture_lib.sh)
 endfunction()
+
+# The environment of every test that needs a GPU: the CPU Vulkan driver
+# (lavapipe) with the validation layer and synchronisation validation on, so
+# that any misuse is reported; those tests fail on any message.
+set(MORVANE_GPU_TEST_ENVIRONMENT
+  VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
+  VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+  VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)

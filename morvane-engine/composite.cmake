@@ -35,6 +35,4 @@ morvane_tests(morvane_engine_render_tests
   ENVIRONMENT
     MORVANE_DECODE_THREADS=1
     FONTCONFIG_FILE=${raster_test_fonts}/fonts.conf
-    VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
-    VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-    VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)
+    ${MORVANE_GPU_TEST_ENVIRONMENT})

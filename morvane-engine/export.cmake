@@ -28,7 +28,5 @@ morvane_tests(morvane_engine_export_gpu_tests
   FIXTURES engine_export_media
   LABELS gpu
   ENVIRONMENT
-    VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
-    VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-    VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+    ${MORVANE_GPU_TEST_ENVIRONMENT}
     MORVANE_DECODE_THREADS=2)

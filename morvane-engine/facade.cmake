@@ -36,8 +36,6 @@ morvane_tests(morvane_engine_facade_gpu_tests
   ENVIRONMENT
     MORVANE_DECODE_THREADS=1
     FONTCONFIG_FILE=${raster_test_fonts}/fonts.conf
-    VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
-    VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-    VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)
+    ${MORVANE_GPU_TEST_ENVIRONMENT})
 # The validation message counter lives in the compositor's context.
 target_include_directories(morvane_engine_facade_gpu_tests PRIVATE ${PROJECT_SOURCE_DIR}/morvane-compositor/src)

@@ -6,21 +6,8 @@
 # Existing files are kept; each file is written under a temporary name first,
 # so an interrupted run never leaves a half-written fixture behind.
 set -euo pipefail
-out="$1/decoder"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make <name> <command>: runs the command (a string, evaluated once "$tmp"
-# names the temporary output file) unless <name> already exists.
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/decoder"
 
 numbered() { # numbered <size> <rate> <seconds> <pix_fmt>
   echo "nullsrc=s=$1:r=$2:d=$3,format=$4,geq=lum='if(mod(floor(N/pow(2,floor(X/16))),2),220,30)':cb=128:cr=128"

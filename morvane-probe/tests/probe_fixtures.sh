@@ -5,21 +5,8 @@
 # Existing files are kept; each file is written under a temporary name first,
 # so an interrupted run never leaves a half-written fixture behind.
 set -euo pipefail
-out="$1/probe"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make <name> <command>: runs the command (a string, evaluated once "$tmp"
-# names the temporary output file) unless <name> already exists.
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/probe"
 
 # H.264 at 25 fps with AAC audio; the container lasts exactly 2 s.
 make av.mp4 'ff -f lavfi -i "testsrc=s=160x90:r=25:d=2" -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=2" \

@@ -3,21 +3,8 @@
 # Existing files are kept; each is written under a temporary name first, so an
 # interrupted run never leaves a half-written fixture behind.
 set -euo pipefail
-out="$1/decoder-audio"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make <name> <command>: runs the command (evaluated with "$tmp" naming the
-# temporary output file) unless <name> already exists.
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/decoder-audio"
 
 # Left: a 440 Hz tone; right: a rising chirp, so that no two spans of the
 # signal are alike and a wrong position shows as wrong samples.

@@ -6,21 +6,8 @@
 # temporary name first, so an interrupted run never leaves a half-written
 # fixture behind.
 set -euo pipefail
-out="$1/engine_audio_edits"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make <name> <command>: runs the command (a string, evaluated once "$tmp"
-# names the temporary output file) unless <name> already exists.
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/engine_audio_edits"
 
 make phrase_a.wav 'espeak-ng -w "$tmp" "Turn the music down while I am speaking."'
 make phrase_b.wav 'espeak-ng -w "$tmp" "Now it may come back up again."'

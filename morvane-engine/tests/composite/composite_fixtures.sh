@@ -7,19 +7,8 @@
 # under a temporary name first, so an interrupted run leaves no half-written
 # fixture behind.
 set -euo pipefail
-out="$1/engine_composite"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/engine_composite"
 
 h264() { # h264 <lavfi graph> <gop>
   ff -f lavfi -i "$1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$2" -keyint_min "$2" \

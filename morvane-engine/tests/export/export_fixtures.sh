@@ -6,19 +6,8 @@
 # value times 262144 is the source frame index for positions. Existing files
 # are kept; each file is written under a temporary name first.
 set -euo pipefail
-out="$1/engine_export"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/engine_export"
 
 pcm() { # pcm <aevalsrc expression> <seconds>
   ff -f lavfi -i "aevalsrc=$1:s=48000:d=$2" -c:a pcm_f32le -f wav "$tmp"

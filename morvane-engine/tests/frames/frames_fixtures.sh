@@ -6,21 +6,8 @@
 # Existing files are kept; each file is written under a temporary name first,
 # so an interrupted run never leaves a half-written fixture behind.
 set -euo pipefail
-out="$1/engine_frames"
-mkdir -p "$out"
-cd "$out"
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make <name> <command>: runs the command (a string, evaluated once "$tmp"
-# names the temporary output file) unless <name> already exists.
-make() {
-  local name=$1
-  [ -s "$name" ] && return 0
-  tmp="tmp.$$.${name}"
-  eval "$2"
-  mv -f "$tmp" "$name"
-}
+source "$MORVANE_FIXTURE_LIB"
+enter_fixture_dir "$1/engine_frames"
 
 h264() { # h264 <lavfi source> <gop>
   ff -f lavfi -i "$1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$2" -keyint_min "$2" \

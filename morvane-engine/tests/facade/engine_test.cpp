@@ -117,6 +117,9 @@ protected:
 
     TempDir dir_;
     std::optional<Engine> engine_;
+    // A second engine of a test; a member so that it is still alive when
+    // TearDown reads its validation counter.
+    std::optional<Engine> extra_;
     std::vector<const Engine*> made_;
 };
 
@@ -204,9 +207,9 @@ TEST_F(EngineTest, CountersAndHistoryFollowEachOutcome) {
 }
 
 TEST_F(EngineTest, AHistoryLimitOfZeroKeepsOneStep) {
-    std::optional<Engine> limited = make_engine(dir_ / "limited-cache", 0);
-    ASSERT_TRUE(limited);
-    Engine& engine = watch(limited);
+    extra_ = make_engine(dir_ / "limited-cache", 0);
+    ASSERT_TRUE(extra_);
+    Engine& engine = watch(extra_);
     EXPECT_EQ(engine.history.limit, 1u);
     for (std::int64_t tick : {1, 2, 3}) ASSERT_TRUE(engine.apply(add_marker(tick)));
     EXPECT_EQ(engine.history.undo.size(), 1u);

@@ -271,6 +271,11 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     yuv_layout = make_pipeline_layout(c, yuv_bind, "yuv_layout");
     yuv_pipeline = make_render_pipeline(c, clear_pass.get(), yuv_layout.get(), yuv_vs.get(), yuv_fs.get(),
                                         Blend::StraightOver, "yuv_pipeline");
+    // The same program without blending, for fully opaque YUV layers: their fragments have
+    // alpha 1, so src-over would give exactly the source, and skipping the blend (reading
+    // the target back) is a large part of a full-frame video layer's cost on CPU drivers.
+    yuv_opaque_pipeline = make_render_pipeline(c, clear_pass.get(), yuv_layout.get(), yuv_vs.get(), yuv_fs.get(),
+                                               Blend::None, "yuv_opaque_pipeline");
 
     effect_bind = make_bind_layout(c,
                                    {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
@@ -367,6 +372,9 @@ bool CompositorImpl::canvas_fits(std::uint32_t width, std::uint32_t height, bool
     if (yuv_planes) {
         const std::uint64_t storage_limit =
             std::min<std::uint64_t>(ctx->properties.limits.maxStorageBufferRange, max_storage_binding_bytes);
+        // The YUV path accepts the canvases whose luma plane fits one storage binding at one
+        // 32-bit word per sample, so that the accepted sizes stay the same everywhere even
+        // though the planes are now packed four samples to a word.
         if (std::uint64_t{width} * height * 4 > storage_limit) {
             return false;
         }
@@ -400,6 +408,25 @@ void CompositorImpl::ensure_scratch(std::uint32_t width, std::uint32_t height) {
     fresh.width = width;
     fresh.height = height;
     scratch = std::move(fresh);
+}
+
+void CompositorImpl::ensure_yuv_planes(std::uint32_t width, std::uint32_t height) {
+    if (yuv_planes && yuv_planes->width == width && yuv_planes->height == height) {
+        return;
+    }
+    // Whole u32 words per plane; storage bindings cannot be empty, so a canvas without
+    // chroma (one pixel high or wide) still gets one word.
+    const auto plane_bytes = [](std::uint64_t samples) { return std::max<std::uint64_t>((samples + 3) / 4 * 4, 4); };
+    const std::uint64_t luma = plane_bytes(std::uint64_t{width} * height);
+    const std::uint64_t chroma = plane_bytes(std::uint64_t{width / 2} * (height / 2));
+    yuv_planes.reset();  // release the old planes before allocating the new ones
+    YuvPlanes fresh;
+    fresh.y = vk::create_buffer(*ctx, luma, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, vk::HostAccess::Read, "y_out");
+    fresh.u = vk::create_buffer(*ctx, chroma, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, vk::HostAccess::Read, "u_out");
+    fresh.v = vk::create_buffer(*ctx, chroma, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, vk::HostAccess::Read, "v_out");
+    fresh.width = width;
+    fresh.height = height;
+    yuv_planes = std::move(fresh);
 }
 
 vk::Image& UploadPool::acquire(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height) {

@@ -50,6 +50,10 @@ struct UploadPool {
     };
     std::map<Key, std::vector<std::unique_ptr<vk::Image>>> textures;
     std::map<Key, std::size_t> cursors;
+    // The shared raster whose pixels an RGBA texture holds. Rasters are immutable and are
+    // referenced here weakly, so the same raster handed out again while it lives (a title
+    // over many frames) needs no new upload, and a freed one is never mistaken for a new one.
+    std::map<const vk::Image*, std::weak_ptr<const std::vector<std::uint8_t>>> resident;
     bool borrowed = false;  // detects re-entrant use
 
     vk::Image& acquire(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height);
@@ -62,6 +66,18 @@ struct CachedTarget {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t padded_bytes_per_row = 0;
+};
+
+// The planes of the GPU YUV conversion: tightly packed bytes (four samples to a u32 word,
+// each plane rounded up to whole words), written by the compute program straight into
+// host-visible memory and copied out after the frame's one submission. Kept across frames
+// and recreated only when the canvas size changes.
+struct YuvPlanes {
+    vk::Buffer y;  // "y_out"
+    vk::Buffer u;  // "u_out"
+    vk::Buffer v;  // "v_out"
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 
 struct ScratchTargets {
@@ -105,7 +121,41 @@ struct PreparedDraw {
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorSet set = VK_NULL_HANDLE;
     std::uint32_t vertices = 0;
+    // Limits the draw to the pixels that can change; the rest of the pass stays unscissored.
+    std::optional<VkRect2D> scissor;
 };
+
+// Texels of an RGBA raster with non-zero alpha: columns x0..x1 - 1, rows y0..y1 - 1;
+// empty when the raster is fully transparent.
+struct InkBox {
+    std::uint32_t x0 = 0;
+    std::uint32_t y0 = 0;
+    std::uint32_t x1 = 0;
+    std::uint32_t y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+InkBox find_ink_box(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+
+// Ink boxes of recently drawn rasters. Weak references: a raster that is gone (and any
+// new one at its address) is measured again.
+struct InkBoxCache {
+    struct Entry {
+        std::weak_ptr<const std::vector<std::uint8_t>> raster;
+        const std::vector<std::uint8_t>* address = nullptr;
+        InkBox box;
+    };
+    std::vector<Entry> entries;  // most recently used last
+
+    InkBox box_of(const std::shared_ptr<const std::vector<std::uint8_t>>& raster, std::uint32_t width,
+                  std::uint32_t height);
+};
+
+// The canvas pixels outside which a draw of the layer's quad samples only fully transparent
+// texels (and so leaves every pixel as it was); none when that is most of the quad anyway.
+std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                    const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
+                                    std::uint32_t raster_width, std::uint32_t raster_height, const InkBox& ink);
 
 enum class LoadOp { Clear, Load };
 
@@ -134,6 +184,7 @@ struct CompositorImpl {
     vk::Pipeline solid_pipeline;
     vk::Pipeline blit_pipeline;
     vk::Pipeline yuv_pipeline;
+    vk::Pipeline yuv_opaque_pipeline;  // yuv_pipeline without blending, for opacity 1
     vk::Pipeline composite_pipeline;
     vk::Pipeline rgba_to_yuv_pipeline;
     EffectRegistry effects;
@@ -145,6 +196,11 @@ struct CompositorImpl {
     UploadPool upload_pool;
     std::optional<CachedTarget> target;
     std::optional<ScratchTargets> scratch;
+    std::optional<YuvPlanes> yuv_planes;
+
+    InkBoxCache ink_boxes;
+    // Size of the target of the open render pass, for restoring the full scissor.
+    VkExtent2D pass_extent{0, 0};
 
     FrameArena arena;
     DescriptorArena descriptors;
@@ -161,6 +217,7 @@ struct CompositorImpl {
     bool canvas_fits(std::uint32_t width, std::uint32_t height, bool yuv_planes) const;
     void ensure_target(std::uint32_t width, std::uint32_t height);
     void ensure_scratch(std::uint32_t width, std::uint32_t height);
+    void ensure_yuv_planes(std::uint32_t width, std::uint32_t height);
 
     // Starts recording a frame: reclaims the previous frame's arenas and opens the command buffer.
     void begin_commands(const char* label);

@@ -5,7 +5,9 @@
 #include "morvane/support/log.hpp"
 #include "readback.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <fmt/format.h>
 
 namespace morvane::compositor {
@@ -17,7 +19,9 @@ namespace {
 constexpr std::string_view log_target = "morvane_compositor::readback";
 
 // GPU failures past validation (out of memory, lost device) leave no frame to hand back.
-CompositorError gpu_failure(const vk::VulkanFailure& failure) {
+CompositorError gpu_failure(CompositorImpl& impl, const vk::VulkanFailure& failure) {
+    // Uploads recorded for the failed frame may never have run.
+    impl.upload_pool.resident.clear();
     log::error(log_target, "GPU work failed",
                {log::field("error", fmt::format("{}: {}", failure.what, vk::result_text(failure.result)))});
     return CompositorError::buffer_map_failed();
@@ -50,32 +54,6 @@ std::expected<void, CompositorError> map_read_buffer(GpuContextImpl& ctx, vk::Bu
     }
     consumer(std::span(static_cast<const std::uint8_t*>(buffer.mapped), buffer.size));
     return {};
-}
-
-std::expected<std::vector<std::uint8_t>, CompositorError> read_storage_u8(CompositorImpl& impl, vk::Buffer& storage,
-                                                                          std::size_t count) {
-    GpuContextImpl& ctx = *impl.ctx;
-    vk::Buffer readback = vk::create_buffer(ctx, std::max<VkDeviceSize>(count * 4, 4), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                            vk::HostAccess::Read, "storage_readback");
-    impl.begin_commands("storage_copy");
-    if (count > 0) {
-        vk::use_buffer(impl.cmd, storage, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_READ_BIT);
-        vk::use_buffer(impl.cmd, readback, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
-        VkBufferCopy region{0, 0, count * 4};
-        vkCmdCopyBuffer(impl.cmd, storage.buffer.get(), readback.buffer.get(), 1, &region);
-        vk::use_buffer(impl.cmd, readback, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
-    }
-    impl.submit_and_wait();
-    std::vector<std::uint8_t> out(count, 0);
-    auto mapped = map_read_buffer(ctx, readback, [&](std::span<const std::uint8_t> bytes) {
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = bytes[i * 4];  // low byte of a little-endian u32 holding 0-255
-        }
-    });
-    if (!mapped) {
-        return std::unexpected(mapped.error());
-    }
-    return out;
 }
 
 std::expected<RgbaFrame, CompositorError> Compositor::composite(GpuContext&, const CompositeCanvas& canvas,
@@ -120,7 +98,7 @@ std::expected<RgbaFrame, CompositorError> Compositor::composite(GpuContext&, con
         }
         return frame;
     } catch (const vk::VulkanFailure& failure) {
-        return std::unexpected(gpu_failure(failure));
+        return std::unexpected(gpu_failure(impl, failure));
     }
 }
 
@@ -138,14 +116,11 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
         const std::size_t luma_count = std::size_t{W} * H;
         // Integer halves: an odd last column or row has no chroma sample of its own.
         const std::size_t chroma_count = std::size_t{W / 2} * (H / 2);
-        const VkBufferUsageFlags storage_usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-        // Storage bindings cannot be empty; a 1-pixel-high canvas has no chroma, so keep 4 bytes.
-        vk::Buffer y_out = vk::create_buffer(ctx, luma_count * 4, storage_usage, vk::HostAccess::None, "y_out");
-        vk::Buffer u_out =
-            vk::create_buffer(ctx, std::max<std::size_t>(chroma_count, 1) * 4, storage_usage, vk::HostAccess::None, "u_out");
-        vk::Buffer v_out =
-            vk::create_buffer(ctx, std::max<std::size_t>(chroma_count, 1) * 4, storage_usage, vk::HostAccess::None, "v_out");
+        impl.ensure_yuv_planes(W, H);
+        YuvPlanes& planes = *impl.yuv_planes;
 
+        // One command buffer, one submission and one wait per frame: the layers, the
+        // conversion into the host-visible planes, and nothing to copy afterwards.
         impl.begin_commands("composite_yuv_encoder");
         impl.render_layers_into(canvas, layers);
 
@@ -159,9 +134,9 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
         VkDescriptorImageInfo canvas_info{VK_NULL_HANDLE, impl.target->texture.view.get(),
                                           VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkDescriptorBufferInfo buffers[4] = {
-            {y_out.buffer.get(), 0, VK_WHOLE_SIZE},
-            {u_out.buffer.get(), 0, VK_WHOLE_SIZE},
-            {v_out.buffer.get(), 0, VK_WHOLE_SIZE},
+            {planes.y.buffer.get(), 0, VK_WHOLE_SIZE},
+            {planes.u.buffer.get(), 0, VK_WHOLE_SIZE},
+            {planes.v.buffer.get(), 0, VK_WHOLE_SIZE},
             {impl.rgba_to_yuv_params.buffer.get(), 0, 16},
         };
         VkWriteDescriptorSet writes[5]{};
@@ -183,33 +158,47 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
 
         vk::use_image(impl.cmd, impl.target->texture, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
-        for (vk::Buffer* plane : {&y_out, &u_out, &v_out}) {
+        for (vk::Buffer* plane : {&planes.y, &planes.u, &planes.v}) {
             vk::use_buffer(impl.cmd, *plane, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
-                           VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
+                           VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
         }
+        // One invocation per 8 x 2 block when the canvas is made of whole blocks, otherwise
+        // one per output word: the luma words, then the chroma words (each writing its U and
+        // V word). Spread over rows of workgroups so that no dimension exceeds the smallest
+        // limit every device supports.
+        const bool whole_blocks = W % 8 == 0 && H % 2 == 0;
+        const std::uint64_t invocations = whole_blocks ? std::uint64_t{W / 8} * (H / 2)
+                                                       : (luma_count + 3) / 4 + (chroma_count + 3) / 4;
+        const std::uint64_t groups = (invocations + 63) / 64;
+        const std::uint32_t groups_x = static_cast<std::uint32_t>(std::min<std::uint64_t>(groups, 32768));
+        const std::uint32_t groups_y = static_cast<std::uint32_t>((groups + groups_x - 1) / groups_x);
         ctx.begin_pass_label(impl.cmd, "rgba_to_yuv_pass");
         vkCmdBindPipeline(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, impl.rgba_to_yuv_pipeline.get());
         vkCmdBindDescriptorSets(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, impl.rgba_to_yuv_layout.get(), 0, 1, &set, 0,
                                 nullptr);
-        vkCmdDispatch(impl.cmd, (W + 7) / 8, (H + 7) / 8, 1);
+        vkCmdDispatch(impl.cmd, groups_x, groups_y, 1);
         ctx.end_pass_label(impl.cmd);
+        for (vk::Buffer* plane : {&planes.y, &planes.u, &planes.v}) {
+            vk::use_buffer(impl.cmd, *plane, VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
+        }
         impl.submit_and_wait();
 
         Yuv420pImage image;
         image.width = W;
         image.height = H;
-        for (auto [plane, count, out] : {std::tuple{&y_out, luma_count, &image.y},
-                                         std::tuple{&u_out, chroma_count, &image.u},
-                                         std::tuple{&v_out, chroma_count, &image.v}}) {
-            auto bytes = read_storage_u8(impl, *plane, count);
-            if (!bytes) {
-                return std::unexpected(bytes.error());
+        for (auto [plane, count, out] : {std::tuple{&planes.y, luma_count, &image.y},
+                                         std::tuple{&planes.u, chroma_count, &image.u},
+                                         std::tuple{&planes.v, chroma_count, &image.v}}) {
+            auto mapped = map_read_buffer(ctx, *plane, [&, count = count, out = out](std::span<const std::uint8_t> bytes) {
+                out->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+            });
+            if (!mapped) {
+                return std::unexpected(mapped.error());
             }
-            *out = std::move(*bytes);
         }
         return image;
     } catch (const vk::VulkanFailure& failure) {
-        return std::unexpected(gpu_failure(failure));
+        return std::unexpected(gpu_failure(impl, failure));
     }
 }
 

@@ -17,8 +17,4 @@ namespace morvane::compositor {
 std::expected<void, CompositorError> map_read_buffer(GpuContextImpl& ctx, vk::Buffer& buffer,
                                                      const std::function<void(std::span<const std::uint8_t>)>& consumer);
 
-// Copies `count` u32 elements of a storage buffer back and narrows each to its low byte.
-std::expected<std::vector<std::uint8_t>, CompositorError> read_storage_u8(CompositorImpl& impl, vk::Buffer& storage,
-                                                                          std::size_t count);
-
 }  // namespace morvane::compositor

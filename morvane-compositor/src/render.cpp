@@ -144,6 +144,133 @@ std::expected<void, CompositorError> check_layer_storage(std::span<const Composi
     return {};
 }
 
+InkBox find_ink_box(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+    const std::size_t row_bytes = std::size_t{width} * 4;
+    const auto inked = [&](std::uint32_t x, std::uint32_t y) { return rgba[y * row_bytes + std::size_t{x} * 4 + 3] != 0; };
+    const auto row_has_ink = [&](std::uint32_t y) {
+        // Eight bytes (two pixels) at a time; the alpha bytes are the top byte of each half.
+        const std::uint8_t* row = rgba.data() + y * row_bytes;
+        std::size_t i = 0;
+        for (; i + 8 <= row_bytes; i += 8) {
+            std::uint64_t pair;
+            std::memcpy(&pair, row + i, 8);
+            if ((pair & 0xFF000000FF000000ull) != 0) {
+                return true;
+            }
+        }
+        return i < row_bytes && row[i + 3] != 0;
+    };
+    InkBox box;
+    while (box.y0 < height && !row_has_ink(box.y0)) {
+        ++box.y0;
+    }
+    if (box.y0 == height) {
+        return InkBox{};
+    }
+    box.y1 = height;
+    while (box.y1 > box.y0 && !row_has_ink(box.y1 - 1)) {
+        --box.y1;
+    }
+    // Each row only needs looking at outside the columns found so far.
+    box.x0 = width;
+    box.x1 = 0;
+    for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+        for (std::uint32_t x = 0; x < box.x0; ++x) {
+            if (inked(x, y)) {
+                box.x0 = x;
+                break;
+            }
+        }
+        for (std::uint32_t x = width; x > box.x1; --x) {
+            if (inked(x - 1, y)) {
+                box.x1 = x;
+                break;
+            }
+        }
+    }
+    return box;
+}
+
+InkBox InkBoxCache::box_of(const std::shared_ptr<const std::vector<std::uint8_t>>& raster, std::uint32_t width,
+                           std::uint32_t height) {
+    constexpr std::size_t capacity = 16;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->address == raster.get() && it->raster.lock() == raster) {
+            Entry entry = std::move(*it);
+            entries.erase(it);
+            entries.push_back(std::move(entry));
+            return entries.back().box;
+        }
+    }
+    if (entries.size() == capacity) {
+        entries.erase(entries.begin());
+    }
+    entries.push_back(Entry{raster, raster.get(), find_ink_box(*raster, width, height)});
+    return entries.back().box;
+}
+
+std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                    const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
+                                    std::uint32_t raster_width, std::uint32_t raster_height, const InkBox& ink) {
+    // A bilinear sample reaches at most one texel from its coordinate; two texels of margin
+    // leave room for rounding. Ink at an edge of the raster also lies under every
+    // coordinate beyond that edge (clamp to edge), so that side is not limited.
+    constexpr double margin = 2.0;
+    constexpr double unbounded = 1e30;
+    const auto texel_range = [&](std::uint32_t first, std::uint32_t end, std::uint32_t size) {
+        const double lo = first == 0 ? -unbounded : (first - margin) / size;
+        const double hi = end == size ? unbounded : (end + margin) / size;
+        return std::pair{lo, hi};
+    };
+    // Quad coordinates (-0.5..0.5) whose texture coordinate t0 + (t1 - t0)(a + 0.5) lies in [lo, hi].
+    const auto quad_range = [](std::pair<double, double> range, double t0, double t1) {
+        if (t1 == t0) {
+            return std::pair{-0.5, 0.5};
+        }
+        double a = (range.first - t0) / (t1 - t0) - 0.5;
+        double b = (range.second - t0) / (t1 - t0) - 0.5;
+        if (a > b) {
+            std::swap(a, b);
+        }
+        return std::pair{std::clamp(a, -0.5, 0.5), std::clamp(b, -0.5, 0.5)};
+    };
+    const auto [a0, a1] = quad_range(texel_range(ink.x0, ink.x1, raster_width), uv_rect[0], uv_rect[2]);
+    const auto [b0, b1] = quad_range(texel_range(ink.y0, ink.y1, raster_height), uv_rect[1], uv_rect[3]);
+    // Most of the quad is not worth limiting; a crop that is not a number (and, below, a
+    // placement that is not) is drawn as it comes.
+    if (!((a1 - a0) * (b1 - b0) <= 0.75)) {
+        return std::nullopt;
+    }
+    const double w = placement.size[0];
+    const double h = placement.size[1];
+    const double c = std::cos(static_cast<double>(placement.rotation));
+    const double s = std::sin(static_cast<double>(placement.rotation));
+    double min_x = unbounded, max_x = -unbounded, min_y = unbounded, max_y = -unbounded;
+    for (const double a : {a0, a1}) {
+        for (const double b : {b0, b1}) {
+            const double x = placement.center[0] + w * c * a - h * s * b;
+            const double y = placement.center[1] + w * s * a + h * c * b;
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                return std::nullopt;
+            }
+            min_x = std::min(min_x, x);
+            max_x = std::max(max_x, x);
+            min_y = std::min(min_y, y);
+            max_y = std::max(max_y, y);
+        }
+    }
+    // Whole pixels around those corners, one more on each side, within the canvas.
+    const auto clamp_to = [](double v, std::uint32_t size) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(size)));
+    };
+    const std::uint32_t x0 = clamp_to(std::floor(min_x) - 1.0, canvas_width);
+    const std::uint32_t x1 = clamp_to(std::ceil(max_x) + 1.0, canvas_width);
+    const std::uint32_t y0 = clamp_to(std::floor(min_y) - 1.0, canvas_height);
+    const std::uint32_t y1 = clamp_to(std::ceil(max_y) + 1.0, canvas_height);
+    return VkRect2D{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
+                    {x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0}};
+}
+
 FrameArena::Slice CompositorImpl::uniform(std::span<const std::uint8_t> bytes) {
     FrameArena::Slice slice = arena.allocate(*ctx, bytes.size());
     std::memcpy(slice.data, bytes.data(), bytes.size());
@@ -188,9 +315,28 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
     };
 
     if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
+        // Texels with zero alpha leave the target as it was (straight and premultiplied
+        // src-over alike), so a raster without ink draws nothing, and a mostly empty one
+        // (a title on a canvas-sized raster) is drawn only where its ink can land. The quad
+        // itself is unchanged, so every pixel drawn gets exactly the value it had before.
+        const InkBox ink = ink_boxes.box_of(rgba->data, rgba->width, rgba->height);
+        if (ink.empty()) {
+            return std::nullopt;
+        }
+        const auto scissor = ink_scissor(canvas_width, canvas_height, layer.placement, layer.uv_rect, rgba->width,
+                                         rgba->height, ink);
+        if (scissor && (scissor->extent.width == 0 || scissor->extent.height == 0)) {
+            return std::nullopt;  // the ink lies outside the canvas
+        }
         vk::Image& texture = upload_pool.acquire(*ctx, VK_FORMAT_R8G8B8A8_UNORM, rgba->width, rgba->height);
-        upload(texture, rgba->width * 4, rgba->height,
-               [&](std::uint8_t* dst) { std::memcpy(dst, rgba->data->data(), rgba->data->size()); });
+        auto& resident = upload_pool.resident[&texture];
+        if (resident.lock() != rgba->data) {
+            upload(texture, rgba->width * 4, rgba->height,
+                   [&](std::uint8_t* dst) { std::memcpy(dst, rgba->data->data(), rgba->data->size()); });
+            resident = rgba->data;
+        } else {
+            sample_in_fragment(cmd, texture);
+        }
         const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity, 0.0f);
         const auto slice = uniform(bytes_of(block));
         VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "blit_bind");
@@ -199,7 +345,7 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         w.sampler(1, sampler.get());
         w.buffer(2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
         w.commit(ctx->device);
-        return PreparedDraw{blit_pipeline.get(), blit_layout.get(), set, 6};
+        return PreparedDraw{blit_pipeline.get(), blit_layout.get(), set, 6, scissor};
     }
 
     if (const auto* yuv = std::get_if<Yuv>(&layer.content)) {
@@ -231,7 +377,10 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         w.sampler(3, sampler.get());
         w.buffer(4, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
         w.commit(ctx->device);
-        return PreparedDraw{yuv_pipeline.get(), yuv_layout.get(), set, 6};
+        // Opacity is the fragments' alpha; at 1 or above (the target clamps it) src-over
+        // gives exactly the source colour and alpha 1.
+        const bool opaque = opacity >= 1.0f;
+        return PreparedDraw{opaque ? yuv_opaque_pipeline.get() : yuv_pipeline.get(), yuv_layout.get(), set, 6};
     }
 
     return std::nullopt;  // adjustment and transition layers draw nothing themselves
@@ -257,7 +406,8 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     VkViewport viewport{0.0f, static_cast<float>(target_image.height), static_cast<float>(target_image.width),
                         -static_cast<float>(target_image.height), 0.0f, 1.0f};
     vkCmdSetViewport(cmd, 0, 1, &viewport);
-    VkRect2D scissor{{0, 0}, {target_image.width, target_image.height}};
+    pass_extent = {target_image.width, target_image.height};
+    VkRect2D scissor{{0, 0}, pass_extent};
     vkCmdSetScissor(cmd, 0, 1, &scissor);
 }
 
@@ -267,9 +417,16 @@ void CompositorImpl::end_pass() {
 }
 
 void CompositorImpl::draw(const PreparedDraw& prepared) {
+    if (prepared.scissor) {
+        vkCmdSetScissor(cmd, 0, 1, &*prepared.scissor);
+    }
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.pipeline);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.layout, 0, 1, &prepared.set, 0, nullptr);
     vkCmdDraw(cmd, prepared.vertices, 1, 0, 0);
+    if (prepared.scissor) {
+        const VkRect2D full{{0, 0}, pass_extent};
+        vkCmdSetScissor(cmd, 0, 1, &full);
+    }
 }
 
 vk::Image& CompositorImpl::run_effect_chain(std::uint32_t width, std::uint32_t height,

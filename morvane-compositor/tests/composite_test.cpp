@@ -4,8 +4,10 @@
 #include "gpu_fixture.hpp"
 #include "morvane/compositor/yuv.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace morvane::compositor::testing {
 namespace {
@@ -179,6 +181,33 @@ TEST_F(Composite, YuvLayersConvertStudioAndFullRangeWithPaddedStrides) {
     }
 }
 
+TEST_F(Composite, OpaqueAndTranslucentYuvLayersBlendWithStraightAlpha) {
+    // A flat 4 x 4 picture on part of a coloured canvas: at opacity 1 (drawn without
+    // blending) it replaces the pixels under it, below 1 it is mixed with them; the pixels
+    // around it keep the background either way.
+    const CompositeCanvas canvas{8, 6, {200, 10, 90}};
+    const Px picture = yuv_to_rgb(120, 90, 180, false);
+    for (const float opacity : {1.0f, 0.4f, 0.0f}) {
+        SCOPED_TRACE(::testing::Message() << "opacity " << opacity);
+        Yuv yuv;
+        yuv.width = 4;
+        yuv.height = 4;
+        yuv.y_stride = 4;
+        yuv.u_stride = 2;
+        yuv.v_stride = 2;
+        yuv.y.assign(16, 120);
+        yuv.u.assign(4, 90);
+        yuv.v.assign(4, 180);
+        std::vector<CompositeLayer> layers;
+        layers.push_back(CompositeLayer{.content = std::move(yuv), .placement = {{3, 3}, {4, 4}, 0, opacity}});
+        FloatImage expected = canvas_of(8, 6, canvas.background);
+        for (int y = 1; y < 5; ++y) {
+            for (int x = 1; x < 5; ++x) blend_straight(expected.at(x, y), {picture[0], picture[1], picture[2], opacity});
+        }
+        EXPECT_LE(compare(composite_rgba(canvas, layers), to_rgba8(expected), 8).max_steps, 1);
+    }
+}
+
 TEST_F(Composite, YuvPlanesTooShortForTheirStridesAreRefused) {
     Yuv yuv;
     yuv.width = 4;
@@ -332,6 +361,206 @@ TEST_F(Composite, AdjustmentLayersProcessEverythingBelow) {
         composite_premultiplied(expected, processed, 1.0f);
         EXPECT_LE(compare(composite_rgba(canvas, layers), to_rgba8(expected), W).max_steps, 1);
     }
+}
+
+
+// The GPU conversion's formulas on the CPU, with the exact (unrounded) 2 x 2 average.
+Yuv420pImage exact_yuv(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+    Yuv420pImage out;
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+        const int r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2];
+        out.y.push_back(std::uint8_t(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235)));
+    }
+    for (std::uint32_t cy = 0; cy < h / 2; ++cy) {
+        for (std::uint32_t cx = 0; cx < w / 2; ++cx) {
+            double m[3] = {0, 0, 0};
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                const std::size_t i = (std::size_t(2 * cy + k / 2) * w + 2 * cx + k % 2) * 4;
+                for (int c = 0; c < 3; ++c) m[c] += rgba[i + c] / 4.0;
+            }
+            const double cb = std::clamp((-38 * m[0] - 74 * m[1] + 112 * m[2] + 128) / 256 + 128, 16.0, 240.0);
+            const double cr = std::clamp((112 * m[0] - 94 * m[1] - 18 * m[2] + 128) / 256 + 128, 16.0, 240.0);
+            out.u.push_back(std::uint8_t(cb));
+            out.v.push_back(std::uint8_t(cr));
+        }
+    }
+    return out;
+}
+
+TEST_F(Composite, YuvConversionIsExactForBlockAlignedAndOtherCanvases) {
+    // 8 x 2 blocks (converted a block at a time) and other sizes (a word at a time), with
+    // plane sizes that do and do not fill whole words; the sizes also change between calls,
+    // so the kept planes are remade.
+    struct Case {
+        std::uint32_t width, height;
+    };
+    for (const Case c : {Case{16, 10}, Case{64, 6}, Case{62, 34}, Case{6, 4}, Case{10, 3}, Case{16, 10}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        auto pattern = gradient_pattern(int(c.width), int(c.height), 4);
+        // Sharp steps as well as gradients, so that each block's pixels differ.
+        for (std::size_t i = 0; i < pattern.size(); i += 4) pattern[i + 1] = std::uint8_t((i * 37) % 251);
+        std::vector<CompositeLayer> layers;
+        layers.push_back(full_canvas_rgba(int(c.width), int(c.height), pattern));
+        const CompositeCanvas canvas{c.width, c.height, {0, 0, 0}};
+        const auto drawn = composite_rgba(canvas, layers);
+        ASSERT_EQ(compare(drawn, pattern, int(c.width)).max_steps, 0);
+        auto gpu = comp().composite_yuv420p(ctx(), canvas, layers);
+        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
+        const Yuv420pImage expected = exact_yuv(pattern, c.width, c.height);
+        EXPECT_EQ(gpu->y, expected.y);
+        EXPECT_EQ(gpu->u, expected.u);
+        EXPECT_EQ(gpu->v, expected.v);
+    }
+}
+
+// A placed RGBA layer on the CPU: every pixel centre mapped back into the quad, sampled
+// bilinearly and blended with straight alpha. Pixels whose centre lies within `edge` of the
+// quad's border are reported so that the comparison can leave them out.
+FloatImage draw_placed(FloatImage canvas, const FloatImage& raster, const CompositeLayer& layer,
+                       std::vector<bool>& on_edge) {
+    const auto& p = layer.placement;
+    const float c = std::cos(p.rotation), s = std::sin(p.rotation);
+    on_edge.assign(canvas.px.size(), false);
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const float dx = x + 0.5f - p.center[0], dy = y + 0.5f - p.center[1];
+            const float a = (c * dx + s * dy) / p.size[0];
+            const float b = (-s * dx + c * dy) / p.size[1];
+            if (std::abs(std::abs(a) - 0.5f) < 1e-3f || std::abs(std::abs(b) - 0.5f) < 1e-3f) {
+                on_edge[std::size_t(y) * canvas.width + x] = true;
+            }
+            if (std::abs(a) >= 0.5f || std::abs(b) >= 0.5f) continue;
+            const auto& uv = layer.uv_rect;
+            Px texel = sample(raster, uv[0] + (uv[2] - uv[0]) * (a + 0.5f), uv[1] + (uv[3] - uv[1]) * (b + 0.5f));
+            texel[3] *= p.opacity;
+            blend_straight(canvas.at(x, y), texel);
+        }
+    }
+    return canvas;
+}
+
+TEST_F(Composite, MostlyTransparentRastersStillLandAllTheirInk) {
+    // A 40 x 30 raster with a small block of ink (and a lone inked texel), as a title
+    // raster is: drawn only around its ink, it must still land every inked pixel, whatever
+    // the placement.
+    const int RW = 40, RH = 30;
+    const auto raster_with_ink = [&](int x0, int y0, int x1, int y1) {
+        std::vector<std::uint8_t> bytes(std::size_t(RW) * RH * 4, 0);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* px = &bytes[(std::size_t(y) * RW + x) * 4];
+                px[0] = std::uint8_t(200 + x);
+                px[1] = std::uint8_t(255 - 5 * y);
+                px[2] = 40;
+                px[3] = std::uint8_t(150 + 3 * x);
+            }
+        }
+        return bytes;
+    };
+    auto centre_ink = raster_with_ink(14, 10, 22, 16);
+    centre_ink[(std::size_t(25) * RW + 33) * 4 + 3] = 255;  // one white-ish texel further out
+    centre_ink[(std::size_t(25) * RW + 33) * 4 + 0] = 255;
+    const auto corner_ink = raster_with_ink(0, 24, 6, 30);  // touching the left and bottom edges
+
+    struct Case {
+        const char* label;
+        const std::vector<std::uint8_t>* raster;
+        LayerPlacement placement;
+        std::array<float, 4> uv_rect;
+    };
+    const float quarter = std::numbers::pi_v<float> / 4;
+    const Case cases[] = {
+        {"1:1", &centre_ink, {{24, 20}, {40, 30}, 0, 1}, {0, 0, 1, 1}},
+        {"scaled down, off centre", &centre_ink, {{15.3f, 22.7f}, {23, 17}, 0, 0.8f}, {0, 0, 1, 1}},
+        {"scaled up and rotated", &centre_ink, {{25, 20}, {70, 55}, quarter, 1}, {0, 0, 1, 1}},
+        {"mirrored crop", &centre_ink, {{24, 20}, {30, 30}, 0, 1}, {0.9f, 1.0f, 0.2f, 0.1f}},
+        {"ink at the edges, crop beyond the raster", &corner_ink, {{24, 20}, {36, 30}, -0.3f, 1}, {-0.2f, 0.5f, 0.6f, 1.3f}},
+        {"partly off the canvas", &centre_ink, {{2, 35}, {40, 30}, 0, 1}, {0, 0, 1, 1}},
+    };
+    const int W = 48, H = 40;
+    const CompositeCanvas canvas{W, H, {10, 20, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<CompositeLayer> layers;
+        layers.push_back(rgba_layer(RW, RH, *c.raster, c.placement));
+        layers.back().uv_rect = c.uv_rect;
+        std::vector<bool> on_edge;
+        const FloatImage expected =
+            draw_placed(canvas_of(W, H, canvas.background), from_rgba8(*c.raster, RW, RH), layers.back(), on_edge);
+        const auto got = composite_rgba(canvas, layers);
+        const auto want = to_rgba8(expected);
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (on_edge[i / 4]) continue;
+            worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+        }
+        EXPECT_LE(worst, 2);
+    }
+    // Without any ink the layer leaves the canvas as it was.
+    std::vector<CompositeLayer> blank;
+    blank.push_back(rgba_layer(RW, RH, std::vector<std::uint8_t>(std::size_t(RW) * RH * 4, 0), {{24, 20}, {40, 30}, 0, 1}));
+    EXPECT_EQ(composite_rgba(canvas, blank), composite_rgba(canvas, {}));
+}
+
+TEST(InkBox, CoversEveryTexelWithAlpha) {
+    struct Case {
+        std::uint32_t width, height;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> inked;
+        InkBox expected;
+    };
+    const Case cases[] = {
+        {5, 4, {}, InkBox{}},
+        {5, 4, {{2, 1}}, InkBox{2, 1, 3, 2}},
+        {5, 4, {{0, 3}, {4, 0}}, InkBox{0, 0, 5, 4}},
+        {7, 3, {{3, 0}, {1, 2}, {5, 1}}, InkBox{1, 0, 6, 3}},
+        {3, 1, {{2, 0}}, InkBox{2, 0, 3, 1}},  // odd row length: the last pixel is checked alone
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> rgba(std::size_t(c.width) * c.height * 4, 0);
+        for (auto [x, y] : c.inked) rgba[(std::size_t(y) * c.width + x) * 4 + 3] = 1;
+        // Colour without alpha is not ink.
+        rgba[0] = rgba[1] = rgba[2] = 255;
+        const InkBox box = find_ink_box(rgba, c.width, c.height);
+        EXPECT_EQ(box.empty(), c.expected.empty()) << c.width << "x" << c.height;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(std::tuple(box.x0, box.y0, box.x1, box.y1),
+                      std::tuple(c.expected.x0, c.expected.y0, c.expected.x1, c.expected.y1));
+        }
+    }
+}
+
+TEST_F(Composite, RastersReusedAcrossFramesAreUploadedWhenTheirTextureHoldsAnother) {
+    // Two same-sized rasters take turns in the same pool textures; each frame shows the
+    // rasters of that frame, uploaded or kept from an earlier frame.
+    const int W = 6, H = 4;
+    const auto p = std::make_shared<const std::vector<std::uint8_t>>(gradient_pattern(W, H, 1));
+    const auto q = std::make_shared<const std::vector<std::uint8_t>>(gradient_pattern(W, H, 2));
+    const CompositeCanvas canvas{W, H, {0, 0, 0}};
+    const auto layer = [&](const std::shared_ptr<const std::vector<std::uint8_t>>& raster, float opacity) {
+        return CompositeLayer{.content = Rgba{W, H, raster},
+                              .placement = {{W / 2.0f, H / 2.0f}, {float(W), float(H)}, 0.0f, opacity}};
+    };
+    const auto expect_frame = [&](std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> rasters) {
+        std::vector<CompositeLayer> layers;
+        FloatImage expected = canvas_of(W, H, canvas.background);
+        for (const auto& raster : rasters) {
+            layers.push_back(layer(raster, 0.5f));
+            const FloatImage img = from_rgba8(*raster, W, H);
+            for (std::size_t i = 0; i < expected.px.size(); ++i) {
+                Px s = img.px[i];
+                s[3] *= 0.5f;
+                blend_straight(expected.px[i], s);
+                expected.px[i] = quantize(FloatImage(1, 1, expected.px[i])).px[0];
+            }
+        }
+        EXPECT_LE(compare(composite_rgba(canvas, layers), to_rgba8(expected), W).max_steps, 1);
+    };
+    expect_frame({p});
+    expect_frame({p});
+    expect_frame({q, p});
+    expect_frame({p});
+    expect_frame({q, q});
+    expect_frame({p, q});
 }
 
 }  // namespace

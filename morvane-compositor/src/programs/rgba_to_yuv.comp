@@ -1,8 +1,14 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// Canvas RGBA8 to planar YUV 4:2:0, BT.601 studio range, one invocation per pixel.
+// Canvas RGBA8 to planar YUV 4:2:0, BT.601 studio range, in one dispatch that writes all
+// three planes as tightly packed bytes, four samples to each u32 word (the first sample in
+// the low byte). A canvas made of whole 8 x 2 blocks is converted one block per invocation.
+// Any other size is converted one output word per invocation: the invocations below the luma word count
+// fill y_out, the next ones fill the same word of u_out and v_out together (both need the
+// same 2 x 2 average); words run along the planes' rows, and the bytes after the last
+// sample of a plane are padding.
 
-layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
+layout(local_size_x = 64, local_size_y = 1, local_size_z = 1) in;
 
 layout(set = 0, binding = 0) uniform texture2D canvas_tex;
 layout(set = 0, binding = 1, std430) buffer YOut { uint y_out[]; };
@@ -11,8 +17,8 @@ layout(set = 0, binding = 3, std430) buffer VOut { uint v_out[]; };
 layout(set = 0, binding = 4, std140) uniform RgbaToYuvParams {
     uint width;
     uint height;
-    uint y_stride;
-    uint uv_stride;
+    uint y_stride;  // bytes per luma row (the width)
+    uint uv_stride; // bytes per chroma row (half the width, rounded down)
 } params;
 
 // The canvas holds 8-bit values; rounding the normalised texel back to its byte keeps
@@ -21,29 +27,121 @@ vec3 bytes_at(uint x, uint y) {
     return round(texelFetch(canvas_tex, ivec2(x, y), 0).rgb * 255.0);
 }
 
-void main() {
-    uint x = gl_GlobalInvocationID.x;
-    uint y = gl_GlobalInvocationID.y;
-    if (x >= params.width || y >= params.height) {
-        return;
-    }
-    uvec3 c = uvec3(bytes_at(x, y));
-    uint luma = ((66u * c.r + 129u * c.g + 25u * c.b + 128u) >> 8) + 16u;
-    y_out[y * params.y_stride + x] = clamp(luma, 16u, 235u);
+uint luma_of(vec3 bytes) {
+    uvec3 c = uvec3(bytes);
+    return clamp(((66u * c.r + 129u * c.g + 25u * c.b + 128u) >> 8) + 16u, 16u, 235u);
+}
 
-    // An odd last column or row has no chroma sample of its own.
-    if ((x & 1u) != 0u || (y & 1u) != 0u || x / 2u >= params.uv_stride || y / 2u >= params.height / 2u) {
-        return;
-    }
-    vec3 sum = vec3(c);
+uint luma_at(uint x, uint y) {
+    return luma_of(bytes_at(x, y));
+}
+
+// Cb and Cr of the average of a block's pixels.
+uvec2 chroma_of(vec3 sum, float count) {
+    vec3 m = sum / count;
+    float cb = clamp((-38.0 * m.r - 74.0 * m.g + 112.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+    float cr = clamp((112.0 * m.r - 94.0 * m.g - 18.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+    return uvec2(uint(cb), uint(cr));
+}
+
+// The chroma sample whose block has its top-left pixel at (x, y): the exact average of the
+// block's pixels that lie inside the canvas.
+uvec2 chroma_at(uint x, uint y) {
+    vec3 sum = bytes_at(x, y);
     float count = 1.0;
     if (x + 1u < params.width) { sum += bytes_at(x + 1u, y); count += 1.0; }
     if (y + 1u < params.height) { sum += bytes_at(x, y + 1u); count += 1.0; }
     if (x + 1u < params.width && y + 1u < params.height) { sum += bytes_at(x + 1u, y + 1u); count += 1.0; }
-    vec3 m = sum / count;
-    float cb = clamp((-38.0 * m.r - 74.0 * m.g + 112.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
-    float cr = clamp((112.0 * m.r - 94.0 * m.g - 18.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
-    uint i = (y / 2u) * params.uv_stride + x / 2u;
-    u_out[i] = uint(cb);
-    v_out[i] = uint(cr);
+    return chroma_of(sum, count);
+}
+
+// Canvases a whole number of 8 x 2 blocks in size (every usual video size): one invocation
+// per block reads each pixel once and writes two luma words in each of its two rows and one
+// word of each chroma plane, all word-aligned.
+void convert_block(uint block) {
+    uint blocks_per_row = params.y_stride / 8u;
+    if (block >= blocks_per_row * (params.height / 2u)) {
+        return;
+    }
+    uint x0 = (block % blocks_per_row) * 8u;
+    uint y0 = (block / blocks_per_row) * 2u;
+    uvec4 luma = uvec4(0u);  // top row words 0 and 1, bottom row words 0 and 1
+    uint packed_u = 0u;
+    uint packed_v = 0u;
+    for (uint k = 0u; k < 4u; ++k) {
+        uint x = x0 + 2u * k;
+        vec3 a = bytes_at(x, y0);
+        vec3 b = bytes_at(x + 1u, y0);
+        vec3 c = bytes_at(x, y0 + 1u);
+        vec3 d = bytes_at(x + 1u, y0 + 1u);
+        uint word = k / 2u;
+        uint shift = 16u * (k % 2u);
+        luma[word] |= (luma_of(a) | (luma_of(b) << 8)) << shift;
+        luma[word + 2u] |= (luma_of(c) | (luma_of(d) << 8)) << shift;
+        // Summed in the same order as chroma_at, so both layouts give the same bytes.
+        vec3 sum = a;
+        sum += b;
+        sum += c;
+        sum += d;
+        uvec2 chroma = chroma_of(sum, 4.0);
+        packed_u |= chroma.x << (8u * k);
+        packed_v |= chroma.y << (8u * k);
+    }
+    uint top = (y0 * params.y_stride + x0) / 4u;
+    uint bottom = top + params.y_stride / 4u;
+    y_out[top] = luma.x;
+    y_out[top + 1u] = luma.y;
+    y_out[bottom] = luma.z;
+    y_out[bottom + 1u] = luma.w;
+    uint chroma_word = ((y0 / 2u) * params.uv_stride + x0 / 2u) / 4u;
+    u_out[chroma_word] = packed_u;
+    v_out[chroma_word] = packed_v;
+}
+
+void main() {
+    uint word = gl_GlobalInvocationID.y * (gl_NumWorkGroups.x * gl_WorkGroupSize.x) + gl_GlobalInvocationID.x;
+    if (params.y_stride % 8u == 0u && params.height % 2u == 0u) {
+        convert_block(word);
+        return;
+    }
+    uint luma_bytes = params.y_stride * params.height;
+    uint luma_words = (luma_bytes + 3u) / 4u;
+    if (word < luma_words) {
+        uint i = word * 4u;
+        uint x = i % params.y_stride;
+        uint y = i / params.y_stride;
+        uint packed = 0u;
+        for (uint k = 0u; k < 4u && i + k < luma_bytes; ++k) {
+            packed |= luma_at(x, y) << (8u * k);
+            if (++x == params.y_stride) {
+                x = 0u;
+                ++y;
+            }
+        }
+        y_out[word] = packed;
+        return;
+    }
+
+    // An odd last column or row has no chroma sample of its own.
+    uint chroma_bytes = params.uv_stride * (params.height / 2u);
+    uint chroma_word = word - luma_words;
+    if (chroma_word * 4u >= chroma_bytes) {
+        return;
+    }
+    uint i = chroma_word * 4u;
+    uint cx = i % params.uv_stride;
+    uint cy = i / params.uv_stride;
+    uint packed_u = 0u;
+    uint packed_v = 0u;
+    for (uint k = 0u; k < 4u && i + k < chroma_bytes; ++k) {
+        uvec2 c = chroma_at(cx * 2u, cy * 2u);
+        packed_u |= c.x << (8u * k);
+        packed_v |= c.y << (8u * k);
+        if (++cx == params.uv_stride) {
+            cx = 0u;
+            ++cy;
+        }
+    }
+    u_out[chroma_word] = packed_u;
+    v_out[chroma_word] = packed_v;
 }

@@ -185,7 +185,7 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->data));
             return finish(shared_rgba(std::move(bytes), rgba->width, rgba->height), placement, uv_rect_of(clip));
         }
-        auto yuv = decoded_to_yuv_layer(*frame);
+        auto yuv = decoded_to_yuv_layer(std::move(*frame));
         if (!yuv) return std::unexpected(std::move(yuv.error()));
         const auto placement = cropped_layer_placement(transform, yuv->width, yuv->height, clip.crop, canvas);
         return finish(std::move(*yuv), placement, uv_rect_of(clip));

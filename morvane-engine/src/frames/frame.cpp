@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace morvane::engine {
 
@@ -182,9 +184,17 @@ std::expected<std::uint32_t, EngineError> layer_stride(std::size_t stride) {
     return static_cast<std::uint32_t>(stride);
 }
 
-}  // namespace
-
-std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFrame& frame) {
+// Frame is DecodedFrame, whose planes are moved into the layer, or const DecodedFrame,
+// whose planes are copied.
+template <class Frame>
+std::expected<compositor::Yuv, EngineError> yuv_layer_of(Frame& frame) {
+    const auto take = [](auto& bytes) -> std::vector<std::uint8_t> {
+        if constexpr (std::is_const_v<Frame>) {
+            return bytes;
+        } else {
+            return std::move(bytes);
+        }
+    };
     compositor::Yuv yuv;
     yuv.width = frame.width;
     yuv.height = frame.height;
@@ -198,9 +208,9 @@ std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFr
         if (!ys) return std::unexpected(ys.error());
         if (!us) return std::unexpected(us.error());
         if (!vs) return std::unexpected(vs.error());
-        yuv.y = frame.planes[0].data;
-        yuv.u = frame.planes[1].data;
-        yuv.v = frame.planes[2].data;
+        yuv.y = take(frame.planes[0].data);
+        yuv.u = take(frame.planes[1].data);
+        yuv.v = take(frame.planes[2].data);
         yuv.y_stride = *ys;
         yuv.u_stride = *us;
         yuv.v_stride = *vs;
@@ -211,7 +221,7 @@ std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFr
         if (!chroma) return std::unexpected(chroma.error());
         auto ys = layer_stride(frame.planes[0].stride);
         if (!ys) return std::unexpected(ys.error());
-        yuv.y = frame.planes[0].data;
+        yuv.y = take(frame.planes[0].data);
         yuv.y_stride = *ys;
         yuv.u = std::move(chroma->u);
         yuv.v = std::move(chroma->v);
@@ -223,6 +233,16 @@ std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFr
         return preview_failure("RGBA source must use legacy CPU path");
     }
     return preview_failure("RGBA source must use legacy CPU path");
+}
+
+}  // namespace
+
+std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFrame& frame) {
+    return yuv_layer_of(frame);
+}
+
+std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(DecodedFrame&& frame) {
+    return yuv_layer_of(frame);
 }
 
 std::expected<compositor::RgbaFrame, EngineError> legacy_decoded_to_rgba(const DecodedFrame& frame) {

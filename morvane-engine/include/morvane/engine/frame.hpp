@@ -53,6 +53,9 @@ std::expected<Nv12Chroma, EngineError> deinterleave_nv12(const decoder::DecodedF
 // planes are copied whole with their own strides; NV12 chroma is split.
 // RGBA frames belong to the CPU path and are refused.
 std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const decoder::DecodedFrame& frame);
+// The same, moving the Yuv420p planes and the NV12 luma plane out of a frame that is no
+// longer needed instead of copying them.
+std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(decoder::DecodedFrame&& frame);
 
 // Any decoded frame as tightly packed RGBA8, converted on the CPU.
 std::expected<compositor::RgbaFrame, EngineError> legacy_decoded_to_rgba(const decoder::DecodedFrame& frame);

@@ -3,6 +3,7 @@
 # and AAC, progress and cancellation) and its audio mixer.
 # ---------------------------------------------------------------------------
 target_sources(morvane_engine PRIVATE
+  src/export/export_stages.cpp
   src/export/export_loop.cpp
   src/export/export_mixer.cpp)
 

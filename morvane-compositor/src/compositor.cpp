@@ -329,8 +329,8 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         sampler = vk::Sampler(c.device, s);
     }
 
-    // 16 bytes of conversion parameters, written by the GPU before each conversion.
-    rgba_to_yuv_params = vk::create_buffer(c, 16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+    // 32 bytes of conversion parameters, written by the GPU before each conversion.
+    rgba_to_yuv_params = vk::create_buffer(c, 32, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                            vk::HostAccess::None, "rgba_to_yuv_params");
 
     const auto& limits = c.properties.limits;

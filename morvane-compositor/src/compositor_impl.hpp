@@ -151,6 +151,17 @@ struct InkBoxCache {
                   std::uint32_t height);
 };
 
+// Whether the layer's quad is the canvas itself, unrotated and uncropped: a picture of the
+// canvas's size is then drawn texel for texel.
+bool fills_canvas_exactly(const CompositeLayer& layer, std::uint32_t canvas_width, std::uint32_t canvas_height);
+
+// Whole canvas pixels that a draw of the part a0..a1 x b0..b1 of a layer's quad (quad
+// coordinates, -0.5..0.5) can touch: its bounding box and one more pixel on each side,
+// within the canvas. None when the placement is not a number.
+std::optional<VkRect2D> quad_pixel_bounds(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                          const LayerPlacement& placement, double a0, double a1, double b0,
+                                          double b1);
+
 // The canvas pixels outside which a draw of the layer's quad samples only fully transparent
 // texels (and so leaves every pixel as it was); none when that is most of the quad anyway.
 std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t canvas_height,
@@ -199,8 +210,11 @@ struct CompositorImpl {
     std::optional<YuvPlanes> yuv_planes;
 
     InkBoxCache ink_boxes;
-    // Size of the target of the open render pass, for restoring the full scissor.
-    VkExtent2D pass_extent{0, 0};
+    // The part of the canvas passes may change: render areas, clears and every draw are
+    // kept inside it. The whole target when unset.
+    std::optional<VkRect2D> clip;
+    // Scissor of the open render pass without a draw's own limit.
+    VkRect2D pass_scissor{{0, 0}, {0, 0}};
 
     FrameArena arena;
     DescriptorArena descriptors;

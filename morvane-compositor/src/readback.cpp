@@ -6,6 +6,7 @@
 #include "readback.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <fmt/format.h>
@@ -37,6 +38,151 @@ std::expected<void, CompositorError> check_input(CompositorImpl& impl, const Com
     }
     return check_layer_storage(layers);
 }
+
+// A studio-range YUV picture of the canvas's size drawn texel for texel (its opacity and
+// effects aside), on a canvas of whole 8 x 2 blocks.
+const Yuv* canvas_picture(const CompositeCanvas& canvas, const CompositeLayer* layer) {
+    if (layer == nullptr || canvas.width % 8 != 0 || canvas.height % 2 != 0) {
+        return nullptr;
+    }
+    const auto* yuv = std::get_if<Yuv>(&layer->content);
+    if (yuv == nullptr || yuv->full_range || yuv->width != canvas.width || yuv->height != canvas.height ||
+        !fills_canvas_exactly(*layer, canvas.width, canvas.height)) {
+        return nullptr;
+    }
+    return yuv;
+}
+
+// A bottom layer whose composite can be computed straight from YUV samples: an opaque
+// canvas picture without effects (its own samples: a conversion to RGB and back would only
+// add rounding), or a cross-fade between two canvas pictures (the fade is linear, and so
+// is the conversion, so the mix of the samples is the mix of the colours). Wherever nothing
+// above it lands, the frame is taken from it directly.
+struct DirectBase {
+    const Yuv* from = nullptr;
+    const Yuv* to = nullptr;  // none: `from` alone
+    float progress = 0.0f;
+};
+
+std::optional<DirectBase> direct_base(const CompositeCanvas& canvas, std::span<const CompositeLayer> layers) {
+    if (layers.empty()) {
+        return std::nullopt;
+    }
+    const CompositeLayer& layer = layers.front();
+    if (const auto* transition = std::get_if<Transition>(&layer.content)) {
+        // The sides are drawn without their own opacity and effects.
+        const Yuv* from = canvas_picture(canvas, transition->from.get());
+        const Yuv* to = canvas_picture(canvas, transition->to.get());
+        if (transition->kind != "crossfade" || from == nullptr || to == nullptr ||
+            !(transition->progress >= 0.0f && transition->progress <= 1.0f)) {
+            return std::nullopt;
+        }
+        return DirectBase{from, to, transition->progress};
+    }
+    const Yuv* picture = canvas_picture(canvas, &layer);
+    if (picture == nullptr || !layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) {
+        return std::nullopt;
+    }
+    return DirectBase{picture, nullptr, 0.0f};
+}
+
+// The base's samples as tightly packed planes.
+Yuv420pImage base_planes(const DirectBase& base, std::uint32_t width, std::uint32_t height) {
+    Yuv420pImage image;
+    image.width = width;
+    image.height = height;
+    const auto plane = [&](const std::vector<std::uint8_t>& a, std::uint32_t a_stride,
+                           const std::vector<std::uint8_t>* b, std::uint32_t b_stride, std::uint32_t row_width,
+                           std::uint32_t rows) {
+        if (b == nullptr) {
+            return tight_plane(a, row_width, rows, a_stride);
+        }
+        // a + (b - a) * p, rounded, with p in 16-bit fixed point (0 and 1 exactly).
+        const auto w = static_cast<std::uint32_t>(std::lround(double{base.progress} * 65536.0));
+        std::vector<std::uint8_t> out(std::size_t{row_width} * rows);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const std::uint8_t* pa = a.data() + std::size_t{r} * a_stride;
+            const std::uint8_t* pb = b->data() + std::size_t{r} * b_stride;
+            std::uint8_t* po = out.data() + std::size_t{r} * row_width;
+            for (std::uint32_t x = 0; x < row_width; ++x) {
+                po[x] = static_cast<std::uint8_t>((pa[x] * (65536u - w) + pb[x] * w + 32768u) >> 16);
+            }
+        }
+        return out;
+    };
+    const Yuv& a = *base.from;
+    const Yuv* b = base.to;
+    image.y = plane(a.y, a.y_stride, b ? &b->y : nullptr, b ? b->y_stride : 0, width, height);
+    image.u = plane(a.u, a.u_stride, b ? &b->u : nullptr, b ? b->u_stride : 0, width / 2, height / 2);
+    image.v = plane(a.v, a.v_stride, b ? &b->v : nullptr, b ? b->v_stride : 0, width / 2, height / 2);
+    return image;
+}
+
+// The canvas pixels the layers can change, as one rectangle (empty when they draw nothing);
+// none when that cannot be bounded (effects and transitions may reach anywhere).
+std::optional<VkRect2D> changed_region(CompositorImpl& impl, std::uint32_t width, std::uint32_t height,
+                                       std::span<const CompositeLayer> layers) {
+    std::uint32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
+    const auto add = [&](const VkRect2D& r) {
+        if (r.extent.width == 0 || r.extent.height == 0) {
+            return;
+        }
+        const auto rx = static_cast<std::uint32_t>(r.offset.x);
+        const auto ry = static_cast<std::uint32_t>(r.offset.y);
+        x0 = std::min(x0, rx);
+        y0 = std::min(y0, ry);
+        x1 = std::max(x1, rx + r.extent.width);
+        y1 = std::max(y1, ry + r.extent.height);
+    };
+    for (const CompositeLayer& layer : layers) {
+        if (std::holds_alternative<Adjustment>(layer.content)) {
+            if (!layer.effects.empty()) {
+                return std::nullopt;
+            }
+            continue;  // draws nothing
+        }
+        if (!layer.effects.empty() || std::holds_alternative<Transition>(layer.content)) {
+            return std::nullopt;
+        }
+        std::optional<VkRect2D> bounds;
+        if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
+            const InkBox ink = impl.ink_boxes.box_of(rgba->data, rgba->width, rgba->height);
+            if (ink.empty()) {
+                continue;
+            }
+            bounds = ink_scissor(width, height, layer.placement, layer.uv_rect, rgba->width, rgba->height, ink);
+        }
+        if (!bounds) {
+            bounds = quad_pixel_bounds(width, height, layer.placement, -0.5, 0.5, -0.5, 0.5);
+        }
+        if (!bounds) {
+            return std::nullopt;
+        }
+        add(*bounds);
+    }
+    if (x1 <= x0 || y1 <= y0) {
+        return VkRect2D{{0, 0}, {0, 0}};
+    }
+    return VkRect2D{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}};
+}
+
+// The rectangle grown to whole 8 x 2 blocks (the canvas is made of them).
+VkRect2D to_whole_blocks(const VkRect2D& r) {
+    const auto x0 = static_cast<std::uint32_t>(r.offset.x) / 8 * 8;
+    const auto y0 = static_cast<std::uint32_t>(r.offset.y) / 2 * 2;
+    const std::uint32_t x1 = (static_cast<std::uint32_t>(r.offset.x) + r.extent.width + 7) / 8 * 8;
+    const std::uint32_t y1 = (static_cast<std::uint32_t>(r.offset.y) + r.extent.height + 1) / 2 * 2;
+    return VkRect2D{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}};
+}
+
+// Restores the compositor's clip however the frame ends.
+struct ClipScope {
+    CompositorImpl& impl;
+    ClipScope(CompositorImpl& i, std::optional<VkRect2D> clip) : impl(i) { impl.clip = clip; }
+    ~ClipScope() { impl.clip.reset(); }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+};
 
 }  // namespace
 
@@ -108,23 +254,59 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
     if (auto valid = check_input(impl, canvas, layers, true); !valid) {
         return std::unexpected(valid.error());
     }
+    const std::uint32_t W = canvas.width;
+    const std::uint32_t H = canvas.height;
+    const std::size_t luma_count = std::size_t{W} * H;
+    // Integer halves: an odd last column or row has no chroma sample of its own.
+    const std::size_t chroma_count = std::size_t{W / 2} * (H / 2);
+
+    // A bottom layer computed straight from YUV samples: only the part the layers above it
+    // can change is composited, when that is at most half the canvas; the rest is the base.
+    std::optional<DirectBase> base = direct_base(canvas, layers);
+    std::optional<VkRect2D> region;
+    if (base) {
+        region = changed_region(impl, W, H, layers.subspan(1));
+        if (region && std::uint64_t{region->extent.width} * region->extent.height * 2 <= luma_count) {
+            region = to_whole_blocks(*region);
+        } else {
+            region.reset();
+            base.reset();
+        }
+    }
+    Yuv420pImage image;
+    image.width = W;
+    image.height = H;
+    if (base) {
+        image = base_planes(*base, W, H);
+        if (region->extent.width == 0 || region->extent.height == 0) {
+            return image;
+        }
+    }
+
     try {
-        impl.ensure_target(canvas.width, canvas.height);
+        impl.ensure_target(W, H);
         GpuContextImpl& ctx = *impl.ctx;
-        const std::uint32_t W = canvas.width;
-        const std::uint32_t H = canvas.height;
-        const std::size_t luma_count = std::size_t{W} * H;
-        // Integer halves: an odd last column or row has no chroma sample of its own.
-        const std::size_t chroma_count = std::size_t{W / 2} * (H / 2);
         impl.ensure_yuv_planes(W, H);
         YuvPlanes& planes = *impl.yuv_planes;
+        const bool whole_blocks = W % 8 == 0 && H % 2 == 0;
+        const VkRect2D converted = region.value_or(VkRect2D{{0, 0}, {W, H}});
 
         // One command buffer, one submission and one wait per frame: the layers, the
         // conversion into the host-visible planes, and nothing to copy afterwards.
         impl.begin_commands("composite_yuv_encoder");
-        impl.render_layers_into(canvas, layers);
+        {
+            const ClipScope scope(impl, region);
+            impl.render_layers_into(canvas, layers);
+        }
 
-        const std::uint32_t params[4] = {W, H, W, W / 2};
+        const std::uint32_t params[8] = {W,
+                                         H,
+                                         W,
+                                         W / 2,
+                                         static_cast<std::uint32_t>(converted.offset.x),
+                                         static_cast<std::uint32_t>(converted.offset.y),
+                                         converted.extent.width / 8,
+                                         converted.extent.height / 2};
         vk::use_buffer(impl.cmd, impl.rgba_to_yuv_params, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
         vkCmdUpdateBuffer(impl.cmd, impl.rgba_to_yuv_params.buffer.get(), 0, sizeof(params), params);
         vk::use_buffer(impl.cmd, impl.rgba_to_yuv_params, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
@@ -137,7 +319,7 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
             {planes.y.buffer.get(), 0, VK_WHOLE_SIZE},
             {planes.u.buffer.get(), 0, VK_WHOLE_SIZE},
             {planes.v.buffer.get(), 0, VK_WHOLE_SIZE},
-            {impl.rgba_to_yuv_params.buffer.get(), 0, 16},
+            {impl.rgba_to_yuv_params.buffer.get(), 0, sizeof(params)},
         };
         VkWriteDescriptorSet writes[5]{};
         for (std::uint32_t i = 0; i < 5; ++i) {
@@ -162,13 +344,13 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
             vk::use_buffer(impl.cmd, *plane, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
                            VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT);
         }
-        // One invocation per 8 x 2 block when the canvas is made of whole blocks, otherwise
-        // one per output word: the luma words, then the chroma words (each writing its U and
-        // V word). Spread over rows of workgroups so that no dimension exceeds the smallest
-        // limit every device supports.
-        const bool whole_blocks = W % 8 == 0 && H % 2 == 0;
-        const std::uint64_t invocations = whole_blocks ? std::uint64_t{W / 8} * (H / 2)
-                                                       : (luma_count + 3) / 4 + (chroma_count + 3) / 4;
+        // One invocation per 8 x 2 block of the converted part when the canvas is made of
+        // whole blocks, otherwise one per output word: the luma words, then the chroma words
+        // (each writing its U and V word). Spread over rows of workgroups so that no
+        // dimension exceeds the smallest limit every device supports.
+        const std::uint64_t invocations =
+            whole_blocks ? std::uint64_t{converted.extent.width / 8} * (converted.extent.height / 2)
+                         : (luma_count + 3) / 4 + (chroma_count + 3) / 4;
         const std::uint64_t groups = (invocations + 63) / 64;
         const std::uint32_t groups_x = static_cast<std::uint32_t>(std::min<std::uint64_t>(groups, 32768));
         const std::uint32_t groups_y = static_cast<std::uint32_t>((groups + groups_x - 1) / groups_x);
@@ -183,15 +365,28 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
         }
         impl.submit_and_wait();
 
-        Yuv420pImage image;
-        image.width = W;
-        image.height = H;
-        for (auto [plane, count, out] : {std::tuple{&planes.y, luma_count, &image.y},
-                                         std::tuple{&planes.u, chroma_count, &image.u},
-                                         std::tuple{&planes.v, chroma_count, &image.v}}) {
-            auto mapped = map_read_buffer(ctx, *plane, [&, count = count, out = out](std::span<const std::uint8_t> bytes) {
-                out->assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+        // Each plane's converted rows (their converted columns only, over a base picture).
+        const auto read_plane = [&](vk::Buffer& plane, std::vector<std::uint8_t>& out, std::uint32_t row_width,
+                                    std::uint32_t rows, std::uint32_t x0, std::uint32_t y0, std::uint32_t columns,
+                                    std::uint32_t row_count) {
+            return map_read_buffer(ctx, plane, [&](std::span<const std::uint8_t> bytes) {
+                if (!base) {
+                    out.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t{row_width} * rows);
+                    return;
+                }
+                for (std::uint32_t r = y0; r < y0 + row_count; ++r) {
+                    const std::size_t at = std::size_t{r} * row_width + x0;
+                    std::memcpy(out.data() + at, bytes.data() + at, columns);
+                }
             });
+        };
+        const auto x0 = static_cast<std::uint32_t>(converted.offset.x);
+        const auto y0 = static_cast<std::uint32_t>(converted.offset.y);
+        const std::uint32_t cw = converted.extent.width;
+        const std::uint32_t ch = converted.extent.height;
+        for (auto mapped : {read_plane(planes.y, image.y, W, H, x0, y0, cw, ch),
+                            read_plane(planes.u, image.u, W / 2, H / 2, x0 / 2, y0 / 2, cw / 2, ch / 2),
+                            read_plane(planes.v, image.v, W / 2, H / 2, x0 / 2, y0 / 2, cw / 2, ch / 2)}) {
             if (!mapped) {
                 return std::unexpected(mapped.error());
             }

@@ -241,6 +241,13 @@ std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t ca
     if (!((a1 - a0) * (b1 - b0) <= 0.75)) {
         return std::nullopt;
     }
+    return quad_pixel_bounds(canvas_width, canvas_height, placement, a0, a1, b0, b1);
+}
+
+std::optional<VkRect2D> quad_pixel_bounds(std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                          const LayerPlacement& placement, double a0, double a1, double b0,
+                                          double b1) {
+    constexpr double unbounded = 1e30;
     const double w = placement.size[0];
     const double h = placement.size[1];
     const double c = std::cos(static_cast<double>(placement.rotation));
@@ -271,6 +278,14 @@ std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t ca
                     {x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0}};
 }
 
+bool fills_canvas_exactly(const CompositeLayer& layer, std::uint32_t canvas_width, std::uint32_t canvas_height) {
+    const LayerPlacement& p = layer.placement;
+    const float w = static_cast<float>(canvas_width);
+    const float h = static_cast<float>(canvas_height);
+    return p.center[0] * 2.0f == w && p.center[1] * 2.0f == h && p.size[0] == w && p.size[1] == h &&
+           p.rotation == 0.0f && layer.uv_rect == std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f};
+}
+
 FrameArena::Slice CompositorImpl::uniform(std::span<const std::uint8_t> bytes) {
     FrameArena::Slice slice = arena.allocate(*ctx, bytes.size());
     std::memcpy(slice.data, bytes.data(), bytes.size());
@@ -296,8 +311,10 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         return PreparedDraw{solid_pipeline.get(), solid_layout.get(), set, 6};
     }
 
-    const auto upload = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t rows,
-                            const auto& fill) {
+    // Rows first_row .. first_row + rows - 1 of the texture, filled by `fill` tightly packed;
+    // the other rows are left undefined.
+    const auto upload_rows = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t first_row,
+                                 std::uint32_t rows, const auto& fill) {
         const VkDeviceSize size = VkDeviceSize{bytes_per_row} * rows;
         FrameArena::Slice staging = arena.allocate(*ctx, size);
         fill(staging.data);
@@ -308,11 +325,14 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         region.bufferRowLength = 0;  // tightly packed
         region.bufferImageHeight = 0;
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {texture.width, texture.height, 1};
+        region.imageOffset = {0, static_cast<std::int32_t>(first_row), 0};
+        region.imageExtent = {texture.width, rows, 1};
         vkCmdCopyBufferToImage(cmd, staging.buffer, texture.image.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
                                &region);
         sample_in_fragment(cmd, texture);
     };
+    const auto upload = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t rows,
+                            const auto& fill) { upload_rows(texture, bytes_per_row, 0, rows, fill); };
 
     if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
         // Texels with zero alpha leave the target as it was (straight and premultiplied
@@ -356,16 +376,36 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         vk::Image& v_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
         // Planes go up tightly packed: the visible part of each row, without stride padding.
         const auto tight_into = [](const std::vector<std::uint8_t>& plane, std::uint32_t row_width,
-                                   std::uint32_t rows, std::uint32_t stride) {
-            return [&plane, row_width, rows, stride](std::uint8_t* dst) {
+                                   std::uint32_t first, std::uint32_t rows, std::uint32_t stride) {
+            return [&plane, row_width, first, rows, stride](std::uint8_t* dst) {
                 for (std::uint32_t i = 0; i < rows; ++i) {
-                    std::memcpy(dst + std::size_t{i} * row_width, plane.data() + std::size_t{i} * stride, row_width);
+                    std::memcpy(dst + std::size_t{i} * row_width,
+                                plane.data() + std::size_t{first + i} * stride, row_width);
                 }
             };
         };
-        upload(y_tex, yuv->width, yuv->height, tight_into(yuv->y, yuv->width, yuv->height, yuv->y_stride));
-        upload(u_tex, cw, ch, tight_into(yuv->u, cw, ch, yuv->u_stride));
-        upload(v_tex, cw, ch, tight_into(yuv->v, cw, ch, yuv->v_stride));
+        // A picture drawn texel for texel under a clip is only sampled in the clip's rows and
+        // their neighbours (chroma reaches one row further), so only those rows go up.
+        std::uint32_t first = 0;
+        std::uint32_t end = yuv->height;
+        if (clip && fills_canvas_exactly(layer, canvas_width, canvas_height)) {
+            const auto top = static_cast<std::uint32_t>(clip->offset.y);
+            first = (top >= 4 ? top - 4 : 0u) / 2 * 2;
+            end = std::min(yuv->height, (top + clip->extent.height + 4 + 1) / 2 * 2);
+        }
+        const std::uint32_t chroma_first = std::min(first / 2, ch);
+        const std::uint32_t chroma_end = std::min(end / 2, ch);
+        upload_rows(y_tex, yuv->width, first, end - first,
+                    tight_into(yuv->y, yuv->width, first, end - first, yuv->y_stride));
+        if (chroma_end > chroma_first) {
+            upload_rows(u_tex, cw, chroma_first, chroma_end - chroma_first,
+                        tight_into(yuv->u, cw, chroma_first, chroma_end - chroma_first, yuv->u_stride));
+            upload_rows(v_tex, cw, chroma_first, chroma_end - chroma_first,
+                        tight_into(yuv->v, cw, chroma_first, chroma_end - chroma_first, yuv->v_stride));
+        } else {
+            upload(u_tex, cw, ch, tight_into(yuv->u, cw, 0, ch, yuv->u_stride));
+            upload(v_tex, cw, ch, tight_into(yuv->v, cw, 0, ch, yuv->v_stride));
+        }
         const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity,
                                               yuv->full_range ? 1.0f : 0.0f);
         const auto slice = uniform(bytes_of(block));
@@ -398,7 +438,9 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
     info.renderPass = load == LoadOp::Clear ? clear_pass.get() : load_pass.get();
     info.framebuffer = target_image.framebuffer.get();
-    info.renderArea = {{0, 0}, {target_image.width, target_image.height}};
+    // The clip (set for canvas-sized targets only) bounds the clear as well as the draws.
+    const VkRect2D area = clip ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
+    info.renderArea = area;
     info.clearValueCount = load == LoadOp::Clear ? 1 : 0;
     info.pClearValues = &clear;
     vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
@@ -406,9 +448,8 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     VkViewport viewport{0.0f, static_cast<float>(target_image.height), static_cast<float>(target_image.width),
                         -static_cast<float>(target_image.height), 0.0f, 1.0f};
     vkCmdSetViewport(cmd, 0, 1, &viewport);
-    pass_extent = {target_image.width, target_image.height};
-    VkRect2D scissor{{0, 0}, pass_extent};
-    vkCmdSetScissor(cmd, 0, 1, &scissor);
+    pass_scissor = area;
+    vkCmdSetScissor(cmd, 0, 1, &pass_scissor);
 }
 
 void CompositorImpl::end_pass() {
@@ -418,14 +459,27 @@ void CompositorImpl::end_pass() {
 
 void CompositorImpl::draw(const PreparedDraw& prepared) {
     if (prepared.scissor) {
-        vkCmdSetScissor(cmd, 0, 1, &*prepared.scissor);
+        // The draw's own limit within the pass's.
+        const std::int64_t x0 = std::max(prepared.scissor->offset.x, pass_scissor.offset.x);
+        const std::int64_t y0 = std::max(prepared.scissor->offset.y, pass_scissor.offset.y);
+        const std::int64_t x1 = std::min<std::int64_t>(
+            std::int64_t{prepared.scissor->offset.x} + prepared.scissor->extent.width,
+            std::int64_t{pass_scissor.offset.x} + pass_scissor.extent.width);
+        const std::int64_t y1 = std::min<std::int64_t>(
+            std::int64_t{prepared.scissor->offset.y} + prepared.scissor->extent.height,
+            std::int64_t{pass_scissor.offset.y} + pass_scissor.extent.height);
+        if (x1 <= x0 || y1 <= y0) {
+            return;  // nothing of the draw lies inside the pass
+        }
+        const VkRect2D both{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
+                            {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+        vkCmdSetScissor(cmd, 0, 1, &both);
     }
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.pipeline);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.layout, 0, 1, &prepared.set, 0, nullptr);
     vkCmdDraw(cmd, prepared.vertices, 1, 0, 0);
     if (prepared.scissor) {
-        const VkRect2D full{{0, 0}, pass_extent};
-        vkCmdSetScissor(cmd, 0, 1, &full);
+        vkCmdSetScissor(cmd, 0, 1, &pass_scissor);
     }
 }
 

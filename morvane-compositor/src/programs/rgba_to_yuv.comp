@@ -19,6 +19,12 @@ layout(set = 0, binding = 4, std140) uniform RgbaToYuvParams {
     uint height;
     uint y_stride;  // bytes per luma row (the width)
     uint uv_stride; // bytes per chroma row (half the width, rounded down)
+    // The blocks to convert, for canvases of whole 8 x 2 blocks: a rectangle of
+    // region_columns x region_rows blocks whose top-left pixel is (origin_x, origin_y).
+    uint origin_x;
+    uint origin_y;
+    uint region_columns;
+    uint region_rows;
 } params;
 
 // The canvas holds 8-bit values; rounding the normalised texel back to its byte keeps
@@ -56,15 +62,14 @@ uvec2 chroma_at(uint x, uint y) {
 }
 
 // Canvases a whole number of 8 x 2 blocks in size (every usual video size): one invocation
-// per block reads each pixel once and writes two luma words in each of its two rows and one
+// per block of the region reads each pixel once and writes two luma words in each of its two rows and one
 // word of each chroma plane, all word-aligned.
 void convert_block(uint block) {
-    uint blocks_per_row = params.y_stride / 8u;
-    if (block >= blocks_per_row * (params.height / 2u)) {
+    if (block >= params.region_columns * params.region_rows) {
         return;
     }
-    uint x0 = (block % blocks_per_row) * 8u;
-    uint y0 = (block / blocks_per_row) * 2u;
+    uint x0 = params.origin_x + (block % params.region_columns) * 8u;
+    uint y0 = params.origin_y + (block / params.region_columns) * 2u;
     uvec4 luma = uvec4(0u);  // top row words 0 and 1, bottom row words 0 and 1
     uint packed_u = 0u;
     uint packed_v = 0u;

@@ -98,6 +98,12 @@ struct Decoder::State {
     std::optional<std::int64_t> last_pts;
     bool eof_sent = false;
     ffmpeg::FramePtr scratch_frame;
+    // The frame last handed out, its timestamp and the timestamp of the frame decoded
+    // before it (none right after a seek): a request that would land on it again (a held
+    // or slowed-down picture) is answered from it instead of seeking and decoding again.
+    ffmpeg::FramePtr kept_frame;
+    std::int64_t kept_pts = 0;
+    std::optional<std::int64_t> kept_previous;
     ffmpeg::BufferRefPtr hw_device_ref;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -183,6 +189,12 @@ const AVCodecContext* Decoder::codec_context() const { return state_->decoder.ge
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target) {
     State& s = *state_;
+    if (s.kept_frame && target <= s.kept_pts &&
+        (target == s.kept_pts || (s.kept_previous && *s.kept_previous < target))) {
+        auto finished = s.finish_frame(*s.kept_frame);
+        if (!finished) return std::unexpected(finished.error());
+        return std::optional<DecodedFrame>(std::move(*finished));
+    }
     const auto& keyframes = s.keyframe_index.keyframes;
     bool walk = false;
     if (s.last_pts && target > *s.last_pts) {
@@ -245,6 +257,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::walk_to_
         const AVFrame& frame = ***next;
         const auto timestamp = ffmpeg::frame_timestamp(frame);
         if (!timestamp) continue;
+        const std::optional<std::int64_t> previous = last_pts;
         last_pts = *timestamp;
         if (*timestamp < target) continue;
         auto finished = finish_frame(frame);
@@ -252,6 +265,9 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::walk_to_
             last_pts.reset();
             return std::unexpected(finished.error());
         }
+        kept_frame = std::move(**next);
+        kept_pts = *timestamp;
+        kept_previous = previous;
         return std::optional<DecodedFrame>(std::move(*finished));
     }
 }

@@ -118,26 +118,33 @@ INSTANTIATE_TEST_SUITE_P(Variants, FrameAccuracy,
                          });
 
 // Walking on inside a keyframe interval, seeking everywhere else; GOP 30.
+// A target that lands on the frame handed out last gets it again without
+// either.
 TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
     auto decoder = Decoder::open_with(fixture("numbered_gop30.mp4"), HwAccelMode::Off);
     ASSERT_TRUE(decoder) << decoder.error().message();
     struct Step {
-        int frame;
+        int frame;  // expected; the target is frame * 512 + offset
         bool seeks;
+        int offset = 0;
     };
     const Step steps[] = {
-        {0, true},   {1, false},  {2, false},  {31, true},  {32, false}, {29, true},
-        {29, true},  {30, true},  {59, false}, {60, true},  {190, true},
+        {0, true},   {1, false},  {2, false},  {31, true},  {32, false},
+        {32, false, -511},  // just after frame 31: frame 32 again, kept
+        {31, true},         // the frame before the kept one: back to its keyframe
+        {29, true},  {29, false},  // the same frame twice: kept
+        {30, true},  {59, false}, {60, true},  {190, true},
         {200, false},  // past the end: walks on and reaches the end of the stream
+        {190, false},  // the frame handed out last is still kept
         {195, true},   // the position was forgotten at the end
     };
     for (const Step& step : steps) {
         test::LogCapture capture;
-        auto frame = decoder->frame_at_ticks(step.frame * 512);
+        auto frame = decoder->frame_at_ticks(step.frame * 512 + step.offset);
         const std::string logged = capture.text();
         ASSERT_TRUE(frame) << frame.error().message();
         EXPECT_EQ(test::count_lines_with(logged, "seeked to keyframe"), step.seeks ? 1 : 0)
-            << "frame " << step.frame << "\n"
+            << "frame " << step.frame << " offset " << step.offset << "\n"
             << logged;
         if (step.frame < kFrames) {
             ASSERT_TRUE(frame->has_value());

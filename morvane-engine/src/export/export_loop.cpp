@@ -1,14 +1,15 @@
 #include "morvane/engine/export.hpp"
 
+#include "export_stages.hpp"
 #include "export_timing.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/export_mixer.hpp"
 #include "morvane/engine/preview.hpp"
-#include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/support/log.hpp"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,11 +68,10 @@ bool needs_sub_frames(const models::Timeline& timeline) {
     return false;
 }
 
-struct LastComposite {
-    std::int64_t tick = 0;
-    float fraction = 0.0f;
-    compositor::Yuv420pImage image;
-};
+// Frames resolved ahead of the compositor and composited ahead of the
+// encoder: enough to ride out a slow frame on either side, few enough to keep
+// memory small.
+constexpr std::size_t kFramesAhead = 3;
 
 }  // namespace
 
@@ -144,36 +144,28 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
 
     if (!progress(0, total)) return std::unexpected(EngineError::export_cancelled());
 
-    const bool sub_frames = needs_sub_frames(timeline);
-    GeneratorRaster raster;
-    std::vector<float> samples;
-    std::optional<LastComposite> last;
-    std::int64_t samples_done = 0;
-
+    const FramePlan plan{ratio, length, total, needs_sub_frames(timeline)};
+    // Layers are resolved on one thread, composited on this one (which owns
+    // the GPU objects) and encoded on a third. A frame counts as done once it
+    // is handed to the encoder; when the export stops early, the stages drop
+    // what they hold.
+    LayerStage layer_stage(project, decoders, legacy_cpu_path, plan, kFramesAhead);
+    EncodeStage encode_stage(output, mixer ? &*mixer : nullptr, export_rate, kFramesAhead);
+    std::shared_ptr<const compositor::Yuv420pImage> last;
     for (std::uint64_t i = 0; i < total; ++i) {
-        const std::int64_t tick = timing::frame_tick(i, ratio, length);
-        const float fraction = sub_frames ? timing::frame_fraction(i, tick, ratio) : 0.0f;
-
-        if (!last || last->tick != tick || last->fraction != fraction) {
-            auto image = preview::get_export_yuv_frame(project, decoders, raster, gpu, compositor,
-                                                       models::RationalTime{tick, timeline.frame_rate},
-                                                       legacy_cpu_path, fraction);
-            if (!image) return std::unexpected(image.error());
-            last = LastComposite{tick, fraction, std::move(*image)};
+        std::optional<LayerStage::Frame> frame = layer_stage.next();
+        if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
+        if (!frame->repeat || !last) {
+            if (!frame->layers) return std::unexpected(std::move(frame->layers.error()));
+            auto image = preview::composite_export_frame(project, gpu, compositor, *frame->layers, legacy_cpu_path);
+            if (!image) return std::unexpected(std::move(image.error()));
+            frame->layers->clear();
+            last = std::make_shared<const compositor::Yuv420pImage>(std::move(*image));
         }
-        if (auto pushed = output.push_yuv420p(last->image); !pushed) return std::unexpected(EngineError(pushed.error()));
-
-        if (mixer) {
-            const std::int64_t target = timing::audio_target(i, export_rate);
-            const std::int64_t n = std::max<std::int64_t>(target - samples_done, 0);
-            samples.resize(2 * static_cast<std::size_t>(n));
-            if (auto mixed = mixer->mix_into(samples_done, samples); !mixed) return std::unexpected(mixed.error());
-            if (auto pushed = output.push_audio(samples); !pushed) return std::unexpected(EngineError(pushed.error()));
-            samples_done = target;
-        }
-
+        if (!encode_stage.submit(last, i)) return std::unexpected(*encode_stage.error());
         if (!progress(i + 1, total)) return std::unexpected(EngineError::export_cancelled());
     }
+    if (auto failed = encode_stage.finish()) return std::unexpected(std::move(*failed));
 
     auto finished = output.finish();
     if (!finished) return std::unexpected(EngineError(finished.error()));

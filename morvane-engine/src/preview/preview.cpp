@@ -62,6 +62,12 @@ compositor::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canva
     };
 }
 
+
+compositor::CompositeCanvas export_canvas(const models::Project& project) {
+    const auto [w, h] = composite::composite_canvas_size(project);
+    return compositor::CompositeCanvas{.width = w, .height = h, .background = project.timeline.canvas.background};
+}
+
 }  // namespace
 
 std::expected<compositor::RgbaFrame, EngineError> get_frame(
@@ -107,26 +113,35 @@ std::expected<compositor::RgbaFrame, EngineError> get_frame(
     return std::move(*frame);
 }
 
-std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
-    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
-    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction) {
+std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
+    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
+    bool legacy_cpu_path, float tick_fraction) {
     if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
-    const auto [w, h] = composite::composite_canvas_size(project);
-    const compositor::CompositeCanvas canvas{.width = w, .height = h, .background = project.timeline.canvas.background};
+    return composite::resolve_layers(project, nullptr, decoders, raster, time, export_canvas(project),
+                                     legacy_cpu_path, std::nullopt, tick_fraction, std::nullopt);
+}
 
-    auto layers = composite::resolve_layers(project, nullptr, decoders, raster, time, canvas, legacy_cpu_path,
-                                            std::nullopt, tick_fraction, std::nullopt);
-    if (!layers) return std::unexpected(std::move(layers.error()));
-    if (layers->empty()) return background_yuv(canvas);
-
+std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
+    const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
+    std::span<const compositor::CompositeLayer> layers, bool legacy_cpu_path) {
+    const compositor::CompositeCanvas canvas = export_canvas(project);
+    if (layers.empty()) return background_yuv(canvas);
     if (legacy_cpu_path) {
-        auto frame = compositor.composite(gpu, canvas, *layers);
+        auto frame = compositor.composite(gpu, canvas, layers);
         if (!frame) return std::unexpected(compositor_failure(frame.error()));
         return compositor::legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height);
     }
-    auto image = compositor.composite_yuv420p(gpu, canvas, *layers);
+    auto image = compositor.composite_yuv420p(gpu, canvas, layers);
     if (!image) return std::unexpected(compositor_failure(image.error()));
     return std::move(*image);
+}
+
+std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
+    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
+    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction) {
+    auto layers = export_frame_layers(project, decoders, raster, time, legacy_cpu_path, tick_fraction);
+    if (!layers) return std::unexpected(std::move(layers.error()));
+    return composite_export_frame(project, gpu, compositor, *layers, legacy_cpu_path);
 }
 
 std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,

@@ -358,6 +358,24 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
         << failed.error().message();
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
+
+    // A picture that cannot be decoded, some frames in: the export stops at
+    // the frame that needs it, with the decoder's error, and nothing is left
+    // at the target (frames are resolved ahead of the compositor, so this
+    // checks that the failure arrives in order and is not lost).
+    ProjectBuilder undecodable = two_clips(5);
+    const auto junk = undecodable.media(fixture("not_media.wav"), false, 160, 90);
+    undecodable.clip(undecodable.track(TrackKind::Video), junk, 7, 3);
+    std::uint64_t done_before = 0;
+    auto stopped = run_export(undecodable.project, out, {}, [&](std::uint64_t done, std::uint64_t) {
+        done_before = done;
+        return true;
+    });
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Decode) << stopped.error().message();
+    EXPECT_EQ(done_before, 7u);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
 }
 
 TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {

@@ -16,6 +16,8 @@
 #include "morvane/models/time.hpp"
 
 #include <expected>
+#include <span>
+#include <vector>
 
 namespace morvane::cache {
 class FrameCache;
@@ -32,6 +34,16 @@ std::expected<compositor::RgbaFrame, EngineError> get_frame(
 std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
     compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction);
+
+// The two halves of get_export_yuv_frame, for a caller that overlaps them
+// across frames: the layers of an export frame (decoding and rasterising;
+// an empty list is the background alone), and their composite.
+std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
+    const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
+    bool legacy_cpu_path, float tick_fraction);
+std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
+    const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
+    std::span<const compositor::CompositeLayer> layers, bool legacy_cpu_path);
 
 std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,
                                                 DecoderPool& decoders, GeneratorRaster& raster,

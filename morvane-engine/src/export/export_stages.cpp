@@ -1,0 +1,98 @@
+#include "export_stages.hpp"
+
+#include "morvane/engine/preview.hpp"
+#include "morvane/engine/raster/generator_raster.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace morvane::engine::export_loop {
+
+LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan,
+                       std::size_t capacity)
+    : frames_(capacity) {
+    thread_ = std::thread([this, &project, &decoders, legacy_cpu_path, plan] {
+        run(project, decoders, legacy_cpu_path, plan);
+    });
+}
+
+LayerStage::~LayerStage() {
+    frames_.close(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+void LayerStage::run(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan) {
+    // The rasteriser lives and dies on this thread, with its fonts.
+    GeneratorRaster raster;
+    std::optional<std::pair<std::int64_t, float>> last;
+    for (std::uint64_t i = 0; i < plan.total; ++i) {
+        const std::int64_t tick = plan.tick(i);
+        const float fraction = plan.fraction(i);
+        Frame frame;
+        if (last && last->first == tick && last->second == fraction) {
+            frame.repeat = true;
+        } else {
+            frame.layers = preview::export_frame_layers(project, decoders, raster,
+                                                        models::RationalTime{tick, project.timeline.frame_rate},
+                                                        legacy_cpu_path, fraction);
+            last.emplace(tick, fraction);
+        }
+        const bool failed = !frame.repeat && !frame.layers;
+        if (!frames_.push(std::move(frame)) || failed) break;
+    }
+    frames_.close(false);
+}
+
+EncodeStage::EncodeStage(encoder::VideoExport& output, export_audio::ExportAudioMixer* mixer,
+                         models::Rational export_rate, std::size_t capacity)
+    : output_(output), mixer_(mixer), export_rate_(export_rate), items_(capacity) {
+    thread_ = std::thread([this] { run(); });
+}
+
+EncodeStage::~EncodeStage() {
+    items_.close(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool EncodeStage::submit(std::shared_ptr<const compositor::Yuv420pImage> image, std::uint64_t index) {
+    return items_.push(Item{std::move(image), index});
+}
+
+std::optional<EngineError> EncodeStage::finish() {
+    items_.close(false);
+    if (thread_.joinable()) thread_.join();
+    return error();
+}
+
+std::optional<EngineError> EncodeStage::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void EncodeStage::run() {
+    while (std::optional<Item> item = items_.pop()) {
+        if (std::optional<EngineError> failed = encode(*item)) {
+            {
+                std::lock_guard lock(mutex_);
+                error_ = std::move(failed);
+            }
+            items_.close(true);
+            return;
+        }
+    }
+}
+
+std::optional<EngineError> EncodeStage::encode(const Item& item) {
+    if (auto pushed = output_.push_yuv420p(*item.image); !pushed) return EngineError(pushed.error());
+    if (mixer_ != nullptr) {
+        const std::int64_t target = timing::audio_target(item.index, export_rate_);
+        const std::int64_t n = std::max<std::int64_t>(target - samples_done_, 0);
+        samples_.resize(2 * static_cast<std::size_t>(n));
+        if (auto mixed = mixer_->mix_into(samples_done_, samples_); !mixed) return mixed.error();
+        if (auto pushed = output_.push_audio(samples_); !pushed) return EngineError(pushed.error());
+        samples_done_ = target;
+    }
+    return std::nullopt;
+}
+
+}  // namespace morvane::engine::export_loop

@@ -1,0 +1,156 @@
+#pragma once
+// The export in three stages on three threads, each handing its results to
+// the next through a short queue: the layers of each frame (decoding and
+// rasterising), compositing them (the caller's thread, which owns the GPU
+// objects), and encoding with the audio mix. Each stage works on later
+// frames while the next one works on earlier ones.
+
+#include "export_timing.hpp"
+#include "morvane/compositor/layer.hpp"
+#include "morvane/compositor/yuv.hpp"
+#include "morvane/encoder/export.hpp"
+#include "morvane/engine/decoder_pool.hpp"
+#include "morvane/engine/error.hpp"
+#include "morvane/engine/export_mixer.hpp"
+#include "morvane/models/project.hpp"
+#include "morvane/models/time.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace morvane::engine::export_loop {
+
+// A bounded first-in first-out hand-over between two threads.
+template <class T>
+class Handoff {
+public:
+    explicit Handoff(std::size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
+
+    // Waits for room; false once the hand-over is closed (the item is dropped).
+    bool push(T item) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return items_.size() < capacity_ || closed_; });
+        if (closed_) return false;
+        items_.push_back(std::move(item));
+        changed_.notify_all();
+        return true;
+    }
+
+    // Waits for an item; none once the hand-over is closed and empty.
+    std::optional<T> pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !items_.empty() || closed_; });
+        if (items_.empty()) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        changed_.notify_all();
+        return item;
+    }
+
+    // No more pushes; with `drop`, the items still waiting go too.
+    void close(bool drop) {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (drop) items_.clear();
+        changed_.notify_all();
+    }
+
+private:
+    std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> items_;
+    bool closed_ = false;
+};
+
+// Which timeline instant each output frame shows.
+struct FramePlan {
+    timing::RateRatio ratio;
+    std::int64_t length = 0;  // timeline ticks
+    std::uint64_t total = 0;  // output frames
+    bool sub_frames = false;  // frames between ticks are rendered at their own instant
+
+    std::int64_t tick(std::uint64_t frame) const { return timing::frame_tick(frame, ratio, length); }
+    float fraction(std::uint64_t frame) const {
+        return sub_frames ? timing::frame_fraction(frame, tick(frame), ratio) : 0.0f;
+    }
+};
+
+// Resolves the layers of frames 0, 1, ... in order on its own thread, with
+// its own rasteriser and the given decoders (which nothing else may use
+// meanwhile). A frame that shows the same instant as the one before is
+// marked as a repeat instead.
+class LayerStage {
+public:
+    struct Frame {
+        bool repeat = false;
+        std::expected<std::vector<compositor::CompositeLayer>, EngineError> layers;
+    };
+
+    LayerStage(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan,
+               std::size_t capacity);
+    LayerStage(const LayerStage&) = delete;
+    LayerStage& operator=(const LayerStage&) = delete;
+    // Stops resolving and waits for the thread.
+    ~LayerStage();
+
+    // The next frame; none after the last one or after a failed frame.
+    std::optional<Frame> next() { return frames_.pop(); }
+
+private:
+    void run(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan);
+
+    Handoff<Frame> frames_;
+    std::thread thread_;
+};
+
+// Encodes the frames handed over, each with its share of the mixed audio, on
+// its own thread.
+class EncodeStage {
+public:
+    // `mixer` (none for a silent export) and `output` must outlive the stage.
+    EncodeStage(encoder::VideoExport& output, export_audio::ExportAudioMixer* mixer, models::Rational export_rate,
+                std::size_t capacity);
+    EncodeStage(const EncodeStage&) = delete;
+    EncodeStage& operator=(const EncodeStage&) = delete;
+    // Drops the frames not encoded yet and waits for the thread.
+    ~EncodeStage();
+
+    // Hands over output frame `index` (frames go in order, from 0); false once
+    // encoding has failed, and error() says why.
+    bool submit(std::shared_ptr<const compositor::Yuv420pImage> image, std::uint64_t index);
+
+    // Waits until every frame handed over is encoded; the first failure, if any.
+    std::optional<EngineError> finish();
+
+    std::optional<EngineError> error() const;
+
+private:
+    struct Item {
+        std::shared_ptr<const compositor::Yuv420pImage> image;
+        std::uint64_t index = 0;
+    };
+
+    void run();
+    std::optional<EngineError> encode(const Item& item);
+
+    encoder::VideoExport& output_;
+    export_audio::ExportAudioMixer* mixer_;
+    models::Rational export_rate_;
+    std::vector<float> samples_;
+    std::int64_t samples_done_ = 0;
+
+    Handoff<Item> items_;
+    mutable std::mutex mutex_;
+    std::optional<EngineError> error_;
+    std::thread thread_;
+};
+
+}  // namespace morvane::engine::export_loop

@@ -1,6 +1,7 @@
 #include "ffmpeg/init.hpp"
 
 #include "ffmpeg/handles.hpp"
+#include "morvane/support/ffmpeg_log.hpp"
 #include "morvane/support/log.hpp"
 
 extern "C" {
@@ -33,6 +34,7 @@ InitResult initialise() {
                              support::log::field("avformat", avformat_version())});
         return InitResult{AVERROR(ENOSYS)};
     }
+    support::ffmpeg_log::install();
     return InitResult{};
 }
 

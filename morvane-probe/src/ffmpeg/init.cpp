@@ -1,5 +1,7 @@
 #include "ffmpeg/init.hpp"
 
+#include "morvane/support/ffmpeg_log.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -21,7 +23,9 @@ int initialise() {
     const bool same_majors = AV_VERSION_MAJOR(avformat_version()) == LIBAVFORMAT_VERSION_MAJOR &&
                              AV_VERSION_MAJOR(avcodec_version()) == LIBAVCODEC_VERSION_MAJOR &&
                              AV_VERSION_MAJOR(avutil_version()) == LIBAVUTIL_VERSION_MAJOR;
-    return same_majors ? 0 : AVERROR(ENOSYS);
+    if (!same_majors) return AVERROR(ENOSYS);
+    support::ffmpeg_log::install();
+    return 0;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ constexpr float kNoDuckGain = 0.999F;
 constexpr float kCurveTolerance = 0.02F;
 constexpr float kMaxVolume = 10.0F;
 constexpr double kSlotsPerSecond = 100.0;
+// The longest stretch of timeline one ducking analyses: 48 hours of slots
+// (about 70 MB of envelope and gains).
+constexpr std::int64_t kMaxSlots = 48 * 3600 * 100;
 
 std::unexpected<EngineError> fail(ModelError error) { return std::unexpected(EngineError(std::move(error))); }
 
@@ -145,34 +148,46 @@ std::expected<Ducked, EngineError> duck(EditCtx& ctx, std::span<const ClipId> vo
 
     // Every listed clip must exist, whatever else happens.
     std::int64_t total = 0;
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     for (std::span<const ClipId> list : {voice, music}) {
         for (ClipId id : list) {
             auto clip = find(project, id);
             if (!clip) return std::unexpected(std::move(clip.error()));
-            if (rate.num >= 1 && rate.den >= 1) total = std::max(total, slot_of_tick(end_tick(**clip), rate));
+            if (rate.num >= 1 && rate.den >= 1) {
+                total = std::max(total, slot_of_tick(end_tick(**clip), rate));
+                earliest = std::min(earliest, slot_of_tick(static_cast<double>((*clip)->timeline.start.value), rate));
+            }
         }
     }
     if (rate.num < 1 || rate.den < 1 || total < 1) return finish();
 
-    std::vector<float> envelope(static_cast<std::size_t>(total), 0.0F);
+    // The analysis starts at the earliest listed clip: before it the envelope
+    // is silent and the gain stays at 1, so starting there changes nothing.
+    // Not so when even silence counts as speech (a threshold below zero):
+    // the gain then falls from the timeline's start.
+    const std::int64_t base = params.threshold < 0.0F ? 0 : std::clamp<std::int64_t>(earliest, 0, total);
+    if (total - base > kMaxSlots) {
+        return fail(ModelError::invalid_parameter("ducking covers more than 48 hours of the timeline"));
+    }
+    std::vector<float> envelope(static_cast<std::size_t>(total - base), 0.0F);
     for (ClipId id : voice) {
         const Clip& clip = **find(project, id);
         auto energy = voice_energy(project, clip);
         if (!energy) return std::unexpected(std::move(energy.error()));
         if (energy->empty()) continue;
-        spread_energy(envelope, *energy, slot_of_tick(static_cast<double>(clip.timeline.start.value), rate),
-                      slot_of_tick(end_tick(clip), rate));
+        spread_energy(envelope, *energy, slot_of_tick(static_cast<double>(clip.timeline.start.value), rate) - base,
+                      slot_of_tick(end_tick(clip), rate) - base);
     }
 
     const std::vector<float> gains = decoder::audio::duck_gain(envelope, params);
     for (ClipId id : music) {
         const Clip& clip = **find(project, id);
-        const std::int64_t first = std::max<std::int64_t>(slot_of_tick(static_cast<double>(clip.timeline.start.value), rate), 0);
+        const std::int64_t first = std::max<std::int64_t>(slot_of_tick(static_cast<double>(clip.timeline.start.value), rate), base);
         const std::int64_t end = slot_of_tick(end_tick(clip), rate);
         const std::int64_t from = std::min(total, first);
         const std::int64_t to = std::min(total, std::max(first, end));
         if (to <= from) continue;
-        auto volume = ducked_volume(clip, std::span<const float>(gains).subspan(static_cast<std::size_t>(from),
+        auto volume = ducked_volume(clip, std::span<const float>(gains).subspan(static_cast<std::size_t>(from - base),
                                                                                  static_cast<std::size_t>(to - from)),
                                     first, rate);
         if (volume) updates.emplace_back(id, std::move(*volume));

@@ -254,6 +254,12 @@ TEST(DuckTest, RefusalsComeInOrderWithTheirTextsAndChangeNothing) {
              return duck_command({s.voice}, {missing_music});
          },
          unknown(missing_music)},
+        {"clips more than 48 hours apart",
+         [](Scene& s) {
+             s.e.project().timeline.clip_mut(s.music)->timeline.start.value += 24LL * 3600 * 49;
+             return duck_command({s.voice}, {s.music});
+         },
+         "invalid parameter: ducking covers more than 48 hours of the timeline"},
         {"a depth that is not a number",
          [](Scene& s) { return duck_command({s.voice}, {s.music}, std::numeric_limits<float>::quiet_NaN()); },
          "invalid parameter: ducking amount is not a number"},
@@ -270,6 +276,19 @@ TEST(DuckTest, RefusalsComeInOrderWithTheirTextsAndChangeNothing) {
         EXPECT_EQ(s.e.project(), before);
         EXPECT_TRUE(s.e.f.history.undo.empty());
     }
+}
+
+TEST(DuckTest, FarAlongTheTimelineTheMusicIsDuckedTheSame) {
+    Scene near;
+    ASSERT_TRUE(near.e.run(duck_command({near.voice}, {near.music})));
+    // 2^36 seconds later: a whole number of analysis slots, and far beyond
+    // any envelope that could be held from the timeline's start.
+    Scene far;
+    constexpr std::int64_t kOffset = std::int64_t{24} << 36;
+    for (ClipId id : {far.voice, far.music}) far.e.project().timeline.clip_mut(id)->timeline.start.value += kOffset;
+    ASSERT_TRUE(far.e.run(duck_command({far.voice}, {far.music})));
+    EXPECT_TRUE(far.e.clip(far.music).volume.is_keyframed());
+    EXPECT_EQ(far.e.clip(far.music).volume, near.e.clip(near.music).volume);
 }
 
 TEST(DuckTest, AVoiceThatCannotBeDecodedFailsBeforeAnyMusicChanges) {

@@ -38,7 +38,9 @@ function(morvane_tests target)
   endif()
   target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test program may use the shared test helpers of morvane-support.
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:morvane_support_test>
+    GTest::gtest GTest::gmock GTest::gtest_main)
   if(skipped)
     return()
   endif()

@@ -4,6 +4,7 @@
 
 #include "morvane/decoder/video/frame.hpp"
 #include "morvane/decoder/video/scale.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -39,15 +40,6 @@ private:
 // Counts the lines of `text` that contain `needle`.
 int count_lines_with(const std::string& text, const std::string& needle);
 
-// A fresh directory removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using support::test::TempDir;
 
 }  // namespace morvane::decoder::test

@@ -3,6 +3,7 @@
 // ffprobe command lines, generated pictures and sound, and picture comparison.
 
 #include "morvane/compositor/yuv.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,22 +15,7 @@ namespace morvane::encoder::test {
 
 using compositor::Yuv420pImage;
 
-// A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    // Names of the entries, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path path_;
-};
+using support::test::TempDir;
 
 struct CommandResult {
     int exit_code = -1;

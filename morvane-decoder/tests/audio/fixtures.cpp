@@ -136,18 +136,6 @@ const std::string& LogCapture::text() {
     return text_;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-audio-test-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 int count_lines_with(const std::string& text, const std::string& needle) {
     std::istringstream in(text);
     int count = 0;

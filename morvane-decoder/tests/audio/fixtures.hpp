@@ -3,6 +3,7 @@
 // signal-to-noise measures and log capture.
 
 #include "morvane/decoder/audio/playback.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,16 +55,7 @@ private:
     std::string text_;
 };
 
-// A fresh directory removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using support::test::TempDir;
 
 int count_lines_with(const std::string& text, const std::string& needle);
 

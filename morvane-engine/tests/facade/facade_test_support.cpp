@@ -20,19 +20,6 @@ fs::path fixture(const std::string& name) {
     return fs::path(root ? root : "fixtures") / "engine_facade" / name;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "morvane-facade-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = buffer.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 fs::path copy_fixture(const std::string& name, const fs::path& dir, const std::string& as) {
     fs::path target = dir / (as.empty() ? name : as);
     fs::create_directories(target.parent_path());

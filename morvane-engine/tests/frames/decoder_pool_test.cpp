@@ -4,12 +4,12 @@
 #include "frames_test_support.hpp"
 #include "morvane/decoder/image.hpp"
 #include "morvane/engine/decoder_pool.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace morvane::engine {
@@ -23,23 +23,7 @@ using test::fixture;
 using test::is_decode;
 using test::text;
 
-// A fresh directory removed with its contents at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("morvane-frames-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using support::test::TempDir;
 
 DecoderPool pool() { return DecoderPool::with_hw_accel(HwAccelMode::Off); }
 

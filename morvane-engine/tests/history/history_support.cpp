@@ -7,17 +7,6 @@
 
 namespace morvane::engine::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-history-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 EditFixture::EditFixture(std::size_t history_limit) : history(history_limit) {
     auto cache = cache::FrameCache::create(dir_.path() / "cache", 1 << 20);
     if (!cache) throw std::runtime_error(cache.error().message());

@@ -4,6 +4,7 @@
 #include "morvane/cache/cache.hpp"
 #include "morvane/engine/action/action.hpp"
 #include "morvane/models/project.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,19 +13,7 @@
 
 namespace morvane::engine::testing {
 
-// A directory of its own under the system's temporary directory, removed
-// with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using support::test::TempDir;
 
 inline constexpr models::Rational kTimelineRate{24, 1};
 

@@ -12,6 +12,14 @@ enter_fixture_dir() {
 # ffmpeg that never asks, never prints progress and overwrites its output.
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 
+# h264 <lavfi graph> <gop>: a silent H.264 video of the graph into "$tmp",
+# keyframes exactly every <gop> frames and no B-frames, so which frame a
+# decoder lands on is known.
+h264() {
+  ff -f lavfi -i "$1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$2" -keyint_min "$2" \
+    -sc_threshold 0 -bf 0 -f mp4 "$tmp"
+}
+
 # make <name> <command>: runs the command (a string, evaluated with "$tmp"
 # naming the temporary output file) unless <name> already exists.
 make() {

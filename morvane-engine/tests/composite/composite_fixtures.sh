@@ -10,11 +10,6 @@ set -euo pipefail
 source "$MORVANE_FIXTURE_LIB"
 enter_fixture_dir "$1/engine_composite"
 
-h264() { # h264 <lavfi graph> <gop>
-  ff -f lavfi -i "$1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$2" -keyint_min "$2" \
-    -sc_threshold 0 -bf 0 -f mp4 "$tmp"
-}
-
 # 10 frames a second, 3 seconds: 30 frames each.
 make orange_640x360.mp4 'h264 "color=c=0xD08040:s=640x360:r=10:d=3" 10'
 make teal_640x360.mp4 'h264 "color=c=0x2090A0:s=640x360:r=10:d=3" 10'

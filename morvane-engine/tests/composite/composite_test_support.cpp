@@ -29,15 +29,9 @@ models::MediaId add_video(models::Project& project, const std::filesystem::path&
 
 models::MediaId add_still(models::Project& project, const std::filesystem::path& path, std::uint32_t width,
                           std::uint32_t height) {
-    models::MediaSource source;
-    source.id = models::MediaId::next();
-    source.path = path;
-    source.width = width;
-    source.height = height;
-    source.frame_rate = kRate;
-    source.duration = tick(1);
-    source.is_image = true;
-    return project.add_media(source);
+    const models::MediaId id = add_video(project, path, width, height, 1);
+    project.media_mut(id)->is_image = true;
+    return id;
 }
 
 models::TrackId add_track(models::Project& project, models::TrackKind kind) {

@@ -9,11 +9,6 @@ set -euo pipefail
 source "$MORVANE_FIXTURE_LIB"
 enter_fixture_dir "$1/engine_frames"
 
-h264() { # h264 <lavfi source> <gop>
-  ff -f lavfi -i "$1" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g "$2" -keyint_min "$2" \
-    -sc_threshold 0 -bf 0 -f mp4 "$tmp"
-}
-
 make bars_gop5.mp4 'h264 "testsrc2=s=64x48:r=10:d=2" 5'
 make gradient_gop10.mp4 'h264 "gradients=s=64x48:r=10:d=2" 10'
 # 40 pixels wide: FFmpeg pads decoded rows past the visible width, so the

@@ -44,7 +44,8 @@ Project generated_project() {
                 blur.params.emplace("radius", ScalarParam(2.5f));
                 clip.effects.push_back(std::move(blur));
             }
-            if (c > 0 && c % 4 == 0) track.transitions.push_back({ClipId(clip_id - 1), ClipId(clip_id), "crossfade", 10});
+            if (c > 0 && c % 4 == 0)
+                track.transitions.push_back({ClipId(clip_id - 1), ClipId(clip_id), "crossfade", 10});
             track.clips.emplace(clip.id, std::move(clip));
         }
         const TrackId id = track.id;
@@ -107,7 +108,8 @@ void BM_NlohmannDump(benchmark::State& state) {
 // The file operations, including the read, the temporary file, its flush to
 // the device and the rename.
 void BM_ProjectSaveAndLoadFile(benchmark::State& state) {
-    const auto path = std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(::getpid()) + ".morvane");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("morvane-bench-" + std::to_string(::getpid()) + ".morvane");
     for (auto _ : state) {
         if (!project().save_to_file(path)) state.SkipWithError("save failed");
         auto loaded = Project::load_from_file(path);

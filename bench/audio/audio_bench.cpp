@@ -32,9 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -235,21 +233,22 @@ void suppressor_comparison(const fs::path& dir) {
             apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
             apm->noise_suppression()->Enable(true);
             webrtc::AudioFrame frame;
-            const Score wr = score(clean, run_frames(noisy, [&](const auto& a, auto& b) {
-                                       frame.sample_rate_hz_ = 48000;
-                                       frame.num_channels_ = 1;
-                                       frame.samples_per_channel_ = 480;
-                                       for (std::size_t i = 0; i < 480; ++i) {
-                                           frame.data_[i] = static_cast<std::int16_t>(
-                                               std::lrint(std::clamp(a[i], -32768.0F, 32767.0F)));
-                                       }
-                                       apm->ProcessStream(&frame);
-                                       for (std::size_t i = 0; i < 480; ++i) b[i] = frame.data_[i];
-                                   }));
-            std::printf("   %-6s %4.0f dB | input %6.2f / %6.2f dB | speex %6.2f / %6.2f dB (delay %d) | webrtc(high) "
-                        "%6.2f / %6.2f dB (delay %d)\n",
-                        kind, snr, input.snr_db, input.segmental_snr_db, sp.snr_db, sp.segmental_snr_db, sp.lag,
-                        wr.snr_db, wr.segmental_snr_db, wr.lag);
+            const Score wr = score(
+                clean, run_frames(noisy, [&](const auto& a, auto& b) {
+                    frame.sample_rate_hz_ = 48000;
+                    frame.num_channels_ = 1;
+                    frame.samples_per_channel_ = 480;
+                    for (std::size_t i = 0; i < 480; ++i) {
+                        frame.data_[i] = static_cast<std::int16_t>(std::lrint(std::clamp(a[i], -32768.0F, 32767.0F)));
+                    }
+                    apm->ProcessStream(&frame);
+                    for (std::size_t i = 0; i < 480; ++i) b[i] = frame.data_[i];
+                }));
+            std::printf(
+                "   %-6s %4.0f dB | input %6.2f / %6.2f dB | speex %6.2f / %6.2f dB (delay %d) | webrtc(high) "
+                "%6.2f / %6.2f dB (delay %d)\n",
+                kind, snr, input.snr_db, input.segmental_snr_db, sp.snr_db, sp.segmental_snr_db, sp.lag, wr.snr_db,
+                wr.segmental_snr_db, wr.lag);
         }
     }
 }

@@ -38,9 +38,7 @@ constexpr int kRounds = 7;
 constexpr int kRandomCalls = 80;
 constexpr std::uint32_t kSeed = 20240611;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -63,10 +61,9 @@ bool make_fixture(const fs::path& file) {
     // A fixed GOP: no scene-cut keyframes, every 60th frame a keyframe.
     // x264's default preset keeps B-frames and CABAC, as cameras and
     // exports commonly produce.
-    const std::string source =
-        "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(kSeconds);
-    return run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i " + source +
-               " -c:v libx264 -crf 20 -g " + std::to_string(kGop) + " -keyint_min " + std::to_string(kGop) +
+    const std::string source = "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(kSeconds);
+    return run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i " + source + " -c:v libx264 -crf 20 -g " +
+               std::to_string(kGop) + " -keyint_min " + std::to_string(kGop) +
                " -sc_threshold 0 -pix_fmt yuv420p -an " + file.string());
 }
 
@@ -148,22 +145,24 @@ void sequential(const fs::path& file) {
         ours_open.push_back(pass.open_seconds);
         theirs.push_back(*cli);
         round_ratios.push_back(*cli / total);
-        std::printf("   round %d: Decoder %7.1f ms (open %5.1f + decode %7.1f, %d frames%s)   ffmpeg CLI %7.1f ms   "
-                    "ratio %.2f\n",
-                    round + 1, total * 1e3, pass.open_seconds * 1e3, pass.decode_seconds * 1e3, pass.frames,
-                    pass.wrong == 0 ? "" : ", TIMESTAMPS WRONG", *cli * 1e3, *cli / total);
+        std::printf(
+            "   round %d: Decoder %7.1f ms (open %5.1f + decode %7.1f, %d frames%s)   ffmpeg CLI %7.1f ms   "
+            "ratio %.2f\n",
+            round + 1, total * 1e3, pass.open_seconds * 1e3, pass.decode_seconds * 1e3, pass.frames,
+            pass.wrong == 0 ? "" : ", TIMESTAMPS WRONG", *cli * 1e3, *cli / total);
         if (pass.wrong != 0) std::printf("   %d frames had an unexpected timestamp\n", pass.wrong);
     }
     const double ours = median(ours_total);
     const double cli = median(theirs);
-    std::printf("   median: Decoder %7.1f ms (open %5.1f, decode %7.1f) = %6.1f fps   ffmpeg CLI %7.1f ms = %6.1f fps\n",
-                ours * 1e3, median(ours_open) * 1e3, median(ours_decode) * 1e3, frames / ours, cli * 1e3,
-                frames / cli);
+    std::printf(
+        "   median: Decoder %7.1f ms (open %5.1f, decode %7.1f) = %6.1f fps   ffmpeg CLI %7.1f ms = %6.1f fps\n",
+        ours * 1e3, median(ours_open) * 1e3, median(ours_decode) * 1e3, frames / ours, cli * 1e3, frames / cli);
     const double ratio = cli / ours;
-    std::printf("   throughput ratio (Decoder / CLI): %.2f of medians, %.2f median of rounds; goal >= 0.90: %s\n", ratio,
-                median(round_ratios), ratio >= 0.9 ? "met" : "NOT met");
-    std::printf("   (the CLI time includes starting the process and probing; the Decoder time includes opening "
-                "and indexing)\n");
+    std::printf("   throughput ratio (Decoder / CLI): %.2f of medians, %.2f median of rounds; goal >= 0.90: %s\n",
+                ratio, median(round_ratios), ratio >= 0.9 ? "met" : "NOT met");
+    std::printf(
+        "   (the CLI time includes starting the process and probing; the Decoder time includes opening "
+        "and indexing)\n");
 }
 
 void random_latency(const fs::path& file) {
@@ -187,8 +186,8 @@ void random_latency(const fs::path& file) {
         // The decoder walks on when its last frame and the target share a
         // keyframe interval and the target lies ahead; otherwise it seeks.
         const auto last = decoder->last_pts();
-        const bool walk = last && target > *last &&
-                          index.keyframes_at_or_before(target) == index.keyframes_at_or_before(*last);
+        const bool walk =
+            last && target > *last && index.keyframes_at_or_before(target) == index.keyframes_at_or_before(*last);
         const auto start = Clock::now();
         auto frame = decoder->frame_at_ticks(target);
         const double ms = seconds_since(start) * 1e3;
@@ -229,9 +228,9 @@ int main() {
         const auto threading = frame_threading(1920, 1080);
         double load[1] = {};
         const bool have_load = ::getloadavg(load, 1) == 1;
-        std::printf("   Decoder threads: %zu (%s); processors online: %ld; load average: %s\n",
-                    threading.thread_count, threading.frame_threading ? "frame threading" : "single",
-                    ::sysconf(_SC_NPROCESSORS_ONLN), have_load ? std::to_string(load[0]).c_str() : "unknown");
+        std::printf("   Decoder threads: %zu (%s); processors online: %ld; load average: %s\n", threading.thread_count,
+                    threading.frame_threading ? "frame threading" : "single", ::sysconf(_SC_NPROCESSORS_ONLN),
+                    have_load ? std::to_string(load[0]).c_str() : "unknown");
         sequential(file);
         random_latency(file);
     }

@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kClipFrames = 300;    // 10 s at 30/1
+constexpr int kClipFrames = 300;     // 10 s at 30/1
 constexpr int kDissolveFrames = 30;  // 1 s
 // The sources run 1 s past the clips, so melt's dissolve (which overlaps
 // the clips) can still end on frame 600 like ours.
@@ -58,8 +58,8 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 bool make_source(const fs::path& path, const std::string& video, int tone_hz) {
     if (fs::exists(path)) return true;
     return run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i '" + video +
-               "=s=1920x1080:r=30:d=" + std::to_string(kSourceSeconds) + "' -f lavfi -i 'sine=f=" +
-               std::to_string(tone_hz) + ":r=48000:d=" + std::to_string(kSourceSeconds) +
+               "=s=1920x1080:r=30:d=" + std::to_string(kSourceSeconds) +
+               "' -f lavfi -i 'sine=f=" + std::to_string(tone_hz) + ":r=48000:d=" + std::to_string(kSourceSeconds) +
                "' -ac 2 -c:v libx264 -preset veryfast -crf 20 -g 60 -pix_fmt yuv420p -c:a aac -b:a 192k " +
                quoted(path));
 }
@@ -80,8 +80,10 @@ models::Project composition(const fs::path& a, const fs::path& b) {
     };
     const auto media_a = media(a);
     const auto media_b = media(b);
-    const auto video = *project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Video, "V1"));
-    const auto text = *project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Text, "T1"));
+    const auto video =
+        *project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Video, "V1"));
+    const auto text =
+        *project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Text, "T1"));
     auto range = [&](std::int64_t start, std::int64_t length) {
         return models::TimeRange{models::RationalTime{start, rate}, models::RationalTime{length, rate}};
     };
@@ -127,10 +129,11 @@ int main(int argc, char** argv) {
     const fs::path melt_out = dir / "melt.mp4";
     const fs::path plain_out = dir / "plain.mp4";
     const std::string melt_cmd =
-        "melt -silent -profile atsc_1080p_30 " + quoted(a) + " in=0 out=" +
-        std::to_string(kClipFrames + kDissolveFrames - 1) + " " + quoted(b) + " in=0 out=" +
-        std::to_string(kClipFrames - 1) + " -mix " + std::to_string(kDissolveFrames) +
-        " -mixer luma -mixer mix:-1 -track pango: text='" + kTitle + "' in=0 out=" + std::to_string(2 * kClipFrames - 1) +
+        "melt -silent -profile atsc_1080p_30 " + quoted(a) +
+        " in=0 out=" + std::to_string(kClipFrames + kDissolveFrames - 1) + " " + quoted(b) +
+        " in=0 out=" + std::to_string(kClipFrames - 1) + " -mix " + std::to_string(kDissolveFrames) +
+        " -mixer luma -mixer mix:-1 -track pango: text='" + kTitle +
+        "' in=0 out=" + std::to_string(2 * kClipFrames - 1) +
         " -transition composite a_track=0 b_track=1 in=0 out=" + std::to_string(2 * kClipFrames - 1) +
         " geometry=0%/60%:100%x20% -consumer avformat:" + quoted(melt_out) +
         " vcodec=libx264 preset=medium crf=18 pix_fmt=yuv420p acodec=aac ab=192k ar=48000 channels=2 real_time=-" +
@@ -179,8 +182,8 @@ int main(int argc, char** argv) {
             std::printf("round %d: ours %.2f s\n", round + 1, ours.back());
             continue;
         }
-        std::printf("round %d: ours %.2f s, melt %.2f s, plain transcode %.2f s\n", round + 1, ours.back(),
-                    melt.back(), plain.back());
+        std::printf("round %d: ours %.2f s, melt %.2f s, plain transcode %.2f s\n", round + 1, ours.back(), melt.back(),
+                    plain.back());
     }
     if (ours_only) {
         fs::remove_all(dir);
@@ -194,7 +197,8 @@ int main(int argc, char** argv) {
     std::printf("  ours             %7.2f s\n", t_ours);
     std::printf("  melt             %7.2f s\n", t_melt);
     std::printf("  plain transcode  %7.2f s\n", t_plain);
-    std::printf("  ours / melt      %7.3f  (goal <= 0.85) %s\n", t_ours / t_melt, t_ours / t_melt <= 0.85 ? "met" : "NOT met");
+    std::printf("  ours / melt      %7.3f  (goal <= 0.85) %s\n", t_ours / t_melt,
+                t_ours / t_melt <= 0.85 ? "met" : "NOT met");
     std::printf("  ours / transcode %7.3f  (goal <= 1.15) %s\n", t_ours / t_plain,
                 t_ours / t_plain <= 1.15 ? "met" : "NOT met");
     fs::remove_all(dir);

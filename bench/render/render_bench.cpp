@@ -220,8 +220,8 @@ int main() {
 
     auto report = [](const char* name, const Pass& pass) {
         const int lookups = pass.hits + pass.misses;
-        std::printf("%-5s %3zu frames  median %7.2f ms  p95 %7.2f ms  cache hits %3d misses %3d  hit ratio %.2f\n", name,
-                    pass.ms.size(), median(pass.ms), percentile(pass.ms, 95), pass.hits, pass.misses,
+        std::printf("%-5s %3zu frames  median %7.2f ms  p95 %7.2f ms  cache hits %3d misses %3d  hit ratio %.2f\n",
+                    name, pass.ms.size(), median(pass.ms), percentile(pass.ms, 95), pass.hits, pass.misses,
                     lookups > 0 ? double(pass.hits) / lookups : 0.0);
     };
     std::printf("preview %ux%u of a 1920x1080 project (2 video clips, 1 title), %d random ticks, seed %u\n", pw, ph,

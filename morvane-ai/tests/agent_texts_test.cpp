@@ -183,7 +183,8 @@ const std::vector<DescriptionCase> description_cases = {
      "set marker 6 moved to 1.00s, named 'Intro', colored orange"},
     {"set_marker", R"({"marker":6,"name":""})", "set marker 6 named ''"},
     {"set_marker", R"({"marker":6})", "set marker 6 unchanged"},
-    {"set_canvas", R"({"aspect":"9:16","background":[10,20,30]})", "set canvas aspect 9:16, background rgb(10, 20, 30)"},
+    {"set_canvas", R"({"aspect":"9:16","background":[10,20,30]})",
+     "set canvas aspect 9:16, background rgb(10, 20, 30)"},
     {"set_canvas", R"({"aspect":"auto"})", "set canvas aspect auto"},
     {"set_canvas", R"({})", "set canvas unchanged"},
 };
@@ -217,12 +218,12 @@ TEST(Descriptions, OutcomeSuffixNamesTheCreatedObject) {
 TEST(Phrases, GeneratorsAndParameterValues) {
     EXPECT_EQ(generator_phrase(WireGenerator{WireGenerator::Text{"It's"}}), "text 'It's'");
     EXPECT_EQ(generator_phrase(WireGenerator{WireGenerator::Solid{{0, 0, 0, 255}}}), "solid #000000ff");
-    EXPECT_EQ(generator_phrase(WireGenerator{WireGenerator::Shape{WireShape::Rectangle, {255, 255, 255, 255}, 1920.4f,
-                                                                  1080.0f}}),
+    EXPECT_EQ(generator_phrase(
+                  WireGenerator{WireGenerator::Shape{WireShape::Rectangle, {255, 255, 255, 255}, 1920.4f, 1080.0f}}),
               "#ffffffff rectangle 1920\u00d71080 ref px");
-    EXPECT_EQ(generator_phrase(WireGenerator{WireGenerator::Shape{WireShape::Ellipse, {1, 2, 3, 4}, std::nullopt,
-                                                                  10.0f}}),
-              "#01020304 ellipse");
+    EXPECT_EQ(
+        generator_phrase(WireGenerator{WireGenerator::Shape{WireShape::Ellipse, {1, 2, 3, 4}, std::nullopt, 10.0f}}),
+        "#01020304 ellipse");
 
     struct Case {
         WireClipParam param;

@@ -19,7 +19,8 @@ TEST(ResolveApiKey, FollowsTheSettings) {
         std::optional<std::string> environment;  // value of the variable, unset when absent
         std::expected<std::optional<std::string>, std::string> result;
     };
-    const std::string unset_error = "api_key_env points at 'MORVANE_TEST_AI_KEY' but that environment variable is unset";
+    const std::string unset_error =
+        "api_key_env points at 'MORVANE_TEST_AI_KEY' but that environment variable is unset";
     const Case cases[] = {
         {"no settings", std::nullopt, std::nullopt, std::nullopt, std::optional<std::string>()},
         {"key kept as given", "  sk-key ", std::nullopt, std::nullopt, std::optional<std::string>("  sk-key ")},

@@ -66,23 +66,51 @@ std::vector<ClipCase> clip_cases() {
     };
     return {
         {"Plain", [](Clip&) {}, ""},
-        {"HalfSpeed", [](Clip& c) { c.speed = Rational{1, 2}; }, R"("speed":0.5,)"},
-        {"UnreducedNormalSpeed", [](Clip& c) { c.speed = Rational{2, 2}; }, ""},
+        {"HalfSpeed",
+         [](Clip& c) {
+             c.speed = Rational{1, 2};
+         },
+         R"("speed":0.5,)"},
+        {"UnreducedNormalSpeed",
+         [](Clip& c) {
+             c.speed = Rational{2, 2};
+         },
+         ""},
         {"Reversed", [](Clip& c) { c.reversed = true; }, R"("reversed":true,)"},
         {"ConstantCurveOtherThanOne", [](Clip& c) { c.speed_curve = ScalarParam(2.0f); }, R"("speed_ramp":true,)"},
-        {"KeyframedCurveEvenIfFlat", [=](Clip& c) { c.speed_curve = keyframed(1.0f, 1.0f); },
-         R"("speed_ramp":true,)"},
+        {"KeyframedCurveEvenIfFlat", [=](Clip& c) { c.speed_curve = keyframed(1.0f, 1.0f); }, R"("speed_ramp":true,)"},
         {"PitchFollowsSpeed", [](Clip& c) { c.preserve_pitch = false; }, R"("pitch_follows_speed":true,)"},
         {"ConstantVolume", [](Clip& c) { c.volume = ScalarParam(0.5f); }, R"("volume":0.5,)"},
-        {"VolumeWidenedFrom32Bits", [](Clip& c) { c.volume = ScalarParam(0.1f); },
-         R"("volume":0.10000000149011612,)"},
+        {"VolumeWidenedFrom32Bits", [](Clip& c) { c.volume = ScalarParam(0.1f); }, R"("volume":0.10000000149011612,)"},
         {"KeyframedVolumeIsLeftOut", [=](Clip& c) { c.volume = keyframed(0.5f, 0.25f); }, ""},
-        {"Fades", [](Clip& c) { c.fade_in = 15; c.fade_out = 45; }, R"("fade_in":0.5,"fade_out":1.5,)"},
-        {"NonPositiveFadesAreLeftOut", [](Clip& c) { c.fade_in = 0; c.fade_out = -3; }, ""},
-        {"Crop", [](Clip& c) { c.crop = CropRect{0.25f, 0.0f, 0.5f, 1.0f}; }, R"("crop":[0.25,0.0,0.25,0.0],)"},
-        {"CropMarginsIn32BitArithmetic", [](Clip& c) { c.crop = CropRect{0.1f, 0.2f, 0.7f, 0.5f}; },
+        {"Fades",
+         [](Clip& c) {
+             c.fade_in = 15;
+             c.fade_out = 45;
+         },
+         R"("fade_in":0.5,"fade_out":1.5,)"},
+        {"NonPositiveFadesAreLeftOut",
+         [](Clip& c) {
+             c.fade_in = 0;
+             c.fade_out = -3;
+         },
+         ""},
+        {"Crop",
+         [](Clip& c) {
+             c.crop = CropRect{0.25f, 0.0f, 0.5f, 1.0f};
+         },
+         R"("crop":[0.25,0.0,0.25,0.0],)"},
+        {"CropMarginsIn32BitArithmetic",
+         [](Clip& c) {
+             c.crop = CropRect{0.1f, 0.2f, 0.7f, 0.5f};
+         },
          R"("crop":[0.10000000149011612,0.20000000298023224,0.19999998807907104,0.30000001192092896],)"},
-        {"Flips", [](Clip& c) { c.flip_h = true; c.flip_v = true; }, R"("flip_h":true,"flip_v":true,)"},
+        {"Flips",
+         [](Clip& c) {
+             c.flip_h = true;
+             c.flip_v = true;
+         },
+         R"("flip_h":true,"flip_v":true,)"},
         {"Link", [](Clip& c) { c.link = LinkId(9); }, R"("link":9,)"},
         {"EffectDefaultsFromTheRegistry", [](Clip& c) { c.effects.emplace_back("vignette"); },
          R"("effects":[{"effect":"vignette","params":{"amount":0.6000000238418579}}],)"},
@@ -268,9 +296,15 @@ TEST(FileName, LastComponentOrTheWholePath) {
         {"..", ".."},
         {"/a/..", "/a/.."},
         {"/a/../b.wav", "b.wav"},
-        {"/a/\xff" "x.mp4", "\xEF\xBF\xBD" "x.mp4"},
+        {"/a/\xff"
+         "x.mp4",
+         "\xEF\xBF\xBD"
+         "x.mp4"},
         // A cut sequence is one replacement; a stray continuation byte is one each.
-        {"/a/\xE2\x82" "x", "\xEF\xBF\xBD" "x"},
+        {"/a/\xE2\x82"
+         "x",
+         "\xEF\xBF\xBD"
+         "x"},
         {"/a/\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         // Encoded surrogates and overlong forms are not UTF-8.
         {"/a/\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},

@@ -25,11 +25,11 @@ using provider::Message;
 using provider::ProviderError;
 using provider::ToolCall;
 using testing::Exchange;
+using ::testing::HasSubstr;
 using testing::LoopbackServer;
+using ::testing::Not;
 using testing::Piece;
 using testing::sse_head;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAreArray;
 
@@ -51,9 +51,7 @@ struct ChatRun {
 
 ChatRun run_chat(OpenAiCompatProvider& provider, const ChatRequest& request, std::atomic<bool>& cancel) {
     ChatRun run{std::unexpected(ProviderError{ProviderError::Cancelled{}}), {}};
-    run.result = provider.chat(request, cancel, [&](std::string_view fragment) {
-        run.deltas.emplace_back(fragment);
-    });
+    run.result = provider.chat(request, cancel, [&](std::string_view fragment) { run.deltas.emplace_back(fragment); });
     return run;
 }
 
@@ -117,8 +115,8 @@ std::vector<StreamCase> stream_cases() {
         c.deltas = std::move(deltas);
         cases.push_back(std::move(c));
     };
-    const auto add_error = [&](std::string name, std::vector<Piece> pieces, std::string prefix,
-                               std::string suffix = "", ProviderLimits limits = {}) {
+    const auto add_error = [&](std::string name, std::vector<Piece> pieces, std::string prefix, std::string suffix = "",
+                               ProviderLimits limits = {}) {
         StreamCase c;
         c.name = std::move(name);
         c.pieces = std::move(pieces);
@@ -175,8 +173,8 @@ std::vector<StreamCase> stream_cases() {
                    data(json{{"choices", "none"}}), content("ok"), finish("stop"), done}),
               reply_of("ok", {}, FinishReason::Stop), {"ok"});
     add_reply("finish_reason_last_string_wins_null_keeps_it",
-              sse({content("a"), finish("length"), finish(nullptr), done}),
-              reply_of("a", {}, FinishReason::Length), {"a"});
+              sse({content("a"), finish("length"), finish(nullptr), done}), reply_of("a", {}, FinishReason::Length),
+              {"a"});
     add_reply("unknown_finish_reason_without_calls_is_other", sse({content("a"), finish("content_filter"), done}),
               reply_of("a", {}, FinishReason::Other), {"a"});
     add_reply("close_without_done_after_a_finish_reason", sse({content("a"), finish("stop")}),
@@ -204,11 +202,11 @@ std::vector<StreamCase> stream_cases() {
                         call("c2", "split_clip", json{{"clip_id", 3}})},
                        FinishReason::ToolCalls),
               {"Working."});
-    add_reply("only_index_one_gives_an_empty_first_call",
-              sse({tool_fragment(json{{"index", 1}, {"id", "c1"}, {"function", json{{"name", "undo"}}}}),
-                   finish("tool_calls")}),
-              reply_of("", {call("", "", json::object()), call("c1", "undo", json::object())},
-                       FinishReason::ToolCalls));
+    add_reply(
+        "only_index_one_gives_an_empty_first_call",
+        sse({tool_fragment(json{{"index", 1}, {"id", "c1"}, {"function", json{{"name", "undo"}}}}),
+             finish("tool_calls")}),
+        reply_of("", {call("", "", json::object()), call("c1", "undo", json::object())}, FinishReason::ToolCalls));
     add_reply("blank_arguments_become_an_empty_object",
               sse({tool_fragment(json{{"index", 0}, {"function", json{{"name", "a"}}}}),
                    tool_fragment(json{{"index", 1}, {"function", json{{"name", "b"}, {"arguments", "   "}}}}),
@@ -220,11 +218,12 @@ std::vector<StreamCase> stream_cases() {
               sse({tool_fragment(json{{"index", 0}, {"function", json{{"name", "a"}, {"arguments", "{}"}}}}),
                    finish("function_call"), done}),
               reply_of("", {call("", "a", json::object())}, FinishReason::ToolCalls));
-    add_reply("repeated_id_and_name_are_concatenated",
-              sse({tool_fragment(json{{"index", 0}, {"id", "x"}, {"function", json{{"name", "n"}, {"arguments", "{"}}}}),
-                   tool_fragment(json{{"index", 0}, {"id", "x"}, {"function", json{{"name", "n"}, {"arguments", "}"}}}}),
-                   done}),
-              reply_of("", {call("xx", "nn", json::object())}, FinishReason::ToolCalls));
+    add_reply(
+        "repeated_id_and_name_are_concatenated",
+        sse({tool_fragment(json{{"index", 0}, {"id", "x"}, {"function", json{{"name", "n"}, {"arguments", "{"}}}}),
+             tool_fragment(json{{"index", 0}, {"id", "x"}, {"function", json{{"name", "n"}, {"arguments", "}"}}}}),
+             done}),
+        reply_of("", {call("xx", "nn", json::object())}, FinishReason::ToolCalls));
     add_reply("index_that_is_no_non_negative_integer_counts_as_zero",
               sse({tool_fragment(json{{"index", -1}, {"function", json{{"arguments", "{\"a\":"}}}}),
                    tool_fragment(json{{"index", 1.5}, {"function", json{{"arguments", "1"}}}}),
@@ -253,8 +252,9 @@ std::vector<StreamCase> stream_cases() {
     add_error("tool_call_index_above_the_limit", sse({tool_args(256, "{}"), done}),
               "unexpected response from the AI provider: tool-call index 256 is above the limit of 255");
     add_error("non_streaming_json_answer",
-              {{testing::http_response(200, "OK", "application/json",
-                                       R"({"choices":[{"message":{"role":"assistant","content":"hi"},"finish_reason":"stop"}]})"),
+              {{testing::http_response(
+                    200, "OK", "application/json",
+                    R"({"choices":[{"message":{"role":"assistant","content":"hi"},"finish_reason":"stop"}]})"),
                 0}},
               "unexpected response from the AI provider: the response (HTTP 200) holds no event stream");
     add_error("html_page",
@@ -355,8 +355,8 @@ TEST_F(ProviderTest, ChatRequestBytesWithKeyAndTrailingSlashes) {
     EXPECT_EQ(requests[0].body, expected_body);
     EXPECT_EQ(requests[0].request_line(), "POST /v1/chat/completions HTTP/1.1");
     EXPECT_THAT(requests[0].header_lines(),
-                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*"),
-                                           std::string("Content-Type: application/json"),
+                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()),
+                                           std::string("Accept: */*"), std::string("Content-Type: application/json"),
                                            std::string("Authorization: Bearer sk-test-key-123"),
                                            "Content-Length: " + std::to_string(expected_body.size())}));
 }
@@ -373,8 +373,8 @@ TEST_F(ProviderTest, ChatRequestWithoutKeyOrToolsHasNoAuthorizationAndNoToolsMem
     const std::string body = R"({"messages":[{"content":"hi","role":"user"}],"model":"local-model","stream":true})";
     EXPECT_EQ(requests[0].body, body);
     EXPECT_THAT(requests[0].header_lines(),
-                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*"),
-                                           std::string("Content-Type: application/json"),
+                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()),
+                                           std::string("Accept: */*"), std::string("Content-Type: application/json"),
                                            "Content-Length: " + std::to_string(body.size())}));
 }
 
@@ -413,9 +413,10 @@ TEST_F(ProviderTest, LargeBodyIsSentWithoutWaitingForContinue) {
 TEST_F(ProviderTest, OneProviderServesSeveralRequests) {
     // The handle is reused: the GET must not inherit the POST's body or
     // headers.
-    LoopbackServer server({Exchange{sse({content("one"), finish("stop")}), false},
-                           Exchange{{{testing::http_response(200, "OK", "application/json", R"({"data":[]})"), 0}}, false},
-                           Exchange{sse({content("two"), finish("stop")}), false}});
+    LoopbackServer server(
+        {Exchange{sse({content("one"), finish("stop")}), false},
+         Exchange{{{testing::http_response(200, "OK", "application/json", R"({"data":[]})"), 0}}, false},
+         Exchange{sse({content("two"), finish("stop")}), false}});
     OpenAiCompatProvider provider(server.url(), "m", "sk-test-key-123");
     std::atomic<bool> cancel{false};
     EXPECT_EQ(run_chat(provider, simple_request(), cancel).result->content, "one");
@@ -426,9 +427,10 @@ TEST_F(ProviderTest, OneProviderServesSeveralRequests) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].request_line(), "GET /models HTTP/1.1");
     EXPECT_EQ(requests[1].body, "");
-    EXPECT_THAT(requests[1].header_lines(),
-                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*"),
-                                           std::string("Authorization: Bearer sk-test-key-123")}));
+    EXPECT_THAT(
+        requests[1].header_lines(),
+        UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*"),
+                                   std::string("Authorization: Bearer sk-test-key-123")}));
     EXPECT_EQ(requests[2].request_line(), "POST /chat/completions HTTP/1.1");
 }
 
@@ -474,7 +476,8 @@ TEST_P(HttpErrorTest, ChatReportsStatusAndCutBody) {
     ASSERT_FALSE(run.result.has_value());
     const ProviderError expected{ProviderError::Http{static_cast<std::uint16_t>(c.status), c.shown}};
     EXPECT_EQ(run.result.error(), expected);
-    EXPECT_EQ(run.result.error().display(), "the AI provider returned HTTP " + std::to_string(c.status) + ": " + c.shown);
+    EXPECT_EQ(run.result.error().display(),
+              "the AI provider returned HTTP " + std::to_string(c.status) + ": " + c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpErrorTest, ::testing::ValuesIn(http_error_cases()),
@@ -483,11 +486,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpErrorTest, ::testing::ValuesIn(http_error_ca
 TEST_F(ProviderTest, RedirectIsNotFollowed) {
     // The bearer token must not travel to another address.
     LoopbackServer elsewhere({Exchange{sse({content("leak"), finish("stop")}), false}}, std::chrono::seconds(2));
-    LoopbackServer server({Exchange{{{"HTTP/1.1 307 Temporary Redirect\r\nLocation: " +
-                                          elsewhere.url("/v1/chat/completions") +
-                                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-                                      0}},
-                                    false}});
+    LoopbackServer server(
+        {Exchange{{{"HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.url("/v1/chat/completions") +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                    0}},
+                  false}});
     OpenAiCompatProvider provider(server.url("/v1"), "m", "sk-test-key-123");
     std::atomic<bool> cancel{false};
     const ChatRun run = run_chat(provider, simple_request(), cancel);
@@ -523,7 +526,8 @@ TEST_F(ProviderTest, CredentialsAndQueryOfTheBaseUrlStayOutOfErrors) {
                                   std::nullopt);
     std::atomic<bool> cancel{false};
     const std::string text = run_chat(provider, simple_request(), cancel).result.error().display();
-    EXPECT_THAT(text, StartsWith("could not reach the AI provider: http://127.0.0.1:" + std::to_string(port) + "/v1: "));
+    EXPECT_THAT(text,
+                StartsWith("could not reach the AI provider: http://127.0.0.1:" + std::to_string(port) + "/v1: "));
     EXPECT_THAT(text, Not(HasSubstr("hunter2")));
     EXPECT_THAT(text, Not(HasSubstr("token")));
 }
@@ -617,9 +621,9 @@ TEST_F(ProviderTest, ExceptionFromTheDeltaSinkReachesTheCaller) {
     LoopbackServer server({Exchange{sse({content("a"), finish("stop")}), false}});
     OpenAiCompatProvider provider(server.url(), "m", std::nullopt);
     std::atomic<bool> cancel{false};
-    EXPECT_THROW(provider.chat(simple_request(), cancel,
-                               [](std::string_view) { throw std::runtime_error("sink failed"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        provider.chat(simple_request(), cancel, [](std::string_view) { throw std::runtime_error("sink failed"); }),
+        std::runtime_error);
 }
 
 // ---------------------------------------------------------------------------
@@ -678,8 +682,9 @@ TEST_P(ListingTest, CountsModelsOrReportsTheFailure) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].request_line(), "GET /v1/models HTTP/1.1");
-    EXPECT_THAT(requests[0].header_lines(),
-                UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*")}));
+    EXPECT_THAT(
+        requests[0].header_lines(),
+        UnorderedElementsAreArray({"Host: 127.0.0.1:" + std::to_string(server.port()), std::string("Accept: */*")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListingTest, ::testing::ValuesIn(listing_cases()),
@@ -692,16 +697,17 @@ TEST(ProviderErrorText, EveryVariantHasItsFixedText) {
     EXPECT_EQ((ProviderError{ProviderError::NotConfigured{"no model"}}).display(), "AI is not configured: no model");
     EXPECT_EQ((ProviderError{ProviderError::Unreachable{"x"}}).display(), "could not reach the AI provider: x");
     EXPECT_EQ((ProviderError{ProviderError::Http{401, "nope"}}).display(), "the AI provider returned HTTP 401: nope");
-    EXPECT_EQ((ProviderError{ProviderError::BadResponse{"y"}}).display(), "unexpected response from the AI provider: y");
+    EXPECT_EQ((ProviderError{ProviderError::BadResponse{"y"}}).display(),
+              "unexpected response from the AI provider: y");
     EXPECT_EQ((ProviderError{ProviderError::Cancelled{}}).display(), "cancelled");
 }
 
 TEST(WireForm, MessagesAreCompactAndSorted) {
     EXPECT_EQ(to_compact_text(to_openai(Message{Message::Assistant{"", {}}})), R"({"content":"","role":"assistant"})");
-    EXPECT_EQ(to_compact_text(to_openai(Message{Message::Assistant{
-                  "", {call("", "f", json::array({1, "\xC3\xA9"}))}}})),
-              "{\"content\":\"\",\"role\":\"assistant\",\"tool_calls\":[{\"function\":{\"arguments\":\"[1,\\\"\xC3\xA9\\\"]\","
-              "\"name\":\"f\"},\"id\":\"\",\"type\":\"function\"}]}");
+    EXPECT_EQ(
+        to_compact_text(to_openai(Message{Message::Assistant{"", {call("", "f", json::array({1, "\xC3\xA9"}))}}})),
+        "{\"content\":\"\",\"role\":\"assistant\",\"tool_calls\":[{\"function\":{\"arguments\":\"[1,\\\"\xC3\xA9\\\"]\","
+        "\"name\":\"f\"},\"id\":\"\",\"type\":\"function\"}]}");
     EXPECT_EQ(to_compact_text(to_openai(Message{Message::Tool{"c", "\x01"}})),
               R"({"content":"\u0001","role":"tool","tool_call_id":"c"})");
 }

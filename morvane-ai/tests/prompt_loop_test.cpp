@@ -27,12 +27,12 @@ using agent::BridgeOutcome;
 using agent::PromptOptions;
 using agent::PromptOutcome;
 using agent::PromptStatus;
+using nlohmann::json;
 using provider::ChatReply;
 using provider::FinishReason;
 using provider::Message;
 using provider::ProviderError;
 using provider::ToolCall;
-using nlohmann::json;
 
 // One scripted turn: the fragments streamed, then the reply or an error.
 struct Turn {
@@ -40,8 +40,7 @@ struct Turn {
     std::expected<ChatReply, ProviderError> result;
 };
 
-Turn reply(std::string content, std::vector<ToolCall> calls = {},
-           FinishReason finish = FinishReason::Stop) {
+Turn reply(std::string content, std::vector<ToolCall> calls = {}, FinishReason finish = FinishReason::Stop) {
     if (!calls.empty() && finish == FinishReason::Stop) {
         finish = FinishReason::ToolCalls;
     }
@@ -163,12 +162,12 @@ struct LoopRun {
 const describe::EditorContext editor{{5}, 1.25, std::nullopt, std::nullopt};
 
 LoopRun run(ScriptedProvider& chat, RecordingBridge& bridge, const PromptOptions& options,
-        const std::vector<Message>& history = {}, const std::atomic<bool>* cancel = nullptr) {
+            const std::vector<Message>& history = {}, const std::atomic<bool>* cancel = nullptr) {
     static const std::atomic<bool> not_cancelled{false};
     LoopRun r;
-    r.outcome = agent::run_prompt(chat, bridge, editor, history, "make it better", options,
-                                  cancel ? *cancel : not_cancelled,
-                                  [&r](AgentEvent event) { r.events.push_back(std::move(event)); });
+    r.outcome =
+        agent::run_prompt(chat, bridge, editor, history, "make it better", options, cancel ? *cancel : not_cancelled,
+                          [&r](AgentEvent event) { r.events.push_back(std::move(event)); });
     return r;
 }
 
@@ -226,12 +225,14 @@ TEST(PromptLoop, EditsAreAnsweredAndTheGroupIsKept) {
         EXPECT_EQ(request.tools[37].name, "set_canvas");
         EXPECT_EQ(request.tools.back(), wire::describe_project_spec());
     }
-    const std::string system = agent::system_prompt([] {
-        describe::ProjectSummary s;
-        s.name = "v1";
-        s.frame_rate_fps = 30.0;
-        return s;
-    }(), editor);
+    const std::string system = agent::system_prompt(
+        [] {
+            describe::ProjectSummary s;
+            s.name = "v1";
+            s.frame_rate_fps = 30.0;
+            return s;
+        }(),
+        editor);
     EXPECT_EQ(chat.requests[0].messages,
               (std::vector<Message>{Message{Message::System{system}}, earlier[0], earlier[1], user("make it better")}));
 
@@ -365,8 +366,7 @@ TEST(PromptLoop, FailuresRollBackOnceAndKeepTheActionsSoFar) {
         RecordingBridge bridge;
         const LoopRun r = run(chat, bridge, PromptOptions{});
         EXPECT_EQ(failure(r.outcome), c.message) << c.name;
-        EXPECT_EQ(bridge.calls,
-                  (std::vector<std::string>{"summary", "begin", "apply set_track_enabled", "rollback"}))
+        EXPECT_EQ(bridge.calls, (std::vector<std::string>{"summary", "begin", "apply set_track_enabled", "rollback"}))
             << c.name;
         EXPECT_EQ(r.outcome.actions.size(), 1u) << c.name;
         EXPECT_TRUE(r.outcome.history.empty()) << c.name;
@@ -376,7 +376,8 @@ TEST(PromptLoop, FailuresRollBackOnceAndKeepTheActionsSoFar) {
 
 TEST(PromptLoop, DryRunChecksWithoutGroupOrSuffix) {
     ScriptedProvider chat({
-        reply("", {call("c1", "add_track", {{"kind", "text"}, {"name", "T"}}), call("c2", "remove_clip", {{"clip", 999}})}),
+        reply("",
+              {call("c1", "add_track", {{"kind", "text"}, {"name", "T"}}), call("c2", "remove_clip", {{"clip", 999}})}),
         reply("fine"),
     });
     RecordingBridge bridge;
@@ -460,12 +461,15 @@ TEST(PromptLoopOverHttp, StreamedToolCallsAreAppliedAndAnswered) {
             fragment(0, {{"id", "t1"}, {"type", "function"}, {"function", {{"name", "add_track"}, {"arguments", ""}}}}),
             fragment(0, {{"function", {{"arguments", R"({"kind":"te)"}}}}),
             fragment(0, {{"function", {{"arguments", R"(xt","name":"Titles"})"}}}}),
-            fragment(1, {{"id", "t2"}, {"function", {{"name", "add_generated"},
-                                                     {"arguments", R"({"track":41,"generator":{"type":"text",)"
-                                                                   R"("content":"Hello"},"start":0,"duration":2})"}}}}),
+            fragment(1, {{"id", "t2"},
+                         {"function",
+                          {{"name", "add_generated"},
+                           {"arguments", R"({"track":41,"generator":{"type":"text",)"
+                                         R"("content":"Hello"},"start":0,"duration":2})"}}}}),
             fragment(2, {{"id", "t3"}, {"function", {{"name", "remove_clip"}, {"arguments", R"({"clip":999})"}}}}),
-            fragment(3, {{"id", "t4"}, {"function", {{"name", "move_clip"},
-                                                     {"arguments", R"({"clip":42,"to_track":41,"start":1.5})"}}}}),
+            fragment(
+                3, {{"id", "t4"},
+                    {"function", {{"name", "move_clip"}, {"arguments", R"({"clip":42,"to_track":41,"start":1.5})"}}}}),
             data(json::object(), "tool_calls"),
         }),
         stream({data(json{{"content", "Added a title."}}), data(json::object(), "stop")}),

@@ -16,14 +16,14 @@ TEST(Utf8, ValidityOfTroublesomeSequences) {
         {"", true},
         {"plain ascii", true},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", true},
-        {"\xC3", false},                  // truncated two-byte character
-        {"\xE2\x82", false},              // truncated three-byte character
-        {"\xC0\xAF", false},              // overlong "/"
-        {"\xE0\x80\xAF", false},          // overlong "/" in three bytes
-        {"\xED\xA0\x80", false},          // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"\xC3", false},              // truncated two-byte character
+        {"\xE2\x82", false},          // truncated three-byte character
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
+        {"\xED\xA0\x80", false},      // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
         {"\xFF", false},
-        {"a\x80z", false},                // stray continuation byte
+        {"a\x80z", false},  // stray continuation byte
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.text), c.valid) << ::testing::PrintToString(c.text);
@@ -88,8 +88,7 @@ TEST(DisplayUrl, DropsCredentialsQueryAndFragment) {
 }
 
 TEST(Redact, ReplacesEveryOccurrenceOfTheSecret) {
-    EXPECT_EQ(redact_secret("bad key sk-12345678 (sk-12345678)", "sk-12345678"),
-              "bad key [redacted] ([redacted])");
+    EXPECT_EQ(redact_secret("bad key sk-12345678 (sk-12345678)", "sk-12345678"), "bad key [redacted] ([redacted])");
     EXPECT_EQ(redact_secret("nothing here", "sk-12345678"), "nothing here");
     // Too short to tell from ordinary text.
     EXPECT_EQ(redact_secret("a b c", "a"), "a b c");

@@ -47,19 +47,40 @@ public:
         if (t == "boolean") return chance(2);
         if (t == "integer") {
             if (schema.contains("maximum") && schema["maximum"].get<double>() <= 255) return int(rng_() % 256);
-            static const std::uint64_t ids[] = {0, 1, 2, 4, 10, 11, 12, 20, 30, 40, 99, 100, 101, 500,
-                                                4294967295u};
+            static const std::uint64_t ids[] = {0, 1, 2, 4, 10, 11, 12, 20, 30, 40, 99, 100, 101, 500, 4294967295u};
             return ids[rng_() % std::size(ids)];
         }
         if (t == "number") {
-            static const double numbers[] = {0.0, -0.0, 0.01, 0.016, 0.05, 0.5, 1.0 / 3.0, 1, 1.5, 2, 2.5, 3, 9.999,
-                                             10, 100, 100.01, -0.05, -1, -2.5, 1e39, -1e39, 1e300, -1e300,
-                                             9007199254740993.0, std::numeric_limits<double>::denorm_min()};
+            static const double numbers[] = {0.0,
+                                             -0.0,
+                                             0.01,
+                                             0.016,
+                                             0.05,
+                                             0.5,
+                                             1.0 / 3.0,
+                                             1,
+                                             1.5,
+                                             2,
+                                             2.5,
+                                             3,
+                                             9.999,
+                                             10,
+                                             100,
+                                             100.01,
+                                             -0.05,
+                                             -1,
+                                             -2.5,
+                                             1e39,
+                                             -1e39,
+                                             1e300,
+                                             -1e300,
+                                             9007199254740993.0,
+                                             std::numeric_limits<double>::denorm_min()};
             return numbers[rng_() % std::size(numbers)];
         }
         if (t == "string") {
-            static const char* strings[] = {"", "x", "vignette", "glow", "amount", "amount", "radius", "crossfade", "slide",
-                                            "hero", "Hero", "bullet", "intro"};
+            static const char* strings[] = {"",          "x",     "vignette", "glow", "amount", "amount", "radius",
+                                            "crossfade", "slide", "hero",     "Hero", "bullet", "intro"};
             return strings[rng_() % std::size(strings)];
         }
         if (t == "array") {

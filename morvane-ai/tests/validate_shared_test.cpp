@@ -26,7 +26,8 @@ TEST(ValidateNumbers, TextForms) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{2.0, "2"}, {0.1, "0.1"}, {2.5, "2.5"}, {-1.0, "-1"}, {3.0, "3"}, {kInf, "inf"},
+    const Case cases[] = {{2.0, "2"},      {0.1, "0.1"},  {2.5, "2.5"},
+                          {-1.0, "-1"},    {3.0, "3"},    {kInf, "inf"},
                           {-kInf, "-inf"}, {kNaN, "NaN"}, {1e21, "1000000000000000000000"}};
     for (const Case& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
     const std::string huge = number_text(1e300);
@@ -87,8 +88,10 @@ TEST(ValidateSeconds, ConversionTable) {
         std::int64_t ticks;
     };
     const Case cases[] = {
-        {{30, 1}, 1.0 / 3.0, 10}, {{30000, 1001}, 1.0, 30}, {{30, 1}, 0.05, 2},  {{30, 1}, -0.05, -2},
-        {{30, 1}, 0.016, 0},      {{30, 1}, -0.0, 0},        {{30, 1}, 2.5, 75}, {{1, 1}, 9007199254740992.0, 9007199254740992},
+        {{30, 1}, 1.0 / 3.0, 10}, {{30000, 1001}, 1.0, 30},
+        {{30, 1}, 0.05, 2},       {{30, 1}, -0.05, -2},
+        {{30, 1}, 0.016, 0},      {{30, 1}, -0.0, 0},
+        {{30, 1}, 2.5, 75},       {{1, 1}, 9007199254740992.0, 9007199254740992},
     };
     for (const Case& c : cases) {
         auto time = timeline_time(c.rate, "start", c.seconds);
@@ -196,8 +199,8 @@ TEST(ValidateValues, SpeedFactors) {
         double speed;
         m::Rational rational;
     };
-    const Case accepted[] = {{1.5, {3, 2}},     {0.05, {1, 20}},     {100, {100, 1}}, {0.75, {3, 4}},
-                             {0.333, {33, 100}}, {2.004, {2, 1}},    {1.234, {123, 100}}, {1, {1, 1}}};
+    const Case accepted[] = {{1.5, {3, 2}},      {0.05, {1, 20}}, {100, {100, 1}},     {0.75, {3, 4}},
+                             {0.333, {33, 100}}, {2.004, {2, 1}}, {1.234, {123, 100}}, {1, {1, 1}}};
     for (const Case& c : accepted) EXPECT_EQ(*rational_speed(c.speed), c.rational) << c.speed;
     const std::pair<double, const char*> refused[] = {
         {0.049, "speed must be between 0.05 and 100 (got 0.049)"},
@@ -214,8 +217,10 @@ TEST(ValidateValues, KeyframePositionIsInsideTheClip) {
     const m::Clip& clip = *p.clip(m::ClipId(11));  // 2 s .. 3 s
     EXPECT_EQ(*keyframe_position(kRate, clip, 2.0), (m::RationalTime{60, kRate}));
     EXPECT_EQ(keyframe_position(kRate, clip, 2.9)->value, 87);
-    EXPECT_EQ(keyframe_position(kRate, clip, 3.0).error(), "keyframe position 3.000s is outside clip 11 (2.000s to 3.000s)");
-    EXPECT_EQ(keyframe_position(kRate, clip, 1.5).error(), "keyframe position 1.500s is outside clip 11 (2.000s to 3.000s)");
+    EXPECT_EQ(keyframe_position(kRate, clip, 3.0).error(),
+              "keyframe position 3.000s is outside clip 11 (2.000s to 3.000s)");
+    EXPECT_EQ(keyframe_position(kRate, clip, 1.5).error(),
+              "keyframe position 1.500s is outside clip 11 (2.000s to 3.000s)");
     EXPECT_EQ(keyframe_position(kRate, clip, kNaN).error(), "at must be a finite number");
 }
 
@@ -256,7 +261,8 @@ TEST(ValidateValues, EffectIndexAndCatalogues) {
 TEST(ValidateValues, GeneratorLowering) {
     const wire::WireGenerator text{wire::WireGenerator::Text{"hi"}};
     const wire::WireGenerator solid{wire::WireGenerator::Solid{{1, 2, 3, 4}}};
-    const wire::WireGenerator sized{wire::WireGenerator::Shape{wire::WireShape::Rectangle, {5, 6, 7, 8}, 50.0f, std::nullopt}};
+    const wire::WireGenerator sized{
+        wire::WireGenerator::Shape{wire::WireShape::Rectangle, {5, 6, 7, 8}, 50.0f, std::nullopt}};
     m::TextStyle bold;
     bold.bold = true;
     const m::Generator current_text = m::Generator::Text{"old", bold};

@@ -112,7 +112,8 @@ TEST(WireCatalogue, EnumerationAndOptionalFieldFragments) {
     // type's own text, blank line included.
     const json& kind = schema_of(specs, "add_track").at("properties").at("kind");
     ASSERT_EQ(kind.at("oneOf").size(), 4u);
-    EXPECT_EQ(kind.at("oneOf")[3], (json{{"type", "string"}, {"const", "sticker"},
+    EXPECT_EQ(kind.at("oneOf")[3], (json{{"type", "string"},
+                                         {"const", "sticker"},
                                          {"description", "Graphic overlays: solid colors and shapes."}}));
     EXPECT_NE(kind.at("description").get<std::string>().find("target.\n\nThe engine"), std::string::npos);
 
@@ -142,7 +143,8 @@ TEST(WireCatalogue, EnumerationAndOptionalFieldFragments) {
 
     const json& background = schema_of(specs, "set_canvas").at("properties").at("background");
     EXPECT_EQ(background.at("type"), (json{"array", "null"}));
-    EXPECT_EQ(background.at("items"), (json{{"type", "integer"}, {"format", "uint8"}, {"minimum", 0}, {"maximum", 255}}));
+    EXPECT_EQ(background.at("items"),
+              (json{{"type", "integer"}, {"format", "uint8"}, {"minimum", 0}, {"maximum", 255}}));
     EXPECT_EQ(background.at("minItems"), 3);
     EXPECT_EQ(background.at("maxItems"), 3);
 
@@ -179,9 +181,9 @@ TEST(WireCatalogue, GeneratorFragmentIsInlinedForBothTools) {
     EXPECT_EQ(shape.at("required"), (json{"type", "shape", "rgba"}));
     EXPECT_EQ(shape.at("properties").at("width").at("type"), (json{"number", "null"}));
     EXPECT_EQ(shape.at("properties").at("height").at("format"), "float");
-    EXPECT_EQ(shape.at("properties").at("shape"),
-              (json{{"type", "string"}, {"enum", {"rectangle", "ellipse"}},
-                    {"description", "Geometry of a generated shape clip."}}));
+    EXPECT_EQ(shape.at("properties").at("shape"), (json{{"type", "string"},
+                                                        {"enum", {"rectangle", "ellipse"}},
+                                                        {"description", "Geometry of a generated shape clip."}}));
     EXPECT_EQ(shape.at("properties").at("rgba").at("minItems"), 4);
 }
 
@@ -194,7 +196,8 @@ TEST(WireSchema, AdmittingNull) {
         {"true", "true"},
         {"false", R"({"type": "null"})"},
         {"{}", "{}"},
-        {R"({"anyOf": [{"type": "string"}, {"type": "null"}]})", R"({"anyOf": [{"type": "string"}, {"type": "null"}]})"},
+        {R"({"anyOf": [{"type": "string"}, {"type": "null"}]})",
+         R"({"anyOf": [{"type": "string"}, {"type": "null"}]})"},
         {R"({"anyOf": [{"type": ["string", "null"]}]})", R"({"anyOf": [{"type": ["string", "null"]}]})"},
         {R"({"anyOf": [{"type": "string"}]})", R"({"anyOf": [{"anyOf": [{"type": "string"}]}, {"type": "null"}]})"},
         {R"({"oneOf": [{"const": 1}], "description": "d"})",

@@ -36,8 +36,7 @@ std::string outcome(const std::string& tool, const std::string& arguments) {
 template <class R>
 R decoded(const std::string& tool, const std::string& arguments) {
     auto command = WireCommand::from_tool_call(tool, json::parse(arguments));
-    EXPECT_TRUE(command.has_value()) << tool << " " << arguments << ": "
-                                     << (command ? "" : command.error().message());
+    EXPECT_TRUE(command.has_value()) << tool << " " << arguments << ": " << (command ? "" : command.error().message());
     if (!command) {
         return R{};
     }
@@ -74,21 +73,44 @@ TEST(WireDecode, ArgumentsThatAreNeitherObjectNorArray) {
 
 TEST(WireDecode, EveryToolNamesItsOwnRecord) {
     const std::vector<std::pair<std::string, std::string>> tools = {
-        {"add_track", "AddTrack"}, {"add_clip", "AddClip"}, {"add_generated", "AddGenerated"},
-        {"set_generator", "SetGenerator"}, {"set_clip_transform", "SetClipTransform"},
-        {"set_clip_crop", "SetClipCrop"}, {"add_effect", "AddEffect"}, {"remove_effect", "RemoveEffect"},
-        {"set_effect_param", "SetEffectParam"}, {"add_transition", "AddTransition"},
-        {"remove_transition", "RemoveTransition"}, {"set_transition", "SetTransition"},
-        {"set_param_keyframe", "SetParamKeyframe"}, {"remove_param_keyframe", "RemoveParamKeyframe"},
-        {"set_param_constant", "SetParamConstant"}, {"set_clip_speed", "SetClipSpeed"},
-        {"set_speed_curve", "SetSpeedCurve"}, {"set_clip_pitch", "SetClipPitch"}, {"set_clip_audio", "SetClipAudio"},
-        {"set_denoise", "SetDenoise"}, {"duck", "Duck"}, {"detect_beats", "DetectBeats"},
-        {"split_clip", "SplitClip"}, {"trim_clip", "TrimClip"}, {"move_clip", "MoveClip"},
-        {"remove_clip", "RemoveClip"}, {"remove_track", "RemoveTrack"}, {"set_track_enabled", "SetTrackEnabled"},
-        {"set_track_muted", "SetTrackMuted"}, {"set_track_locked", "SetTrackLocked"},
-        {"ripple_delete", "RippleDelete"}, {"shift_clips", "ShiftClips"}, {"ripple_insert", "RippleInsert"},
-        {"link_clips", "LinkClips"}, {"add_marker", "AddMarker"}, {"remove_marker", "RemoveMarker"},
-        {"set_marker", "SetMarker"}, {"set_canvas", "SetCanvas"},
+        {"add_track", "AddTrack"},
+        {"add_clip", "AddClip"},
+        {"add_generated", "AddGenerated"},
+        {"set_generator", "SetGenerator"},
+        {"set_clip_transform", "SetClipTransform"},
+        {"set_clip_crop", "SetClipCrop"},
+        {"add_effect", "AddEffect"},
+        {"remove_effect", "RemoveEffect"},
+        {"set_effect_param", "SetEffectParam"},
+        {"add_transition", "AddTransition"},
+        {"remove_transition", "RemoveTransition"},
+        {"set_transition", "SetTransition"},
+        {"set_param_keyframe", "SetParamKeyframe"},
+        {"remove_param_keyframe", "RemoveParamKeyframe"},
+        {"set_param_constant", "SetParamConstant"},
+        {"set_clip_speed", "SetClipSpeed"},
+        {"set_speed_curve", "SetSpeedCurve"},
+        {"set_clip_pitch", "SetClipPitch"},
+        {"set_clip_audio", "SetClipAudio"},
+        {"set_denoise", "SetDenoise"},
+        {"duck", "Duck"},
+        {"detect_beats", "DetectBeats"},
+        {"split_clip", "SplitClip"},
+        {"trim_clip", "TrimClip"},
+        {"move_clip", "MoveClip"},
+        {"remove_clip", "RemoveClip"},
+        {"remove_track", "RemoveTrack"},
+        {"set_track_enabled", "SetTrackEnabled"},
+        {"set_track_muted", "SetTrackMuted"},
+        {"set_track_locked", "SetTrackLocked"},
+        {"ripple_delete", "RippleDelete"},
+        {"shift_clips", "ShiftClips"},
+        {"ripple_insert", "RippleInsert"},
+        {"link_clips", "LinkClips"},
+        {"add_marker", "AddMarker"},
+        {"remove_marker", "RemoveMarker"},
+        {"set_marker", "SetMarker"},
+        {"set_canvas", "SetCanvas"},
     };
     ASSERT_EQ(tools.size(), 38u);
     for (const auto& [tool, record] : tools) {
@@ -205,7 +227,8 @@ TEST(WireDecode, FloatBoolTextAndListFields) {
          R"(invalid type: string "a", expected f64)"},
         {"set_canvas", R"({"background": [255, 0]})", "invalid length 2, expected an array of length 3"},
         {"set_canvas", R"({"background": [1, 2, 3, 4]})", "invalid length 4, expected fewer elements in array"},
-        {"set_canvas", R"({"background": "#ff0000"})", R"(invalid type: string "#ff0000", expected an array of length 3)"},
+        {"set_canvas", R"({"background": "#ff0000"})",
+         R"(invalid type: string "#ff0000", expected an array of length 3)"},
     });
     const auto split = decoded<SplitClip>("split_clip", R"({"clip": 1, "at": 2})");
     EXPECT_EQ(split.at, 2.0);
@@ -229,7 +252,8 @@ TEST(WireDecode, EnumerationValues) {
         {"set_canvas", R"({"aspect": {"16:9": null}})", "ok"},
         {"set_canvas", R"({"aspect": {"16:9": 1}})", "invalid type: integer `1`, expected unit"},
         {"set_canvas", R"({"aspect": {}})", "invalid value: map, expected map with a single key"},
-        {"set_canvas", R"({"aspect": {"16:9": null, "1:1": null}})", "invalid value: map, expected map with a single key"},
+        {"set_canvas", R"({"aspect": {"16:9": null, "1:1": null}})",
+         "invalid value: map, expected map with a single key"},
         // The key is matched before the value is looked at.
         {"set_canvas", R"({"aspect": {"16x9": 1}})",
          "unknown variant `16x9`, expected one of `auto`, `16:9`, `9:16`, `1:1`, `4:5`, `21:9`"},
@@ -282,19 +306,19 @@ TEST(WireDecode, GeneratorTag) {
          "unknown variant `x`, expected one of `text`, `solid`, `shape`"},
         {"add_generated", R"({"track": 1, "start": 0, "duration": 1, "generator": ["text", "Hi"]})", "ok"},
     });
-    const auto generated =
-        decoded<AddGenerated>("add_generated", R"({"track": 1, "start": 0, "duration": 1, "generator": ["text", "Hi"]})");
+    const auto generated = decoded<AddGenerated>(
+        "add_generated", R"({"track": 1, "start": 0, "duration": 1, "generator": ["text", "Hi"]})");
     EXPECT_EQ(generated.generator, WireGenerator{WireGenerator::Text{"Hi"}});
 }
 
 TEST(WireDecode, GeneratorVariantFields) {
-    const auto with = [](const std::string& generator) {
-        return R"({"clip": 4, "generator": )" + generator + "}";
-    };
+    const auto with = [](const std::string& generator) { return R"({"clip": 4, "generator": )" + generator + "}"; };
     check({
         {"set_generator", with(R"({"type": "text"})").c_str(), "missing field `content`"},
-        {"set_generator", with(R"({"type": "text", "content": 5})").c_str(), "invalid type: integer `5`, expected a string"},
-        {"set_generator", with(R"({"type": "text", "content": null})").c_str(), "invalid type: null, expected a string"},
+        {"set_generator", with(R"({"type": "text", "content": 5})").c_str(),
+         "invalid type: integer `5`, expected a string"},
+        {"set_generator", with(R"({"type": "text", "content": null})").c_str(),
+         "invalid type: null, expected a string"},
         {"set_generator", with(R"({"type": "text", "content": "Hi", "font": "Serif"})").c_str(), "ok"},
         {"set_generator", with(R"({"type": "solid"})").c_str(), "missing field `rgba`"},
         {"set_generator", with(R"({"type": "solid", "rgba": [1, 2, 3]})").c_str(),
@@ -309,12 +333,14 @@ TEST(WireDecode, GeneratorVariantFields) {
          "invalid value: map, expected map with a single key"},
         {"set_generator", with(R"({"type": "shape", "shape": 1, "rgba": [0, 0, 0, 255]})").c_str(),
          "invalid type: integer `1`, expected string or map"},
-        {"set_generator", with(R"({"type": "shape", "shape": {"ellipse": null}, "rgba": [0, 0, 0, 255]})").c_str(), "ok"},
-        {"set_generator", with(R"({"type": "shape", "shape": "ellipse", "rgba": [0, 0, 0, 255], "width": "big"})").c_str(),
+        {"set_generator", with(R"({"type": "shape", "shape": {"ellipse": null}, "rgba": [0, 0, 0, 255]})").c_str(),
+         "ok"},
+        {"set_generator",
+         with(R"({"type": "shape", "shape": "ellipse", "rgba": [0, 0, 0, 255], "width": "big"})").c_str(),
          R"(invalid type: string "big", expected f32)"},
         {"set_generator", with(R"({"type": "shape", "rgba": [0, 0, 0, 255]})").c_str(), "missing field `shape`"},
-        {"set_generator", with(R"({"type": "shape", "shape": "ellipse", "rgba": [0, 0, 0, 255], "width": null})").c_str(),
-         "ok"},
+        {"set_generator",
+         with(R"({"type": "shape", "shape": "ellipse", "rgba": [0, 0, 0, 255], "width": null})").c_str(), "ok"},
         // Positional variant fields, counted after the tag.
         {"set_generator", with(R"(["solid"])").c_str(),
          "invalid length 0, expected struct variant WireGenerator::Solid with 1 element"},
@@ -358,9 +384,9 @@ TEST(WireDecode, FieldTypesDecodeOnTheirOwn) {
 
 TEST(WireEnums, NamesReadBackAndDebugTexts) {
     const std::pair<WireCanvasAspect, const char*> aspects[] = {
-        {WireCanvasAspect::Auto, "auto"},         {WireCanvasAspect::Ratio16x9, "16:9"},
-        {WireCanvasAspect::Ratio9x16, "9:16"},    {WireCanvasAspect::Ratio1x1, "1:1"},
-        {WireCanvasAspect::Ratio4x5, "4:5"},      {WireCanvasAspect::Ratio21x9, "21:9"},
+        {WireCanvasAspect::Auto, "auto"},      {WireCanvasAspect::Ratio16x9, "16:9"},
+        {WireCanvasAspect::Ratio9x16, "9:16"}, {WireCanvasAspect::Ratio1x1, "1:1"},
+        {WireCanvasAspect::Ratio4x5, "4:5"},   {WireCanvasAspect::Ratio21x9, "21:9"},
     };
     for (const auto& [aspect, text] : aspects) {
         EXPECT_EQ(name(aspect), text);

@@ -16,9 +16,12 @@ std::vector<std::uint8_t> from_hex(std::string_view hex) {
     int nibble = -1;
     for (char c : hex) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else continue;  // spaces and separators
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else
+            continue;  // spaces and separators
         if (nibble < 0) {
             nibble = v;
         } else {

@@ -7,9 +7,9 @@
 #include "morvane/support/log.hpp"
 #include "programs.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstring>
-#include <fmt/format.h>
 
 namespace morvane::compositor {
 
@@ -122,12 +122,11 @@ vk::Pipeline make_render_pipeline(GpuContextImpl& ctx, VkRenderPass pass, VkPipe
     multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
 
     VkPipelineColorBlendAttachmentState attachment{};
-    attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                                VK_COLOR_COMPONENT_A_BIT;
+    attachment.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     if (blend != Blend::None) {
         attachment.blendEnable = VK_TRUE;
-        attachment.srcColorBlendFactor =
-            blend == Blend::StraightOver ? VK_BLEND_FACTOR_SRC_ALPHA : VK_BLEND_FACTOR_ONE;
+        attachment.srcColorBlendFactor = blend == Blend::StraightOver ? VK_BLEND_FACTOR_SRC_ALPHA : VK_BLEND_FACTOR_ONE;
         attachment.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
         attachment.colorBlendOp = VK_BLEND_OP_ADD;
         attachment.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
@@ -188,8 +187,8 @@ TransitionRegistry build_transition_registry(GpuContextImpl& ctx, VkRenderPass p
     TransitionRegistry registry;
     for (const TransitionTableRow& row : transition_table()) {
         vk::ShaderModule fragment = make_module(ctx, row.program, Stage::Fragment, "transition_pass");
-        registry.pipelines.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
-                                                          Blend::None, "transition_pipeline"));
+        registry.pipelines.push_back(
+            make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(), Blend::None, "transition_pipeline"));
         registry.index.emplace(std::string(row.name), registry.pipelines.size() - 1);
     }
     return registry;
@@ -212,9 +211,9 @@ vk::Framebuffer make_framebuffer(GpuContextImpl& ctx, VkRenderPass pass, const v
 
 vk::Image make_render_target(GpuContextImpl& ctx, VkRenderPass pass, std::uint32_t width, std::uint32_t height,
                              VkImageUsageFlags extra_usage, const char* label) {
-    vk::Image image = vk::create_image(ctx, canvas_format, width, height,
-                                       VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | extra_usage,
-                                       label);
+    vk::Image image =
+        vk::create_image(ctx, canvas_format, width, height,
+                         VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | extra_usage, label);
     image.framebuffer = make_framebuffer(ctx, pass, image, label);
     return image;
 }
@@ -388,8 +387,8 @@ void CompositorImpl::ensure_target(std::uint32_t width, std::uint32_t height) {
     }
     CachedTarget fresh;
     fresh.padded_bytes_per_row = (width + 63) / 64 * 256;
-    fresh.texture = make_render_target(*ctx, clear_pass.get(), width, height, VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                                       "composite_target");
+    fresh.texture =
+        make_render_target(*ctx, clear_pass.get(), width, height, VK_IMAGE_USAGE_TRANSFER_SRC_BIT, "composite_target");
     fresh.readback = vk::create_buffer(*ctx, VkDeviceSize{fresh.padded_bytes_per_row} * height,
                                        VK_BUFFER_USAGE_TRANSFER_DST_BIT, vk::HostAccess::Read, "readback");
     fresh.width = width;
@@ -439,9 +438,9 @@ vk::Image& UploadPool::acquire(GpuContextImpl& ctx, VkFormat format, std::uint32
     std::size_t& cursor = cursors[key];
     if (cursor == list.size()) {
         try {
-            list.push_back(std::make_unique<vk::Image>(vk::create_image(
-                ctx, format, width, height, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
-                "layer_upload")));
+            list.push_back(std::make_unique<vk::Image>(
+                vk::create_image(ctx, format, width, height,
+                                 VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, "layer_upload")));
         } catch (...) {
             borrowed = false;
             throw;
@@ -587,8 +586,7 @@ std::expected<Compositor, CompositorError> Compositor::create(GpuContext& contex
     }
 }
 
-std::expected<void, CompositorError> Compositor::ensure_target(GpuContext&, std::uint32_t width,
-                                                               std::uint32_t height) {
+std::expected<void, CompositorError> Compositor::ensure_target(GpuContext&, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || !impl_->canvas_fits(width, height, false)) {
         return std::unexpected(CompositorError::invalid_canvas(width, height));
     }

@@ -8,8 +8,8 @@
 
 #include <array>
 #include <compare>
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,8 +159,7 @@ bool fills_canvas_exactly(const CompositeLayer& layer, std::uint32_t canvas_widt
 // coordinates, -0.5..0.5) can touch: its bounding box and one more pixel on each side,
 // within the canvas. None when the placement is not a number.
 std::optional<VkRect2D> quad_pixel_bounds(std::uint32_t canvas_width, std::uint32_t canvas_height,
-                                          const LayerPlacement& placement, double a0, double a1, double b0,
-                                          double b1);
+                                          const LayerPlacement& placement, double a0, double a1, double b0, double b1);
 
 // The canvas pixels outside which a draw of the layer's quad samples only fully transparent
 // texels (and so leaves every pixel as it was); none when that is most of the quad anyway.

@@ -22,7 +22,8 @@ VKAPI_ATTR VkBool32 VKAPI_CALL on_debug_message(VkDebugUtilsMessageSeverityFlagB
     auto* ctx = static_cast<GpuContextImpl*>(user);
     const char* text = data != nullptr && data->pMessage != nullptr ? data->pMessage : "";
     const bool from_validation =
-        (types & (VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT)) != 0;
+        (types & (VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT)) !=
+        0;
     if (from_validation && ctx != nullptr) {
         ctx->validation_messages.fetch_add(1, std::memory_order_relaxed);
     }
@@ -46,11 +47,11 @@ bool has_extension(const std::vector<VkExtensionProperties>& list, const char* n
 // device (lavapipe) last, but a CPU device is still usable.
 int preference(VkPhysicalDeviceType type) {
     switch (type) {
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 4;
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 3;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU: return 1;
-    default: return 0;
+        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 4;
+        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 3;
+        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
+        case VK_PHYSICAL_DEVICE_TYPE_CPU: return 1;
+        default: return 0;
     }
 }
 
@@ -146,8 +147,7 @@ std::uint32_t GpuContextImpl::memory_type(std::uint32_t type_bits, VkMemoryPrope
                                           VkMemoryPropertyFlags preferred) const {
     for (const VkMemoryPropertyFlags wanted : {required | preferred, required}) {
         for (std::uint32_t i = 0; i < memory_properties.memoryTypeCount; ++i) {
-            if ((type_bits & (1u << i)) != 0 &&
-                (memory_properties.memoryTypes[i].propertyFlags & wanted) == wanted) {
+            if ((type_bits & (1u << i)) != 0 && (memory_properties.memoryTypes[i].propertyFlags & wanted) == wanted) {
                 return i;
             }
         }

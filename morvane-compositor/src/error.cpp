@@ -35,18 +35,13 @@ CompositorError CompositorError::rgba_size_mismatch(std::uint64_t got_bytes, std
 
 std::string CompositorError::message() const {
     switch (kind_) {
-    case Kind::NoAdapter:
-        return "no GPU adapter available";
-    case Kind::RequestDevice:
-        return fmt::format("failed to request GPU device: {}", device_error_);
-    case Kind::InvalidCanvas:
-        return fmt::format("invalid canvas dimensions: {}x{}", first_, second_);
-    case Kind::InvalidYuvLayer:
-        return fmt::format("invalid YUV layer dimensions: {}x{}", first_, second_);
-    case Kind::RgbaSizeMismatch:
-        return fmt::format("layer RGBA buffer size mismatch: got {} bytes, expected {}", first_, second_);
-    case Kind::BufferMapFailed:
-        return "GPU buffer map failed";
+        case Kind::NoAdapter: return "no GPU adapter available";
+        case Kind::RequestDevice: return fmt::format("failed to request GPU device: {}", device_error_);
+        case Kind::InvalidCanvas: return fmt::format("invalid canvas dimensions: {}x{}", first_, second_);
+        case Kind::InvalidYuvLayer: return fmt::format("invalid YUV layer dimensions: {}x{}", first_, second_);
+        case Kind::RgbaSizeMismatch:
+            return fmt::format("layer RGBA buffer size mismatch: got {} bytes, expected {}", first_, second_);
+        case Kind::BufferMapFailed: return "GPU buffer map failed";
     }
     return {};
 }

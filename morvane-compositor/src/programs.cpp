@@ -139,8 +139,6 @@ std::span<const std::uint32_t> spirv(std::string_view program, Stage stage) {
     return {};
 }
 
-std::size_t program_count() {
-    return 24;
-}
+std::size_t program_count() { return 24; }
 
 }  // namespace morvane::compositor::programs

@@ -1,15 +1,15 @@
 // The two compositing calls: RGBA read-back and the GPU conversion to YUV 4:2:0.
 
+#include "readback.hpp"
 #include "compositor_impl.hpp"
 #include "morvane/compositor/compositor.hpp"
 #include "morvane/support/log.hpp"
-#include "readback.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
-#include <fmt/format.h>
 
 namespace morvane::compositor {
 
@@ -186,8 +186,8 @@ struct ClipScope {
 
 }  // namespace
 
-std::expected<void, CompositorError> map_read_buffer(GpuContextImpl& ctx, vk::Buffer& buffer,
-                                                     const std::function<void(std::span<const std::uint8_t>)>& consumer) {
+std::expected<void, CompositorError> map_read_buffer(
+    GpuContextImpl& ctx, vk::Buffer& buffer, const std::function<void(std::span<const std::uint8_t>)>& consumer) {
     // The buffer stays mapped for its life; the GPU work that filled it has completed
     // (every submission is waited for), so only non-coherent memory needs invalidating.
     if (buffer.mapped == nullptr) {

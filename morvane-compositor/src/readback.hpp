@@ -14,7 +14,7 @@ namespace morvane::compositor {
 
 // Hands the whole mapped buffer to `consumer`; BufferMapFailed when it cannot be mapped
 // (the consumer is then not called).
-std::expected<void, CompositorError> map_read_buffer(GpuContextImpl& ctx, vk::Buffer& buffer,
-                                                     const std::function<void(std::span<const std::uint8_t>)>& consumer);
+std::expected<void, CompositorError> map_read_buffer(
+    GpuContextImpl& ctx, vk::Buffer& buffer, const std::function<void(std::span<const std::uint8_t>)>& consumer);
 
 }  // namespace morvane::compositor

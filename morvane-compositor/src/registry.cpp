@@ -56,13 +56,9 @@ constexpr std::array<TransitionTableRow, 8> transitions{{
 
 }  // namespace
 
-std::span<const EffectTableRow> effect_table() {
-    return effects;
-}
+std::span<const EffectTableRow> effect_table() { return effects; }
 
-std::span<const TransitionTableRow> transition_table() {
-    return transitions;
-}
+std::span<const TransitionTableRow> transition_table() { return transitions; }
 
 std::optional<std::size_t> effect_param_index(std::string_view effect, std::string_view param) {
     for (const auto& row : effects) {

@@ -146,7 +146,9 @@ std::expected<void, CompositorError> check_layer_storage(std::span<const Composi
 
 InkBox find_ink_box(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
     const std::size_t row_bytes = std::size_t{width} * 4;
-    const auto inked = [&](std::uint32_t x, std::uint32_t y) { return rgba[y * row_bytes + std::size_t{x} * 4 + 3] != 0; };
+    const auto inked = [&](std::uint32_t x, std::uint32_t y) {
+        return rgba[y * row_bytes + std::size_t{x} * 4 + 3] != 0;
+    };
     const auto row_has_ink = [&](std::uint32_t y) {
         // Eight bytes (two pixels) at a time; the alpha bytes are the top byte of each half.
         const std::uint8_t* row = rgba.data() + y * row_bytes;
@@ -245,8 +247,7 @@ std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t ca
 }
 
 std::optional<VkRect2D> quad_pixel_bounds(std::uint32_t canvas_width, std::uint32_t canvas_height,
-                                          const LayerPlacement& placement, double a0, double a1, double b0,
-                                          double b1) {
+                                          const LayerPlacement& placement, double a0, double a1, double b0, double b1) {
     constexpr double unbounded = 1e30;
     const double w = placement.size[0];
     const double h = placement.size[1];
@@ -331,8 +332,9 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
                                &region);
         sample_in_fragment(cmd, texture);
     };
-    const auto upload = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t rows,
-                            const auto& fill) { upload_rows(texture, bytes_per_row, 0, rows, fill); };
+    const auto upload = [&](vk::Image& texture, std::uint32_t bytes_per_row, std::uint32_t rows, const auto& fill) {
+        upload_rows(texture, bytes_per_row, 0, rows, fill);
+    };
 
     if (const auto* rgba = std::get_if<Rgba>(&layer.content)) {
         // Texels with zero alpha leave the target as it was (straight and premultiplied
@@ -343,8 +345,8 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         if (ink.empty()) {
             return std::nullopt;
         }
-        const auto scissor = ink_scissor(canvas_width, canvas_height, layer.placement, layer.uv_rect, rgba->width,
-                                         rgba->height, ink);
+        const auto scissor =
+            ink_scissor(canvas_width, canvas_height, layer.placement, layer.uv_rect, rgba->width, rgba->height, ink);
         if (scissor && (scissor->extent.width == 0 || scissor->extent.height == 0)) {
             return std::nullopt;  // the ink lies outside the canvas
         }
@@ -357,7 +359,8 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         } else {
             sample_in_fragment(cmd, texture);
         }
-        const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity, 0.0f);
+        const auto block =
+            placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity, 0.0f);
         const auto slice = uniform(bytes_of(block));
         VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "blit_bind");
         DescriptorWrites w(set);
@@ -375,12 +378,12 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         vk::Image& u_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
         vk::Image& v_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
         // Planes go up tightly packed: the visible part of each row, without stride padding.
-        const auto tight_into = [](const std::vector<std::uint8_t>& plane, std::uint32_t row_width,
-                                   std::uint32_t first, std::uint32_t rows, std::uint32_t stride) {
+        const auto tight_into = [](const std::vector<std::uint8_t>& plane, std::uint32_t row_width, std::uint32_t first,
+                                   std::uint32_t rows, std::uint32_t stride) {
             return [&plane, row_width, first, rows, stride](std::uint8_t* dst) {
                 for (std::uint32_t i = 0; i < rows; ++i) {
-                    std::memcpy(dst + std::size_t{i} * row_width,
-                                plane.data() + std::size_t{first + i} * stride, row_width);
+                    std::memcpy(dst + std::size_t{i} * row_width, plane.data() + std::size_t{first + i} * stride,
+                                row_width);
                 }
             };
         };
@@ -445,8 +448,12 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     info.pClearValues = &clear;
     vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
     // Flipped viewport: clip-space y points up, as the placement maths assumes.
-    VkViewport viewport{0.0f, static_cast<float>(target_image.height), static_cast<float>(target_image.width),
-                        -static_cast<float>(target_image.height), 0.0f, 1.0f};
+    VkViewport viewport{0.0f,
+                        static_cast<float>(target_image.height),
+                        static_cast<float>(target_image.width),
+                        -static_cast<float>(target_image.height),
+                        0.0f,
+                        1.0f};
     vkCmdSetViewport(cmd, 0, 1, &viewport);
     pass_scissor = area;
     vkCmdSetScissor(cmd, 0, 1, &pass_scissor);
@@ -462,12 +469,12 @@ void CompositorImpl::draw(const PreparedDraw& prepared) {
         // The draw's own limit within the pass's.
         const std::int64_t x0 = std::max(prepared.scissor->offset.x, pass_scissor.offset.x);
         const std::int64_t y0 = std::max(prepared.scissor->offset.y, pass_scissor.offset.y);
-        const std::int64_t x1 = std::min<std::int64_t>(
-            std::int64_t{prepared.scissor->offset.x} + prepared.scissor->extent.width,
-            std::int64_t{pass_scissor.offset.x} + pass_scissor.extent.width);
-        const std::int64_t y1 = std::min<std::int64_t>(
-            std::int64_t{prepared.scissor->offset.y} + prepared.scissor->extent.height,
-            std::int64_t{pass_scissor.offset.y} + pass_scissor.extent.height);
+        const std::int64_t x1 =
+            std::min<std::int64_t>(std::int64_t{prepared.scissor->offset.x} + prepared.scissor->extent.width,
+                                   std::int64_t{pass_scissor.offset.x} + pass_scissor.extent.width);
+        const std::int64_t y1 =
+            std::min<std::int64_t>(std::int64_t{prepared.scissor->offset.y} + prepared.scissor->extent.height,
+                                   std::int64_t{pass_scissor.offset.y} + pass_scissor.extent.height);
         if (x1 <= x0 || y1 <= y0) {
             return;  // nothing of the draw lies inside the pass
         }
@@ -517,8 +524,8 @@ vk::Image& CompositorImpl::run_effect_chain(std::uint32_t width, std::uint32_t h
     return *source;
 }
 
-void CompositorImpl::composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view,
-                                              bool clear_first, float opacity) {
+void CompositorImpl::composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
+                                              float opacity) {
     const auto slice = uniform(bytes_of(full_canvas_placement(opacity)));
     VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "composite_bind");
     DescriptorWrites w(set);

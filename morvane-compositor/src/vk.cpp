@@ -14,17 +14,17 @@ void check(VkResult result, const char* what) {
 
 std::string result_text(VkResult result) {
     switch (result) {
-    case VK_ERROR_OUT_OF_HOST_MEMORY: return "out of host memory";
-    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "out of device memory";
-    case VK_ERROR_INITIALIZATION_FAILED: return "initialization failed";
-    case VK_ERROR_DEVICE_LOST: return "device lost";
-    case VK_ERROR_MEMORY_MAP_FAILED: return "memory map failed";
-    case VK_ERROR_LAYER_NOT_PRESENT: return "layer not present";
-    case VK_ERROR_EXTENSION_NOT_PRESENT: return "extension not present";
-    case VK_ERROR_FEATURE_NOT_PRESENT: return "feature not present";
-    case VK_ERROR_INCOMPATIBLE_DRIVER: return "incompatible driver";
-    case VK_ERROR_TOO_MANY_OBJECTS: return "too many objects";
-    default: return fmt::format("VkResult {}", static_cast<int>(result));
+        case VK_ERROR_OUT_OF_HOST_MEMORY: return "out of host memory";
+        case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "out of device memory";
+        case VK_ERROR_INITIALIZATION_FAILED: return "initialization failed";
+        case VK_ERROR_DEVICE_LOST: return "device lost";
+        case VK_ERROR_MEMORY_MAP_FAILED: return "memory map failed";
+        case VK_ERROR_LAYER_NOT_PRESENT: return "layer not present";
+        case VK_ERROR_EXTENSION_NOT_PRESENT: return "extension not present";
+        case VK_ERROR_FEATURE_NOT_PRESENT: return "feature not present";
+        case VK_ERROR_INCOMPATIBLE_DRIVER: return "incompatible driver";
+        case VK_ERROR_TOO_MANY_OBJECTS: return "too many objects";
+        default: return fmt::format("VkResult {}", static_cast<int>(result));
     }
 }
 
@@ -78,8 +78,7 @@ Buffer create_buffer(GpuContextImpl& ctx, VkDeviceSize size, VkBufferUsageFlags 
     std::uint32_t type = 0;
     out.memory = allocate(ctx, requirements, required, preferred, &type);
     check(vkBindBufferMemory(ctx.device, buffer, out.memory.get(), 0), "vkBindBufferMemory");
-    out.coherent =
-        (ctx.memory_properties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0;
+    out.coherent = (ctx.memory_properties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0;
     if (host != HostAccess::None) {
         // A failed mapping is reported when the buffer's contents are needed.
         if (vkMapMemory(ctx.device, out.memory.get(), 0, VK_WHOLE_SIZE, 0, &out.mapped) != VK_SUCCESS) {

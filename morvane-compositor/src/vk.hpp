@@ -22,8 +22,7 @@ public:
     Owned(VkDevice device, T handle) : device_(device), handle_(handle) {}
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& other) noexcept
-        : device_(other.device_), handle_(std::exchange(other.handle_, VK_NULL_HANDLE)) {}
+    Owned(Owned&& other) noexcept : device_(other.device_), handle_(std::exchange(other.handle_, VK_NULL_HANDLE)) {}
     Owned& operator=(Owned&& other) noexcept {
         if (this != &other) {
             reset();

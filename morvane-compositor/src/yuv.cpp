@@ -5,14 +5,11 @@ namespace morvane::compositor {
 namespace {
 
 // Division by 256 rounded towards minus infinity, also for negative numerators.
-int floor_div256(int value) {
-    return value >= 0 ? value / 256 : -((-value + 255) / 256);
-}
+int floor_div256(int value) { return value >= 0 ? value / 256 : -((-value + 255) / 256); }
 
 }  // namespace
 
-Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                    std::uint32_t height) {
+Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
     Yuv420pImage out;
     out.width = width;
     out.height = height;

@@ -26,19 +26,19 @@ TEST_F(Composite, SolidLayersBlendWithStraightAlphaAndOpacity) {
         std::array<std::uint8_t, 3> background;
     };
     const Case cases[] = {
-        {{255, 0, 0, 255}, 0.5f, {0, 0, 0}},     {{255, 0, 0, 255}, 1.0f, {0, 0, 255}},
+        {{255, 0, 0, 255}, 0.5f, {0, 0, 0}},         {{255, 0, 0, 255}, 1.0f, {0, 0, 255}},
         {{10, 200, 30, 128}, 0.5f, {255, 255, 255}}, {{0, 0, 0, 255}, 0.0f, {40, 80, 120}},
         {{90, 60, 30, 0}, 1.0f, {7, 8, 9}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "colour " << int(c.color[0]) << " alpha " << int(c.color[3]) << " opacity "
-                                        << c.opacity);
+        SCOPED_TRACE(::testing::Message()
+                     << "colour " << int(c.color[0]) << " alpha " << int(c.color[3]) << " opacity " << c.opacity);
         const CompositeCanvas canvas{6, 4, c.background};
         std::vector<CompositeLayer> layers;
         layers.push_back(solid_layer(c.color, {{3, 2}, {6, 4}, 0, c.opacity}));
         Px expected{c.background[0] / 255.0f, c.background[1] / 255.0f, c.background[2] / 255.0f, 1};
-        blend_straight(expected, {c.color[0] / 255.0f, c.color[1] / 255.0f, c.color[2] / 255.0f,
-                                  c.color[3] / 255.0f * c.opacity});
+        blend_straight(
+            expected, {c.color[0] / 255.0f, c.color[1] / 255.0f, c.color[2] / 255.0f, c.color[3] / 255.0f * c.opacity});
         const auto got = composite_rgba(canvas, layers);
         EXPECT_LE(compare(got, solid_canvas(6, 4, expected), 6).max_steps, 1);
     }
@@ -147,7 +147,8 @@ TEST_F(Composite, YuvLayersConvertStudioAndFullRangeWithPaddedStrides) {
     const std::pair<int, int> chromas[] = {{128, 128}, {90, 240}, {200, 30}, {54, 128}, {16, 240}, {255, 0}};
     for (bool full_range : {false, true}) {
         for (auto [U, V] : chromas) {
-            SCOPED_TRACE(::testing::Message() << (full_range ? "full range" : "studio range") << " U " << U << " V " << V);
+            SCOPED_TRACE(::testing::Message()
+                         << (full_range ? "full range" : "studio range") << " U " << U << " V " << V);
             Yuv yuv;
             yuv.width = 4;
             yuv.height = 4;
@@ -202,7 +203,8 @@ TEST_F(Composite, OpaqueAndTranslucentYuvLayersBlendWithStraightAlpha) {
         layers.push_back(CompositeLayer{.content = std::move(yuv), .placement = {{3, 3}, {4, 4}, 0, opacity}});
         FloatImage expected = canvas_of(8, 6, canvas.background);
         for (int y = 1; y < 5; ++y) {
-            for (int x = 1; x < 5; ++x) blend_straight(expected.at(x, y), {picture[0], picture[1], picture[2], opacity});
+            for (int x = 1; x < 5; ++x)
+                blend_straight(expected.at(x, y), {picture[0], picture[1], picture[2], opacity});
         }
         EXPECT_LE(compare(composite_rgba(canvas, layers), to_rgba8(expected), 8).max_steps, 1);
     }
@@ -234,8 +236,9 @@ TEST_F(Composite, TinyAndOddCanvasesReadBackWithoutPadding) {
         const auto pattern = gradient_pattern(int(c.width), int(c.height), 2);
         std::vector<CompositeLayer> layers;
         layers.push_back(full_canvas_rgba(int(c.width), int(c.height), pattern));
-        EXPECT_EQ(compare(composite_rgba(CompositeCanvas{c.width, c.height, {1, 2, 3}}, layers), pattern,
-                          int(c.width)).max_steps, 0);
+        EXPECT_EQ(compare(composite_rgba(CompositeCanvas{c.width, c.height, {1, 2, 3}}, layers), pattern, int(c.width))
+                      .max_steps,
+                  0);
         // And an empty list is the background, opaque.
         EXPECT_EQ(composite_rgba(CompositeCanvas{c.width, c.height, {1, 2, 3}}, {}),
                   solid_canvas(int(c.width), int(c.height), {1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1}));
@@ -273,8 +276,8 @@ TEST_F(Composite, YuvOfKnownColours) {
         std::array<std::uint8_t, 3> background;
         std::uint8_t y, u, v;
     };
-    for (const Case c : {Case{{255, 255, 255}, 235, 128, 128}, Case{{0, 0, 0}, 16, 128, 128},
-                         Case{{255, 0, 0}, 82, 90, 240}}) {
+    for (const Case c :
+         {Case{{255, 255, 255}, 235, 128, 128}, Case{{0, 0, 0}, 16, 128, 128}, Case{{255, 0, 0}, 82, 90, 240}}) {
         auto yuv = comp().composite_yuv420p(ctx(), CompositeCanvas{4, 2, c.background}, {});
         ASSERT_TRUE(yuv.has_value());
         EXPECT_EQ(yuv->y, std::vector<std::uint8_t>(8, c.y));
@@ -362,7 +365,6 @@ TEST_F(Composite, AdjustmentLayersProcessEverythingBelow) {
         EXPECT_LE(compare(composite_rgba(canvas, layers), to_rgba8(expected), W).max_steps, 1);
     }
 }
-
 
 // The GPU conversion's formulas on the CPU, with the exact (unrounded) 2 x 2 average.
 Yuv420pImage exact_yuv(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
@@ -474,7 +476,10 @@ TEST_F(Composite, MostlyTransparentRastersStillLandAllTheirInk) {
         {"scaled down, off centre", &centre_ink, {{15.3f, 22.7f}, {23, 17}, 0, 0.8f}, {0, 0, 1, 1}},
         {"scaled up and rotated", &centre_ink, {{25, 20}, {70, 55}, quarter, 1}, {0, 0, 1, 1}},
         {"mirrored crop", &centre_ink, {{24, 20}, {30, 30}, 0, 1}, {0.9f, 1.0f, 0.2f, 0.1f}},
-        {"ink at the edges, crop beyond the raster", &corner_ink, {{24, 20}, {36, 30}, -0.3f, 1}, {-0.2f, 0.5f, 0.6f, 1.3f}},
+        {"ink at the edges, crop beyond the raster",
+         &corner_ink,
+         {{24, 20}, {36, 30}, -0.3f, 1},
+         {-0.2f, 0.5f, 0.6f, 1.3f}},
         {"partly off the canvas", &centre_ink, {{2, 35}, {40, 30}, 0, 1}, {0, 0, 1, 1}},
     };
     const int W = 48, H = 40;
@@ -498,7 +503,8 @@ TEST_F(Composite, MostlyTransparentRastersStillLandAllTheirInk) {
     }
     // Without any ink the layer leaves the canvas as it was.
     std::vector<CompositeLayer> blank;
-    blank.push_back(rgba_layer(RW, RH, std::vector<std::uint8_t>(std::size_t(RW) * RH * 4, 0), {{24, 20}, {40, 30}, 0, 1}));
+    blank.push_back(
+        rgba_layer(RW, RH, std::vector<std::uint8_t>(std::size_t(RW) * RH * 4, 0), {{24, 20}, {40, 30}, 0, 1}));
     EXPECT_EQ(composite_rgba(canvas, blank), composite_rgba(canvas, {}));
 }
 

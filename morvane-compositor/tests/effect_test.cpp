@@ -73,7 +73,8 @@ TEST_F(Effects, EachEffectMatchesItsFormula) {
         {"vignette at half opacity", {effect("vignette", {1})}, 0.5f},
         {"chain of 2", {effect("gaussian_blur", {2}), effect("sharpen", {1})}},
         {"chain of 3 with glow last", {effect("mirror", {1}), effect("pixelate", {4}), effect("glow", {0.5f, 1})}},
-        {"chain of 3 at opacity 0.8", {effect("zoom_blur", {0.3f}), effect("vignette", {0.8f}), effect("chromatic_aberration", {0.7f})},
+        {"chain of 3 at opacity 0.8",
+         {effect("zoom_blur", {0.3f}), effect("vignette", {0.8f}), effect("chromatic_aberration", {0.7f})},
          0.8f},
         {"grain amount 0", {effect("grain", {0, 9})}},
         {"unknown effect skipped", {effect("swirl", {1}), effect("vignette", {1})}},
@@ -165,8 +166,9 @@ TEST_F(Effects, IdentityParametersGiveThePlainLayerBack) {
 TEST_F(Effects, ChainsAlternateScratchTargetsAndTheFirstCompositeClears) {
     // Three effects of one, two and one passes: a, b, a, b; the result is in scratch_b.
     std::vector<CompositeLayer> layers;
-    layers.push_back(full_canvas_rgba(W, H, pattern(false)).with_effects(
-        {effect("vignette", {0.5f}), effect("gaussian_blur", {1}), effect("mirror", {0})}));
+    layers.push_back(
+        full_canvas_rgba(W, H, pattern(false))
+            .with_effects({effect("vignette", {0.5f}), effect("gaussian_blur", {1}), effect("mirror", {0})}));
     composite_rgba(CompositeCanvas{W, H, {0, 0, 0}}, layers);
     ASSERT_TRUE(impl().scratch.has_value());
     auto& scratch = *impl().scratch;

@@ -20,9 +20,7 @@ CompositeLayer rgba(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
     return CompositeLayer{.content = Rgba{w, h, std::make_shared<const std::vector<std::uint8_t>>(bytes)}};
 }
 
-CompositeLayer solid() {
-    return CompositeLayer{.content = Solid{{1, 2, 3, 4}}};
-}
+CompositeLayer solid() { return CompositeLayer{.content = Solid{{1, 2, 3, 4}}}; }
 
 TEST(ValidateLayers, ReportsTheFirstMalformedCanvasOrLayer) {
     struct Case {
@@ -35,21 +33,54 @@ TEST(ValidateLayers, ReportsTheFirstMalformedCanvasOrLayer) {
         {"zero-width canvas, empty list", 0, 1080, [] { return std::vector<CompositeLayer>{}; },
          CompositorError::invalid_canvas(0, 1080)},
         {"zero-height canvas hides bad layers", 16, 0,
-         [] { std::vector<CompositeLayer> l; l.push_back(yuv(3, 3)); return l; },
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(yuv(3, 3));
+             return l;
+         },
          CompositorError::invalid_canvas(16, 0)},
         {"empty list", 1920, 1080, [] { return std::vector<CompositeLayer>{}; }, std::nullopt},
-        {"odd YUV width", 1920, 1080, [] { std::vector<CompositeLayer> l; l.push_back(yuv(1921, 1080)); return l; },
+        {"odd YUV width", 1920, 1080,
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(yuv(1921, 1080));
+             return l;
+         },
          CompositorError::invalid_yuv_layer(1921, 1080)},
-        {"zero YUV height", 64, 64, [] { std::vector<CompositeLayer> l; l.push_back(yuv(2, 0)); return l; },
+        {"zero YUV height", 64, 64,
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(yuv(2, 0));
+             return l;
+         },
          CompositorError::invalid_yuv_layer(2, 0)},
         {"even YUV whatever its strides", 1920, 1080,
-         [] { std::vector<CompositeLayer> l; l.push_back(yuv(1920, 1080)); return l; }, std::nullopt},
-        {"RGBA one byte short", 64, 64, [] { std::vector<CompositeLayer> l; l.push_back(rgba(4, 4, 63)); return l; },
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(yuv(1920, 1080));
+             return l;
+         },
+         std::nullopt},
+        {"RGBA one byte short", 64, 64,
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(rgba(4, 4, 63));
+             return l;
+         },
          CompositorError::rgba_size_mismatch(63, 64)},
-        {"RGBA one byte long", 64, 64, [] { std::vector<CompositeLayer> l; l.push_back(rgba(4, 4, 65)); return l; },
+        {"RGBA one byte long", 64, 64,
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(rgba(4, 4, 65));
+             return l;
+         },
          CompositorError::rgba_size_mismatch(65, 64)},
         {"zero-sized RGBA with empty buffer", 64, 64,
-         [] { std::vector<CompositeLayer> l; l.push_back(rgba(0, 4, 0)); return l; },
+         [] {
+             std::vector<CompositeLayer> l;
+             l.push_back(rgba(0, 4, 0));
+             return l;
+         },
          CompositorError::rgba_size_mismatch(0, 0)},
         {"RGBA size overflowing 64 bits counts as the largest value", 64, 64,
          [] {

@@ -9,9 +9,7 @@ namespace morvane::compositor::testing {
 
 namespace {
 
-float clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
-}
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 Px add(Px a, const Px& b) {
     for (int i = 0; i < 4; ++i) a[i] += b[i];
@@ -25,15 +23,11 @@ float smoothstep(float e0, float e1, float x) {
     const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
-float fract(float x) {
-    return x - std::floor(x);
-}
+float fract(float x) { return x - std::floor(x); }
 
 }  // namespace
 
-float hash1(float x) {
-    return fract(static_cast<float>(std::sin(static_cast<double>(x * 12.9898f))) * 43758.5453f);
-}
+float hash1(float x) { return fract(static_cast<float>(std::sin(static_cast<double>(x * 12.9898f))) * 43758.5453f); }
 float hash2(float x, float y) {
     const float d = x * 12.9898f + y * 78.233f;
     return fract(static_cast<float>(std::sin(static_cast<double>(d))) * 43758.5453f);
@@ -232,8 +226,8 @@ FloatImage effect_pass(const std::string& name, int pass_index, int pass_count, 
 
 FloatImage effect_chain(const FloatImage& orig, const std::vector<LayerEffect>& effects) {
     static const std::map<std::string, int> passes = {
-        {"gaussian_blur", 2}, {"vignette", 1}, {"sharpen", 1}, {"pixelate", 1}, {"glitch", 1},
-        {"chromatic_aberration", 1}, {"grain", 1}, {"glow", 2}, {"zoom_blur", 1}, {"mirror", 1}};
+        {"gaussian_blur", 2},        {"vignette", 1}, {"sharpen", 1}, {"pixelate", 1},  {"glitch", 1},
+        {"chromatic_aberration", 1}, {"grain", 1},    {"glow", 2},    {"zoom_blur", 1}, {"mirror", 1}};
     FloatImage current = orig;
     for (const auto& effect : effects) {
         const auto found = passes.find(effect.name);

@@ -43,11 +43,13 @@ TEST_F(Transitions, EachTransitionMatchesItsFormula) {
             // A translucent incoming side at exactly one half would put the mixed scratch on
             // 8-bit ties, which the GPU may round either way before blending rounds again.
             for (bool translucent : {false, progress != 0.5f}) {
-                SCOPED_TRACE(::testing::Message() << row.name << " at " << progress << (translucent ? " translucent" : ""));
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << " at " << progress << (translucent ? " translucent" : ""));
                 std::vector<CompositeLayer> layers;
                 layers.push_back(transition_of(std::string(row.name), progress, translucent));
                 const auto got = composite_rgba(CompositeCanvas{W, H, background}, layers);
-                const Difference d = compare(got, expected_canvas(std::string(row.name), progress, translucent, background), W);
+                const Difference d =
+                    compare(got, expected_canvas(std::string(row.name), progress, translucent, background), W);
                 EXPECT_LE(d.max_steps, 1) << "at " << d.x << "," << d.y << " channel " << d.channel;
             }
         }

@@ -168,8 +168,9 @@ TEST_F(VideoBase, CrossfadeOfCanvasSizedVideosMixesTheirSamples) {
         SCOPED_TRACE(progress);
         std::vector<CompositeLayer> layers;
         // The sides' own opacity and effects are not used by a transition.
-        layers.push_back(CompositeLayer::transition(canvas_video(from, 0.5f).with_effects({effect("gaussian_blur", {4})}),
-                                                    canvas_video(to), "crossfade", progress));
+        layers.push_back(
+            CompositeLayer::transition(canvas_video(from, 0.5f).with_effects({effect("gaussian_blur", {4})}),
+                                       canvas_video(to), "crossfade", progress));
         const Yuv420pImage got = composite_yuv(canvas, layers);
         const auto mixed = [&](const std::vector<std::uint8_t>& a, std::uint32_t a_stride,
                                const std::vector<std::uint8_t>& b, std::uint32_t b_stride, std::uint32_t x,

@@ -19,8 +19,8 @@ TEST(LegacyRgbaToYuv420p, KnownColours) {
     struct Case {
         std::uint8_t r, g, b, y, u, v;
     };
-    for (const Case c : {Case{255, 255, 255, 235, 128, 128}, Case{0, 0, 0, 16, 128, 128},
-                         Case{255, 0, 0, 82, 90, 240}, Case{0, 255, 0, 144, 54, 34}, Case{0, 0, 255, 41, 240, 110}}) {
+    for (const Case c : {Case{255, 255, 255, 235, 128, 128}, Case{0, 0, 0, 16, 128, 128}, Case{255, 0, 0, 82, 90, 240},
+                         Case{0, 255, 0, 144, 54, 34}, Case{0, 0, 255, 41, 240, 110}}) {
         const auto image = legacy_rgba_to_yuv420p(flat(2, 2, c.r, c.g, c.b), 2, 2);
         EXPECT_EQ(image.width, 2u);
         EXPECT_EQ(image.height, 2u);
@@ -34,8 +34,8 @@ TEST(LegacyRgbaToYuv420p, AveragesEachBlockRoundedDownAndIgnoresAlpha) {
     // A 4 x 2 image: two blocks. Block 0 has R = 0, 0, 0, 1 (average 0 after rounding
     // down); block 1 mixes colours. Alpha values must not matter.
     std::vector<std::uint8_t> rgba = {
-        0, 0, 0, 0,     0, 0, 0, 9,     200, 10, 30, 255,  100, 50, 0, 1,
-        0, 0, 0, 255,   1, 0, 0, 255,   20, 250, 90, 128,  3, 3, 3, 77,
+        0, 0, 0, 0,   0, 0, 0, 9,   200, 10,  30, 255, 100, 50, 0, 1,
+        0, 0, 0, 255, 1, 0, 0, 255, 20,  250, 90, 128, 3,   3,  3, 77,
     };
     const auto image = legacy_rgba_to_yuv420p(rgba, 4, 2);
     ASSERT_EQ(image.y.size(), 8u);

@@ -39,7 +39,8 @@ TEST(DecodeImage, FitsLargeStillsIntoTheBox) {
 }
 
 TEST(DecodeImage, RefusesAZeroBoxAndFilesWithoutPictures) {
-    EXPECT_EQ(decode_image(fixture("still.jpg"), 0, 10).error().message(), "unsupported: zero image dimensions requested");
+    EXPECT_EQ(decode_image(fixture("still.jpg"), 0, 10).error().message(),
+              "unsupported: zero image dimensions requested");
     EXPECT_EQ(decode_image(fixture("audio_only.m4a"), 64, 64).error().message(),
               "unsupported: no decodable picture in image file");
 }

@@ -48,9 +48,8 @@ std::optional<int> frame_number(const RgbaFrame& frame) {
     if (frame.width < kBits * kColumnWidth) return std::nullopt;
     const std::size_t row = frame.height / 2;
     // Grey pictures: R follows luma (expanded to full range).
-    return number_from_samples([&](int x) {
-        return static_cast<int>(frame.pixels[(row * frame.width + static_cast<std::size_t>(x)) * 4]);
-    });
+    return number_from_samples(
+        [&](int x) { return static_cast<int>(frame.pixels[(row * frame.width + static_cast<std::size_t>(x)) * 4]); });
 }
 
 LogCapture::LogCapture() {

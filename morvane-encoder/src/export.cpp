@@ -37,11 +37,11 @@ std::expected<VideoExport, EncodeError> create_with(const std::filesystem::path&
         .bit_rate = config.bit_rate,
         .global_header = impl->output.global_header,
     };
-    auto opened = candidates != nullptr
-                      ? open_first_h264_encoder(*candidates, settings)
-                      : open_first_h264_encoder(config.prefer_hardware ? HardwarePreference::Preferred
-                                                                       : HardwarePreference::NotPreferred,
-                                                settings);
+    auto opened =
+        candidates != nullptr
+            ? open_first_h264_encoder(*candidates, settings)
+            : open_first_h264_encoder(
+                  config.prefer_hardware ? HardwarePreference::Preferred : HardwarePreference::NotPreferred, settings);
     if (!opened) return std::unexpected(opened.error());
     impl->encoder = std::move(opened->context);
     impl->encoder_name = opened->codec->name;
@@ -161,9 +161,7 @@ InputPixelFormat VideoExport::input_pixel_format() const {
     return impl_ && impl_->pixel_format == AV_PIX_FMT_NV12 ? InputPixelFormat::Nv12 : InputPixelFormat::Yuv420p;
 }
 
-std::uint32_t VideoExport::audio_frame_size() const {
-    return impl_ && impl_->audio ? impl_->audio->frame_size() : 0;
-}
+std::uint32_t VideoExport::audio_frame_size() const { return impl_ && impl_->audio ? impl_->audio->frame_size() : 0; }
 
 std::uint64_t VideoExport::pending_audio_frames() const {
     return impl_ && impl_->audio ? impl_->audio->pending_frames() : 0;

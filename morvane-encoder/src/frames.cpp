@@ -6,8 +6,8 @@
 
 namespace morvane::encoder {
 
-std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixelFormat format,
-                                                  std::uint32_t width, std::uint32_t height) {
+std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixelFormat format, std::uint32_t width,
+                                                  std::uint32_t height) {
     if (slot && slot->format == format && slot->width == static_cast<int>(width) &&
         slot->height == static_cast<int>(height) && slot->buf[0] != nullptr) {
         const int err = av_frame_make_writable(slot.get());
@@ -26,8 +26,7 @@ std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixe
 }
 
 std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_t width, std::uint32_t height,
-                                                    std::span<const std::uint8_t> y,
-                                                    std::span<const std::uint8_t> u,
+                                                    std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
                                                     std::span<const std::uint8_t> v) {
     const std::size_t w = width;
     const std::size_t h = height;
@@ -65,22 +64,21 @@ std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_
     return {};
 }
 
-std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source,
-                                               AVFrame& dest) {
+std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source, AVFrame& dest) {
     const auto source_width = static_cast<std::uint32_t>(source.width);
     const auto source_height = static_cast<std::uint32_t>(source.height);
     if (!scaler || scaler->source_width != source_width || scaler->source_height != source_height) {
         ffmpeg::SwsContextPtr context(sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, dest.width,
-                                                     dest.height, static_cast<AVPixelFormat>(dest.format),
-                                                     SWS_LANCZOS, nullptr, nullptr, nullptr));
+                                                     dest.height, static_cast<AVPixelFormat>(dest.format), SWS_LANCZOS,
+                                                     nullptr, nullptr, nullptr));
         if (!context) {
             scaler.reset();
             return std::unexpected(EncodeError::encode(AVERROR(EINVAL)));
         }
         scaler = YuvScaler{std::move(context), source_width, source_height};
     }
-    const int rows = sws_scale(scaler->context.get(), source.data, source.linesize, 0, source.height, dest.data,
-                               dest.linesize);
+    const int rows =
+        sws_scale(scaler->context.get(), source.data, source.linesize, 0, source.height, dest.data, dest.linesize);
     if (rows <= 0) return std::unexpected(EncodeError::encode(rows < 0 ? rows : AVERROR(EINVAL)));
     return {};
 }

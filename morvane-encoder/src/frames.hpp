@@ -16,8 +16,8 @@ namespace morvane::encoder {
 // when it already has them (made writable, which copies only if the encoder
 // still holds a reference), else a newly allocated one with 32-byte aligned
 // rows. FFmpeg's error code on failure.
-std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixelFormat format,
-                                                  std::uint32_t width, std::uint32_t height);
+std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixelFormat format, std::uint32_t width,
+                                                  std::uint32_t height);
 
 // Copies tightly packed planes into an allocated YUV420P frame of width x
 // height. The planes must hold exactly width x height and twice
@@ -26,8 +26,7 @@ std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixe
 // the packed planes do not carry, repeats its neighbour, so the encoder and the
 // scaler never read uninitialised memory there.
 std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_t width, std::uint32_t height,
-                                                    std::span<const std::uint8_t> y,
-                                                    std::span<const std::uint8_t> u,
+                                                    std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
                                                     std::span<const std::uint8_t> v);
 
 // A converter from YUV420P at one source size to the encoder's format and size.
@@ -40,7 +39,6 @@ struct YuvScaler {
 // Converts `source` (YUV420P) into `dest` (allocated in the target format and
 // size) with Lanczos filtering. `scaler` is reused when it was made for the
 // source's size and replaced otherwise. Encode on failure.
-std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source,
-                                               AVFrame& dest);
+std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source, AVFrame& dest);
 
 }  // namespace morvane::encoder

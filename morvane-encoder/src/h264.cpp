@@ -72,9 +72,8 @@ std::vector<EncoderCandidate> h264_encoder_candidates(HardwarePreference prefere
     std::vector<EncoderCandidate> candidates;
     for (const AVCodec* codec : found) {
         if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO || !av_codec_is_encoder(codec)) continue;
-        const bool listed = std::ranges::any_of(candidates, [&](const EncoderCandidate& c) {
-            return std::string_view(c.codec->name) == codec->name;
-        });
+        const bool listed = std::ranges::any_of(
+            candidates, [&](const EncoderCandidate& c) { return std::string_view(c.codec->name) == codec->name; });
         if (listed) continue;
         if (const auto format = candidate_pixel_format(*codec)) candidates.push_back({codec, *format});
     }

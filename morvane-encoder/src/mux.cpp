@@ -79,9 +79,9 @@ void PendingFile::discard() noexcept {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
     if (ec) {
-        support::log::warn(kLogTarget, "could not remove the unfinished export file",
-                           {support::log::field("path", temp_path_.string()),
-                            support::log::field("error", ec.message())});
+        support::log::warn(
+            kLogTarget, "could not remove the unfinished export file",
+            {support::log::field("path", temp_path_.string()), support::log::field("error", ec.message())});
     }
 }
 

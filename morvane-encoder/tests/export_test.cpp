@@ -176,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndToEndCase{"mp4_60fps_silent", "out.mp4", 64, 48, {60, 1}, 60, false, kMp4},
                     EndToEndCase{"mov_30fps", "out.mov", 160, 120, {30, 1}, 30, true, kMp4},
                     EndToEndCase{"mkv_30fps", "out.mkv", 64, 48, {30, 1}, 45, true, "matroska,webm", 1024},
-                    EndToEndCase{"mkv_ntsc_silent", "Out.MKV", 320, 240, {30000, 1001}, 20, false,
-                                 "matroska,webm"}),
+                    EndToEndCase{"mkv_ntsc_silent", "Out.MKV", 320, 240, {30000, 1001}, 20, false, "matroska,webm"}),
     [](const testing::TestParamInfo<EndToEndCase>& info) { return std::string(info.param.name); });
 
 TEST(ExportTest, ConfigurationsThatCannotBeEncodedAreRefused) {
@@ -200,11 +199,17 @@ TEST(ExportTest, ConfigurationsThatCannotBeEncodedAreRefused) {
          "unsupported: export dimensions must be non-zero and even"},
         {"zero width", "a.mp4", with([](ExportConfig& c) { c.width = 0; }),
          "unsupported: export dimensions must be non-zero and even"},
-        {"zero rate", "a.mp4", with([](ExportConfig& c) { c.frame_rate = {0, 1}; }),
+        {"zero rate", "a.mp4", with([](ExportConfig& c) {
+             c.frame_rate = {0, 1};
+         }),
          "unsupported: export frame rate must be positive"},
-        {"negative rate", "a.mp4", with([](ExportConfig& c) { c.frame_rate = {-30, 1}; }),
+        {"negative rate", "a.mp4", with([](ExportConfig& c) {
+             c.frame_rate = {-30, 1};
+         }),
          "unsupported: export frame rate must be positive"},
-        {"zero denominator", "a.mp4", with([](ExportConfig& c) { c.frame_rate = {30, 0}; }),
+        {"zero denominator", "a.mp4", with([](ExportConfig& c) {
+             c.frame_rate = {30, 0};
+         }),
          "unsupported: export frame rate must be positive"},
         {"zero sample rate", "a.mp4", with([](ExportConfig& c) { c.audio_sample_rate = 0; }),
          "unsupported: zero audio sample rate"},

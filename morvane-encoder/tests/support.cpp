@@ -71,8 +71,7 @@ CommandResult run(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -113,8 +112,8 @@ int Probe::count(const std::string& codec_type) const {
 }
 
 Probe probe(const std::filesystem::path& file) {
-    const CommandResult r =
-        run({"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-show_packets", file.string()});
+    const CommandResult r = run(
+        {"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-show_packets", file.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     Probe result;
     std::map<std::string, std::string>* section = nullptr;
@@ -142,8 +141,8 @@ Decoded decode(const std::filesystem::path& file, Streams streams, std::uint32_t
     std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-i", file.string(), "-map", "0", "-f", "null", "-"};
     if (streams != Streams::Audio) {
         // Passthrough: every coded frame once, none duplicated or dropped.
-        argv.insert(argv.end(), {"-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
-                                 "yuv420p", video_path.string()});
+        argv.insert(argv.end(), {"-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+                                 video_path.string()});
     }
     if (streams != Streams::Video) {
         argv.insert(argv.end(), {"-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar", "48000", audio_path.string()});

@@ -51,8 +51,7 @@ struct Decoded {
     int exit_code = -1;
     std::string messages;
 };
-Decoded decode(const std::filesystem::path& file, Streams streams, std::uint32_t width = 0,
-               std::uint32_t height = 0);
+Decoded decode(const std::filesystem::path& file, Streams streams, std::uint32_t width = 0, std::uint32_t height = 0);
 
 // A smooth moving picture that differs from frame to frame, with the frame
 // number written as eight 8x8 blocks along the top when the picture is wide

@@ -97,8 +97,8 @@ std::expected<void, ModelError> EffectInstance::set_param_constant(std::size_t i
     return {};
 }
 
-std::expected<void, ModelError> EffectInstance::set_param_keyframe(std::size_t index, std::int64_t tick,
-                                                                   Easing easing, float value) {
+std::expected<void, ModelError> EffectInstance::set_param_keyframe(std::size_t index, std::int64_t tick, Easing easing,
+                                                                   float value) {
     const auto param = param_at(effect_id, index);
     if (!param) return std::unexpected(param.error());
     // The value is checked before the easing.
@@ -114,8 +114,8 @@ std::expected<void, ModelError> EffectInstance::remove_param_keyframe(std::size_
     if (!param) return std::unexpected(param.error());
     if (const auto curve = params.find((*param)->id); curve != params.end() && curve->second.remove_keyframe(tick))
         return {};
-    return std::unexpected(ModelError::invalid_parameter(
-        fmt::format("no keyframe at tick {} on {}.{}", tick, effect_id, (*param)->id)));
+    return std::unexpected(
+        ModelError::invalid_parameter(fmt::format("no keyframe at tick {} on {}.{}", tick, effect_id, (*param)->id)));
 }
 
 std::expected<void, ModelError> EffectInstance::validate() const {

@@ -26,9 +26,7 @@ std::string ModelError::message() const {
             [](const TrackKindMismatch& e) {
                 return fmt::format("track {} ({}) cannot hold this clip", e.track, name(e.kind));
             },
-            [](const MediaInUse& e) {
-                return fmt::format("media {} is still referenced by one or more clips", e.id);
-            },
+            [](const MediaInUse& e) { return fmt::format("media {} is still referenced by one or more clips", e.id); },
             [](const SourceOutOfBounds&) { return std::string("source range is outside the media bounds"); },
             [](const InvalidTimeRange&) {
                 return std::string("invalid time range (negative or zero duration where positive required)");

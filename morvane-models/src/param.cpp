@@ -24,8 +24,10 @@ float Easing::apply(float u) const {
 
 float Easing::integral_to(float x) const {
     // A NaN x passes both tests and stays NaN.
-    if (x < 0.0f) x = 0.0f;
-    else if (x > 1.0f) x = 1.0f;
+    if (x < 0.0f)
+        x = 0.0f;
+    else if (x > 1.0f)
+        x = 1.0f;
     switch (kind) {
         case Kind::Linear: return x * (x * 0.5f);
         case Kind::EaseIn: return (x * (x * x)) / 3.0f;
@@ -100,8 +102,10 @@ float cubic_bezier(float x, float x1, float y1, float x2, float y2) {
     for (int i = 0; i < kHalvings; ++i) {
         const float at = curve_x(s);
         if (std::fabs(at - x) < kTolerance) return curve_y(s);
-        if (at < x) lo = s;
-        else hi = s;
+        if (at < x)
+            lo = s;
+        else
+            hi = s;
         s = (lo + hi) * 0.5f;
     }
     return curve_y(s);
@@ -125,10 +129,8 @@ T Param<T>::sample_at(double t) const {
 
     // First keyframe whose tick is greater than t; by the tests above it is
     // neither the first nor past the end.
-    const auto right = std::upper_bound(k.begin() + 1, k.end(), t,
-                                        [](double pos, const Keyframe<T>& kf) {
-                                            return pos < static_cast<double>(kf.t);
-                                        });
+    const auto right = std::upper_bound(
+        k.begin() + 1, k.end(), t, [](double pos, const Keyframe<T>& kf) { return pos < static_cast<double>(kf.t); });
     const Keyframe<T>& r = *right;
     const Keyframe<T>& l = *(right - 1);
     // The span is taken in 64-bit integers; unsigned arithmetic keeps ticks
@@ -196,8 +198,7 @@ std::string message_number(float value) {
     return std::string(buffer, result.ptr);
 }
 
-std::expected<void, ModelError> check_effect_param_range(std::string_view param_id, float value, float min,
-                                                         float max) {
+std::expected<void, ModelError> check_effect_param_range(std::string_view param_id, float value, float min, float max) {
     if (std::isfinite(value) && min <= value && value <= max) return {};
     return std::unexpected(ModelError::invalid_parameter(fmt::format(
         "{} = {} out of range [{}, {}]", param_id, message_number(value), message_number(min), message_number(max))));
@@ -205,10 +206,9 @@ std::expected<void, ModelError> check_effect_param_range(std::string_view param_
 
 std::expected<void, ModelError> check_speed_curve_value(float value) {
     if (std::isfinite(value) && kSpeedCurveMin <= value && value <= kSpeedCurveMax) return {};
-    return std::unexpected(ModelError::invalid_parameter(fmt::format("speed ramp value {} must be within {}..={}",
-                                                                     message_number(value),
-                                                                     message_number(kSpeedCurveMin),
-                                                                     message_number(kSpeedCurveMax))));
+    return std::unexpected(
+        ModelError::invalid_parameter(fmt::format("speed ramp value {} must be within {}..={}", message_number(value),
+                                                  message_number(kSpeedCurveMin), message_number(kSpeedCurveMax))));
 }
 
 }  // namespace morvane::models

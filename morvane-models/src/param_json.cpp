@@ -49,9 +49,8 @@ struct Codec<Points> {
 namespace {
 
 const auto& bezier_record() {
-    static const auto record = json::record<BezierContent>(
-        "variant Easing::Bezier",
-        field("points", &BezierContent::points));
+    static const auto record =
+        json::record<BezierContent>("variant Easing::Bezier", field("points", &BezierContent::points));
     return record;
 }
 

@@ -27,15 +27,20 @@ std::pair<std::size_t, std::size_t> depth_limit_position(std::string_view text) 
             continue;
         }
         if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
             continue;
         }
-        if (c == '"') in_string = true;
+        if (c == '"')
+            in_string = true;
         else if (c == '[' || c == '{') {
             if (++depth >= kMaxDepth) break;
-        } else if (c == ']' || c == '}') --depth;
+        } else if (c == ']' || c == '}')
+            --depth;
     }
     return {line, column};
 }
@@ -131,8 +136,8 @@ Result<Value> parse(std::string_view text) {
     if (ok) return std::move(builder.root);
     if (builder.depth_exceeded) {
         auto [line, column] = depth_limit_position(text);
-        return std::unexpected(JsonError{fmt::format(
-            "nesting deeper than {} levels at line {}, column {}", kMaxDepth - 1, line, column)});
+        return std::unexpected(
+            JsonError{fmt::format("nesting deeper than {} levels at line {}, column {}", kMaxDepth - 1, line, column)});
     }
     if (builder.error.empty()) builder.error = "malformed document";
     return std::unexpected(JsonError{std::move(builder.error)});
@@ -218,9 +223,7 @@ thread_local ReadOptions t_read_options;
 
 const ReadOptions& current_read_options() { return t_read_options; }
 
-ReadOptionsScope::ReadOptionsScope(const ReadOptions& options) : previous_(t_read_options) {
-    t_read_options = options;
-}
+ReadOptionsScope::ReadOptionsScope(const ReadOptions& options) : previous_(t_read_options) { t_read_options = options; }
 
 ReadOptionsScope::~ReadOptionsScope() { t_read_options = previous_; }
 

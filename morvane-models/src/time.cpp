@@ -4,9 +4,7 @@
 
 namespace morvane::models {
 
-std::string debug(const Rational& r) {
-    return fmt::format("Rational {{ num: {}, den: {} }}", r.num, r.den);
-}
+std::string debug(const Rational& r) { return fmt::format("Rational {{ num: {}, den: {} }}", r.num, r.den); }
 
 RationalTime resample(const RationalTime& time, const Rational& rate) {
     const Rational& from = time.rate;
@@ -17,8 +15,8 @@ RationalTime resample(const RationalTime& time, const Rational& rate) {
     const std::uint64_t m = static_cast<std::uint64_t>(rate.num) * static_cast<std::uint64_t>(from.den);
     const std::uint64_t d = static_cast<std::uint64_t>(from.num) * static_cast<std::uint64_t>(rate.den);
     // |x| without overflow for the smallest 64-bit value.
-    const std::uint64_t magnitude = time.value < 0 ? 0 - static_cast<std::uint64_t>(time.value)
-                                                   : static_cast<std::uint64_t>(time.value);
+    const std::uint64_t magnitude =
+        time.value < 0 ? 0 - static_cast<std::uint64_t>(time.value) : static_cast<std::uint64_t>(time.value);
     const u128 p = static_cast<u128>(magnitude) * m;
     const u128 q = (p + d / 2) / d;
     // Results beyond 64 bits lie far outside any project; keep the low bits.

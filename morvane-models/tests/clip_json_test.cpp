@@ -78,26 +78,48 @@ TEST(ClipJson, EachOmittableMemberIsWrittenOnlyAwayFromItsDefault) {
         void (*change)(Clip&);
         const char* members;  // what the writer adds after "transform", or replaces "link" with
     } cases[] = {
-        {"speed", [](Clip& c) { c.speed = {2, 1}; }, R"(,"speed":{"num":2,"den":1})"},
-        {"speed 1/2", [](Clip& c) { c.speed = {1, 2}; }, R"(,"speed":{"num":1,"den":2})"},
+        {"speed",
+         [](Clip& c) {
+             c.speed = {2, 1};
+         },
+         R"(,"speed":{"num":2,"den":1})"},
+        {"speed 1/2",
+         [](Clip& c) {
+             c.speed = {1, 2};
+         },
+         R"(,"speed":{"num":1,"den":2})"},
         {"reversed", [](Clip& c) { c.reversed = true; }, R"(,"reversed":true)"},
         {"constant curve", [](Clip& c) { c.speed_curve = ScalarParam(0.5f); }, R"(,"speed_curve":0.5)"},
         // Keyframes are always written, even when every value is 1.0.
-        {"keyframed unit curve", [](Clip& c) { c.speed_curve = ScalarParam::keyframed({{0, 1.0f, Easing::linear()}}); },
+        {"keyframed unit curve",
+         [](Clip& c) {
+             c.speed_curve = ScalarParam::keyframed({{0, 1.0f, Easing::linear()}});
+         },
          R"(,"speed_curve":{"kf":[{"t":0,"v":1.0}]})"},
         {"pitch follows", [](Clip& c) { c.preserve_pitch = false; }, R"(,"preserve_pitch":false)"},
         {"volume", [](Clip& c) { c.volume = ScalarParam(0.25f); }, R"(,"volume":0.25)"},
         {"keyframed unit volume",
-         [](Clip& c) { c.volume = ScalarParam::keyframed({{0, 1.0f, Easing::ease_in()}, {9, 1.0f, Easing::linear()}}); },
+         [](Clip& c) {
+             c.volume = ScalarParam::keyframed({{0, 1.0f, Easing::ease_in()}, {9, 1.0f, Easing::linear()}});
+         },
          R"(,"volume":{"kf":[{"t":0,"v":1.0,"e":"ease_in"},{"t":9,"v":1.0}]})"},
         {"fade in", [](Clip& c) { c.fade_in = 15; }, R"(,"fade_in":15)"},
         {"negative fade out", [](Clip& c) { c.fade_out = -2; }, R"(,"fade_out":-2)"},
         {"denoise", [](Clip& c) { c.denoise = true; }, R"(,"denoise":true)"},
-        {"crop", [](Clip& c) { c.crop = {0.0f, 0.0f, 1.0f, 0.5f}; }, R"(,"crop":{"x":0.0,"y":0.0,"w":1.0,"h":0.5})"},
+        {"crop",
+         [](Clip& c) {
+             c.crop = {0.0f, 0.0f, 1.0f, 0.5f};
+         },
+         R"(,"crop":{"x":0.0,"y":0.0,"w":1.0,"h":0.5})"},
         {"flip h", [](Clip& c) { c.flip_h = true; }, R"(,"flip_h":true)"},
         {"flip v", [](Clip& c) { c.flip_v = true; }, R"(,"flip_v":true)"},
-        {"effects", [](Clip& c) { c.effects = {EffectInstance("vignette")}; }, R"(,"effects":[{"effect_id":"vignette"}])"},
-        {"beats", [](Clip& c) { c.beats = {3, -1}; }, R"(,"beats":[3,-1])"},
+        {"effects", [](Clip& c) { c.effects = {EffectInstance("vignette")}; },
+         R"(,"effects":[{"effect_id":"vignette"}])"},
+        {"beats",
+         [](Clip& c) {
+             c.beats = {3, -1};
+         },
+         R"(,"beats":[3,-1])"},
         {"everything in order",
          [](Clip& c) {
              c.beats = {1};
@@ -136,7 +158,8 @@ TEST(ClipJson, TransformWritesTheAnchorOnlyWhenNotCentred) {
     AnimatedTransform t;
     EXPECT_EQ(compact(t), kDefaultTransform);
     t.anchor_point = PointParam(Vec2{0.0f, 0.5f});
-    EXPECT_EQ(compact(t), R"({"position":[0.0,0.0],"anchor_point":[0.0,0.5],"scale":1.0,"rotation":0.0,"opacity":1.0})");
+    EXPECT_EQ(compact(t),
+              R"({"position":[0.0,0.0],"anchor_point":[0.0,0.5],"scale":1.0,"rotation":0.0,"opacity":1.0})");
     expect_round_trip(t);
     // A centred anchor with keyframes is still animated, so it is written.
     t.anchor_point = PointParam::keyframed({{0, {0.5f, 0.5f}, Easing::linear()}});
@@ -148,9 +171,9 @@ Clip rich_clip() {
     Clip clip = base_clip();
     clip.link = LinkId(4);
     EXPECT_TRUE(clip.transform.set_param_keyframe(ClipParam::Position, 0, ParamValue::vec2(-0.25f, 0.1f),
-                                                 Easing::bezier(0.1f, 0.2f, 0.3f, 1.4f)));
-    EXPECT_TRUE(clip.transform.set_param_keyframe(ClipParam::Position, 30, ParamValue::vec2(0.25f, 0.1f),
-                                                 Easing::linear()));
+                                                  Easing::bezier(0.1f, 0.2f, 0.3f, 1.4f)));
+    EXPECT_TRUE(
+        clip.transform.set_param_keyframe(ClipParam::Position, 30, ParamValue::vec2(0.25f, 0.1f), Easing::linear()));
     clip.transform.anchor_point = PointParam(Vec2{0.0f, 1.0f});
     clip.transform.rotation = ScalarParam(-12.5f);
     clip.transform.opacity = ScalarParam::keyframed({{0, 0.0f, Easing::ease_out()}, {15, 1.0f, Easing::linear()}});
@@ -218,7 +241,8 @@ TEST(ClipJson, ReaderMessages) {
         {"7", "invalid type: integer `7`, expected struct Clip"},
         {"[7, " + media + "]", "invalid length 2, expected struct Clip with 18 elements"},
         {"[]", "invalid length 0, expected struct Clip with 18 elements"},
-        {R"({"id":-1,"content":)" + media + R"(,"timeline":)" + range + "}", "invalid value: integer `-1`, expected u64"},
+        {R"({"id":-1,"content":)" + media + R"(,"timeline":)" + range + "}",
+         "invalid value: integer `-1`, expected u64"},
         {clip_text(R"(,"reversed":1)"), "invalid type: integer `1`, expected a boolean"},
         {clip_text(R"(,"denoise":null)"), "invalid type: null, expected a boolean"},
         {clip_text(R"(,"fade_in":1.0)"), "invalid type: floating point `1.0`, expected i64"},
@@ -244,9 +268,9 @@ TEST(ClipJson, PositionalForm) {
     EXPECT_EQ(read_ok<Clip>(head + ",null]"), base_clip());
 
     // All 18 fields in declaration order.
-    const std::string full = head +
-                             R"(,4,[[0.0,0.0]],{"num":1,"den":2},true,0.5,false,0.25,3,4,true,[0,0,0.5,0.5],true,false,)"
-                             R"([["blur"]],[5,6]])";
+    const std::string full =
+        head + R"(,4,[[0.0,0.0]],{"num":1,"den":2},true,0.5,false,0.25,3,4,true,[0,0,0.5,0.5],true,false,)"
+               R"([["blur"]],[5,6]])";
     Clip expected = base_clip();
     expected.link = LinkId(4);
     expected.speed = {1, 2};
@@ -302,7 +326,8 @@ TEST(ClipSourceJson, Forms) {
     EXPECT_EQ(compact(media), kMediaContent);
     expect_round_trip(media);
     const ClipSource text = ClipSource::generated(Generator(Generator::Shape{}));
-    EXPECT_EQ(compact(text), R"({"Generated":{"Shape":{"shape":"Rectangle","rgba":[255,255,255,255],"width":960.0,"height":540.0}}})");
+    EXPECT_EQ(compact(text),
+              R"({"Generated":{"Shape":{"shape":"Rectangle","rgba":[255,255,255,255],"width":960.0,"height":540.0}}})");
     expect_round_trip(text);
     EXPECT_EQ(compact(ClipSource::generated(Generator(Generator::Filter{}))), R"({"Generated":"Filter"})");
 
@@ -340,7 +365,9 @@ TEST(AnimatedTransformJson, ReadingForms) {
     t.rotation = ScalarParam(90.0f);
     t.opacity = ScalarParam(0.5f);
     EXPECT_EQ(read_ok<AnimatedTransform>("[[1,2],[0,0],3,90,0.5]"), t);
-    EXPECT_EQ(read_ok<AnimatedTransform>(R"({"opacity":0.5,"junk":1,"rotation":90,"scale":3,"anchor_point":[0,0],"position":[1,2]})"), t);
+    EXPECT_EQ(read_ok<AnimatedTransform>(
+                  R"({"opacity":0.5,"junk":1,"rotation":90,"scale":3,"anchor_point":[0,0],"position":[1,2]})"),
+              t);
     EXPECT_EQ(read_ok<AnimatedTransform>(R"({"scale":2,"scale":3})").scale, ScalarParam(3.0f));
 
     EXPECT_EQ(read_error<AnimatedTransform>("[[1,2],[0,0],3,90,0.5,1]"),

@@ -36,20 +36,33 @@ TEST(ClipTransformValidate, FirstFailingRuleInOrder) {
         {"default", {}, ""},
         {"scale zero", with([](auto& t) { t.scale = 0.0f; }), "invalid transform: scale must be positive"},
         {"scale negative", with([](auto& t) { t.scale = -1.0f; }), "invalid transform: scale must be positive"},
-        {"tiny scale, full opacity", with([](auto& t) { t.scale = 0.001f; t.opacity = 1.0f; }), ""},
+        {"tiny scale, full opacity", with([](auto& t) {
+             t.scale = 0.001f;
+             t.opacity = 1.0f;
+         }),
+         ""},
         {"rotation 720", with([](auto& t) { t.rotation = 720.0f; }), ""},
-        {"far position", with([](auto& t) { t.position = {-40.0f, 1e6f}; }), ""},
+        {"far position", with([](auto& t) {
+             t.position = {-40.0f, 1e6f};
+         }),
+         ""},
         {"opacity 0", with([](auto& t) { t.opacity = 0.0f; }), ""},
         {"opacity above 1", with([](auto& t) { t.opacity = 1.0001f; }), "invalid transform: opacity must be in 0..=1"},
         {"opacity below 0", with([](auto& t) { t.opacity = -0.1f; }), "invalid transform: opacity must be in 0..=1"},
         // Non-finite values are reported before the range rules, whichever field holds them.
-        {"NaN position y, bad scale", with([](auto& t) { t.position.y = kNaN; t.scale = 0.0f; }),
+        {"NaN position y, bad scale", with([](auto& t) {
+             t.position.y = kNaN;
+             t.scale = 0.0f;
+         }),
          "invalid transform: non-finite component"},
         {"infinite anchor", with([](auto& t) { t.anchor_point.x = kInf; }), "invalid transform: non-finite component"},
         {"NaN scale", with([](auto& t) { t.scale = kNaN; }), "invalid transform: non-finite component"},
         {"infinite rotation", with([](auto& t) { t.rotation = -kInf; }), "invalid transform: non-finite component"},
         {"NaN opacity", with([](auto& t) { t.opacity = kNaN; }), "invalid transform: non-finite component"},
-        {"scale and opacity bad", with([](auto& t) { t.scale = 0.0f; t.opacity = 2.0f; }),
+        {"scale and opacity bad", with([](auto& t) {
+             t.scale = 0.0f;
+             t.opacity = 2.0f;
+         }),
          "invalid transform: scale must be positive"},
     };
     for (const auto& c : cases) {
@@ -137,7 +150,8 @@ const SetParamCase kSetParamCases[] = {
     {"opacity", ClipParam::Opacity, ParamValue::scalar(0.0f), ""},
     {"opacity high", ClipParam::Opacity, ParamValue::scalar(1.5f), "invalid transform: opacity must be in 0..=1"},
     {"opacity NaN", ClipParam::Opacity, ParamValue::scalar(kNaN), "invalid transform: non-finite component"},
-    {"speed", ClipParam::Speed, ParamValue::scalar(2.0f), "invalid parameter: parameter is not a clip transform property"},
+    {"speed", ClipParam::Speed, ParamValue::scalar(2.0f),
+     "invalid parameter: parameter is not a clip transform property"},
     {"volume", ClipParam::Volume, ParamValue::scalar(1.0f),
      "invalid parameter: parameter is not a clip transform property"},
     {"volume vec2", ClipParam::Volume, ParamValue::vec2(kNaN, kNaN),
@@ -169,8 +183,10 @@ TEST(AnimatedTransformTest, SetParamConstantChecksKindAndRange) {
         if (r) {
             EXPECT_EQ(sampled(t, c.property, 5), c.value) << c.name;
             // A constant replaces the keyframes of that property only.
-            if (c.property == ClipParam::Scale) EXPECT_FALSE(t.scale.is_keyframed());
-            else EXPECT_EQ(t.scale, before.scale) << c.name;
+            if (c.property == ClipParam::Scale)
+                EXPECT_FALSE(t.scale.is_keyframed());
+            else
+                EXPECT_EQ(t.scale, before.scale) << c.name;
         } else {
             EXPECT_EQ(t, before) << c.name;
         }
@@ -239,7 +255,8 @@ TEST(AnimatedTransformTest, RemoveParamKeyframe) {
     ASSERT_EQ(outcome(t.remove_param_keyframe(ClipParam::Scale, 12)), "");
     ASSERT_NE(t.scale.constant_value(), nullptr);
     EXPECT_EQ(*t.scale.constant_value(), 2.0f);
-    EXPECT_EQ(outcome(t.remove_param_keyframe(ClipParam::Scale, 12)), "invalid parameter: no Scale keyframe at tick 12");
+    EXPECT_EQ(outcome(t.remove_param_keyframe(ClipParam::Scale, 12)),
+              "invalid parameter: no Scale keyframe at tick 12");
 }
 
 TEST(AnimatedTransformTest, ComposeKeepsEachPropertysKind) {

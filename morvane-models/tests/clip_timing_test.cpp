@@ -43,23 +43,21 @@ TEST(SpeedCurve, IntegralOfAConstantClampsTheFraction) {
 
 TEST(SpeedCurve, IntegralHoldsTheEndValuesOutsideTheKeyframes) {
     // 1.0 before 0.2, linear from 1.0 to 3.0 over 0.2..0.6, 3.0 after.
-    const ScalarParam curve =
-        ScalarParam::keyframed({{200, 1.0f, Easing::linear()}, {600, 3.0f, Easing::ease_in()}});
+    const ScalarParam curve = ScalarParam::keyframed({{200, 1.0f, Easing::linear()}, {600, 3.0f, Easing::ease_in()}});
     const struct {
         double x, expected;
     } cases[] = {
-        {0.1, 0.1},               // before the first keyframe
-        {0.2, 0.2},               // on it
-        {0.4, 0.2 + 0.2 * 1.5},   // half the ramp: mean of 1.0 and 2.0
-        {0.6, 0.2 + 0.4 * 2.0},   // the whole ramp
-        {1.0, 1.0 + 0.4 * 3.0},   // held at 3.0 after it
+        {0.1, 0.1},              // before the first keyframe
+        {0.2, 0.2},              // on it
+        {0.4, 0.2 + 0.2 * 1.5},  // half the ramp: mean of 1.0 and 2.0
+        {0.6, 0.2 + 0.4 * 2.0},  // the whole ramp
+        {1.0, 1.0 + 0.4 * 3.0},  // held at 3.0 after it
     };
     for (const auto& c : cases) EXPECT_NEAR(speed_curve_integral(curve, c.x), c.expected, 1e-6) << c.x;
 
     // Two keyframes at one tick add nothing for their empty segment.
-    const ScalarParam step =
-        ScalarParam::keyframed({{0, 1.0f, Easing::linear()}, {500, 1.0f, Easing::linear()},
-                                {500, 3.0f, Easing::linear()}});
+    const ScalarParam step = ScalarParam::keyframed(
+        {{0, 1.0f, Easing::linear()}, {500, 1.0f, Easing::linear()}, {500, 3.0f, Easing::linear()}});
     EXPECT_NEAR(speed_curve_integral(step, 1.0), 0.5 + 1.5, 1e-9);
 }
 
@@ -87,7 +85,8 @@ TEST(SpeedCurve, PresetsAndTheirAverages) {
     EXPECT_EQ((*speed_preset("ramp_down")->keyframes())[0], (Keyframe<float>{0, 2.5f, Easing::ease_out()}));
 
     EXPECT_EQ(Clip().speed_curve_average(), 1.0);
-    for (const char* other : {"Hero", " hero", "hero ", "", "ramp-up", "slow"}) EXPECT_FALSE(speed_preset(other)) << other;
+    for (const char* other : {"Hero", " hero", "hero ", "", "ramp-up", "slow"})
+        EXPECT_FALSE(speed_preset(other)) << other;
 }
 
 TEST(SpeedCurve, SourceFraction) {
@@ -100,7 +99,8 @@ TEST(SpeedCurve, SourceFraction) {
 
     // No positive total: the clip fraction itself, clamped.
     const ScalarParam zero(0.0f);
-    for (double x : {-0.5, 0.0, 0.3, 1.0, 1.7}) EXPECT_EQ(speed_curve_source_fraction(zero, x), std::clamp(x, 0.0, 1.0));
+    for (double x : {-0.5, 0.0, 0.3, 1.0, 1.7})
+        EXPECT_EQ(speed_curve_source_fraction(zero, x), std::clamp(x, 0.0, 1.0));
 
     // The mixers advance through the source block by block: never backwards.
     for (const char* name : {"hero", "montage", "bullet", "ramp_up", "ramp_down"}) {
@@ -144,8 +144,13 @@ TEST(SourceTimeAt, MapsTheTextsExamplePoints) {
         {"reversed first tick", fast_reversed, {100, k30}, 1099},
         {"before the clip", fast, {99, k30}, std::nullopt},
         {"at the clip's end", fast, {150, k30}, std::nullopt},
-        {"source at 60/1", with(fast, [](Clip& c) { c.content = ClipSource::media(MediaId(1), {{1000, k60}, {100, k60}}); }),
-         {110, k30}, 1040},
+        {"source at 60/1",
+         with(fast,
+              [](Clip& c) {
+                  c.content = ClipSource::media(MediaId(1), {{1000, k60}, {100, k60}});
+              }),
+         {110, k30},
+         1040},
         {"montage middle", montage, {50, k30}, 63},  // 62.5 rounds away from zero
         {"montage start", montage, {0, k30}, 0},
         {"montage reversed middle", with(montage, [](Clip& c) { c.reversed = true; }), {50, k30}, 124 - 63},
@@ -153,18 +158,43 @@ TEST(SourceTimeAt, MapsTheTextsExamplePoints) {
         {"speed 2/3 offset 2", two_thirds, {2, k30}, 1},
         {"speed 2/3 offset 3", two_thirds, {3, k30}, 2},
         // A duration not re-derived after a speed change still stays in the source range.
-        {"stale duration", with(media_clip(0, 100, 500, 10), [](Clip& c) { c.speed = {4, 1}; }), {90, k30}, 509},
-        {"stale duration reversed", with(media_clip(0, 100, 500, 10), [](Clip& c) { c.speed = {4, 1}; c.reversed = true; }),
-         {90, k30}, 500},
+        {"stale duration",
+         with(media_clip(0, 100, 500, 10),
+              [](Clip& c) {
+                  c.speed = {4, 1};
+              }),
+         {90, k30},
+         509},
+        {"stale duration reversed",
+         with(media_clip(0, 100, 500, 10),
+              [](Clip& c) {
+                  c.speed = {4, 1};
+                  c.reversed = true;
+              }),
+         {90, k30},
+         500},
         {"empty source", media_clip(0, 100, 700, 0), {42, k30}, 700},
-        {"empty source curve", with(media_clip(0, 100, 700, 0), [](Clip& c) { c.speed_curve = preset("hero"); }), {42, k30},
+        {"empty source curve",
+         with(media_clip(0, 100, 700, 0), [](Clip& c) { c.speed_curve = preset("hero"); }),
+         {42, k30},
          700},
         // Any curve but the exact constant 1.0 selects the curve mapping, which ignores the constant speed.
-        {"constant 2.0 curve", with(media_clip(0, 100, 0, 200), [](Clip& c) { c.speed_curve = ScalarParam(2.0f); c.speed = {5, 1}; }),
-         {25, k30}, 50},
-        {"zero curve", with(media_clip(0, 100, 0, 200), [](Clip& c) { c.speed_curve = ScalarParam(0.0f); }), {25, k30}, 50},
-        {"generated content", Clip(ClipId(2), ClipSource::generated(Generator(Generator::Sticker{})), {{0, k30}, {10, k30}}),
-         {5, k30}, std::nullopt},
+        {"constant 2.0 curve",
+         with(media_clip(0, 100, 0, 200),
+              [](Clip& c) {
+                  c.speed_curve = ScalarParam(2.0f);
+                  c.speed = {5, 1};
+              }),
+         {25, k30},
+         50},
+        {"zero curve",
+         with(media_clip(0, 100, 0, 200), [](Clip& c) { c.speed_curve = ScalarParam(0.0f); }),
+         {25, k30},
+         50},
+        {"generated content",
+         Clip(ClipId(2), ClipSource::generated(Generator(Generator::Sticker{})), {{0, k30}, {10, k30}}),
+         {5, k30},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto r = c.clip.source_time_at(c.t);
@@ -199,7 +229,9 @@ TEST(SourceTimeAt, ExtremeTicksNeitherWrapNorCrash) {
     EXPECT_EQ((*widest)->value, 99);
 
     // offset × num beyond 64 bits: an overflow, not a wrapped source position.
-    const Clip fast = with(media_clip(0, kI64Max, 0, 100), [](Clip& c) { c.speed = {std::numeric_limits<std::int32_t>::max(), 1}; });
+    const Clip fast = with(media_clip(0, kI64Max, 0, 100), [](Clip& c) {
+        c.speed = {std::numeric_limits<std::int32_t>::max(), 1};
+    });
     const auto product = fast.source_time_at({kI64Max / 2, k30});
     ASSERT_FALSE(product);
     EXPECT_EQ(product.error(), ModelError::time_overflow());

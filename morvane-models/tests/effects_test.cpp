@@ -104,8 +104,10 @@ TEST(EffectInstance, SetParamConstant) {
         EffectInstance instance(c.effect);
         const std::string result = error_text(instance.set_param_constant(c.index, c.value));
         EXPECT_EQ(result, c.expected);
-        if (result != "ok") EXPECT_TRUE(instance.params.empty()) << "a failure changes nothing";
-        else EXPECT_EQ(instance.sample_param(instance.spec().value()->params[c.index].id, 3), c.value);
+        if (result != "ok")
+            EXPECT_TRUE(instance.params.empty()) << "a failure changes nothing";
+        else
+            EXPECT_EQ(instance.sample_param(instance.spec().value()->params[c.index].id, 3), c.value);
     }
 }
 
@@ -148,15 +150,20 @@ TEST(EffectInstance, SetParamKeyframe) {
 
 TEST(EffectInstance, RemoveParamKeyframe) {
     EffectInstance glow("glow");
-    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 48)), "invalid parameter: no keyframe at tick 48 on glow.intensity");
+    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 48)),
+              "invalid parameter: no keyframe at tick 48 on glow.intensity");
     ASSERT_TRUE(glow.set_param_constant(1, 2.0f));
-    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 48)), "invalid parameter: no keyframe at tick 48 on glow.intensity");
+    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 48)),
+              "invalid parameter: no keyframe at tick 48 on glow.intensity");
     ASSERT_TRUE(glow.set_param_keyframe(1, 48, Easing::linear(), 1.5f));
-    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 47)), "invalid parameter: no keyframe at tick 47 on glow.intensity");
-    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, -3)), "invalid parameter: no keyframe at tick -3 on glow.intensity");
+    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 47)),
+              "invalid parameter: no keyframe at tick 47 on glow.intensity");
+    EXPECT_EQ(error_text(glow.remove_param_keyframe(1, -3)),
+              "invalid parameter: no keyframe at tick -3 on glow.intensity");
     EXPECT_EQ(error_text(glow.remove_param_keyframe(1, 48)), "ok");
     EXPECT_EQ(glow.params.at("intensity"), ScalarParam(1.5f));
-    EXPECT_EQ(error_text(glow.remove_param_keyframe(5, 48)), "invalid parameter: effect 'glow' has no parameter at index 5");
+    EXPECT_EQ(error_text(glow.remove_param_keyframe(5, 48)),
+              "invalid parameter: effect 'glow' has no parameter at index 5");
 }
 
 TEST(EffectInstance, Validate) {

@@ -44,7 +44,9 @@ TEST(TextCase, Samples) {
 }
 
 TEST(TextCase, InvalidUtf8DoesNotCrash) {
-    const std::string bad = "ab\xff\xfe" "cd";
+    const std::string bad =
+        "ab\xff\xfe"
+        "cd";
     EXPECT_EQ(apply_text_case(TextCase::Normal, bad), bad);
     EXPECT_EQ(apply_text_case(TextCase::Upper, bad), "AB\uFFFD\uFFFDCD");
     EXPECT_EQ(apply_text_case(TextCase::Title, bad), "Ab\uFFFD\uFFFDcd");
@@ -84,8 +86,7 @@ TEST(Generator, DebugForms) {
     styled.shadow = TextShadow{{0, 0, 0, 128}, 0.25f, 1e-7f};
     const Case cases[] = {
         {Generator::SolidColor{{0, 0, 0, 255}}, "SolidColor { rgba: [0, 0, 0, 255] }"},
-        {Generator::Shape{},
-         "Shape { shape: Rectangle, rgba: [255, 255, 255, 255], width: 960.0, height: 540.0 }"},
+        {Generator::Shape{}, "Shape { shape: Rectangle, rgba: [255, 255, 255, 255], width: 960.0, height: 540.0 }"},
         {Generator::Sticker{}, "Sticker"},
         {Generator::Adjustment{}, "Adjustment"},
         {Generator::Text{"say \"hi\"", styled},

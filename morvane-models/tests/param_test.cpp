@@ -47,8 +47,7 @@ TEST(ParamSample, HoldsEndValuesAndEasesByLeftKeyframe) {
         {Easing::ease_out(), Easing::linear(), 50, 7.5f},
         {Easing::ease_in_out(), Easing::linear(), 25, 1.5625f},
     };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(two_keys(c.left, c.right).sample_at(c.t), c.expected) << c.t;
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(two_keys(c.left, c.right).sample_at(c.t), c.expected) << c.t;
 }
 
 TEST(ParamSample, KeyframeTicksGiveExactValues) {
@@ -89,7 +88,8 @@ TEST(ParamSample, UndefinedInputsStaySafe) {
     const ScalarParam wide = ScalarParam::keyframed({{lo, 0.0f, {}}, {hi, 1.0f, {}}});
     EXPECT_NEAR(wide.sample_at(0.0), 0.5f, 1e-6f);
     // Unsorted keyframes read from a file give some value, never a crash.
-    const ScalarParam unsorted = ScalarParam::keyframed({{0, 0.0f, {}}, {100, 1.0f, {}}, {50, 2.0f, {}}, {10, 3.0f, {}}});
+    const ScalarParam unsorted =
+        ScalarParam::keyframed({{0, 0.0f, {}}, {100, 1.0f, {}}, {50, 2.0f, {}}, {10, 3.0f, {}}});
     for (double t = -1; t < 110; t += 3) (void)unsorted.sample_at(t);
 }
 
@@ -99,12 +99,17 @@ TEST(Easing, FixedCurvesAtKnownPoints) {
         float u, expected;
     };
     const Case cases[] = {
-        {Easing::linear(), 0.5f, 0.5f},      {Easing::ease_in(), 0.5f, 0.25f},
-        {Easing::ease_out(), 0.5f, 0.75f},   {Easing::ease_in_out(), 0.5f, 0.5f},
-        {Easing::ease_in_out(), 0.25f, 0.15625f}, {Easing::ease_in(), 0.0f, 0.0f},
-        {Easing::ease_out(), 1.0f, 1.0f},    {Easing::ease_in_out(), 1.0f, 1.0f},
+        {Easing::linear(), 0.5f, 0.5f},
+        {Easing::ease_in(), 0.5f, 0.25f},
+        {Easing::ease_out(), 0.5f, 0.75f},
+        {Easing::ease_in_out(), 0.5f, 0.5f},
+        {Easing::ease_in_out(), 0.25f, 0.15625f},
+        {Easing::ease_in(), 0.0f, 0.0f},
+        {Easing::ease_out(), 1.0f, 1.0f},
+        {Easing::ease_in_out(), 1.0f, 1.0f},
         // The fixed curves do not clamp.
-        {Easing::ease_in(), 2.0f, 4.0f},     {Easing::linear(), -1.0f, -1.0f},
+        {Easing::ease_in(), 2.0f, 4.0f},
+        {Easing::linear(), -1.0f, -1.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(c.easing.apply(c.u), c.expected) << c.u;
 }
@@ -221,8 +226,10 @@ TEST(Easing, IntegralAtKnownPoints) {
         {Easing::bezier(0.25f, 0.25f, 0.75f, 0.75f), 0.6f, 0.18f, 1e-5f},
     };
     for (const Case& c : cases) {
-        if (c.tolerance == 0) EXPECT_EQ(c.easing.integral_to(c.x), c.expected) << c.x;
-        else EXPECT_NEAR(c.easing.integral_to(c.x), c.expected, c.tolerance) << c.x;
+        if (c.tolerance == 0)
+            EXPECT_EQ(c.easing.integral_to(c.x), c.expected) << c.x;
+        else
+            EXPECT_NEAR(c.easing.integral_to(c.x), c.expected, c.tolerance) << c.x;
     }
 }
 
@@ -266,8 +273,8 @@ TEST(ParamEdit, SetKeyframeInsertsInOrderOrReplaces) {
         std::vector<std::int64_t> ticks;
         for (const auto& k : *p.keyframes()) ticks.push_back(k.t);
         EXPECT_EQ(ticks, c.ticks) << c.tick;
-        const auto& at = *std::find_if(p.keyframes()->begin(), p.keyframes()->end(),
-                                       [&](const auto& k) { return k.t == c.tick; });
+        const auto& at =
+            *std::find_if(p.keyframes()->begin(), p.keyframes()->end(), [&](const auto& k) { return k.t == c.tick; });
         EXPECT_EQ(at.v, 7.0f);
         EXPECT_EQ(at.e, Easing::ease_out());
     }
@@ -368,9 +375,8 @@ TEST(ParamChecks, MessageNumbers) {
         const char* text;
     };
     const Case cases[] = {
-        {100.0f, "100"}, {0.05f, "0.05"},  {64.5f, "64.5"}, {0.6f, "0.6"},    {-2.25f, "-2.25"},
-        {0.0f, "0"},     {1e-7f, "0.0000001"}, {1e10f, "10000000000"}, {kInf, "inf"}, {-kInf, "-inf"},
-        {kNaN, "NaN"},
+        {100.0f, "100"},      {0.05f, "0.05"},        {64.5f, "64.5"}, {0.6f, "0.6"},   {-2.25f, "-2.25"}, {0.0f, "0"},
+        {1e-7f, "0.0000001"}, {1e10f, "10000000000"}, {kInf, "inf"},   {-kInf, "-inf"}, {kNaN, "NaN"},
     };
     for (const Case& c : cases) EXPECT_EQ(message_number(c.value), c.text);
 }

@@ -1,5 +1,5 @@
-#include "morvane/models/pair_map.hpp"
 #include "morvane/models/persist.hpp"
+#include "morvane/models/pair_map.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,30 +73,31 @@ template <>
 struct json::Codec<Action> {
     static constexpr std::array<std::string_view, 3> kNames = {"Stop", "Seek", "Shift"};
     static json::Result<Action> read(const json::Value& v) {
-        return json::read_enum<Action>(v, kNames, [](std::size_t i, const json::Value* content) -> json::Result<Action> {
-            Action out;
-            out.kind = static_cast<Action::Kind>(i);
-            switch (out.kind) {
-                case Action::Kind::Stop: {
-                    auto unit = json::unit_content(content);
-                    if (!unit) return std::unexpected(unit.error());
-                    return out;
-                }
-                case Action::Kind::Seek: {
-                    auto ticks = json::newtype_content<std::int64_t>(content);
-                    if (!ticks) return std::unexpected(ticks.error());
-                    out.seek_ticks = *ticks;
-                    return out;
-                }
-                case Action::Kind::Shift: {
-                    auto shift = json::struct_content<Shift>(content);
-                    if (!shift) return std::unexpected(shift.error());
-                    out.shift = *shift;
-                    return out;
-                }
-            }
-            return out;
-        });
+        return json::read_enum<Action>(v, kNames,
+                                       [](std::size_t i, const json::Value* content) -> json::Result<Action> {
+                                           Action out;
+                                           out.kind = static_cast<Action::Kind>(i);
+                                           switch (out.kind) {
+                                               case Action::Kind::Stop: {
+                                                   auto unit = json::unit_content(content);
+                                                   if (!unit) return std::unexpected(unit.error());
+                                                   return out;
+                                               }
+                                               case Action::Kind::Seek: {
+                                                   auto ticks = json::newtype_content<std::int64_t>(content);
+                                                   if (!ticks) return std::unexpected(ticks.error());
+                                                   out.seek_ticks = *ticks;
+                                                   return out;
+                                               }
+                                               case Action::Kind::Shift: {
+                                                   auto shift = json::struct_content<Shift>(content);
+                                                   if (!shift) return std::unexpected(shift.error());
+                                                   out.shift = *shift;
+                                                   return out;
+                                               }
+                                           }
+                                           return out;
+                                       });
     }
     static void write(json::Writer& w, const Action& a) {
         switch (a.kind) {
@@ -123,7 +124,9 @@ std::string read_error(std::string_view text, json::ReadOptions options = {}) {
     return value.error().message;
 }
 
-std::string nested_arrays(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+std::string nested_arrays(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
 
 // ---------------------------------------------------------------- numbers
 
@@ -461,9 +464,11 @@ TEST(Records, DefaultsOptionalsAndAliases) {
     const Case cases[] = {
         // Absent defaulted members take their defaults; an absent optional is empty.
         {R"({"length_ticks": 4, "enabled": false})", nullptr, {4, 1.5f, std::nullopt, {}, false}},
-        {R"({"length_ticks": 4, "target": null, "on": true, "unknown": [1, 2]})", nullptr,
+        {R"({"length_ticks": 4, "target": null, "on": true, "unknown": [1, 2]})",
+         nullptr,
          {4, 1.5f, std::nullopt, {}, true}},
-        {R"({"enabled": true, "target": 9, "tags": ["x", "y"], "gain": 2, "length_ticks": 1})", nullptr,
+        {R"({"enabled": true, "target": 9, "tags": ["x", "y"], "gain": 2, "length_ticks": 1})",
+         nullptr,
          {1, 2.0f, ClipId(9), {"x", "y"}, true}},
         {R"({"length_ticks": 4})", "missing field `enabled`", {}},
         {R"({"enabled": true, "on": true, "length_ticks": 4})", "duplicate field `enabled`", {}},
@@ -557,8 +562,7 @@ TEST(Messages, UnknownVariantListShapes) {
 // ---------------------------------------------------------------- pair maps
 
 TEST(PairMap, WritesSortedByKey) {
-    std::unordered_map<TrackId, Single> tracks{
-        {TrackId(10), {1}}, {TrackId(2), {2}}, {TrackId(33), {3}}};
+    std::unordered_map<TrackId, Single> tracks{{TrackId(10), {1}}, {TrackId(2), {2}}, {TrackId(33), {3}}};
     EXPECT_EQ(compact(tracks), R"([[2,{"count":2}],[10,{"count":1}],[33,{"count":3}]])");
 
     std::unordered_map<std::string, float> params{{"threshold", 0.5f}, {"intensity", 1.0f}, {"in", 2.0f}};
@@ -619,8 +623,7 @@ TEST(PairMap, Reads) {
 // ---------------------------------------------------------------- schema
 
 TEST(ProjectSchema, WrittenFormLeavesOutEmptyExtensions) {
-    EXPECT_EQ(*json::to_text(ProjectSchema::current()),
-              "{\n  \"version\": 2,\n  \"kind\": \"morvane.project\"\n}");
+    EXPECT_EQ(*json::to_text(ProjectSchema::current()), "{\n  \"version\": 2,\n  \"kind\": \"morvane.project\"\n}");
     ProjectSchema tagged{2, "morvane.project", {"beta"}};
     EXPECT_EQ(compact(tagged), R"({"version":2,"kind":"morvane.project","extensions":["beta"]})");
     EXPECT_EQ(*json::from_text<ProjectSchema>(compact(tagged)), tagged);

@@ -8,9 +8,10 @@ using namespace morvane::models;
 
 TEST(TransitionRegistry, EachIdentifierYieldsItsOwnEntry) {
     const std::pair<const char*, const char*> table[] = {
-        {"crossfade", "Cross Fade"}, {"dip_to_black", "Dip to Black"}, {"dip_to_white", "Dip to White"},
-        {"wipe_left", "Wipe Left"},  {"wipe_right", "Wipe Right"},     {"wipe_up", "Wipe Up"},
-        {"wipe_down", "Wipe Down"},  {"slide", "Slide"},
+        {"crossfade", "Cross Fade"},      {"dip_to_black", "Dip to Black"},
+        {"dip_to_white", "Dip to White"}, {"wipe_left", "Wipe Left"},
+        {"wipe_right", "Wipe Right"},     {"wipe_up", "Wipe Up"},
+        {"wipe_down", "Wipe Down"},       {"slide", "Slide"},
     };
     std::set<const TransitionSpec*> seen;
     for (const auto& [id, name] : table) {

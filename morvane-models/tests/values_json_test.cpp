@@ -68,9 +68,10 @@ TEST(ParamJson, RoundTrips) {
     expect_round_trip(ScalarParam(0.1f));
     expect_round_trip(ScalarParam(-0.0f));
     expect_round_trip(PointParam(Vec2{960, 540}));
-    expect_round_trip(ScalarParam::keyframed({{std::numeric_limits<std::int64_t>::min(), 1e-7f, Easing::ease_in()},
-                                              {0, 3.4028235e38f, Easing::bezier(0, 1.5f, 1, -0.5f)},
-                                              {std::numeric_limits<std::int64_t>::max(), 0.5f, Easing::ease_in_out()}}));
+    expect_round_trip(
+        ScalarParam::keyframed({{std::numeric_limits<std::int64_t>::min(), 1e-7f, Easing::ease_in()},
+                                {0, 3.4028235e38f, Easing::bezier(0, 1.5f, 1, -0.5f)},
+                                {std::numeric_limits<std::int64_t>::max(), 0.5f, Easing::ease_in_out()}}));
     expect_round_trip(PointParam::keyframed({{0, {0, 0}, Easing::linear()}, {10, {10, -20}, Easing::ease_out()}}));
 }
 
@@ -285,8 +286,8 @@ TEST(EffectInstanceJson, WrittenFormsAndRoundTrips) {
     EXPECT_EQ(compact(keyed),
               R"({"effect_id":"grain","params":[["amount",{"kf":[{"t":0,"v":0.0,"e":"ease_in"},{"t":48,"v":1.0}]}],)"
               R"(["seed",7.0]]})");
-    for (const EffectInstance& instance : {glow, EffectInstance("mirror"), keyed,
-                                           EffectInstance("unknown", {{"zeta", ScalarParam(9.0f)}})})
+    for (const EffectInstance& instance :
+         {glow, EffectInstance("mirror"), keyed, EffectInstance("unknown", {{"zeta", ScalarParam(9.0f)}})})
         expect_round_trip(instance);
 }
 

@@ -35,9 +35,7 @@ std::string decoder_name(AVCodecID codec_id) {
 
 // A stream marked as an attached picture is cover art (an album sleeve in an
 // MP3 or M4A), not video.
-bool is_attached_picture(const AVStream& stream) {
-    return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-}
+bool is_attached_picture(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
 
 bool has_audio_stream(const AVFormatContext& input) {
     for (unsigned i = 0; i < input.nb_streams; ++i) {

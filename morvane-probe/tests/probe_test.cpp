@@ -1,5 +1,5 @@
-#include "fixtures.hpp"
 #include "morvane/probe/probe.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,34 +40,33 @@ TEST_P(ProbeDescribes, File) {
     EXPECT_EQ(*probed, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, ProbeDescribes,
-    ::testing::Values(
-        // Video with audio: 2 s at 25 fps.
-        Described{"av.mp4", {"h264", {25, 1}, 50, 160, 90, true, false}},
-        Described{"video_only.mkv", {"mpeg4", {15, 1}, 30, 96, 64, false, false}},
-        // 10 s at 30000/1001 is 299.7 frames, rounded down.
-        Described{"ntsc_10s.mov", {"h264", {30000, 1001}, 299, 64, 48, true, false}},
-        // Audio only: milliseconds, rounded down (1234.9 ms).
-        Described{"tone.wav", {"none", {1000, 1}, 1234, 0, 0, true, false}},
-        // Stills by name: five seconds at 1000/1.
-        Described{"still.png", {"png", {1000, 1}, 5000, 64, 48, false, true}},
-        Described{"photo.JPG", {"mjpeg", {1000, 1}, 5000, 80, 60, false, true}},
-        // A movie named like a PNG is a still of its first video stream, and
-        // its sound does not count.
-        Described{"video_named.png", {"h264", {1000, 1}, 5000, 160, 90, false, true}},
-        // A PNG named like a movie is video: the image demuxer's rate and a
-        // container without a duration.
-        Described{"png_named.mov", {"png", {25, 1}, 0, 64, 48, false, false}},
-        // No average frame rate reported: 24/1.
-        Described{"elementary.mjpeg", {"mjpeg", {24, 1}, 0, 64, 48, false, false}}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Media, ProbeDescribes,
+                         ::testing::Values(
+                             // Video with audio: 2 s at 25 fps.
+                             Described{"av.mp4", {"h264", {25, 1}, 50, 160, 90, true, false}},
+                             Described{"video_only.mkv", {"mpeg4", {15, 1}, 30, 96, 64, false, false}},
+                             // 10 s at 30000/1001 is 299.7 frames, rounded down.
+                             Described{"ntsc_10s.mov", {"h264", {30000, 1001}, 299, 64, 48, true, false}},
+                             // Audio only: milliseconds, rounded down (1234.9 ms).
+                             Described{"tone.wav", {"none", {1000, 1}, 1234, 0, 0, true, false}},
+                             // Stills by name: five seconds at 1000/1.
+                             Described{"still.png", {"png", {1000, 1}, 5000, 64, 48, false, true}},
+                             Described{"photo.JPG", {"mjpeg", {1000, 1}, 5000, 80, 60, false, true}},
+                             // A movie named like a PNG is a still of its first video stream, and
+                             // its sound does not count.
+                             Described{"video_named.png", {"h264", {1000, 1}, 5000, 160, 90, false, true}},
+                             // A PNG named like a movie is video: the image demuxer's rate and a
+                             // container without a duration.
+                             Described{"png_named.mov", {"png", {25, 1}, 0, 64, 48, false, false}},
+                             // No average frame rate reported: 24/1.
+                             Described{"elementary.mjpeg", {"mjpeg", {24, 1}, 0, 64, 48, false, false}}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 // MP3 durations depend on the encoder's padding, so they are checked as the
 // 1.5 s tone in milliseconds; cover art must not make the file a video.
@@ -123,12 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"text.png", kUnsupported, "unsupported: zero image dimensions"},
         Refused{"text.bmp", kUnsupported, "unsupported: zero video dimensions"},
         Refused{"subtitles.srt", kUnsupported, "unsupported: no video or audio stream found"},
-        Refused{"notes.txt", kFailed, "failed to open media"},
-        Refused{"missing.mp4", kFailed, "failed to open media"},
+        Refused{"notes.txt", kFailed, "failed to open media"}, Refused{"missing.mp4", kFailed, "failed to open media"},
         // Not regular files: a directory, and a FIFO that would block an
         // open until someone writes to it.
-        Refused{"folder.mp4", kFailed, "failed to open media"},
-        Refused{"pipe.mp4", kFailed, "failed to open media"},
+        Refused{"folder.mp4", kFailed, "failed to open media"}, Refused{"pipe.mp4", kFailed, "failed to open media"},
         // The playlist names a real video beside it, which must not be
         // opened on its behalf.
         Refused{"playlist.ffconcat", kFailed, "failed to open media"}),
@@ -180,7 +177,7 @@ std::size_t open_descriptors() {
 }
 
 TEST(ProbeResources, NoFileStaysOpenAfterSuccessOrFailure) {
-    const std::vector<const char*> files = {"av.mp4",        "tone.wav",       "cover.mp3",       "still.png",
+    const std::vector<const char*> files = {"av.mp4",        "tone.wav",        "cover.mp3",       "still.png",
                                             "png_named.mov", "undecodable.png", "undecodable.avi", "text.png",
                                             "text.bmp",      "subtitles.srt",   "notes.txt",       "playlist.ffconcat"};
     // Warm up once, so whatever FFmpeg keeps for the process is already open.

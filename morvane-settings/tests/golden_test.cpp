@@ -212,9 +212,8 @@ TEST_P(UnchangedSave, ChangesNoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnchangedSave,
-                         ::testing::Values("commented.before.toml", "multiline.before.toml",
-                                           "remove_key.before.toml", "indented.before.toml",
-                                           "crlf_bom.before.toml", "defaults.after.toml"),
+                         ::testing::Values("commented.before.toml", "multiline.before.toml", "remove_key.before.toml",
+                                           "indented.before.toml", "crlf_bom.before.toml", "defaults.after.toml"),
                          [](const auto& info) {
                              std::string name = info.param.substr(0, info.param.find('.'));
                              return name;

@@ -47,7 +47,8 @@ const ReadCase read_cases[] = {
     {"empty_file", "", [](Settings&) {}},
     {"interval_below_minimum", "[general]\nautosave_interval_secs = 2\n",
      [](Settings& s) { s.autosave_interval_secs = 5; }},
-    {"negative_interval", "[general]\nautosave_interval_secs = -7\n", [](Settings& s) { s.autosave_interval_secs = 5; }},
+    {"negative_interval", "[general]\nautosave_interval_secs = -7\n",
+     [](Settings& s) { s.autosave_interval_secs = 5; }},
     {"interval_as_float_ignored", "[general]\nautosave_interval_secs = 45.0\n", [](Settings&) {}},
     {"interval_kept", "[general]\nautosave_interval_secs = 6\nautosave_enabled = false\n",
      [](Settings& s) {
@@ -97,9 +98,14 @@ TEST(AiSettings, IsConfiguredNeedsNonBlankUrlAndModel) {
         bool configured;
     };
     const Case cases[] = {
-        {"http://x", "m", true},   {" http://x ", " m ", true}, {"", "m", false},
-        {"   ", "m", false},       {"\u00A0", "m", false},      {"http://x", "", false},
-        {"http://x", "\u2003\t", false}, {"\xFF", "m", true},
+        {"http://x", "m", true},
+        {" http://x ", " m ", true},
+        {"", "m", false},
+        {"   ", "m", false},
+        {"\u00A0", "m", false},
+        {"http://x", "", false},
+        {"http://x", "\u2003\t", false},
+        {"\xFF", "m", true},
     };
     for (const auto& c : cases) {
         AiSettings ai;

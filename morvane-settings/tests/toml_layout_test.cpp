@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, Scan, ::testing::ValuesIn(layout_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Scan, MarksContextLineBreaksAndByteOrderMark) {
-    const std::string text = "\xEF\xBB\xBF" "a.b = 1\r\n[[arr]]\r\n[arr.sub]\r\nc = 2\r\n[t]\r\nd = 3\r\n";
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "a.b = 1\r\n[[arr]]\r\n[arr.sub]\r\nc = 2\r\n[t]\r\nd = 3\r\n";
     auto layout = scan(text);
     ASSERT_TRUE(layout) << layout.error();
     EXPECT_EQ(layout->body_begin, 3u);
@@ -74,8 +76,8 @@ TEST(Scan, MarksContextLineBreaksAndByteOrderMark) {
     ASSERT_EQ(e.size(), 6u);
     EXPECT_TRUE(e[0].at_root);
     EXPECT_FALSE(e[0].in_array);
-    EXPECT_TRUE(e[1].in_array);   // [[arr]]
-    EXPECT_TRUE(e[2].in_array);   // [arr.sub] belongs to the last element
+    EXPECT_TRUE(e[1].in_array);  // [[arr]]
+    EXPECT_TRUE(e[2].in_array);  // [arr.sub] belongs to the last element
     EXPECT_TRUE(e[3].in_array);
     EXPECT_FALSE(e[3].at_root);
     EXPECT_FALSE(e[4].in_array);  // [t]

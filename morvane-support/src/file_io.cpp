@@ -69,8 +69,8 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     return out;
 }
 
-std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path,
-                                                           std::string_view bytes, FileMode mode) {
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                                           FileMode mode) {
     std::filesystem::path target = path;
     std::error_code link_error;
     if (std::filesystem::is_symlink(path, link_error)) {

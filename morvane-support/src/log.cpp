@@ -70,9 +70,8 @@ const Filter& current_filter_locked(State& s) {
 
 bool needs_quotes(std::string_view value) {
     if (value.empty()) return true;
-    return std::any_of(value.begin(), value.end(), [](char c) {
-        return c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\t';
-    });
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\t'; });
 }
 
 }  // namespace
@@ -124,8 +123,7 @@ bool enabled(Level level, std::string_view target) {
     return current_filter_locked(s).enabled(level, target);
 }
 
-std::string format_event(std::string_view target, std::string_view message,
-                         const std::vector<Field>& fields) {
+std::string format_event(std::string_view target, std::string_view message, const std::vector<Field>& fields) {
     std::string line = fmt::format("{}: {}", target, message);
     for (const auto& f : fields) {
         if (needs_quotes(f.value)) {
@@ -153,8 +151,7 @@ void event(Level level, std::string_view target, std::string_view message, std::
         std::lock_guard lock(s.mutex);
         if (!current_filter_locked(s).enabled(level, target)) return;
         if (!s.logger) {
-            s.logger = std::make_shared<spdlog::logger>(
-                "morvane", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+            s.logger = std::make_shared<spdlog::logger>("morvane", std::make_shared<spdlog::sinks::stderr_sink_mt>());
             s.logger->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%-5l%$ %v", spdlog::pattern_time_type::utc);
             s.logger->set_level(spdlog::level::trace);
             s.logger->flush_on(spdlog::level::warn);

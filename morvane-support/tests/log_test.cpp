@@ -36,10 +36,10 @@ TEST(LogFilter, OffDisablesEverything) {
 
 TEST(LogFormat, EventLineHasTargetMessageAndFields) {
     using morvane::support::log::field;
-    EXPECT_EQ(morvane::support::log::format_event(
-                  "morvane_engine", "imported media",
-                  {field("width", 1920), field("has_audio", true), field("codec", "h264")}),
-              "morvane_engine: imported media width=1920 has_audio=true codec=h264");
+    EXPECT_EQ(
+        morvane::support::log::format_event("morvane_engine", "imported media",
+                                            {field("width", 1920), field("has_audio", true), field("codec", "h264")}),
+        "morvane_engine: imported media width=1920 has_audio=true codec=h264");
     EXPECT_EQ(morvane::support::log::format_event("t", "m", {field("path", "/a b/\"c\"")}),
               "t: m path=\"/a b/\\\"c\\\"\"");
 }

@@ -12,17 +12,17 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformedSequences) {
     const Case cases[] = {
         {"", true},
         {"plain ascii", true},
-        {"\xC3\xA9", true},                  // é
-        {"\xE2\x82\xAC", true},              // €
-        {"\xF0\x9F\x8E\xAC", true},          // U+1F3AC
-        {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
-        {"\xC0\xAF", false},                 // overlong
-        {"\xE0\x80\xAF", false},             // overlong
-        {"\xED\xA0\x80", false},             // surrogate
-        {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
-        {"\xC3", false},                     // cut short
-        {"\xE2\x82", false},                 // cut short
-        {"\x80", false},                     // stray continuation
+        {"\xC3\xA9", true},           // é
+        {"\xE2\x82\xAC", true},       // €
+        {"\xF0\x9F\x8E\xAC", true},   // U+1F3AC
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xC0\xAF", false},          // overlong
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\xC3", false},              // cut short
+        {"\xE2\x82", false},          // cut short
+        {"\x80", false},              // stray continuation
         {"a\xFFz", false},
     };
     for (const auto& c : cases) EXPECT_EQ(morvane::support::is_valid_utf8(c.text), c.valid) << c.text;

@@ -23,8 +23,7 @@ constexpr std::string_view describe_project_name = "describe_project";
 
 // The model saw the full answers during the prompt; the next prompt's system
 // message carries a fresh state, so stale copies are not kept.
-constexpr std::string_view omitted_state =
-    "(project state omitted — see the current state in the system message)";
+constexpr std::string_view omitted_state = "(project state omitted — see the current state in the system message)";
 
 class Loop {
 public:

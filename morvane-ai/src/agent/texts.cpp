@@ -98,9 +98,7 @@ std::string outcome_suffix(const std::optional<BridgeOutcome>& outcome) {
         std::string operator()(const BridgeOutcome::CreatedClip& c) const {
             return fmt::format(" (new clip {})", c.id);
         }
-        std::string operator()(const BridgeOutcome::CreatedTrack& c) const {
-            return fmt::format(" (track {})", c.id);
-        }
+        std::string operator()(const BridgeOutcome::CreatedTrack& c) const { return fmt::format(" (track {})", c.id); }
         std::string operator()(const BridgeOutcome::CreatedMarker& c) const {
             return fmt::format(" (marker {})", c.id);
         }
@@ -271,13 +269,10 @@ struct Line {
     }
     std::string operator()(const wire::AddMarker& c) const {
         const std::string name = c.name && !c.name->empty() ? fmt::format(" '{}'", *c.name) : std::string();
-        const std::string color =
-            c.color ? fmt::format(" ({})", lower(wire::debug_name(*c.color))) : std::string();
+        const std::string color = c.color ? fmt::format(" ({})", lower(wire::debug_name(*c.color))) : std::string();
         return fmt::format("added marker{} at {}{}", name, seconds(c.at), color);
     }
-    std::string operator()(const wire::RemoveMarker& c) const {
-        return fmt::format("removed marker {}", c.marker);
-    }
+    std::string operator()(const wire::RemoveMarker& c) const { return fmt::format("removed marker {}", c.marker); }
     std::string operator()(const wire::SetMarker& c) const {
         std::vector<std::string> parts;
         if (c.at) {
@@ -318,17 +313,15 @@ std::string describe_action(const wire::WireCommand& command, const std::optiona
 
 std::string generator_phrase(const wire::WireGenerator& generator) {
     struct Visitor {
-        std::string operator()(const wire::WireGenerator::Text& g) const {
-            return fmt::format("text '{}'", g.content);
-        }
+        std::string operator()(const wire::WireGenerator::Text& g) const { return fmt::format("text '{}'", g.content); }
         std::string operator()(const wire::WireGenerator::Solid& g) const {
             return fmt::format("solid {}", colour(g.rgba));
         }
         std::string operator()(const wire::WireGenerator::Shape& g) const {
-            const std::string size =
-                g.width && g.height ? fmt::format(" {:.0f}×{:.0f} ref px", static_cast<double>(*g.width),
-                                                  static_cast<double>(*g.height))
-                                    : std::string();
+            const std::string size = g.width && g.height
+                                         ? fmt::format(" {:.0f}×{:.0f} ref px", static_cast<double>(*g.width),
+                                                       static_cast<double>(*g.height))
+                                         : std::string();
             return fmt::format("{} {}{}", colour(g.rgba), g.shape == wire::WireShape::Ellipse ? "ellipse" : "rectangle",
                                size);
         }

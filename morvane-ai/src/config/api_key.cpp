@@ -8,8 +8,8 @@
 
 namespace morvane::ai::config {
 
-std::expected<std::optional<std::string>, std::string> resolve_api_key(
-    const std::optional<std::string>& api_key, const std::optional<std::string>& api_key_env) {
+std::expected<std::optional<std::string>, std::string> resolve_api_key(const std::optional<std::string>& api_key,
+                                                                       const std::optional<std::string>& api_key_env) {
     if (!api_key_env) {
         return api_key;
     }

@@ -139,8 +139,8 @@ ClipSummary clip_summary(const models::Project& project, const models::Track& tr
         const models::CropRect& c = clip.crop;
         const float right = 1.0f - c.x - c.w;
         const float bottom = 1.0f - c.y - c.h;
-        s.crop = std::array<double, 4>{static_cast<double>(c.x), static_cast<double>(c.y),
-                                       static_cast<double>(right), static_cast<double>(bottom)};
+        s.crop = std::array<double, 4>{static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(right),
+                                       static_cast<double>(bottom)};
     }
     s.flip_h = clip.flip_h;
     s.flip_v = clip.flip_v;
@@ -202,9 +202,7 @@ ClipContent clip_content(const models::Project& project, const models::ClipSourc
     const models::Generator& generator = *source.as_generated();
     struct Visitor {
         ClipContent operator()(const models::Generator::Text& g) const { return {ClipContent::Text{g.content}}; }
-        ClipContent operator()(const models::Generator::SolidColor& g) const {
-            return {ClipContent::Solid{g.rgba}};
-        }
+        ClipContent operator()(const models::Generator::SolidColor& g) const { return {ClipContent::Solid{g.rgba}}; }
         ClipContent operator()(const models::Generator::Shape& g) const {
             return {ClipContent::Shape{g.shape == models::Shape::Ellipse ? "ellipse" : "rectangle", g.rgba,
                                        static_cast<double>(g.width), static_cast<double>(g.height)}};

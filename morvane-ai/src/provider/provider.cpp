@@ -16,9 +16,7 @@ std::string_view to_string(FinishReason reason) {
 
 std::string ProviderError::display() const {
     struct Visitor {
-        std::string operator()(const NotConfigured& e) const {
-            return fmt::format("AI is not configured: {}", e.text);
-        }
+        std::string operator()(const NotConfigured& e) const { return fmt::format("AI is not configured: {}", e.text); }
         std::string operator()(const Unreachable& e) const {
             return fmt::format("could not reach the AI provider: {}", e.text);
         }

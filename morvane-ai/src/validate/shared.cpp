@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <variant>
 
@@ -94,8 +94,7 @@ Checked<const m::Marker*> marker_ref(const m::Project& project, std::uint64_t id
     if (const m::Marker* marker = project.timeline.marker(m::MarkerId(id))) return marker;
     std::vector<std::uint64_t> ids;
     for (const m::Marker& marker : project.timeline.markers) ids.push_back(marker.id.value());
-    return reject(
-        fmt::format("marker {} does not exist; markers on the timeline: {}", id, list_ids(std::move(ids))));
+    return reject(fmt::format("marker {} does not exist; markers on the timeline: {}", id, list_ids(std::move(ids))));
 }
 
 // ---------------------------------------------------------------- seconds to ticks
@@ -233,8 +232,7 @@ Checked<commands::ParamValue> param_value(wire::WireClipParam param, std::option
 
 Checked<std::uint32_t> effect_index(std::size_t effect_count, std::uint32_t index, std::uint64_t clip_id) {
     if (index < effect_count) return index;
-    return reject(
-        fmt::format("clip {} has no effect at index {} ({} on the chain)", clip_id, index, effect_count));
+    return reject(fmt::format("clip {} has no effect at index {} ({} on the chain)", clip_id, index, effect_count));
 }
 
 std::string_view effect_ids() {
@@ -287,8 +285,8 @@ Checked<void> require_generator_lane(std::uint64_t track_id, m::TrackKind kind, 
 
 Checked<void> require_media_lane(m::TrackKind kind, std::uint64_t track_id) {
     if (kind == m::TrackKind::Video || kind == m::TrackKind::Audio) return {};
-    return reject(fmt::format("track {} is a {} lane; media clips need a video or audio track", track_id,
-                              kind_name(kind)));
+    return reject(
+        fmt::format("track {} is a {} lane; media clips need a video or audio track", track_id, kind_name(kind)));
 }
 
 Checked<void> reject_audio_lane(const m::Project& project, m::ClipId clip, std::string_view reason,

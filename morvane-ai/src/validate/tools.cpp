@@ -18,14 +18,13 @@ namespace {
 std::unexpected<Rejection> reject(std::string text) { return std::unexpected(std::move(text)); }
 
 // Propagates a failed check out of the rule that ran it.
-#define MORVANE_TRY(name, expr)                                                  \
-    auto name = (expr);                                                          \
+#define MORVANE_TRY(name, expr) \
+    auto name = (expr);         \
     if (!name) return std::unexpected(std::move(name.error()))
 
-#define MORVANE_CHECK(expr)                                                      \
-    do {                                                                         \
-        if (auto check_result_ = (expr); !check_result_)                         \
-            return std::unexpected(std::move(check_result_.error()));            \
+#define MORVANE_CHECK(expr)                                                                                        \
+    do {                                                                                                           \
+        if (auto check_result_ = (expr); !check_result_) return std::unexpected(std::move(check_result_.error())); \
     } while (false)
 
 m::Rational rate_of(const m::Project& project) { return project.timeline.frame_rate; }
@@ -37,8 +36,8 @@ const m::Track* track_holding(const m::Project& project, m::ClipId clip) {
 
 Checked<void> require_media_clip(const m::Clip& clip, std::uint64_t clip_id, std::string_view tool) {
     if (clip.content.is_media()) return {};
-    return reject(fmt::format(
-        "clip {} is a generated clip; {} only works on media clips (footage with a source file)", clip_id, tool));
+    return reject(fmt::format("clip {} is a generated clip; {} only works on media clips (footage with a source file)",
+                              clip_id, tool));
 }
 
 // set_clip_audio and set_denoise act on the clip whose sound plays; for any
@@ -50,9 +49,9 @@ Checked<void> require_audible(const m::Project& project, const m::Clip& clip, st
         return reject(fmt::format(
             "clip {} is not on an audio lane; its audio plays through linked clip {} \u2014 call {} on clip {} instead",
             clip_id, companion->value(), tool, companion->value()));
-    return reject(fmt::format(
-        "clip {} is not on an audio lane and has no linked audio companion; there is nothing audible to {}", clip_id,
-        nothing_to));
+    return reject(
+        fmt::format("clip {} is not on an audio lane and has no linked audio companion; there is nothing audible to {}",
+                    clip_id, nothing_to));
 }
 
 // ---------------------------------------------------------------- tracks and clips
@@ -125,10 +124,10 @@ Checked<EditCommand> rule(const wire::SetClipCrop& r, const m::Project& p) {
     MORVANE_TRY(bottom, crop_side("bottom", r.bottom, 1.0f - crop.y - crop.h));
     const m::CropRect rect{*left, *top, 1.0f - *left - *right, 1.0f - *top - *bottom};
     if (!rect.validate())
-        return reject(fmt::format("crop leaves no visible frame: left {} + right {} and top {} + bottom {} must "
-                                  "each keep at least 1% of the frame",
-                                  m::message_number(*left), m::message_number(*right), m::message_number(*top),
-                                  m::message_number(*bottom)));
+        return reject(fmt::format(
+            "crop leaves no visible frame: left {} + right {} and top {} + bottom {} must "
+            "each keep at least 1% of the frame",
+            m::message_number(*left), m::message_number(*right), m::message_number(*top), m::message_number(*bottom)));
     return EditCommand::SetClipCrop{(*clip)->id, rect, r.flip_h.value_or((*clip)->flip_h),
                                     r.flip_v.value_or((*clip)->flip_v)};
 }
@@ -168,8 +167,7 @@ Checked<EditCommand> rule(const wire::SetEffectParam& r, const m::Project& p) {
     if (!std::isfinite(r.value) || r.value < bounds.min || r.value > bounds.max)
         return reject(fmt::format("{} must be between {} and {} (got {})", r.param, m::message_number(bounds.min),
                                   m::message_number(bounds.max), number_text(r.value)));
-    return EditCommand::SetEffectParam{(*clip)->id, *index, static_cast<std::uint32_t>(*param),
-                                       narrow(r.value)};
+    return EditCommand::SetEffectParam{(*clip)->id, *index, static_cast<std::uint32_t>(*param), narrow(r.value)};
 }
 
 Checked<EditCommand> rule(const wire::AddTransition& r, const m::Project& p) {
@@ -179,8 +177,7 @@ Checked<EditCommand> rule(const wire::AddTransition& r, const m::Project& p) {
         return reject(
             fmt::format("unknown transition '{}'; available transitions: {}", r.transition, transition_ids()));
     if (!has_right_neighbor(p, **clip))
-        return reject(
-            fmt::format("clip {} has no clip butting against its right edge to transition into", r.clip));
+        return reject(fmt::format("clip {} has no clip butting against its right edge to transition into", r.clip));
     return EditCommand::AddTransition{(*clip)->id, r.transition};
 }
 
@@ -241,8 +238,7 @@ Checked<EditCommand> rule(const wire::SetSpeedCurve& r, const m::Project& p) {
         curve = m::speed_preset(*r.preset);
         if (!curve)
             return reject(fmt::format(
-                "unknown speed ramp preset '{}'; choose one of: ramp_up, ramp_down, montage, hero, bullet",
-                *r.preset));
+                "unknown speed ramp preset '{}'; choose one of: ramp_up, ramp_down, montage, hero, bullet", *r.preset));
     }
     return EditCommand::SetSpeedCurve{(*clip)->id, std::move(curve)};
 }
@@ -329,8 +325,8 @@ Checked<EditCommand> rule(const wire::SplitClip& r, const m::Project& p) {
     const std::int64_t start = (*clip)->timeline.start.value;
     const std::int64_t end = m::end_ticks((*clip)->timeline);
     if (at->value <= start || at->value >= end)
-        return reject(fmt::format("split position {}s is not strictly inside clip {} ({}s to {}s)",
-                                  seconds_text(r.at), r.clip, seconds_text(ticks_to_seconds(start, rate_of(p))),
+        return reject(fmt::format("split position {}s is not strictly inside clip {} ({}s to {}s)", seconds_text(r.at),
+                                  r.clip, seconds_text(ticks_to_seconds(start, rate_of(p))),
                                   seconds_text(ticks_to_seconds(end, rate_of(p)))));
     return EditCommand::SplitClip{(*clip)->id, *at};
 }
@@ -345,8 +341,8 @@ Checked<EditCommand> rule(const wire::MoveClip& r, const m::Project& p) {
     MORVANE_TRY(clip, clip_ref(p, r.clip));
     MORVANE_TRY(track, track_ref(p, r.to_track));
     if (!m::accepts_content((*track)->kind, (*clip)->content))
-        return reject(fmt::format("clip {} cannot live on track {} ({} lane)", r.clip, r.to_track,
-                                  kind_name((*track)->kind)));
+        return reject(
+            fmt::format("clip {} cannot live on track {} ({} lane)", r.clip, r.to_track, kind_name((*track)->kind)));
     MORVANE_TRY(start, timeline_time(rate_of(p), "start", r.start));
     MORVANE_CHECK(require_non_negative("start", r.start));
     return EditCommand::MoveClip{(*clip)->id, (*track)->id, *start};
@@ -388,8 +384,8 @@ Checked<EditCommand> rule(const wire::ShiftClips& r, const m::Project& p) {
     MORVANE_TRY(from, timeline_time(rate_of(p), "from", r.from));
     MORVANE_TRY(delta, timeline_time_signed(rate_of(p), r.delta));
     if (delta->value == 0)
-        return reject(fmt::format("delta of {:+.4f}s rounds to zero frames at the timeline rate; nothing would move",
-                                  r.delta));
+        return reject(
+            fmt::format("delta of {:+.4f}s rounds to zero frames at the timeline rate; nothing would move", r.delta));
     return EditCommand::ShiftClips{(*track)->id, *from, *delta};
 }
 

@@ -34,9 +34,7 @@ std::vector<ToolSpec> edit_tools(std::index_sequence<I...>) {
 
 }  // namespace
 
-std::vector<ToolSpec> tool_specs() {
-    return edit_tools(std::make_index_sequence<std::variant_size_v<Commands>>{});
-}
+std::vector<ToolSpec> tool_specs() { return edit_tools(std::make_index_sequence<std::variant_size_v<Commands>>{}); }
 
 ToolSpec describe_project_spec() {
     return ToolSpec{"describe_project",

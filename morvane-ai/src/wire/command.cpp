@@ -60,15 +60,11 @@ constexpr std::array<Decoder, command_count> decoders(std::index_sequence<I...>)
 
 const IdMap* map_of(desc::IdKind kind, const IdMap& clips, const IdMap& tracks, const IdMap& markers) {
     switch (kind) {
-        case desc::IdKind::Clip:
-            return &clips;
-        case desc::IdKind::Track:
-            return &tracks;
-        case desc::IdKind::Marker:
-            return &markers;
+        case desc::IdKind::Clip: return &clips;
+        case desc::IdKind::Track: return &tracks;
+        case desc::IdKind::Marker: return &markers;
         case desc::IdKind::Media:
-        case desc::IdKind::None:
-            return nullptr;
+        case desc::IdKind::None: return nullptr;
     }
     return nullptr;
 }
@@ -86,14 +82,13 @@ std::string ToolCallError::message() const {
         return fmt::format("unknown tool '{}'; available tools: {}", unknown->name, fmt::join(names, ", "));
     }
     const auto& invalid = std::get<InvalidArguments>(value);
-    const bool takes_generator = invalid.tool == desc::Record<AddGenerated>::tool ||
-                                 invalid.tool == desc::Record<SetGenerator>::tool;
+    const bool takes_generator =
+        invalid.tool == desc::Record<AddGenerated>::tool || invalid.tool == desc::Record<SetGenerator>::tool;
     return fmt::format("invalid arguments for {}: {}{}", invalid.tool, invalid.error.message(),
                        takes_generator ? generator_hint : std::string_view{});
 }
 
-std::expected<WireCommand, ToolCallError> WireCommand::from_tool_call(std::string_view name,
-                                                                      nlohmann::json arguments) {
+std::expected<WireCommand, ToolCallError> WireCommand::from_tool_call(std::string_view name, nlohmann::json arguments) {
     static constexpr auto decode_by_index = decoders(std::make_index_sequence<command_count>{});
     for (std::size_t i = 0; i < command_count; ++i) {
         if (names[i] != name) {

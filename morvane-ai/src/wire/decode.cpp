@@ -36,25 +36,17 @@ enum class NullName { Null, UnitValue };
 std::string describe(const json& value, NullName null_name = NullName::Null) {
     switch (value.type()) {
         case json::value_t::null:
-        case json::value_t::discarded:
-            return null_name == NullName::UnitValue ? "unit value" : "null";
-        case json::value_t::boolean:
-            return fmt::format("boolean `{}`", value.get<bool>());
-        case json::value_t::number_unsigned:
-            return fmt::format("integer `{}`", value.get<std::uint64_t>());
-        case json::value_t::number_integer:
-            return fmt::format("integer `{}`", value.get<std::int64_t>());
+        case json::value_t::discarded: return null_name == NullName::UnitValue ? "unit value" : "null";
+        case json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+        case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
+        case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
         case json::value_t::number_float:
             // The JSON writer's shortest form that reads back the same number.
             return fmt::format("floating point `{}`", value.dump());
-        case json::value_t::string:
-            return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-        case json::value_t::array:
-            return "sequence";
-        case json::value_t::object:
-            return "map";
-        case json::value_t::binary:
-            return "byte array";
+        case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
+        case json::value_t::array: return "sequence";
+        case json::value_t::object: return "map";
+        case json::value_t::binary: return "byte array";
     }
     return "map";
 }
@@ -387,8 +379,7 @@ Result<R> read_positional(const json& array, std::size_t first = 0) {
 }
 
 template <class R>
-    requires(desc::WireStruct<R> && Record<R>::kind == StructKind::Record)
-struct Reader<R> {
+requires(desc::WireStruct<R>&& Record<R>::kind == StructKind::Record) struct Reader<R> {
     static Result<R> read(const json& value) {
         if (value.is_object()) {
             return read_keyed<R>(value);
@@ -423,9 +414,8 @@ Result<WireGenerator> read_variant(std::string_view tag, const json& value, bool
 }
 
 Result<std::string_view> read_tag(const json& value) {
-    static constexpr std::array<std::string_view, 3> tags{Record<WireGenerator::Text>::tag,
-                                                          Record<WireGenerator::Solid>::tag,
-                                                          Record<WireGenerator::Shape>::tag};
+    static constexpr std::array<std::string_view, 3> tags{
+        Record<WireGenerator::Text>::tag, Record<WireGenerator::Solid>::tag, Record<WireGenerator::Shape>::tag};
     if (!value.is_string()) {
         return std::unexpected(invalid_type(value, "variant identifier"));
     }
@@ -462,8 +452,7 @@ struct Reader<WireGenerator> {
             }
             return read_variant(*tag, value, false);
         }
-        return std::unexpected(
-            invalid_type(value, fmt::format("internally tagged enum {}", desc::Generator::name)));
+        return std::unexpected(invalid_type(value, fmt::format("internally tagged enum {}", desc::Generator::name)));
     }
 };
 

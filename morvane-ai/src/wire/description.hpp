@@ -71,7 +71,7 @@ struct Unwrapped<std::optional<T>> {
 
 template <class E>
 struct EnumValue {
-    std::string_view value;        // the JSON string
+    std::string_view value;  // the JSON string
     E variant;
     std::string_view identifier;   // the variant's debug text
     std::string_view description;  // empty: none of its own
@@ -81,7 +81,9 @@ template <class E>
 struct Enum;
 
 template <class T>
-concept WireEnum = requires { Enum<T>::values; };
+concept WireEnum = requires {
+    Enum<T>::values;
+};
 
 template <>
 struct Enum<WireTrackKind> {
@@ -182,7 +184,9 @@ template <class R>
 struct Record;
 
 template <class T>
-concept WireStruct = requires { Record<T>::fields; };
+concept WireStruct = requires {
+    Record<T>::fields;
+};
 
 template <>
 struct Record<WireGenerator::Text> {
@@ -240,12 +244,10 @@ struct Record<AddTrack> {
     static constexpr std::string_view tool = "add_track";
     static constexpr std::string_view tool_description =
         "Add a track to the timeline stack (video, audio, text, or sticker overlay lane).";
-    static constexpr std::string_view description =
-        "Add a track to the timeline stack.";
+    static constexpr std::string_view description = "Add a track to the timeline stack.";
     static constexpr auto fields = std::tuple{
         field("kind", &AddTrack::kind),
-        field("name", &AddTrack::name,
-              "Display name, e.g. \"V2\" or \"Music\"."),
+        field("name", &AddTrack::name, "Display name, e.g. \"V2\" or \"Music\"."),
         field("index", &AddTrack::index,
               "Stack position (0 = bottom layer, composited first). Omit to add on\ntop of the stack."),
     };
@@ -261,16 +263,11 @@ struct Record<AddClip> {
     static constexpr std::string_view description =
         "Place a trimmed range of imported media on a video or audio track.";
     static constexpr auto fields = std::tuple{
-        track_id("track", &AddClip::track,
-              "Target track id."),
-        media_id("media", &AddClip::media,
-              "Media pool id of the source file."),
-        field("source_start", &AddClip::source_start,
-              "In-point within the source media, in seconds."),
-        field("source_duration", &AddClip::source_duration,
-              "Length of the source range to use, in seconds."),
-        field("start", &AddClip::start,
-              "Where the clip begins on the timeline, in seconds."),
+        track_id("track", &AddClip::track, "Target track id."),
+        media_id("media", &AddClip::media, "Media pool id of the source file."),
+        field("source_start", &AddClip::source_start, "In-point within the source media, in seconds."),
+        field("source_duration", &AddClip::source_duration, "Length of the source range to use, in seconds."),
+        field("start", &AddClip::start, "Where the clip begins on the timeline, in seconds."),
     };
 };
 
@@ -285,15 +282,13 @@ struct Record<AddGenerated> {
         "Place a generated clip (text, solid color, shape) on a matching track.";
     static constexpr auto fields = std::tuple{
         track_id("track", &AddGenerated::track,
-              "Target track id. Text goes on text tracks; solids and shapes go on\nsticker (overlay) tracks."),
+                 "Target track id. Text goes on text tracks; solids and shapes go on\nsticker (overlay) tracks."),
         field("generator", &AddGenerated::generator,
               "The content to generate, as a tagged object — e.g.\n`{\"type\": \"text\", \"content\": "
               "\"Hello\"}`,\n`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n`{\"type\": \"shape\", "
               "\"shape\": \"ellipse\", \"rgba\": [255, 0, 0, 255]}`."),
-        field("start", &AddGenerated::start,
-              "Where the clip begins on the timeline, in seconds."),
-        field("duration", &AddGenerated::duration,
-              "Clip length on the timeline, in seconds."),
+        field("start", &AddGenerated::start, "Where the clip begins on the timeline, in seconds."),
+        field("duration", &AddGenerated::duration, "Clip length on the timeline, in seconds."),
     };
 };
 
@@ -309,8 +304,7 @@ struct Record<SetGenerator> {
         "Replace a generated clip's content (edit a title's text, recolor a\nshape). Rejected for media-backed "
         "clips. Replacing the text of a text\nclip keeps its current styling.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetGenerator::clip,
-              "The generated clip to modify."),
+        clip_id("clip", &SetGenerator::clip, "The generated clip to modify."),
         field("generator", &SetGenerator::generator,
               "The replacement content, as a tagged object — e.g.\n`{\"type\": \"text\", \"content\": "
               "\"Hello\"}`,\n`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n`{\"type\": \"shape\", "
@@ -341,12 +335,9 @@ struct Record<SetClipTransform> {
               "Horizontal anchor within the content bounds (0 = left, 0.5 = center)."),
         field("anchor_y", &SetClipTransform::anchor_y,
               "Vertical anchor within the content bounds (0 = top, 0.5 = center)."),
-        field("scale", &SetClipTransform::scale,
-              "Uniform scale; 1.0 fits the content inside the canvas (100%)."),
-        field("rotation", &SetClipTransform::rotation,
-              "Clockwise rotation in degrees about the content center."),
-        field("opacity", &SetClipTransform::opacity,
-              "Layer opacity, 0.0 (transparent) to 1.0 (opaque)."),
+        field("scale", &SetClipTransform::scale, "Uniform scale; 1.0 fits the content inside the canvas (100%)."),
+        field("rotation", &SetClipTransform::rotation, "Clockwise rotation in degrees about the content center."),
+        field("opacity", &SetClipTransform::opacity, "Layer opacity, 0.0 (transparent) to 1.0 (opaque)."),
     };
 };
 
@@ -368,16 +359,11 @@ struct Record<SetClipCrop> {
         field("left", &SetClipCrop::left,
               "Fraction of the frame width trimmed off the left edge (0–1). Omit\nto keep the current value; 0 "
               "restores the edge."),
-        field("top", &SetClipCrop::top,
-              "Fraction of the frame height trimmed off the top edge (0–1)."),
-        field("right", &SetClipCrop::right,
-              "Fraction of the frame width trimmed off the right edge (0–1)."),
-        field("bottom", &SetClipCrop::bottom,
-              "Fraction of the frame height trimmed off the bottom edge (0–1)."),
-        field("flip_h", &SetClipCrop::flip_h,
-              "Mirror the content left-right. Omit to keep the current state."),
-        field("flip_v", &SetClipCrop::flip_v,
-              "Mirror the content top-bottom. Omit to keep the current state."),
+        field("top", &SetClipCrop::top, "Fraction of the frame height trimmed off the top edge (0–1)."),
+        field("right", &SetClipCrop::right, "Fraction of the frame width trimmed off the right edge (0–1)."),
+        field("bottom", &SetClipCrop::bottom, "Fraction of the frame height trimmed off the bottom edge (0–1)."),
+        field("flip_h", &SetClipCrop::flip_h, "Mirror the content left-right. Omit to keep the current state."),
+        field("flip_v", &SetClipCrop::flip_v, "Mirror the content top-bottom. Omit to keep the current state."),
     };
 };
 
@@ -395,8 +381,7 @@ struct Record<AddEffect> {
         "indices.\nRejected for clips on audio tracks.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &AddEffect::clip),
-        field("effect", &AddEffect::effect,
-              "Effect id from the catalog, e.g. `gaussian_blur` or `vignette`."),
+        field("effect", &AddEffect::effect, "Effect id from the catalog, e.g. `gaussian_blur` or `vignette`."),
     };
 };
 
@@ -413,8 +398,7 @@ struct Record<RemoveEffect> {
         "the current chain order.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &RemoveEffect::clip),
-        field("index", &RemoveEffect::index,
-              "Index of the effect in the clip's chain (0 = first)."),
+        field("index", &RemoveEffect::index, "Index of the effect in the clip's chain (0 = first)."),
     };
 };
 
@@ -431,12 +415,9 @@ struct Record<SetEffectParam> {
         "catalog. Use `set_param_keyframe`\nwith an effect param to animate it instead.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &SetEffectParam::clip),
-        field("index", &SetEffectParam::index,
-              "Index of the effect in the clip's chain (0 = first)."),
-        field("param", &SetEffectParam::param,
-              "Parameter name, e.g. `radius` (gaussian_blur) or `amount` (vignette)."),
-        field("value", &SetEffectParam::value,
-              "New value (clamped to the parameter's catalog range)."),
+        field("index", &SetEffectParam::index, "Index of the effect in the clip's chain (0 = first)."),
+        field("param", &SetEffectParam::param, "Parameter name, e.g. `radius` (gaussian_blur) or `amount` (vignette)."),
+        field("value", &SetEffectParam::value, "New value (clamped to the parameter's catalog range)."),
     };
 };
 
@@ -487,8 +468,7 @@ struct Record<SetTransition> {
         "cut.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &SetTransition::clip),
-        field("seconds", &SetTransition::seconds,
-              "New window length in seconds (must be positive)."),
+        field("seconds", &SetTransition::seconds, "New window length in seconds (must be positive)."),
     };
 };
 
@@ -513,8 +493,7 @@ struct Record<SetParamKeyframe> {
         field("position", &SetParamKeyframe::position,
               "New `[x, y]` for `position` (fractions of canvas size from center,\n+x right, +y down). Ignored for "
               "scalar params."),
-        field("easing", &SetParamKeyframe::easing,
-              "Interpolation toward the next keyframe. Defaults to linear."),
+        field("easing", &SetParamKeyframe::easing, "Interpolation toward the next keyframe. Defaults to linear."),
     };
 };
 
@@ -532,8 +511,7 @@ struct Record<RemoveParamKeyframe> {
     static constexpr auto fields = std::tuple{
         clip_id("clip", &RemoveParamKeyframe::clip),
         field("param", &RemoveParamKeyframe::param),
-        field("at", &RemoveParamKeyframe::at,
-              "Timeline position of the keyframe to remove, in seconds."),
+        field("at", &RemoveParamKeyframe::at, "Timeline position of the keyframe to remove, in seconds."),
     };
 };
 
@@ -551,8 +529,7 @@ struct Record<SetParamConstant> {
         field("param", &SetParamConstant::param),
         field("value", &SetParamConstant::value,
               "New value for `scale` / `rotation` / `opacity`. Ignored for\n`position`."),
-        field("position", &SetParamConstant::position,
-              "New `[x, y]` for `position`. Ignored for scalar params."),
+        field("position", &SetParamConstant::position, "New `[x, y]` for `position`. Ignored for scalar params."),
     };
 };
 
@@ -571,8 +548,7 @@ struct Record<SetClipSpeed> {
         "Audio\ntime-stretches to match (pitch preserved by default; see set_clip_pitch).\nNot valid for generated "
         "clips (text/solid/shape).";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetClipSpeed::clip,
-              "The media clip to retime."),
+        clip_id("clip", &SetClipSpeed::clip, "The media clip to retime."),
         field("speed", &SetClipSpeed::speed,
               "Playback rate multiplier: 2.0 plays at double speed (half as long on\nthe timeline), 0.5 is "
               "half-speed slow motion. Allowed range 0.05 to\n100. Omit to keep the current speed."),
@@ -597,8 +573,7 @@ struct Record<SetSpeedCurve> {
         "re-derives from the ramp's average speed. The audio time-stretches\nalong the ramp. Not valid for generated "
         "clips.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetSpeedCurve::clip,
-              "The media clip to ramp."),
+        clip_id("clip", &SetSpeedCurve::clip, "The media clip to ramp."),
         field("preset", &SetSpeedCurve::preset,
               "Named ramp preset: \"ramp_up\" (slow→fast), \"ramp_down\" (fast→slow),\n\"montage\" (fast/slow/fast), "
               "\"hero\" (dip to slow-mo on the action),\n\"bullet\" (fast / hard slow / fast). Omit or set null to "
@@ -621,8 +596,7 @@ struct Record<SetClipPitch> {
         "clip, a deep growl on a slowed one. Only affects sound on a\nretimed clip (a speed change, reverse, or "
         "ramp). Not valid for generated\nclips.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetClipPitch::clip,
-              "The media clip whose pitch handling to set."),
+        clip_id("clip", &SetClipPitch::clip, "The media clip whose pitch handling to set."),
         field("preserve_pitch", &SetClipPitch::preserve_pitch,
               "True keeps the original pitch (time-stretch); false lets the pitch\nfollow the playback speed."),
     };
@@ -642,8 +616,7 @@ struct Record<SetClipAudio> {
         "own\nsound, so target it directly; only when a clip's audio was separated onto a\nlinked audio lane do you "
         "target that clip instead.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetClipAudio::clip,
-              "The media clip to adjust — a video clip with sound, or an audio clip."),
+        clip_id("clip", &SetClipAudio::clip, "The media clip to adjust — a video clip with sound, or an audio clip."),
         field("volume", &SetClipAudio::volume,
               "Gain multiplier: 0.0 mutes, 1.0 keeps the recorded level, up to a\nmaximum of 10. Omit to keep the "
               "current volume."),
@@ -673,10 +646,8 @@ struct Record<SetDenoise> {
         "target it directly; only when its audio was\nseparated onto a linked audio lane do you target that clip "
         "instead. Not\nvalid for generated clips.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &SetDenoise::clip,
-              "The media clip to clean."),
-        field("denoise", &SetDenoise::denoise,
-              "True turns noise reduction on, false off."),
+        clip_id("clip", &SetDenoise::clip, "The media clip to clean."),
+        field("denoise", &SetDenoise::denoise, "True turns noise reduction on, false off."),
     };
 };
 
@@ -696,17 +667,14 @@ struct Record<Duck> {
         "result is ordinary, editable volume automation on each music\nclip. Target the clips that carry the sound "
         "by id — a video clip with\naudio, or an audio clip.";
     static constexpr auto fields = std::tuple{
-        clip_id("voice", &Duck::voice,
-              "Ids of the voice / narration clips that drive the ducking (at least\none)."),
-        clip_id("music", &Duck::music,
-              "Ids of the music / background clips to duck (at least one)."),
+        clip_id("voice", &Duck::voice, "Ids of the voice / narration clips that drive the ducking (at least\none)."),
+        clip_id("music", &Duck::music, "Ids of the music / background clips to duck (at least one)."),
         field("amount", &Duck::amount,
               "How far to dip the music while the voice plays: 0.0 leaves it alone,\n1.0 ducks to silence. Defaults "
               "to 0.66 (about a third of the level\nstays)."),
         field("attack", &Duck::attack,
               "Seconds for the music to dip once the voice starts (the \"grab\").\nDefaults to 0.08."),
-        field("release", &Duck::release,
-              "Seconds for the music to recover once the voice stops. Defaults to\n0.32."),
+        field("release", &Duck::release, "Seconds for the music to recover once the voice stops. Defaults to\n0.32."),
     };
 };
 
@@ -724,8 +692,7 @@ struct Record<DetectBeats> {
         "the timeline magnet\nsnaps clip edges to — the substrate for beat-synced cutting. Target a\nmedia-backed "
         "clip with sound — a video clip with audio, or an audio clip.";
     static constexpr auto fields = std::tuple{
-        clip_id("clip", &DetectBeats::clip,
-              "Id of the media clip to analyze."),
+        clip_id("clip", &DetectBeats::clip, "Id of the media clip to analyze."),
     };
 };
 
@@ -736,12 +703,10 @@ struct Record<SplitClip> {
     static constexpr std::string_view tool = "split_clip";
     static constexpr std::string_view tool_description =
         "Split a clip at a timeline position (seconds) into two abutting clips.";
-    static constexpr std::string_view description =
-        "Split a clip at a timeline position into two abutting clips.";
+    static constexpr std::string_view description = "Split a clip at a timeline position into two abutting clips.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &SplitClip::clip),
-        field("at", &SplitClip::at,
-              "Timeline position of the cut, in seconds. Must fall strictly inside\nthe clip."),
+        field("at", &SplitClip::at, "Timeline position of the cut, in seconds. Must fall strictly inside\nthe clip."),
     };
 };
 
@@ -758,10 +723,8 @@ struct Record<TrimClip> {
         "in-point to match (like dragging a trim\nhandle).";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &TrimClip::clip),
-        field("start", &TrimClip::start,
-              "New timeline start of the clip, in seconds."),
-        field("duration", &TrimClip::duration,
-              "New clip length, in seconds."),
+        field("start", &TrimClip::start, "New timeline start of the clip, in seconds."),
+        field("duration", &TrimClip::duration, "New clip length, in seconds."),
     };
 };
 
@@ -772,14 +735,11 @@ struct Record<MoveClip> {
     static constexpr std::string_view tool = "move_clip";
     static constexpr std::string_view tool_description =
         "Move a clip to a track at a new start time (seconds), keeping its duration.";
-    static constexpr std::string_view description =
-        "Move a clip to a track at a new start time, keeping its duration.";
+    static constexpr std::string_view description = "Move a clip to a track at a new start time, keeping its duration.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &MoveClip::clip),
-        track_id("to_track", &MoveClip::to_track,
-              "Destination track id (may be the clip's current track)."),
-        field("start", &MoveClip::start,
-              "New timeline start, in seconds."),
+        track_id("to_track", &MoveClip::to_track, "Destination track id (may be the clip's current track)."),
+        field("start", &MoveClip::start, "New timeline start, in seconds."),
     };
 };
 
@@ -788,10 +748,8 @@ struct Record<RemoveClip> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "RemoveClip";
     static constexpr std::string_view tool = "remove_clip";
-    static constexpr std::string_view tool_description =
-        "Remove a clip, leaving a gap where it sat.";
-    static constexpr std::string_view description =
-        "Remove a clip, leaving a gap where it sat.";
+    static constexpr std::string_view tool_description = "Remove a clip, leaving a gap where it sat.";
+    static constexpr std::string_view description = "Remove a clip, leaving a gap where it sat.";
     static constexpr auto fields = std::tuple{
         clip_id("clip", &RemoveClip::clip),
     };
@@ -802,10 +760,8 @@ struct Record<RemoveTrack> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "RemoveTrack";
     static constexpr std::string_view tool = "remove_track";
-    static constexpr std::string_view tool_description =
-        "Remove a track and any clips still on it.";
-    static constexpr std::string_view description =
-        "Remove a track and any clips still on it.";
+    static constexpr std::string_view tool_description = "Remove a track and any clips still on it.";
+    static constexpr std::string_view description = "Remove a track and any clips still on it.";
     static constexpr auto fields = std::tuple{
         track_id("track", &RemoveTrack::track),
     };
@@ -816,10 +772,8 @@ struct Record<SetTrackEnabled> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "SetTrackEnabled";
     static constexpr std::string_view tool = "set_track_enabled";
-    static constexpr std::string_view tool_description =
-        "Show or hide a visual track in the composite.";
-    static constexpr std::string_view description =
-        "Toggle whether a visual track contributes to the composite.";
+    static constexpr std::string_view tool_description = "Show or hide a visual track in the composite.";
+    static constexpr std::string_view description = "Toggle whether a visual track contributes to the composite.";
     static constexpr auto fields = std::tuple{
         track_id("track", &SetTrackEnabled::track),
         field("enabled", &SetTrackEnabled::enabled),
@@ -831,10 +785,8 @@ struct Record<SetTrackMuted> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "SetTrackMuted";
     static constexpr std::string_view tool = "set_track_muted";
-    static constexpr std::string_view tool_description =
-        "Mute or unmute an audio track.";
-    static constexpr std::string_view description =
-        "Toggle whether an audio track is silenced.";
+    static constexpr std::string_view tool_description = "Mute or unmute an audio track.";
+    static constexpr std::string_view description = "Toggle whether an audio track is silenced.";
     static constexpr auto fields = std::tuple{
         track_id("track", &SetTrackMuted::track),
         field("muted", &SetTrackMuted::muted),
@@ -846,8 +798,7 @@ struct Record<SetTrackLocked> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "SetTrackLocked";
     static constexpr std::string_view tool = "set_track_locked";
-    static constexpr std::string_view tool_description =
-        "Lock or unlock a track's clips against editing.";
+    static constexpr std::string_view tool_description = "Lock or unlock a track's clips against editing.";
     static constexpr std::string_view description =
         "Toggle whether a track's clips are editable (selection / move / trim).";
     static constexpr auto fields = std::tuple{
@@ -882,10 +833,8 @@ struct Record<ShiftClips> {
         "Rejected if a left shift would collide\nwith an earlier clip or push a clip before time 0.";
     static constexpr auto fields = std::tuple{
         track_id("track", &ShiftClips::track),
-        field("from", &ShiftClips::from,
-              "Clips starting at or after this timeline position (seconds) shift."),
-        field("delta", &ShiftClips::delta,
-              "Signed shift amount in seconds."),
+        field("from", &ShiftClips::from, "Clips starting at or after this timeline position (seconds) shift."),
+        field("delta", &ShiftClips::delta, "Signed shift amount in seconds."),
     };
 };
 
@@ -901,16 +850,11 @@ struct Record<RippleInsert> {
         "Insert a trimmed range of media at a timeline position, first shifting\nevery clip at or after that "
         "position right to make room.";
     static constexpr auto fields = std::tuple{
-        track_id("track", &RippleInsert::track,
-              "Target track id (video or audio)."),
-        media_id("media", &RippleInsert::media,
-              "Media pool id of the source file."),
-        field("source_start", &RippleInsert::source_start,
-              "In-point within the source media, in seconds."),
-        field("source_duration", &RippleInsert::source_duration,
-              "Length of the source range to use, in seconds."),
-        field("at", &RippleInsert::at,
-              "Timeline position of the insert, in seconds."),
+        track_id("track", &RippleInsert::track, "Target track id (video or audio)."),
+        media_id("media", &RippleInsert::media, "Media pool id of the source file."),
+        field("source_start", &RippleInsert::source_start, "In-point within the source media, in seconds."),
+        field("source_duration", &RippleInsert::source_duration, "Length of the source range to use, in seconds."),
+        field("at", &RippleInsert::at, "Timeline position of the insert, in seconds."),
     };
 };
 
@@ -925,8 +869,7 @@ struct Record<LinkClips> {
         "Put two or more clips into one link group: linked clips select, move,\nand trim together. Replaces any "
         "previous links on those clips.";
     static constexpr auto fields = std::tuple{
-        clip_id("clips", &LinkClips::clips,
-              "Ids of the clips to link (at least two)."),
+        clip_id("clips", &LinkClips::clips, "Ids of the clips to link (at least two)."),
     };
 };
 
@@ -942,12 +885,10 @@ struct Record<AddMarker> {
         "Drop a named, colored marker on the timeline ruler — an anchor for\nnavigation and for aligning edits "
         "(\"cut at the marker\", beat sync).";
     static constexpr auto fields = std::tuple{
-        field("at", &AddMarker::at,
-              "Timeline position of the marker, in seconds."),
+        field("at", &AddMarker::at, "Timeline position of the marker, in seconds."),
         field("name", &AddMarker::name,
               "Short label shown beside the flag (e.g. \"Drop\", \"Beat 1\"). Omit for\nan unnamed marker."),
-        field("color", &AddMarker::color,
-              "Flag color. Omit to cycle the palette automatically."),
+        field("color", &AddMarker::color, "Flag color. Omit to cycle the palette automatically."),
     };
 };
 
@@ -956,13 +897,10 @@ struct Record<RemoveMarker> {
     static constexpr StructKind kind = StructKind::Record;
     static constexpr std::string_view name = "RemoveMarker";
     static constexpr std::string_view tool = "remove_marker";
-    static constexpr std::string_view tool_description =
-        "Remove a ruler marker by id.";
-    static constexpr std::string_view description =
-        "Remove a timeline marker.";
+    static constexpr std::string_view tool_description = "Remove a ruler marker by id.";
+    static constexpr std::string_view description = "Remove a timeline marker.";
     static constexpr auto fields = std::tuple{
-        marker_id("marker", &RemoveMarker::marker,
-              "The marker to remove."),
+        marker_id("marker", &RemoveMarker::marker, "The marker to remove."),
     };
 };
 
@@ -976,14 +914,10 @@ struct Record<SetMarker> {
     static constexpr std::string_view description =
         "Move, rename, or recolor an existing timeline marker. Omitted fields\nkeep their current value.";
     static constexpr auto fields = std::tuple{
-        marker_id("marker", &SetMarker::marker,
-              "The marker to change."),
-        field("at", &SetMarker::at,
-              "New timeline position in seconds. Omit to keep the position."),
-        field("name", &SetMarker::name,
-              "New label (\"\" clears it). Omit to keep the name."),
-        field("color", &SetMarker::color,
-              "New flag color. Omit to keep the color."),
+        marker_id("marker", &SetMarker::marker, "The marker to change."),
+        field("at", &SetMarker::at, "New timeline position in seconds. Omit to keep the position."),
+        field("name", &SetMarker::name, "New label (\"\" clears it). Omit to keep the name."),
+        field("color", &SetMarker::color, "New flag color. Omit to keep the color."),
     };
 };
 

@@ -18,7 +18,8 @@ template <class R, class F>
 constexpr bool each_field(F&& f) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (f(std::get<I>(Record<R>::fields), std::integral_constant<std::size_t, I>{}) && ...);
-    }(std::make_index_sequence<field_count<R>>{});
+    }
+    (std::make_index_sequence<field_count<R>>{});
 }
 
 // The member type a field descriptor points at (possibly an optional).

@@ -65,9 +65,7 @@ struct Fragment<std::vector<std::uint64_t>> {
 };
 template <class E, std::size_t N>
 struct Fragment<std::array<E, N>> {
-    static json make() {
-        return {{"type", "array"}, {"items", fragment<E>()}, {"minItems", N}, {"maxItems", N}};
-    }
+    static json make() { return {{"type", "array"}, {"items", fragment<E>()}, {"minItems", N}, {"maxItems", N}}; }
 };
 
 // Values without a text of their own share one "enum" fragment; each value
@@ -129,8 +127,7 @@ json struct_fragment(json properties, json required) {
 }
 
 template <desc::WireStruct R>
-    requires(desc::Record<R>::kind == desc::StructKind::Record)
-struct Fragment<R> {
+requires(desc::Record<R>::kind == desc::StructKind::Record) struct Fragment<R> {
     static json make() { return struct_fragment<R>(json::object(), json::array()); }
 };
 
@@ -144,10 +141,10 @@ json generator_variant() {
 template <>
 struct Fragment<WireGenerator> {
     static json make() {
-        return {{"oneOf", json::array({generator_variant<WireGenerator::Text>(),
-                                       generator_variant<WireGenerator::Solid>(),
-                                       generator_variant<WireGenerator::Shape>()})},
-                {"description", desc::Generator::description}};
+        return {
+            {"oneOf", json::array({generator_variant<WireGenerator::Text>(), generator_variant<WireGenerator::Solid>(),
+                                   generator_variant<WireGenerator::Shape>()})},
+            {"description", desc::Generator::description}};
     }
 };
 

@@ -452,8 +452,8 @@ std::optional<SourceManifest> decode_manifest(std::span<const std::uint8_t> byte
     SourceManifest m;
     std::uint64_t count = 0;
     if (!in.text(m.fingerprint.path) || !in.le(m.fingerprint.size) || !in.le(m.fingerprint.mtime_ns) ||
-        !in.le(m.spec.width) || !in.le(m.spec.height) || !in.text(m.spec.pixel_format) ||
-        !in.le(m.write_cursor) || !in.le(count))
+        !in.le(m.spec.width) || !in.le(m.spec.height) || !in.text(m.spec.pixel_format) || !in.le(m.write_cursor) ||
+        !in.le(count))
         return std::nullopt;
     if (count > in.remaining() / kEntryBytes) return std::nullopt;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -474,8 +474,8 @@ std::expected<SourceFingerprint, std::error_code> SourceFingerprint::from_path(c
     f.path = utf8_lossy(path.native());
     f.size = static_cast<std::uint64_t>(st.st_size);
     if (st.st_mtim.tv_sec >= 0)
-        f.mtime_ns = static_cast<uint128_t>(st.st_mtim.tv_sec) * 1000000000u +
-                     static_cast<uint128_t>(st.st_mtim.tv_nsec);
+        f.mtime_ns =
+            static_cast<uint128_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint128_t>(st.st_mtim.tv_nsec);
     return f;
 }
 

@@ -48,9 +48,8 @@ void denoise_interleaved(std::span<float> buffer) {
     denoise_channel(buffer, 1, frames);
 }
 
-std::expected<std::vector<float>, DecodeError> render_denoised(const std::filesystem::path& path,
-                                                               std::uint32_t rate, std::int64_t start,
-                                                               std::int64_t source_frames,
+std::expected<std::vector<float>, DecodeError> render_denoised(const std::filesystem::path& path, std::uint32_t rate,
+                                                               std::int64_t start, std::int64_t source_frames,
                                                                std::int64_t output_frames, bool reversed) {
     if (source_frames <= 0 || output_frames <= 0) {
         return std::vector<float>(2 * static_cast<std::size_t>(std::max<std::int64_t>(output_frames, 0)), 0.0F);

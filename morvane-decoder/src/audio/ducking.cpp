@@ -100,8 +100,7 @@ std::vector<CurvePoint> reduce_curve(std::span<const float> curve, float toleran
     return points;
 }
 
-void rdp(std::span<const float> curve, std::size_t first, std::size_t last, std::vector<bool>& keep,
-         float tolerance) {
+void rdp(std::span<const float> curve, std::size_t first, std::size_t last, std::vector<bool>& keep, float tolerance) {
     // Recurse on the left part only and loop over the right part, so the
     // depth stays bounded by the number of left splits.
     while (last > first + 1) {

@@ -28,7 +28,8 @@ AVChannelLayout mono_layout() {
 std::size_t round_to_count(double v) {
     if (!(v > 0.0)) return 0;
     const double r = std::round(v);
-    if (r >= static_cast<double>(std::numeric_limits<std::size_t>::max())) return std::numeric_limits<std::size_t>::max();
+    if (r >= static_cast<double>(std::numeric_limits<std::size_t>::max()))
+        return std::numeric_limits<std::size_t>::max();
     return static_cast<std::size_t>(r);
 }
 
@@ -168,8 +169,7 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
     return CoarsePeaks{std::move(acc).finish(), rate, per_bucket};
 }
 
-std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path,
-                                                           std::uint32_t buckets) {
+std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets) {
     if (buckets == 0) return std::unexpected(DecodeError::unsupported("zero waveform buckets"));
     auto coarse = decode_coarse_peaks(path, [](std::uint32_t) { return kFineBucket; });
     if (!coarse) return std::unexpected(coarse.error());
@@ -187,8 +187,7 @@ std::expected<PeaksPerSecond, DecodeError> audio_peaks_per_second(const std::fil
     if (!coarse) return std::unexpected(coarse.error());
     if (coarse->peaks.empty()) return std::unexpected(DecodeError::unsupported("audio stream has no samples"));
 
-    const double effective =
-        static_cast<double>(coarse->source_rate) / static_cast<double>(coarse->samples_per_bucket);
+    const double effective = static_cast<double>(coarse->source_rate) / static_cast<double>(coarse->samples_per_bucket);
     const std::size_t l = coarse->peaks.size();
     if (l <= max_count) return PeaksPerSecond{std::move(coarse->peaks), effective};
     return PeaksPerSecond{reduce_peaks(coarse->peaks, max_count),

@@ -105,7 +105,7 @@ struct AudioReader::State {
         const Int128 num = static_cast<Int128>(ticks - origin_ticks) * time_base.num * in_rate;
         const Int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
         return static_cast<std::int64_t>(std::clamp<Int128>(q, std::numeric_limits<std::int64_t>::min() / 4,
-                                                              std::numeric_limits<std::int64_t>::max() / 4));
+                                                            std::numeric_limits<std::int64_t>::max() / 4));
     }
 
     // Fixes `position` from the first frame decoded after opening or a seek.
@@ -115,8 +115,8 @@ struct AudioReader::State {
     // (and any before the origin) are dropped. Returns the frame to convert,
     // or null when the whole frame lies before that point.
     std::expected<const AVFrame*, DecodeError> place_first_frame() {
-        const std::int64_t first = sync_sample ? *sync_sample
-                                               : samples_of_ticks(ffmpeg::frame_timestamp(*frame).value_or(origin_ticks));
+        const std::int64_t first =
+            sync_sample ? *sync_sample : samples_of_ticks(ffmpeg::frame_timestamp(*frame).value_or(origin_ticks));
         sync_sample.reset();
         const std::int64_t g = std::gcd(in_rate, static_cast<std::int64_t>(out_rate));
         const std::int64_t step_in = in_rate / g;
@@ -289,7 +289,8 @@ struct AudioReader::State {
         const std::int64_t target_ts = clamp_to_i64(wide + origin_ticks);
         // Start a quarter of a second early: the decoder needs a few frames
         // (bit reservoir, overlap) before its output is exact.
-        const std::int64_t margin = std::max<std::int64_t>(time_base.den / (4 * static_cast<std::int64_t>(time_base.num)), 1);
+        const std::int64_t margin =
+            std::max<std::int64_t>(time_base.den / (4 * static_cast<std::int64_t>(time_base.num)), 1);
         const std::int64_t key = std::max<std::int64_t>(target_ts - margin, 0);
         const Mp3IndexEntry& entry = mp3_index->entry_at_or_before(key);
 
@@ -317,8 +318,8 @@ struct AudioReader::State {
         }
 
         const Int128 target_us_wide = static_cast<Int128>(target) * 1000000 / out_rate;
-        const std::int64_t us =
-            std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + ffmpeg::container_start_us(*in.input);
+        const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) +
+                                ffmpeg::container_start_us(*in.input);
         if (avformat_seek_file(in.input.get(), -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
             log::debug(kTarget, "audio seek failed; decoding from current position",
                        {log::field("target", target), log::field("us", us)});
@@ -364,8 +365,8 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->time_base = stream->time_base;
     state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
     if (state->time_base.num >= 1 && state->time_base.den >= 1) {
-        state->origin_ticks = av_rescale_q(ffmpeg::container_start_us(*state->in.input), AV_TIME_BASE_Q,
-                                           state->time_base);
+        state->origin_ticks =
+            av_rescale_q(ffmpeg::container_start_us(*state->in.input), AV_TIME_BASE_Q, state->time_base);
     }
     state->packet = ffmpeg::make_packet();
     state->frame = ffmpeg::make_frame();
@@ -386,18 +387,16 @@ AudioReader::~AudioReader() = default;
 
 std::expected<std::size_t, DecodeError> AudioReader::read(std::span<float> out) { return state_->read(out); }
 
-std::expected<void, DecodeError> AudioReader::seek_to_frame(std::int64_t frame) {
-    return state_->seek_to_frame(frame);
-}
+std::expected<void, DecodeError> AudioReader::seek_to_frame(std::int64_t frame) { return state_->seek_to_frame(frame); }
 
 std::optional<std::int64_t> AudioReader::position() const { return state_->position; }
 std::uint32_t AudioReader::out_rate() const { return state_->out_rate; }
 bool AudioReader::is_mp3() const { return state_->is_mp3; }
 const std::optional<Mp3SeekIndex>& AudioReader::mp3_index() const { return state_->mp3_index; }
 
-std::expected<std::vector<float>, DecodeError> read_source_window(const std::filesystem::path& path,
-                                                                  std::uint32_t rate, std::int64_t start,
-                                                                  std::int64_t count, bool reversed) {
+std::expected<std::vector<float>, DecodeError> read_source_window(const std::filesystem::path& path, std::uint32_t rate,
+                                                                  std::int64_t start, std::int64_t count,
+                                                                  bool reversed) {
     const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
     std::vector<float> buffer(2 * frames, 0.0F);
     auto reader = AudioReader::open(path, rate);

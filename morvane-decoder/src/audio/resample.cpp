@@ -57,8 +57,8 @@ std::expected<SwrContextPtr, DecodeError> make_resampler(const AVCodecContext& d
                                                          const AVChannelLayout& out_layout, int out_rate) {
     SwrContext* raw = nullptr;
     int ret = swr_alloc_set_opts2(&raw, const_cast<AVChannelLayout*>(&out_layout), AV_SAMPLE_FMT_FLT, out_rate,
-                                  const_cast<AVChannelLayout*>(&source_layout),
-                                  decoder.sample_fmt, decoder.sample_rate, 0, nullptr);
+                                  const_cast<AVChannelLayout*>(&source_layout), decoder.sample_fmt, decoder.sample_rate,
+                                  0, nullptr);
     SwrContextPtr swr(raw);
     if (ret < 0 || !swr) return std::unexpected(DecodeError::decode(ret < 0 ? ret : AVERROR(ENOMEM)));
     ret = swr_init(swr.get());

@@ -21,11 +21,11 @@ constexpr std::size_t kChunk = 4096;
 // stereo 48 kHz many times faster than real time. No worker threads: each
 // stretcher belongs to the mixer or export thread that made it.
 constexpr RubberBandStretcher::Options kStreamingOptions = RubberBandStretcher::OptionProcessRealTime |
-                                                          RubberBandStretcher::OptionEngineFiner |
-                                                          RubberBandStretcher::OptionThreadingNever;
+                                                           RubberBandStretcher::OptionEngineFiner |
+                                                           RubberBandStretcher::OptionThreadingNever;
 constexpr RubberBandStretcher::Options kExactOptions = RubberBandStretcher::OptionProcessOffline |
-                                                      RubberBandStretcher::OptionEngineFiner |
-                                                      RubberBandStretcher::OptionThreadingNever;
+                                                       RubberBandStretcher::OptionEngineFiner |
+                                                       RubberBandStretcher::OptionThreadingNever;
 
 // Time ratio (output / input duration) for a playback rate; a rate that is
 // not a positive finite number plays at speed 1.
@@ -49,8 +49,7 @@ public:
         // analysis windows. Twice its start padding, fed ahead by seek() and
         // held back on the output side, keeps a stream from running dry at
         // playback rates between a quarter and four times normal speed.
-        const std::size_t margin =
-            2 * std::max(stream_->getPreferredStartPad(), stream_->getStartDelay());
+        const std::size_t margin = 2 * std::max(stream_->getPreferredStartPad(), stream_->getStartDelay());
         input_latency_ = std::max<std::size_t>(margin, kChunk);
         output_latency_ = input_latency_;
     }
@@ -90,9 +89,8 @@ public:
         const std::size_t in_frames = input.size() / channels_;
         const std::size_t out_frames = output.size() / channels_;
         if (!started_) {
-            seek({}, in_frames > 0 && out_frames > 0
-                         ? static_cast<double>(in_frames) / static_cast<double>(out_frames)
-                         : 1.0);
+            seek({}, in_frames > 0 && out_frames > 0 ? static_cast<double>(in_frames) / static_cast<double>(out_frames)
+                                                     : 1.0);
         }
         if (in_frames > 0 && out_frames > 0) {
             stream_->setTimeRatio(static_cast<double>(out_frames) / static_cast<double>(in_frames));
@@ -259,9 +257,8 @@ std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::u
                                                std::max<std::uint32_t>(sample_rate, 1));
 }
 
-std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path,
-                                                                std::uint32_t rate, std::int64_t start,
-                                                                std::int64_t source_frames,
+std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
+                                                                std::int64_t start, std::int64_t source_frames,
                                                                 std::int64_t output_frames, bool reversed,
                                                                 float pitch) {
     if (source_frames <= 0 || output_frames <= 0) {

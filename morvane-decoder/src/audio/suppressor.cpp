@@ -12,8 +12,7 @@ void SpeechSuppressor::StateDeleter::operator()(SpeexPreprocessState_* state) co
     speex_preprocess_state_destroy(state);
 }
 
-SpeechSuppressor::SpeechSuppressor()
-    : state_(speex_preprocess_state_init(static_cast<int>(kFrame), kSampleRate)) {
+SpeechSuppressor::SpeechSuppressor() : state_(speex_preprocess_state_init(static_cast<int>(kFrame), kSampleRate)) {
     // Denoising only: gain control and dereverberation would change the level
     // and colour of clean speech too. (The VAD is off by default.)
     int on = 1;

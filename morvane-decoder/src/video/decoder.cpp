@@ -224,10 +224,9 @@ std::expected<void, DecodeError> Decoder::State::seek_ticks(std::int64_t target)
         c - 1 < keyframe_index.positions.size() ? keyframe_index.positions[c - 1] : std::int64_t{-1};
     const bool by_position =
         (format_flags & AVFMT_TS_DISCONT) != 0 && (format_flags & AVFMT_NO_BYTE_SEEK) == 0 && position >= 0;
-    const int ret = by_position
-                        ? avformat_seek_file(input.get(), -1, position, position, position, AVSEEK_FLAG_BYTE)
-                        : avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), micros,
-                                             micros, 0);
+    const int ret =
+        by_position ? avformat_seek_file(input.get(), -1, position, position, position, AVSEEK_FLAG_BYTE)
+                    : avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
     if (ret < 0) {
         // The demuxer may have moved anyway; the next request seeks afresh.
         last_pts.reset();
@@ -237,7 +236,8 @@ std::expected<void, DecodeError> Decoder::State::seek_ticks(std::int64_t target)
     eof_sent = false;
     pending_packet.reset();
     last_pts.reset();
-    log::debug(kTarget, "seeked to keyframe", {log::field("target_micros", micros), log::field("target_ticks", target)});
+    log::debug(kTarget, "seeked to keyframe",
+               {log::field("target_micros", micros), log::field("target_ticks", target)});
     return {};
 }
 
@@ -338,8 +338,7 @@ std::expected<DecodedFrame, DecodeError> Decoder::State::finish_frame(const AVFr
         case AV_PIX_FMT_YUV420P:
         case AV_PIX_FMT_YUVJ420P:
         case AV_PIX_FMT_NV12:
-        case AV_PIX_FMT_RGBA:
-            return DecodedFrame::from_ffmpeg(*source);
+        case AV_PIX_FMT_RGBA: return DecodedFrame::from_ffmpeg(*source);
         default: {
             auto converted = convert_to_yuv420p(*source);
             if (!converted) return std::unexpected(converted.error());

@@ -48,8 +48,8 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     const AVStream& stream = *ctx->streams[video.stream_index];
 
     const double duration_s = static_cast<double>(std::max<std::int64_t>(ctx->duration, 0)) / 1000000.0;
-    const double latest = duration_s > 0 ? std::max(duration_s - kEndMarginSeconds, 0.0)
-                                         : std::numeric_limits<double>::max();
+    const double latest =
+        duration_s > 0 ? std::max(duration_s - kEndMarginSeconds, 0.0) : std::numeric_limits<double>::max();
     const double seconds_per_tick = static_cast<double>(stream.time_base.num) / std::max(stream.time_base.den, 1);
     // Instants count from the first frame; MPEG-TS clocks start well above 0.
     const std::int64_t start_ticks = ffmpeg::stream_start_ticks(*ctx, stream);

@@ -1,8 +1,8 @@
 // Beat detection: degenerate inputs, the documented envelope rate and search
 // range, and real click tracks whose tempo and phase are known.
 
-#include "fixtures.hpp"
 #include "morvane/decoder/audio/beats.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,8 @@ TEST(DetectBeats, DegenerateInputsGiveNoBeats) {
 
 TEST(OnsetEnvelope, FirstFrameScoresItsOwnMagnitudesAndSteadyToneScoresNothing) {
     std::vector<float> tone(1024 + 512 * 4);
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 0.125 * i));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 0.125 * i));
     const auto env = onset_envelope(tone, 22050);
     ASSERT_EQ(env.size(), 5U);
     EXPECT_GT(env[0], 100.0F);

@@ -1,9 +1,9 @@
 // Noise reduction: length and alignment are kept, noise goes down on real
 // speech, and the renderer's degenerate counts.
 
+#include "morvane/decoder/audio/denoise.hpp"
 #include "audio/suppressor.hpp"
 #include "fixtures.hpp"
-#include "morvane/decoder/audio/denoise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,8 @@ TEST(DenoiseInterleaved, KeepsLengthAlignmentAndRaisesSnrOnSpeech) {
         const auto reference = test::channel_of(s.clean, channel);
         const auto before = test::channel_of(s.noisy, channel);
         const auto after = test::channel_of(cleaned, channel);
-        EXPECT_EQ(test::best_lag(std::span(reference).subspan(48000, 96000), std::span(after).subspan(48000, 96000), 960), 0);
+        EXPECT_EQ(
+            test::best_lag(std::span(reference).subspan(48000, 96000), std::span(after).subspan(48000, 96000), 960), 0);
         const double snr_before = test::snr_db(reference, before);
         const double snr_after = test::snr_db(reference, after);
         EXPECT_NEAR(snr_before, 5.0, 0.5);

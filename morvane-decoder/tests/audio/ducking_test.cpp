@@ -1,8 +1,8 @@
 // The ducking analysis: speech-band envelope, gain smoothing and curve
 // reduction, then the three together on real speech.
 
-#include "fixtures.hpp"
 #include "morvane/decoder/audio/ducking.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ namespace {
 
 std::vector<float> sine(double hz, double amplitude, std::size_t n, std::uint32_t rate) {
     std::vector<float> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>(amplitude * std::sin(2 * 3.14159265358979 * hz * i / rate));
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(amplitude * std::sin(2 * 3.14159265358979 * hz * i / rate));
     return out;
 }
 
@@ -25,7 +26,7 @@ TEST(SpeechBandEnergy, WindowsAreTenMillisecondsWithAShorterLastOne) {
         std::size_t values;
     };
     const Case cases[] = {
-        {16000, 16000, 100}, {16000, 250, 2},   {44100, 44100, 100},
+        {16000, 16000, 100},   {16000, 250, 2},           {44100, 44100, 100},
         {22050, 221 * 10, 10}, {22050, 221 * 10 + 1, 11}, {16000, 0, 0},
     };
     for (const auto& c : cases) {

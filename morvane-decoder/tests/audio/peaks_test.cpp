@@ -1,8 +1,8 @@
 // Waveform peaks: the accumulator, the reduction to N buckets and both entry
 // points on real files.
 
-#include "fixtures.hpp"
 #include "morvane/decoder/audio/peaks.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +113,10 @@ TEST(AudioPeaksPerSecond, BucketSizeFollowsTheSourceRate) {
         double effective;
     };
     const Case cases[] = {
-        {"sine_48000.wav", 2000000, 100, 100.0},           // 480 per bucket
-        {"sine_44100.wav", 2000000, 100, 100.0},           // 441
-        {"sine_22050.wav", 2000000, 100, 22050.0 / 221},   // 220.5 rounds up
-        {"sine_48000.wav", 10, 10, 10.0},                  // capped: reduced, density lowered
+        {"sine_48000.wav", 2000000, 100, 100.0},          // 480 per bucket
+        {"sine_44100.wav", 2000000, 100, 100.0},          // 441
+        {"sine_22050.wav", 2000000, 100, 22050.0 / 221},  // 220.5 rounds up
+        {"sine_48000.wav", 10, 10, 10.0},                 // capped: reduced, density lowered
     };
     for (const auto& c : cases) {
         auto r = audio_peaks_per_second(test::fixture(c.name), c.max_count, 100.0);

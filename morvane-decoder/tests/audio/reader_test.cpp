@@ -44,7 +44,7 @@ std::vector<float> read_frames(AudioReader& reader, std::size_t frames) {
 
 // Whether `got` equals the sequential decode from frame `at`, bit for bit.
 ::testing::AssertionResult same_as_sequential(const std::vector<float>& seq, std::int64_t at,
-                                             const std::vector<float>& got) {
+                                              const std::vector<float>& got) {
     const auto begin = static_cast<std::size_t>(2 * at);
     const std::size_t expect_floats = begin >= seq.size() ? 0 : std::min(got.size(), seq.size() - begin);
     if (got.size() != std::min<std::size_t>(got.size(), seq.size() - std::min(begin, seq.size()))) {
@@ -53,8 +53,9 @@ std::vector<float> read_frames(AudioReader& reader, std::size_t frames) {
     if (expect_floats > 0 && std::memcmp(got.data(), seq.data() + begin, expect_floats * sizeof(float)) != 0) {
         for (std::size_t i = 0; i < expect_floats; ++i) {
             if (std::memcmp(&got[i], &seq[begin + i], sizeof(float)) != 0) {
-                return ::testing::AssertionFailure() << "first difference at frame " << at + static_cast<std::int64_t>(i / 2)
-                                                     << ": " << got[i] << " vs " << seq[begin + i];
+                return ::testing::AssertionFailure()
+                       << "first difference at frame " << at + static_cast<std::int64_t>(i / 2) << ": " << got[i]
+                       << " vs " << seq[begin + i];
             }
         }
     }

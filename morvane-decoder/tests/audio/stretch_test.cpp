@@ -2,8 +2,8 @@
 // the epsilon rule for transposing, latency compensation and the streaming
 // render a mixer runs.
 
-#include "fixtures.hpp"
 #include "morvane/decoder/audio/stretch.hpp"
+#include "fixtures.hpp"
 
 #include <gtest/gtest.h>
 

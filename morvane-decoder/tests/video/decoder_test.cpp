@@ -1,8 +1,8 @@
 // Opening decoders: decode threads, hardware decoding and refused inputs.
 
+#include "morvane/decoder/video/decoder.hpp"
 #include "ffmpeg/handles.hpp"
 #include "morvane/decoder/image.hpp"
-#include "morvane/decoder/video/decoder.hpp"
 #include "morvane/decoder/video/strip.hpp"
 #include "morvane/decoder/video/thumbnail.hpp"
 #include "support.hpp"
@@ -88,8 +88,7 @@ TEST(FrameThreading, EnvironmentOverridesTheAutomaticCount) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frame_threading_for(c.width, c.height, c.env, c.available), c.expected)
-            << (c.env ? std::string(*c.env) : "(unset)") << " " << c.width << "x" << c.height << " on "
-            << c.available;
+            << (c.env ? std::string(*c.env) : "(unset)") << " " << c.width << "x" << c.height << " on " << c.available;
     }
 }
 
@@ -178,9 +177,9 @@ TEST(HwAccel, AutoFallsBackToSoftwareWithItsLogLines) {
     EXPECT_FALSE(decoder->hardware());
     EXPECT_EQ(decoder->codec_context()->hw_device_ctx, nullptr);
     const std::string backend = hwaccel::backend_name();
-    EXPECT_EQ(test::count_lines_with(logged, "debug morvane_decoder::video::hwaccel: hwaccel probe failed backend=" +
-                                                 backend + " error=\"hardware acceleration unavailable: " +
-                                                 backend + "\""),
+    EXPECT_EQ(test::count_lines_with(logged,
+                                     "debug morvane_decoder::video::hwaccel: hwaccel probe failed backend=" + backend +
+                                         " error=\"hardware acceleration unavailable: " + backend + "\""),
               1)
         << logged;
     EXPECT_EQ(test::count_lines_with(
@@ -261,10 +260,10 @@ TEST(RefusedInput, EveryEntryPointGivesTheSameError) {
 
         auto image = decode_image(c.path, 64, 64);
         ASSERT_FALSE(image);
-        EXPECT_EQ(image.error().message(), c.kind == DecodeError::Kind::Unsupported &&
-                                                   c.message == "unsupported: no video stream found"
-                                               ? "unsupported: no decodable picture in image file"
-                                               : c.message);
+        EXPECT_EQ(image.error().message(),
+                  c.kind == DecodeError::Kind::Unsupported && c.message == "unsupported: no video stream found"
+                      ? "unsupported: no decodable picture in image file"
+                      : c.message);
     }
 }
 

@@ -109,11 +109,12 @@ TEST_P(FrameAccuracy, SameTargetTwiceGivesTheSameFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, FrameAccuracy,
                          testing::Values(Variant{"numbered_gop30.mp4", 7}, Variant{"numbered_gop30.ts", 7},
-                                         Variant{"numbered_offset.mkv", 7},
-                                         Variant{"numbered_intra.mp4", 200}, Variant{"numbered_onekey.mp4", 1}),
+                                         Variant{"numbered_offset.mkv", 7}, Variant{"numbered_intra.mp4", 200},
+                                         Variant{"numbered_onekey.mp4", 1}),
                          [](const auto& info) {
                              std::string name = info.param.file;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
@@ -129,14 +130,14 @@ TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
         int offset = 0;
     };
     const Step steps[] = {
-        {0, true},   {1, false},  {2, false},  {31, true},  {32, false},
-        {32, false, -511},  // just after frame 31: frame 32 again, kept
-        {31, true},         // the frame before the kept one: back to its keyframe
-        {29, true},  {29, false},  // the same frame twice: kept
-        {30, true},  {59, false}, {60, true},  {190, true},
-        {200, false},  // past the end: walks on and reaches the end of the stream
-        {190, false},  // the frame handed out last is still kept
-        {195, true},   // the position was forgotten at the end
+        {0, true},    {1, false},   {2, false},
+        {31, true},   {32, false},  {32, false, -511},  // just after frame 31: frame 32 again, kept
+        {31, true},                                     // the frame before the kept one: back to its keyframe
+        {29, true},   {29, false},                      // the same frame twice: kept
+        {30, true},   {59, false},  {60, true},
+        {190, true},  {200, false},  // past the end: walks on and reaches the end of the stream
+        {190, false},                // the frame handed out last is still kept
+        {195, true},                 // the position was forgotten at the end
     };
     for (const Step& step : steps) {
         test::LogCapture capture;

@@ -1,7 +1,7 @@
 // Copying FFmpeg frames out: layouts, strides, timestamps and refusals.
 
-#include "ffmpeg/handles.hpp"
 #include "morvane/decoder/video/frame.hpp"
+#include "ffmpeg/handles.hpp"
 #include "video/scale.hpp"
 
 extern "C" {
@@ -92,11 +92,15 @@ TEST(DecodedFrameCopy, Refusals) {
         std::string message;
     };
     std::vector<Case> cases;
-    cases.push_back({"4:2:2", make_frame(AV_PIX_FMT_YUV422P, 16, 16), "unsupported: pixel format YUV422P not supported after decode"});
-    cases.push_back({"no format", make_frame(AV_PIX_FMT_NONE, 0, 0), "unsupported: pixel format NONE not supported after decode"});
-    cases.push_back({"no pts", make_frame(AV_PIX_FMT_YUV420P, 16, 16, AV_NOPTS_VALUE), "unsupported: decoded frame has no PTS"});
+    cases.push_back({"4:2:2", make_frame(AV_PIX_FMT_YUV422P, 16, 16),
+                     "unsupported: pixel format YUV422P not supported after decode"});
+    cases.push_back(
+        {"no format", make_frame(AV_PIX_FMT_NONE, 0, 0), "unsupported: pixel format NONE not supported after decode"});
+    cases.push_back(
+        {"no pts", make_frame(AV_PIX_FMT_YUV420P, 16, 16, AV_NOPTS_VALUE), "unsupported: decoded frame has no PTS"});
     cases.push_back({"zero height", make_frame(AV_PIX_FMT_YUV420P, 0, 0), "unsupported: frame height is zero"});
-    cases.push_back({"odd height", make_frame(AV_PIX_FMT_YUV420P, 1920, 1081), "unsupported: YUV420P requires even height"});
+    cases.push_back(
+        {"odd height", make_frame(AV_PIX_FMT_YUV420P, 1920, 1081), "unsupported: YUV420P requires even height"});
     cases.push_back({"odd NV12", make_frame(AV_PIX_FMT_NV12, 16, 7), "unsupported: NV12 requires even height"});
     auto flipped = make_frame(AV_PIX_FMT_RGBA, 4, 4);
     flipped->data[0] += flipped->linesize[0] * 3;

@@ -1,7 +1,7 @@
 // Resizing decoded frames and fitting pictures into boxes.
 
-#include "ffmpeg/handles.hpp"
 #include "morvane/decoder/video/scale.hpp"
+#include "ffmpeg/handles.hpp"
 #include "video/thumbnail.hpp"
 
 #include <gtest/gtest.h>

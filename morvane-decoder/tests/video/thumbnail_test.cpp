@@ -21,7 +21,7 @@ TEST(VideoThumbnail, TakesTheKeyframeBeforeATenthAtMostThreeSecondsIn) {
         {"numbered_gop30.mp4", 0},      // 0.8 s lies before the second keyframe
         // The clock starts at 10 s and the container claims 18 s: 1.8 s in.
         {"numbered_offset.mkv", 30},
-        {"numbered_intra.mp4", 20},     // every frame a keyframe: 0.8 s
+        {"numbered_intra.mp4", 20},  // every frame a keyframe: 0.8 s
     };
     for (const auto& c : cases) {
         auto thumbnail = video_thumbnail(fixture(c.file), 256, 256);

@@ -29,9 +29,9 @@ InitResult initialise() {
         !same_major(avcodec_version(), LIBAVCODEC_VERSION_MAJOR) ||
         !same_major(avformat_version(), LIBAVFORMAT_VERSION_MAJOR) ||
         !same_major(swscale_version(), LIBSWSCALE_VERSION_MAJOR)) {
-        support::log::error("morvane_encoder::ffmpeg", "FFmpeg libraries do not match the build",
-                            {support::log::field("avcodec", avcodec_version()),
-                             support::log::field("avformat", avformat_version())});
+        support::log::error(
+            "morvane_encoder::ffmpeg", "FFmpeg libraries do not match the build",
+            {support::log::field("avcodec", avcodec_version()), support::log::field("avformat", avformat_version())});
         return InitResult{AVERROR(ENOSYS)};
     }
     support::ffmpeg_log::install();

@@ -16,12 +16,12 @@ std::int64_t ticks_to_samples(std::int64_t ticks, const models::Rational& rate, 
     return static_cast<std::int64_t>(std::clamp(samples, lo, hi));
 }
 
-std::expected<std::vector<float>, EngineError> read_mono(const std::filesystem::path& path,
-                                                         std::uint32_t sample_rate, std::int64_t start,
-                                                         std::int64_t frames) {
+std::expected<std::vector<float>, EngineError> read_mono(const std::filesystem::path& path, std::uint32_t sample_rate,
+                                                         std::int64_t start, std::int64_t frames) {
     auto reader = decoder::audio::AudioReader::open(path, sample_rate);
     if (!reader) return std::unexpected(EngineError(std::move(reader.error())));
-    if (auto sought = reader->seek_to_frame(start); !sought) return std::unexpected(EngineError(std::move(sought.error())));
+    if (auto sought = reader->seek_to_frame(start); !sought)
+        return std::unexpected(EngineError(std::move(sought.error())));
 
     std::vector<float> mono;
     // The length comes from the project; the file decides how much there

@@ -118,9 +118,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
         Overloaded{
             [&](C::AddTrack& c) { return add_track(ctx, std::move(c)); },
             [&](C::AddClip& c) { return created(add_clip(ctx, c.track, c.media, c.source, c.start)); },
-            [&](C::AddGenerated& c) {
-                return created(add_generated(ctx, c.track, std::move(c.generator), c.range));
-            },
+            [&](C::AddGenerated& c) { return created(add_generated(ctx, c.track, std::move(c.generator), c.range)); },
             [&](C::SetGenerator& c) {
                 models::ClipId clip = c.clip;
                 return edited(clip_property(ctx, std::move(c)), Change::Updated{clip});
@@ -143,12 +141,12 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
             [&](C::SetTransition& c) { return edited(transition_edit(ctx, c), Change::Updated{c.clip}); },
             [&](C::SplitClip& c) { return structural(ctx, [&] { return created(split_clip(ctx, c.clip, c.at)); }); },
             [&](C::TrimClip& c) {
-                return structural(ctx, [&] { return edited(trim_clip(ctx, c.clip, c.range), Change::Updated{c.clip}); });
+                return structural(ctx,
+                                  [&] { return edited(trim_clip(ctx, c.clip, c.range), Change::Updated{c.clip}); });
             },
             [&](C::MoveClip& c) {
-                return structural(ctx, [&] {
-                    return edited(move_clip(ctx, c.clip, c.to_track, c.start), Change::Updated{c.clip});
-                });
+                return structural(
+                    ctx, [&] { return edited(move_clip(ctx, c.clip, c.to_track, c.start), Change::Updated{c.clip}); });
             },
             [&](C::RemoveClip& c) {
                 return structural(ctx, [&] {
@@ -179,8 +177,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                               Change::UpdatedTrack{c.track});
             },
             [&](C::RippleDelete& c) {
-                return structural(ctx,
-                                  [&] { return edited(ripple_delete(ctx, c.clip), Change::Removed{c.clip}); });
+                return structural(ctx, [&] { return edited(ripple_delete(ctx, c.clip), Change::Removed{c.clip}); });
             },
             [&](C::ShiftClips& c) {
                 return structural(ctx, [&] {
@@ -188,8 +185,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                 });
             },
             [&](C::RippleInsert& c) {
-                return structural(ctx,
-                                  [&] { return created(ripple_insert(ctx, c.track, c.media, c.source, c.at)); });
+                return structural(ctx, [&] { return created(ripple_insert(ctx, c.track, c.media, c.source, c.at)); });
             },
             [&](C::LinkClips& c) -> Result {
                 if (c.clips.empty()) return std::unexpected(EngineError(models::ModelError::invalid_time_range()));
@@ -197,8 +193,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
             },
             [&](C::Duck& c) -> Result {
                 std::expected<Ducked, EngineError> ducked =
-                    duck(ctx, c.voice, c.music,
-                         decoder::audio::DuckParams{c.threshold, c.amount, c.attack, c.release});
+                    duck(ctx, c.voice, c.music, decoder::audio::DuckParams{c.threshold, c.amount, c.attack, c.release});
                 if (!ducked) return std::unexpected(std::move(ducked.error()));
                 return Dispatched{ApplyOutcome(std::move(ducked->change)), std::move(ducked->inverse)};
             },
@@ -217,9 +212,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                 return edited(set_marker(ctx, c.marker, c.at, std::move(c.name), c.color),
                               Change::UpdatedMarker{c.marker});
             },
-            [&](C::SetCanvas& c) {
-                return edited(set_canvas(ctx, c.aspect, c.background), Change::UpdatedCanvas{});
-            },
+            [&](C::SetCanvas& c) { return edited(set_canvas(ctx, c.aspect, c.background), Change::UpdatedCanvas{}); },
             [&](C::Project& c) { return project_command(ctx, std::move(c.command)); },
         },
         command.value);

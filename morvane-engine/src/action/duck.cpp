@@ -90,12 +90,10 @@ void spread_energy(std::vector<float>& envelope, std::span<const float> energy, 
     const std::size_t count = energy.size();
     const float last_index = static_cast<float>(count - 1);
     for (std::int64_t i = 0; i < span && first + i < total; ++i) {
-        const float pos =
-            std::min(static_cast<float>(i) / static_cast<float>(span - 1) * last_index, last_index);
+        const float pos = std::min(static_cast<float>(i) / static_cast<float>(span - 1) * last_index, last_index);
         const auto j = static_cast<std::size_t>(std::floor(pos));
-        const float value = j + 1 >= count
-                                ? energy[count - 1]
-                                : energy[j] + (pos - static_cast<float>(j)) * (energy[j + 1] - energy[j]);
+        const float value = j + 1 >= count ? energy[count - 1]
+                                           : energy[j] + (pos - static_cast<float>(j)) * (energy[j + 1] - energy[j]);
         float& slot = envelope[static_cast<std::size_t>(first + i)];
         slot = std::max(slot, value);
     }
@@ -182,13 +180,15 @@ std::expected<Ducked, EngineError> duck(EditCtx& ctx, std::span<const ClipId> vo
     const std::vector<float> gains = decoder::audio::duck_gain(envelope, params);
     for (ClipId id : music) {
         const Clip& clip = **find(project, id);
-        const std::int64_t first = std::max<std::int64_t>(slot_of_tick(static_cast<double>(clip.timeline.start.value), rate), base);
+        const std::int64_t first =
+            std::max<std::int64_t>(slot_of_tick(static_cast<double>(clip.timeline.start.value), rate), base);
         const std::int64_t end = slot_of_tick(end_tick(clip), rate);
         const std::int64_t from = std::min(total, first);
         const std::int64_t to = std::min(total, std::max(first, end));
         if (to <= from) continue;
-        auto volume = ducked_volume(clip, std::span<const float>(gains).subspan(static_cast<std::size_t>(from - base),
-                                                                                 static_cast<std::size_t>(to - from)),
+        auto volume = ducked_volume(clip,
+                                    std::span<const float>(gains).subspan(static_cast<std::size_t>(from - base),
+                                                                          static_cast<std::size_t>(to - from)),
                                     first, rate);
         if (volume) updates.emplace_back(id, std::move(*volume));
     }

@@ -32,8 +32,7 @@ std::string debug(const EditChange& change) {
 }
 
 std::string debug(const encoder::ExportStats& stats) {
-    return fmt::format("ExportStats {{ frames: {}, width: {}, height: {} }}", stats.frames, stats.width,
-                       stats.height);
+    return fmt::format("ExportStats {{ frames: {}, width: {}, height: {} }}", stats.frames, stats.width, stats.height);
 }
 
 std::string debug(const ApplyOutcome& outcome) {

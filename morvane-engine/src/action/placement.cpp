@@ -21,13 +21,14 @@ std::unexpected<EngineError> fail(models::ModelError error) { return std::unexpe
 
 std::expected<ClipCreated, EngineError> add_clip(EditCtx& ctx, models::TrackId track, models::MediaId media,
                                                  const models::TimeRange& source, const models::RationalTime& start) {
-    std::expected<models::ClipId, models::ModelError> added = models::add_clip(ctx.project, track, media, source, start);
+    std::expected<models::ClipId, models::ModelError> added =
+        models::add_clip(ctx.project, track, media, source, start);
     if (!added) return fail(std::move(added.error()));
     return ClipCreated{*added, std::make_unique<RemoveClipAction>(*added)};
 }
 
-std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::TrackId track,
-                                                      models::Generator generator, const models::TimeRange& range) {
+std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::TrackId track, models::Generator generator,
+                                                      const models::TimeRange& range) {
     std::expected<models::ClipId, models::ModelError> added =
         models::add_generated(ctx.project, track, std::move(generator), range);
     if (!added) return fail(std::move(added.error()));

@@ -41,7 +41,8 @@ ActionResult clip_property(EditCtx& ctx, EditCommand::SetGenerator c) {
 }
 
 ActionResult clip_property(EditCtx& ctx, const EditCommand::SetClipTransform& c) {
-    return with_clip_snapshot(ctx, c.clip, [&] { return models::set_transform(ctx.project, c.clip, c.transform, c.at); });
+    return with_clip_snapshot(ctx, c.clip,
+                              [&] { return models::set_transform(ctx.project, c.clip, c.transform, c.at); });
 }
 
 ActionResult clip_property(EditCtx& ctx, const EditCommand::SetParamKeyframe& c) {
@@ -69,7 +70,8 @@ ActionResult clip_property(EditCtx& ctx, const EditCommand::SetSpeedCurve& c) {
 }
 
 ActionResult clip_property(EditCtx& ctx, const EditCommand::SetClipPitch& c) {
-    return with_clip_snapshot(ctx, c.clip, [&] { return models::set_clip_pitch(ctx.project, c.clip, c.preserve_pitch); });
+    return with_clip_snapshot(ctx, c.clip,
+                              [&] { return models::set_clip_pitch(ctx.project, c.clip, c.preserve_pitch); });
 }
 
 ActionResult clip_property(EditCtx& ctx, const EditCommand::SetClipCrop& c) {
@@ -95,8 +97,8 @@ ActionResult clip_property(EditCtx& ctx, const EditCommand::RemoveEffect& c) {
 }
 
 ActionResult clip_property(EditCtx& ctx, const EditCommand::SetEffectParam& c) {
-    return with_clip_snapshot(
-        ctx, c.clip, [&] { return models::set_effect_param(ctx.project, c.clip, c.index, c.param, c.value); });
+    return with_clip_snapshot(ctx, c.clip,
+                              [&] { return models::set_effect_param(ctx.project, c.clip, c.index, c.param, c.value); });
 }
 
 ActionResult commit_beats(EditCtx& ctx, models::ClipId clip, std::vector<std::int64_t> beats) {

@@ -83,8 +83,7 @@ std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Proj
     std::uint64_t out_w = w;
     std::uint64_t out_h = h;
     switch (timeline.canvas.aspect) {
-        case models::CanvasAspect::Auto:
-            break;
+        case models::CanvasAspect::Auto: break;
         case models::CanvasAspect::Ratio16x9:
             out_w = s * 16 / 9;
             out_h = s;
@@ -136,9 +135,8 @@ compositor::LayerPlacement cropped_layer_placement(const models::ClipTransform& 
     return place(transform, cw * k, ch * k, canvas);
 }
 
-compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform,
-                                                     std::uint32_t raster_width, std::uint32_t raster_height,
-                                                     const models::CropRect& crop,
+compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform, std::uint32_t raster_width,
+                                                     std::uint32_t raster_height, const models::CropRect& crop,
                                                      std::pair<std::uint32_t, std::uint32_t> canvas) {
     const float w = static_cast<float>(raster_width) * crop.w * transform.scale;
     const float h = static_cast<float>(raster_height) * crop.h * transform.scale;

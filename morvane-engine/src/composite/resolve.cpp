@@ -71,9 +71,8 @@ double ms_since(Clock::time_point start) {
 
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
     const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas,
-    bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
-    const GeneratorOverride& generator_override) {
+    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas, bool legacy_cpu_path,
+    const TransformOverride& transform_override, float tick_fraction, const GeneratorOverride& generator_override) {
     std::vector<compositor::CompositeLayer> layers;
     const models::Timeline& timeline = project.timeline;
     if (timeline.tracks.empty() || timeline.order.empty()) return layers;
@@ -151,8 +150,8 @@ std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_laye
 std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
     const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
     GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
-    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override,
-    float tick_fraction, const GeneratorOverride& generator_override) {
+    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
+    const GeneratorOverride& generator_override) {
     const std::pair<std::uint32_t, std::uint32_t> canvas{canvas_width, canvas_height};
     const double a = clip.animation_tick_f(static_cast<double>(time.value) + static_cast<double>(tick_fraction));
     const models::ClipTransform transform = transform_override && transform_override->first == clip.id
@@ -191,10 +190,10 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
         return finish(std::move(*yuv), placement, uv_rect_of(clip));
     }
 
-    const models::Generator& generator = generator_override && generator_override->clip == clip.id &&
-                                                 generator_override->generator != nullptr
-                                             ? *generator_override->generator
-                                             : *clip.content.as_generated();
+    const models::Generator& generator =
+        generator_override && generator_override->clip == clip.id && generator_override->generator != nullptr
+            ? *generator_override->generator
+            : *clip.content.as_generated();
 
     if (const auto* solid = generator.get_if<models::Generator::SolidColor>()) {
         const auto placement = cropped_layer_placement(transform, canvas_width, canvas_height, clip.crop, canvas);
@@ -210,8 +209,7 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
             return std::nullopt;
         }
         const auto placement = generator_layer_placement(transform, entry->width, entry->height, clip.crop, canvas);
-        return finish(shared_rgba(std::move(entry->pixels), entry->width, entry->height), placement,
-                      uv_rect_of(clip));
+        return finish(shared_rgba(std::move(entry->pixels), entry->width, entry->height), placement, uv_rect_of(clip));
     }
     if (generator.holds<models::Generator::Adjustment>()) {
         compositor::CompositeLayer layer{
@@ -256,9 +254,9 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     const std::int64_t pts = lease->index.rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate);
     const bool full_range = video.full_range();
 
-    const auto [target_w, target_h] =
-        frame_cache != nullptr ? preview_scaled_dims(source->width, source->height)
-                               : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
+    const auto [target_w, target_h] = frame_cache != nullptr
+                                          ? preview_scaled_dims(source->width, source->height)
+                                          : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
 
     const auto start = Clock::now();
     if (frame_cache != nullptr) {

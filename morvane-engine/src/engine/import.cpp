@@ -31,11 +31,11 @@ std::expected<models::MediaSource, EngineError> import_media(const std::filesyst
     }
 
     models::MediaSource source = probed->to_media_source(path);
-    log::debug("morvane_engine::import", "imported media",
-               {log::field("path", path.string()), log::field("width", probed->width),
-                log::field("height", probed->height), log::field("duration_ticks", probed->duration_ticks),
-                log::field("has_audio", probed->has_audio), log::field("is_image", probed->is_image),
-                log::field("codec", probed->codec)});
+    log::debug(
+        "morvane_engine::import", "imported media",
+        {log::field("path", path.string()), log::field("width", probed->width), log::field("height", probed->height),
+         log::field("duration_ticks", probed->duration_ticks), log::field("has_audio", probed->has_audio),
+         log::field("is_image", probed->is_image), log::field("codec", probed->codec)});
     return source;
 }
 

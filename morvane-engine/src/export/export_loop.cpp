@@ -134,13 +134,13 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     if (!opened) return std::unexpected(EngineError(opened.error()));
     encoder::VideoExport output = std::move(*opened);
 
-    support::log::info(kTarget, "exporting timeline",
-                       {support::log::field("frames", total), support::log::field("width", config.width),
-                        support::log::field("height", config.height),
-                        support::log::field("fps_num", config.frame_rate.num),
-                        support::log::field("fps_den", config.frame_rate.den),
-                        support::log::field("crf", static_cast<unsigned>(config.crf)),
-                        support::log::field("audio", mixer.has_value()), support::log::field("path", path)});
+    support::log::info(
+        kTarget, "exporting timeline",
+        {support::log::field("frames", total), support::log::field("width", config.width),
+         support::log::field("height", config.height), support::log::field("fps_num", config.frame_rate.num),
+         support::log::field("fps_den", config.frame_rate.den),
+         support::log::field("crf", static_cast<unsigned>(config.crf)), support::log::field("audio", mixer.has_value()),
+         support::log::field("path", path)});
 
     if (!progress(0, total)) return std::unexpected(EngineError::export_cancelled());
 
@@ -185,8 +185,8 @@ std::expected<encoder::ExportStats, EngineError> export_project_with(const model
     return export_timeline_with(project, decoders, *gpu, *compositor, path, legacy_cpu_path, options, progress);
 }
 
-std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project,
-                                                                 DecoderPool& decoders, compositor::GpuContext& gpu,
+std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project, DecoderPool& decoders,
+                                                                 compositor::GpuContext& gpu,
                                                                  compositor::Compositor& compositor,
                                                                  const std::string& path, bool legacy_cpu_path) {
     return export_timeline_with(project, decoders, gpu, compositor, path, legacy_cpu_path, ExportOptions{},

@@ -84,9 +84,8 @@ std::optional<ExportAudioMixer> ExportAudioMixer::for_project(const models::Proj
             Span span;
             span.path = media->path;
             span.start = ticks_to_samples(clip->timeline.start.value, rate);
-            span.end = wide_ticks_to_samples(static_cast<i128>(clip->timeline.start.value) +
-                                                 clip->timeline.duration.value,
-                                             rate);
+            span.end = wide_ticks_to_samples(
+                static_cast<i128>(clip->timeline.start.value) + clip->timeline.duration.value, rate);
             const models::Rational source_rate = media_ref->source.start.rate;
             span.source_start = ticks_to_samples(media_ref->source.start.value, source_rate);
             span.source_len = ticks_to_samples(media_ref->source.duration.value, source_rate);
@@ -114,8 +113,8 @@ std::expected<void, EngineError> ExportAudioMixer::mix_into(std::int64_t from, s
         if (span.start >= to || span.end <= from || span.exhausted) continue;
         const std::int64_t a = std::max(from, span.start);
         const std::int64_t b = std::min(to, span.end);
-        auto mixed = (span.stretch || span.denoise) ? mix_rendered(span, from, a, b, out)
-                                                    : mix_direct(span, from, a, b, out);
+        auto mixed =
+            (span.stretch || span.denoise) ? mix_rendered(span, from, a, b, out) : mix_direct(span, from, a, b, out);
         if (!mixed) return mixed;
     }
     for (float& s : out) s = std::clamp(s, -1.0f, 1.0f);

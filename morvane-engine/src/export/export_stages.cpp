@@ -11,9 +11,8 @@ namespace morvane::engine::export_loop {
 LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan,
                        std::size_t capacity)
     : frames_(capacity) {
-    thread_ = std::thread([this, &project, &decoders, legacy_cpu_path, plan] {
-        run(project, decoders, legacy_cpu_path, plan);
-    });
+    thread_ = std::thread(
+        [this, &project, &decoders, legacy_cpu_path, plan] { run(project, decoders, legacy_cpu_path, plan); });
 }
 
 LayerStage::~LayerStage() {

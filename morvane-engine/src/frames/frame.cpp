@@ -39,9 +39,7 @@ void append_rows(std::vector<std::uint8_t>& out, const Plane& plane, std::size_t
     }
 }
 
-std::uint8_t clamp_channel(std::int32_t value) {
-    return static_cast<std::uint8_t>(std::clamp(value >> 8, 0, 255));
-}
+std::uint8_t clamp_channel(std::int32_t value) { return static_cast<std::uint8_t>(std::clamp(value >> 8, 0, 255)); }
 
 }  // namespace
 
@@ -200,37 +198,36 @@ std::expected<compositor::Yuv, EngineError> yuv_layer_of(Frame& frame) {
     yuv.height = frame.height;
     yuv.full_range = frame.full_range;
     switch (frame.layout) {
-    case FrameLayout::Yuv420p: {
-        if (frame.planes.size() < 3) return preview_failure("YUV420P frame is missing a plane");
-        auto ys = layer_stride(frame.planes[0].stride);
-        auto us = layer_stride(frame.planes[1].stride);
-        auto vs = layer_stride(frame.planes[2].stride);
-        if (!ys) return std::unexpected(ys.error());
-        if (!us) return std::unexpected(us.error());
-        if (!vs) return std::unexpected(vs.error());
-        yuv.y = take(frame.planes[0].data);
-        yuv.u = take(frame.planes[1].data);
-        yuv.v = take(frame.planes[2].data);
-        yuv.y_stride = *ys;
-        yuv.u_stride = *us;
-        yuv.v_stride = *vs;
-        return yuv;
-    }
-    case FrameLayout::Nv12: {
-        auto chroma = deinterleave_nv12(frame);
-        if (!chroma) return std::unexpected(chroma.error());
-        auto ys = layer_stride(frame.planes[0].stride);
-        if (!ys) return std::unexpected(ys.error());
-        yuv.y = take(frame.planes[0].data);
-        yuv.y_stride = *ys;
-        yuv.u = std::move(chroma->u);
-        yuv.v = std::move(chroma->v);
-        yuv.u_stride = frame.width / 2;
-        yuv.v_stride = frame.width / 2;
-        return yuv;
-    }
-    case FrameLayout::Rgba:
-        return preview_failure("RGBA source must use legacy CPU path");
+        case FrameLayout::Yuv420p: {
+            if (frame.planes.size() < 3) return preview_failure("YUV420P frame is missing a plane");
+            auto ys = layer_stride(frame.planes[0].stride);
+            auto us = layer_stride(frame.planes[1].stride);
+            auto vs = layer_stride(frame.planes[2].stride);
+            if (!ys) return std::unexpected(ys.error());
+            if (!us) return std::unexpected(us.error());
+            if (!vs) return std::unexpected(vs.error());
+            yuv.y = take(frame.planes[0].data);
+            yuv.u = take(frame.planes[1].data);
+            yuv.v = take(frame.planes[2].data);
+            yuv.y_stride = *ys;
+            yuv.u_stride = *us;
+            yuv.v_stride = *vs;
+            return yuv;
+        }
+        case FrameLayout::Nv12: {
+            auto chroma = deinterleave_nv12(frame);
+            if (!chroma) return std::unexpected(chroma.error());
+            auto ys = layer_stride(frame.planes[0].stride);
+            if (!ys) return std::unexpected(ys.error());
+            yuv.y = take(frame.planes[0].data);
+            yuv.y_stride = *ys;
+            yuv.u = std::move(chroma->u);
+            yuv.v = std::move(chroma->v);
+            yuv.u_stride = frame.width / 2;
+            yuv.v_stride = frame.width / 2;
+            return yuv;
+        }
+        case FrameLayout::Rgba: return preview_failure("RGBA source must use legacy CPU path");
     }
     return preview_failure("RGBA source must use legacy CPU path");
 }
@@ -241,29 +238,25 @@ std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(const DecodedFr
     return yuv_layer_of(frame);
 }
 
-std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(DecodedFrame&& frame) {
-    return yuv_layer_of(frame);
-}
+std::expected<compositor::Yuv, EngineError> decoded_to_yuv_layer(DecodedFrame&& frame) { return yuv_layer_of(frame); }
 
 std::expected<compositor::RgbaFrame, EngineError> legacy_decoded_to_rgba(const DecodedFrame& frame) {
     switch (frame.layout) {
-    case FrameLayout::Yuv420p:
-        return yuv420p_to_rgba(frame);
-    case FrameLayout::Nv12: {
-        auto chroma = deinterleave_nv12(frame);
-        if (!chroma) return std::unexpected(chroma.error());
-        DecodedFrame planar;
-        planar.layout = FrameLayout::Yuv420p;
-        planar.pts = frame.pts;
-        planar.width = frame.width;
-        planar.height = frame.height;
-        planar.full_range = frame.full_range;
-        planar.planes = {frame.planes[0], Plane{std::move(chroma->u), frame.width / 2},
-                         Plane{std::move(chroma->v), frame.width / 2}};
-        return yuv420p_to_rgba(planar);
-    }
-    case FrameLayout::Rgba:
-        break;
+        case FrameLayout::Yuv420p: return yuv420p_to_rgba(frame);
+        case FrameLayout::Nv12: {
+            auto chroma = deinterleave_nv12(frame);
+            if (!chroma) return std::unexpected(chroma.error());
+            DecodedFrame planar;
+            planar.layout = FrameLayout::Yuv420p;
+            planar.pts = frame.pts;
+            planar.width = frame.width;
+            planar.height = frame.height;
+            planar.full_range = frame.full_range;
+            planar.planes = {frame.planes[0], Plane{std::move(chroma->u), frame.width / 2},
+                             Plane{std::move(chroma->v), frame.width / 2}};
+            return yuv420p_to_rgba(planar);
+        }
+        case FrameLayout::Rgba: break;
     }
 
     if (frame.planes.empty()) return preview_failure("RGBA frame has no plane");

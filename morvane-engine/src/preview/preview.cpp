@@ -7,9 +7,9 @@
 #include "morvane/cache/cache.hpp"
 #include "morvane/support/log.hpp"
 
+#include <fmt/format.h>
 #include <chrono>
 #include <cstddef>
-#include <fmt/format.h>
 #include <string_view>
 #include <vector>
 
@@ -27,7 +27,8 @@ double ms_since(Clock::time_point start) {
 
 std::expected<void, EngineError> check_rate(const models::Project& project, const models::RationalTime& time) {
     const models::Rational expected = project.timeline.frame_rate;
-    if (time.rate != expected) return std::unexpected(EngineError(models::ModelError::rate_mismatch(expected, time.rate)));
+    if (time.rate != expected)
+        return std::unexpected(EngineError(models::ModelError::rate_mismatch(expected, time.rate)));
     return {};
 }
 
@@ -62,7 +63,6 @@ compositor::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canva
     };
 }
 
-
 compositor::CompositeCanvas export_canvas(const models::Project& project) {
     const auto [w, h] = composite::composite_canvas_size(project);
     return compositor::CompositeCanvas{.width = w, .height = h, .background = project.timeline.canvas.background};
@@ -70,11 +70,13 @@ compositor::CompositeCanvas export_canvas(const models::Project& project) {
 
 }  // namespace
 
-std::expected<compositor::RgbaFrame, EngineError> get_frame(
-    const models::Project& project, const cache::FrameCache& frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    models::RationalTime time, bool legacy_cpu_path, const composite::TransformOverride& transform_override,
-    const composite::GeneratorOverride& generator_override) {
+std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Project& project,
+                                                            const cache::FrameCache& frame_cache, DecoderPool& decoders,
+                                                            GeneratorRaster& raster, compositor::GpuContext& gpu,
+                                                            compositor::Compositor& compositor,
+                                                            models::RationalTime time, bool legacy_cpu_path,
+                                                            const composite::TransformOverride& transform_override,
+                                                            const composite::GeneratorOverride& generator_override) {
     if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
     const compositor::CompositeCanvas canvas = preview_canvas(project);
 
@@ -117,8 +119,8 @@ std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
     bool legacy_cpu_path, float tick_fraction) {
     if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
-    return composite::resolve_layers(project, nullptr, decoders, raster, time, export_canvas(project),
-                                     legacy_cpu_path, std::nullopt, tick_fraction, std::nullopt);
+    return composite::resolve_layers(project, nullptr, decoders, raster, time, export_canvas(project), legacy_cpu_path,
+                                     std::nullopt, tick_fraction, std::nullopt);
 }
 
 std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(

@@ -6,8 +6,8 @@
 
 namespace morvane::engine {
 
-std::vector<std::uint8_t> box_blur_h(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                     std::uint32_t height, std::uint32_t radius) {
+std::vector<std::uint8_t> box_blur_h(std::span<const std::uint8_t> mask, std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t radius) {
     std::vector<std::uint8_t> out(mask.size());
     if (width == 0) return out;
     const std::int64_t r = radius;
@@ -28,8 +28,7 @@ std::vector<std::uint8_t> box_blur_h(std::span<const std::uint8_t> mask, std::ui
     return out;
 }
 
-std::vector<std::uint8_t> transpose(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                    std::uint32_t height) {
+std::vector<std::uint8_t> transpose(std::span<const std::uint8_t> mask, std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> out(mask.size());
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) out[x * height + y] = mask[y * width + x];
@@ -37,8 +36,8 @@ std::vector<std::uint8_t> transpose(std::span<const std::uint8_t> mask, std::uin
     return out;
 }
 
-std::vector<std::uint8_t> shadow_blur(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                      std::uint32_t height, std::uint32_t radius) {
+std::vector<std::uint8_t> shadow_blur(std::span<const std::uint8_t> mask, std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t radius) {
     std::vector<std::uint8_t> out(mask.begin(), mask.end());
     if (radius == 0) return out;
     for (int round = 0; round < 3; ++round) {
@@ -54,8 +53,8 @@ namespace {
 
 // Maximum over [i - r, i + r] (clamped to [0, n)) of n values `stride` apart,
 // with a monotonic queue so wide outlines cost no more than narrow ones.
-void sliding_max(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::size_t stride,
-                 std::size_t r, std::vector<std::size_t>& queue) {
+void sliding_max(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::size_t stride, std::size_t r,
+                 std::vector<std::size_t>& queue) {
     queue.resize(n);
     std::size_t head = 0, tail = 0;  // queue[head, tail): indexes of decreasing values
     std::size_t next = 0;            // next index to enter the window
@@ -72,8 +71,8 @@ void sliding_max(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::
 
 }  // namespace
 
-std::vector<std::uint8_t> dilate(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                 std::uint32_t height, std::uint32_t radius) {
+std::vector<std::uint8_t> dilate(std::span<const std::uint8_t> mask, std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t radius) {
     std::vector<std::uint8_t> horizontal(mask.size());
     std::vector<std::uint8_t> out(mask.size());
     if (width == 0 || height == 0) return out;
@@ -88,8 +87,7 @@ std::vector<std::uint8_t> dilate(std::span<const std::uint8_t> mask, std::uint32
 }
 
 void composite_mask(std::span<std::uint8_t> raster, std::uint32_t width, std::uint32_t height,
-                    std::span<const std::uint8_t> mask, models::Rgba colour, std::int32_t dx,
-                    std::int32_t dy) {
+                    std::span<const std::uint8_t> mask, models::Rgba colour, std::int32_t dx, std::int32_t dy) {
     const float ca = static_cast<float>(colour[3]) / 255.0f;
     if (ca <= 0.0f) return;
     const std::int64_t w = width;
@@ -126,8 +124,8 @@ std::uint8_t unpremultiply_channel(std::uint8_t c, std::uint8_t a) {
     return static_cast<std::uint8_t>(std::min(value, 255.0));
 }
 
-void unpremultiply_argb32(std::span<const std::uint8_t> pixmap, std::uint32_t stride,
-                          std::span<std::uint8_t> raster, std::uint32_t width, std::uint32_t height) {
+void unpremultiply_argb32(std::span<const std::uint8_t> pixmap, std::uint32_t stride, std::span<std::uint8_t> raster,
+                          std::uint32_t width, std::uint32_t height) {
     for (std::size_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(pixmap.data() + y * stride);
         std::uint8_t* dst = raster.data() + y * width * 4;

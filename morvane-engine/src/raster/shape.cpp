@@ -22,14 +22,12 @@ CachedRaster finish_raster(std::vector<std::uint8_t> pixels, std::uint32_t width
 }
 
 CachedRaster transparent_raster(std::uint32_t width, std::uint32_t height) {
-    return finish_raster(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0), width,
-                         height);
+    return finish_raster(std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0), width, height);
 }
 
-bool fill_path(std::span<std::uint8_t> raster, std::uint32_t width, std::uint32_t height,
-               models::Rgba colour, const std::function<void(cairo_t*)>& trace) {
-    CairoCanvas canvas =
-        CairoCanvas::create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+bool fill_path(std::span<std::uint8_t> raster, std::uint32_t width, std::uint32_t height, models::Rgba colour,
+               const std::function<void(cairo_t*)>& trace) {
+    CairoCanvas canvas = CairoCanvas::create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     if (!canvas) {
         log::warn(kLogTarget, "could not create a pixmap", {log::field("width", width), log::field("height", height)});
         return false;
@@ -44,8 +42,8 @@ bool fill_path(std::span<std::uint8_t> raster, std::uint32_t width, std::uint32_
     cairo_surface_flush(canvas.surface.get());
     const int stride = cairo_image_surface_get_stride(canvas.surface.get());
     const unsigned char* data = cairo_image_surface_get_data(canvas.surface.get());
-    unpremultiply_argb32({data, static_cast<std::size_t>(stride) * height}, static_cast<std::uint32_t>(stride),
-                         raster, width, height);
+    unpremultiply_argb32({data, static_cast<std::size_t>(stride) * height}, static_cast<std::uint32_t>(stride), raster,
+                         width, height);
     return true;
 }
 

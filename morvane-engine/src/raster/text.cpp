@@ -153,8 +153,7 @@ GlyphImage rasterise_glyph(PangoFont* font, PangoGlyph glyph, bool color) {
 
 }  // namespace
 
-TextMetrics text_metrics(const models::TextStyle& style, std::uint32_t canvas_width,
-                         std::uint32_t canvas_height) {
+TextMetrics text_metrics(const models::TextStyle& style, std::uint32_t canvas_width, std::uint32_t canvas_height) {
     TextMetrics m;
     m.scale = reference_scale(canvas_height);
     const float size = style.size * m.scale;
@@ -305,8 +304,8 @@ TextPlacement TextState::place(std::string_view input, const models::TextStyle& 
             PangoFont* font;
             PangoGlyph glyph;
             bool color;
-            float x;       // pen position plus the glyph's offset, layout pixels
-            float pen;     // pen position, layout pixels
+            float x;    // pen position plus the glyph's offset, layout pixels
+            float pen;  // pen position, layout pixels
             float advance;
             float y_offset;
         };
@@ -455,9 +454,9 @@ CachedRaster render_text(TextState& state, std::string_view content, const model
     const int shadow_blur_px = style.shadow ? round_px(f * clamp01(style.shadow->blur)) : 0;
     const int stroke_px = style.stroke ? std::max(round_px(s * style.stroke->width), 0) : 0;
     const int background_grow = style.background ? round_px(f * 0.3f) : 0;
-    const std::int64_t pad = std::max<std::int64_t>(
-        {style.shadow ? std::int64_t{shadow_blur_px} + std::abs(std::int64_t{shadow_offset}) : 0, stroke_px,
-         background_grow, 0});
+    const std::int64_t pad =
+        std::max<std::int64_t>({style.shadow ? std::int64_t{shadow_blur_px} + std::abs(std::int64_t{shadow_offset}) : 0,
+                                stroke_px, background_grow, 0});
 
     const std::int64_t ex = grow_for_ink(ink.left, ink.right, pad, canvas_width);
     const std::int64_t ey = grow_for_ink(ink.top, ink.bottom, pad, canvas_height);
@@ -488,8 +487,8 @@ CachedRaster render_text(TextState& state, std::string_view content, const model
     for (const PlacedLine& line : placement.lines) {
         if (!underline_span(line)) continue;
         const std::int64_t top = std::max<std::int64_t>(std::int64_t{line.baseline_y} + underline.offset_px + ey, 0);
-        const std::int64_t bottom =
-            std::min<std::int64_t>(std::int64_t{line.baseline_y} + underline.offset_px + underline.thickness_px + ey, rh);
+        const std::int64_t bottom = std::min<std::int64_t>(
+            std::int64_t{line.baseline_y} + underline.offset_px + underline.thickness_px + ey, rh);
         const std::int64_t left = std::max<std::int64_t>(std::int64_t{line.left_edge} + ex, 0);
         const std::int64_t right = std::min<std::int64_t>(std::int64_t{line.right_edge} + ex, rw);
         for (std::int64_t y = top; y < bottom; ++y) {
@@ -532,7 +531,8 @@ CachedRaster render_text(TextState& state, std::string_view content, const model
         composite_mask(pixels, raster_w, raster_h, blurred, style.shadow->rgba, shadow_offset, shadow_offset);
     }
     if (stroke_px >= 1) {
-        const std::vector<std::uint8_t> outline = dilate(mask, raster_w, raster_h, static_cast<std::uint32_t>(stroke_px));
+        const std::vector<std::uint8_t> outline =
+            dilate(mask, raster_w, raster_h, static_cast<std::uint32_t>(stroke_px));
         composite_mask(pixels, raster_w, raster_h, outline, style.stroke->rgba, 0, 0);
     }
     composite_mask(pixels, raster_w, raster_h, mask, style.fill, 0, 0);

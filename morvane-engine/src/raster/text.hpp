@@ -16,11 +16,11 @@ namespace morvane::engine::raster_detail {
 
 // The style's sizes turned into pixels for one canvas.
 struct TextMetrics {
-    float scale = 1.0f;          // canvas height / 1080
-    float font_px = 4.0f;        // never below 4
-    float line_spacing = 1.0f;   // never below 0.1
-    float line_height_px = 4.0f; // never below the font size
-    float margin_px = 0.0f;      // 5 % of the canvas width, on every side
+    float scale = 1.0f;           // canvas height / 1080
+    float font_px = 4.0f;         // never below 4
+    float line_spacing = 1.0f;    // never below 0.1
+    float line_height_px = 4.0f;  // never below the font size
+    float margin_px = 0.0f;       // 5 % of the canvas width, on every side
     std::optional<float> wrap_width_px;
     float letter_spacing_px = 0.0f;
 };
@@ -28,7 +28,7 @@ struct TextMetrics {
 TextMetrics text_metrics(const models::TextStyle& style, std::uint32_t canvas_width, std::uint32_t canvas_height);
 
 struct UnderlineMetrics {
-    int offset_px = 0;     // below the baseline
+    int offset_px = 0;  // below the baseline
     int thickness_px = 1;
 };
 
@@ -51,18 +51,18 @@ struct PlacedGlyph {
     const GlyphImage* image = nullptr;  // none for glyphs no font can draw
     int x = 0;                          // origin in canvas pixels
     int y = 0;
-    bool color = false;                 // drawn from a colour font (emoji)
+    bool color = false;  // drawn from a colour font (emoji)
 };
 
 struct PlacedLine {
-    int x = 0;             // left edge in canvas pixels
-    int baseline_y = 0;    // in canvas pixels
-    float top = 0.0f;      // line box in layout pixels
+    int x = 0;           // left edge in canvas pixels
+    int baseline_y = 0;  // in canvas pixels
+    float top = 0.0f;    // line box in layout pixels
     float height = 0.0f;
-    float width = 0.0f;    // advance width, without trailing white space at a wrap
-    float widening = 0.0f; // added by letter spacing
+    float width = 0.0f;     // advance width, without trailing white space at a wrap
+    float widening = 0.0f;  // added by letter spacing
     std::size_t glyph_count = 0;
-    int left_edge = 0;     // glyph edges after letter spacing, canvas pixels
+    int left_edge = 0;  // glyph edges after letter spacing, canvas pixels
     int right_edge = 0;
 };
 

@@ -55,11 +55,8 @@ TEST(DetectBeatsTest, BeatsOfAClickTrackLandOnTheClicksInSourceTicks) {
     // from the wrong place or mapped from the wrong start lands between the
     // clicks.
     const Case cases[] = {
-        {{24, 1}, 0, 240},
-        {{24, 1}, 29, 168},
-        {{30000, 1001}, 37, 210},
-        {{48000, 1}, 60000, 336000},
-        {{1000, 1}, 2830, 6500},
+        {{24, 1}, 0, 240},           {{24, 1}, 29, 168},      {{30000, 1001}, 37, 210},
+        {{48000, 1}, 60000, 336000}, {{1000, 1}, 2830, 6500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(models::debug(c.rate) + " from " + std::to_string(c.start));
@@ -187,7 +184,8 @@ TEST(DetectBeatsTest, RefusalsComeInOrderWithTheirTextsAndChangeNothing) {
              const TrackId titles = k.e.f.add_track(TrackKind::Text, "Titles");
              return k.e.add_text(titles, 0, 24);
          },
-         EngineError::Kind::Model, model(models::ModelError::invalid_parameter("beat detection requires a media clip"))},
+         EngineError::Kind::Model,
+         model(models::ModelError::invalid_parameter("beat detection requires a media clip"))},
         {"media missing from the pool",
          [](Clicks& k) {
              const ClipId clip = k.clip({24, 1}, 0, 96);
@@ -196,8 +194,11 @@ TEST(DetectBeatsTest, RefusalsComeInOrderWithTheirTextsAndChangeNothing) {
          },
          EngineError::Kind::Model,
          [](Clicks& k, ClipId) { return EngineError(models::ModelError::unknown_media(k.media)).message(); }},
-        {"media without audio", [](Clicks& k) { return k.clip({24, 1}, 0, 96, false); }, EngineError::Kind::Model,
-         model(models::ModelError::invalid_parameter("clip media has no audio to analyze"))},
+        {"media without audio",
+         [](Clicks& k) {
+             return k.clip({24, 1}, 0, 96, false);
+         },
+         EngineError::Kind::Model, model(models::ModelError::invalid_parameter("clip media has no audio to analyze"))},
         {"media that is no audio file",
          [](Clicks& k) {
              const ClipId clip = k.clip({24, 1}, 0, 96);

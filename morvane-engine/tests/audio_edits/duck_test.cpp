@@ -60,8 +60,8 @@ struct Scene {
         voice_media = e.add_media(fixture("voice.wav"), testing::kTimelineRate, voice_ticks);
         music_media = e.add_media(fixture("music.wav"), testing::kTimelineRate, 288);
         voice = e.add_clip(voice_track, voice_media, testing::kTimelineRate, 0, voice_ticks, kVoiceStart, voice_ticks);
-        music = e.add_clip(music_track, music_media, testing::kTimelineRate, 0, voice_end() - kMusicStart,
-                           kMusicStart, voice_end() - kMusicStart);
+        music = e.add_clip(music_track, music_media, testing::kTimelineRate, 0, voice_end() - kMusicStart, kMusicStart,
+                           voice_end() - kMusicStart);
         e.project().timeline.clip_mut(music)->volume = std::move(music_volume);
         a_start = kVoiceStart / kRate + 1.0;
         a_end = a_start + testing::sound_seconds(fixture("phrase_a.wav"));
@@ -90,8 +90,8 @@ TEST(DuckTest, MusicFallsWhileTheVoiceSpeaksAndComesBackInThePauses) {
         const char* label;
         ScalarParam volume;
     };
-    const ScalarParam ramp = ScalarParam::keyframed(
-        {{0, 1.0F, models::Easing::linear()}, {264, 0.5F, models::Easing::linear()}});
+    const ScalarParam ramp =
+        ScalarParam::keyframed({{0, 1.0F, models::Easing::linear()}, {264, 0.5F, models::Easing::linear()}});
     const Case cases[] = {{"constant 0.5", ScalarParam(0.5F)}, {"ramp from 1 to 0.5", ramp}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -246,7 +246,10 @@ TEST(DuckTest, RefusalsComeInOrderWithTheirTextsAndChangeNothing) {
          "invalid parameter: ducking needs at least one voice clip"},
         {"voice clips are looked up before music clips",
          [&](Scene&) { return duck_command({missing_voice}, {missing_music}); }, unknown(missing_voice)},
-        {"a missing music clip", [&](Scene& s) { return duck_command({s.voice}, {s.music, missing_music}); },
+        {"a missing music clip",
+         [&](Scene& s) {
+             return duck_command({s.voice}, {s.music, missing_music});
+         },
          unknown(missing_music)},
         {"a missing music clip under an invalid timeline rate",
          [&](Scene& s) {

@@ -48,9 +48,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(gpu_ && compositor_);
-        cache_dir_ = fs::temp_directory_path() /
-                     ("morvane-render-test-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        cache_dir_ = fs::temp_directory_path() / ("morvane-render-test-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(cache_dir_);
         auto created = cache::FrameCache::create(cache_dir_, 256ull << 20);
         ASSERT_TRUE(created.has_value()) << created.error().message();
@@ -83,8 +82,8 @@ protected:
         return f ? std::move(*f) : compositor::RgbaFrame{};
     }
     compositor::Yuv420pImage export_frame(std::int64_t t, bool legacy = false) {
-        auto f = preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(t), legacy,
-                                               0.0f);
+        auto f =
+            preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(t), legacy, 0.0f);
         EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message());
         return f ? std::move(*f) : compositor::Yuv420pImage{};
     }
@@ -171,8 +170,8 @@ TEST_F(Render, EmptyTimelineIsTheBackground) {
         std::array<std::uint8_t, 3> rgb;
         std::array<std::uint8_t, 3> yuv;
     };
-    for (const Case& c : {Case{{0, 0, 0}, {16, 128, 128}}, Case{{255, 255, 255}, {235, 128, 128}},
-                          Case{{255, 0, 0}, {82, 90, 240}}}) {
+    for (const Case& c :
+         {Case{{0, 0, 0}, {16, 128, 128}}, Case{{255, 255, 255}, {235, 128, 128}}, Case{{255, 0, 0}, {82, 90, 240}}}) {
         SCOPED_TRACE(::testing::Message() << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]));
         project.timeline.canvas.background = c.rgb;
         const auto preview = frame(0);
@@ -198,7 +197,8 @@ TEST_F(Render, GapOnA720LineCanvasIsTheBackground) {
     place(project, track, video("big_3840x2160.mp4", 3840, 2160, 5), 10, 5);
     const auto gap = frame(0);
     EXPECT_EQ(gap.data.size(), 3'686'400u);
-    expect_close(gap, [](int, int) { return kBackground; }, 0);
+    expect_close(
+        gap, [](int, int) { return kBackground; }, 0);
 }
 
 TEST_F(Render, OtherRatesAreRefused) {

@@ -75,8 +75,8 @@ TEST_F(TransitionWindow, OpensHalfTheDurationBeforeTheCut) {
         std::optional<float> progress;  // none: the plain clip under the tick
     };
     const std::vector<Case> cases = {
-        {10, 94, std::nullopt}, {10, 95, 0.0f}, {10, 100, 0.5f}, {10, 104, 0.9f}, {10, 105, std::nullopt},
-        {9, 95, std::nullopt},  {9, 96, 0.0f},  {9, 100, 4.0f / 9.0f}, {9, 104, 8.0f / 9.0f}, {9, 105, std::nullopt},
+        {10, 94, std::nullopt}, {10, 95, 0.0f}, {10, 100, 0.5f},        {10, 104, 0.9f},       {10, 105, std::nullopt},
+        {9, 95, std::nullopt},  {9, 96, 0.0f},  {9, 100, 4.0f / 9.0f},  {9, 104, 8.0f / 9.0f}, {9, 105, std::nullopt},
         {1, 99, std::nullopt},  {1, 100, 0.0f}, {1, 101, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -241,8 +241,8 @@ TEST_F(Resolve, EffectsFillTheirCompositorSlots) {
     ASSERT_TRUE(models::add_effect(project, clip, "mirror").has_value());
     ASSERT_TRUE(models::add_effect(project, clip, "glow").has_value());
     ASSERT_TRUE(models::set_effect_param(project, clip, 0, 0, 1.0f).has_value());
-    clip_mut(project, clip).effects.insert(clip_mut(project, clip).effects.begin(),
-                                           models::EffectInstance("no_such_effect"));
+    clip_mut(project, clip)
+        .effects.insert(clip_mut(project, clip).effects.begin(), models::EffectInstance("no_such_effect"));
 
     auto layers = ok(layers_at(0));
     ASSERT_EQ(layers.size(), 1u);
@@ -265,8 +265,7 @@ TEST_F(Resolve, EffectsFillTheirCompositorSlots) {
 
 TEST_F(Resolve, AdjustmentClipsCarryOpacityAndEffectsOnly) {
     const auto track = add_track(project, models::TrackKind::Adjustment);
-    const auto clip =
-        place_generated(project, track, models::Generator(models::Generator::Adjustment{}), 0, 10);
+    const auto clip = place_generated(project, track, models::Generator(models::Generator::Adjustment{}), 0, 10);
     ASSERT_TRUE(models::add_effect(project, clip, "vignette").has_value());
     clip_mut(project, clip).transform.opacity = models::ScalarParam(0.4f);
     clip_mut(project, clip).transform.scale = models::ScalarParam(3.0f);

@@ -1,8 +1,8 @@
 // The export loop end to end on the CPU Vulkan driver: real clips rendered,
 // mixed, encoded and muxed, then checked with the ffmpeg command-line tools.
 
-#include "export_test_support.hpp"
 #include "morvane/engine/export.hpp"
+#include "export_test_support.hpp"
 #include "morvane/engine/preview.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/models/transition.hpp"
@@ -45,10 +45,11 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // key=value lines of one ffprobe section per stream, in stream order.
 std::vector<std::map<std::string, std::string>> probe_streams(const fs::path& file) {
-    const std::string text = run("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,pix_fmt,"
-                                 "color_range,color_space,color_transfer,color_primaries,width,height,"
-                                 "nb_read_frames,sample_rate,channels -of default=nw=0:nk=0 " +
-                                 quoted(file));
+    const std::string text =
+        run("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,pix_fmt,"
+            "color_range,color_space,color_transfer,color_primaries,width,height,"
+            "nb_read_frames,sample_rate,channels -of default=nw=0:nk=0 " +
+            quoted(file));
     std::vector<std::map<std::string, std::string>> streams;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -99,10 +100,10 @@ double mean(const std::vector<std::uint8_t>& plane) {
 
 // The RMS level in dB of the left channel between two times.
 double rms_db(const fs::path& file, double start_s, double end_s) {
-    const std::string text = run("ffmpeg -nostdin -v info -i " + quoted(file) + " -vn -af 'atrim=start=" +
-                                     std::to_string(start_s) + ":end=" + std::to_string(end_s) +
-                                     ",pan=mono|c0=c0,astats=metadata=0:measure_overall=RMS_level' -f null -",
-                                 true);
+    const std::string text = run(
+        "ffmpeg -nostdin -v info -i " + quoted(file) + " -vn -af 'atrim=start=" + std::to_string(start_s) +
+            ":end=" + std::to_string(end_s) + ",pan=mono|c0=c0,astats=metadata=0:measure_overall=RMS_level' -f null -",
+        true);
     const auto at = text.rfind("RMS level dB:");
     if (at == std::string::npos) return 1000.0;
     const std::string value = text.substr(at + 13, text.find('\n', at) - at - 13);
@@ -114,8 +115,8 @@ class ExportLoop : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("morvane_export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                "_" + std::to_string(::getpid()));
+               ("morvane_export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         auto gpu = compositor::GpuContext::new_headless_blocking();
@@ -178,12 +179,13 @@ TEST_F(ExportLoop, WritesH264AndAacWithExactFrameCounts) {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
         ExportOptions options;
         options.frame_rate = c.rate;
-        auto stats = run_export(b.project, out, options,
-                                [&](std::uint64_t done, std::uint64_t total) {
-                                    calls.emplace_back(done, total);
-                                    return true;
-                                },
-                                c.legacy_cpu_path);
+        auto stats = run_export(
+            b.project, out, options,
+            [&](std::uint64_t done, std::uint64_t total) {
+                calls.emplace_back(done, total);
+                return true;
+            },
+            c.legacy_cpu_path);
         ASSERT_TRUE(stats.has_value()) << stats.error().message();
         EXPECT_EQ(*stats, (encoder::ExportStats{c.frames, 160, 90}));
         ASSERT_EQ(calls.size(), c.frames + 1);
@@ -244,10 +246,10 @@ TEST_F(ExportLoop, AudioLevelsFollowGainsFadesAndMutes) {
     b.track_mut(muted).muted = true;
     b.clip(video, a, 0, 60);
     b.clip(video, c, 60, 60);
-    b.clip(audio, a, 0, 30);                                        // second 0: full level
-    b.clip(audio, c, 30, 30).volume = models::ScalarParam(0.5f);   // second 1: half
-    b.clip(muted, c, 60, 30);                                       // second 2: muted
-    b.clip(audio, a, 90, 30).fade_in = 30;                          // second 3: fading in
+    b.clip(audio, a, 0, 30);                                      // second 0: full level
+    b.clip(audio, c, 30, 30).volume = models::ScalarParam(0.5f);  // second 1: half
+    b.clip(muted, c, 60, 30);                                     // second 2: muted
+    b.clip(audio, a, 90, 30).fade_in = 30;                        // second 3: fading in
 
     const fs::path out = dir_ / "levels.mp4";
     ASSERT_TRUE(run_export(b.project, out).has_value());
@@ -353,8 +355,7 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
     broken.clip(broken.track(TrackKind::Audio), bad, 0, 5);
     auto failed = run_export(broken.project, out);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message().rfind("export: open audio source " + fixture("not_media.wav").string(), 0),
-              0u)
+    EXPECT_EQ(failed.error().message().rfind("export: open audio source " + fixture("not_media.wav").string(), 0), 0u)
         << failed.error().message();
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
@@ -381,9 +382,8 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
 TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {
     const ProjectBuilder b = two_clips(10);
     const fs::path out = fs::temp_directory_path() / ("morvane_export_own_" + std::to_string(::getpid()) + ".mov");
-    auto stats = export_project_with(b.project, out.string(), false, {}, [](std::uint64_t, std::uint64_t) {
-        return true;
-    });
+    auto stats =
+        export_project_with(b.project, out.string(), false, {}, [](std::uint64_t, std::uint64_t) { return true; });
     ASSERT_TRUE(stats.has_value()) << stats.error().message();
     EXPECT_EQ(stats->frames, 20u);
     EXPECT_EQ(probe_streams(out).size(), 2u);

@@ -165,8 +165,14 @@ TEST(ExportMixerSpans, RetimedClipsAreRenderedAndOthersReadDirectly) {
         {"double speed keeping pitch", {2, 1}, false, std::nullopt, true, true, false, 1.0f},
         {"double speed with pitch", {2, 1}, false, std::nullopt, false, true, false, 2.0f},
         {"constant curve 2", {1, 1}, false, models::ScalarParam(2.0f), false, true, true, 2.0f},
-        {"keyframed curve", {1, 1}, false,
-         models::ScalarParam::keyframed({{0, 1.0f, {}}, {1000, 3.0f, {}}}), true, true, true, 1.0f},
+        {"keyframed curve",
+         {1, 1},
+         false,
+         models::ScalarParam::keyframed({{0, 1.0f, {}}, {1000, 3.0f, {}}}),
+         true,
+         true,
+         true,
+         1.0f},
     };
     for (const RetimeCase& c : cases) {
         ProjectBuilder b;
@@ -273,12 +279,22 @@ TEST(ExportMixerDirect, GainsAndFadesScaleTheSource) {
     const std::vector<GainCase> cases = {
         {"unity", models::ScalarParam(1.0f), 0, 0, {{0, 1.0f}, {47999, 1.0f}}},
         {"constant half", models::ScalarParam(0.5f), 0, 0, {{0, 0.5f}, {30000, 0.5f}}},
-        {"keyframed ramp", models::ScalarParam::keyframed({{0, 0.0f, {}}, {30, 1.0f, {}}}), 0, 0,
+        {"keyframed ramp",
+         models::ScalarParam::keyframed({{0, 0.0f, {}}, {30, 1.0f, {}}}),
+         0,
+         0,
          {{0, 0.0f}, {12000, 0.25f}, {24000, 0.5f}, {47999, 47999.0f / 48000.0f}}},
-        {"keyframed zero", models::ScalarParam::keyframed({{0, 0.0f, {}}, {30, 0.0f, {}}}), 0, 0,
+        {"keyframed zero",
+         models::ScalarParam::keyframed({{0, 0.0f, {}}, {30, 0.0f, {}}}),
+         0,
+         0,
          {{0, 0.0f}, {24000, 0.0f}}},
         {"fade in", models::ScalarParam(1.0f), 15, 0, {{0, 0.0f}, {12000, 0.5f}, {24000, 1.0f}, {40000, 1.0f}}},
-        {"fade out", models::ScalarParam(1.0f), 0, 15, {{0, 1.0f}, {24000, 1.0f}, {36000, 0.5f}, {47999, 1.0f / 24000}}},
+        {"fade out",
+         models::ScalarParam(1.0f),
+         0,
+         15,
+         {{0, 1.0f}, {24000, 1.0f}, {36000, 0.5f}, {47999, 1.0f / 24000}}},
         {"fades and volume", models::ScalarParam(0.5f), 15, 15, {{12000, 0.25f}, {24000, 0.5f}, {36000, 0.25f}}},
     };
     for (const GainCase& c : cases) {
@@ -306,8 +322,8 @@ TEST(ExportMixerDirect, GainsAndFadesScaleTheSource) {
 
 TEST(ExportMixerDirect, OverlappingClipsAddUpAndAreClamped) {
     ProjectBuilder b;
-    const auto loud = b.media(fixture("dc_loud.wav"), true);   // 0.8 | -0.8
-    const auto half = b.media(fixture("dc_half.wav"), true);   // 0.5 | 0.25
+    const auto loud = b.media(fixture("dc_loud.wav"), true);  // 0.8 | -0.8
+    const auto half = b.media(fixture("dc_half.wav"), true);  // 0.5 | 0.25
     const auto one = b.track(TrackKind::Audio);
     const auto two = b.track(TrackKind::Audio);
     b.clip(one, loud, 0, 30);

@@ -82,8 +82,10 @@ public:
                 const bool near_edge = (x0 > 0 && std::abs(x - x0) < 2) || (x1 < width_ && std::abs(x - x1) < 2) ||
                                        (y0 > 0 && std::abs(y - y0) < 2) || (y1 < height_ && std::abs(y - y1) < 2);
                 const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
-                if (near_edge) px.reset();
-                else if (inside && px) px = mix(*px, colour, opacity);
+                if (near_edge)
+                    px.reset();
+                else if (inside && px)
+                    px = mix(*px, colour, opacity);
             }
         }
         return *this;
@@ -344,7 +346,9 @@ std::vector<Check> transition(EngineRenderTest& t) {
     const Rgb from = t.source_colour(left, 23, 320, 180);
     const Rgb to = t.source_colour(right, 24, 320, 180);
     auto picture = [&](Rgb colour) { return Reference(640, 360, kBackground).fill(colour); };
-    return {{17, picture(from)}, {24, picture(mix(from, to, 0.5f))}, {27, picture(mix(from, to, 0.75f))},
+    return {{17, picture(from)},
+            {24, picture(mix(from, to, 0.5f))},
+            {27, picture(mix(from, to, 0.75f))},
             {30, picture(to)}};
 }
 
@@ -444,15 +448,19 @@ TEST_F(EngineRenderTest, UndoAndRedoMoveThePictureBackAndForth) {
          },
          [&] { return canvas().layer(0, 0, 320, 360, red).layer(320, 0, 640, 360, green); }},
         {"crop it to its right half",
-         [&] { apply(EditCommand::SetClipCrop{halves, {0.5f, 0.0f, 0.5f, 1.0f}, false, false}); },
+         [&] {
+             apply(EditCommand::SetClipCrop{halves, {0.5f, 0.0f, 0.5f, 1.0f}, false, false});
+         },
          [&] { return canvas().fill(orange_px).layer(160, 0, 480, 360, green); }},
         {"make it half opaque",
          [&] {
-             apply(EditCommand::SetParamConstant{halves, models::ClipParam::Opacity,
-                                                 models::ParamValue::scalar(0.5f)});
+             apply(EditCommand::SetParamConstant{halves, models::ClipParam::Opacity, models::ParamValue::scalar(0.5f)});
          },
          [&] { return canvas().fill(orange_px).layer(160, 0, 480, 360, green, 0.5f); }},
-        {"disable the bottom track", [&] { apply(EditCommand::SetTrackEnabled{bottom, false}); },
+        {"disable the bottom track",
+         [&] {
+             apply(EditCommand::SetTrackEnabled{bottom, false});
+         },
          [&] { return canvas().layer(160, 0, 480, 360, green, 0.5f); }},
     };
 

@@ -3,10 +3,10 @@
 // groups and their rollback, session replacement and restore, decoder
 // reconciliation, generator content sizes, and export through apply.
 
+#include "morvane/engine/engine.hpp"
 #include "context_impl.hpp"
 #include "facade_test_support.hpp"
 #include "morvane/engine/composite.hpp"
-#include "morvane/engine/engine.hpp"
 #include "morvane/models/edit.hpp"
 
 #include <gtest/gtest.h>
@@ -146,9 +146,7 @@ TEST_F(EngineTest, StartsWithAnUntitledUnmodifiedProject) {
 }
 
 TEST_F(EngineTest, AnUnusableCacheDirectoryIsReportedAsAnIoError) {
-    {
-        std::ofstream(dir_ / "file") << "x";
-    }
+    { std::ofstream(dir_ / "file") << "x"; }
     EngineConfig config;
     config.cache_dir = dir_ / "file" / "cache";
     auto made = Engine::create(std::move(config));
@@ -176,14 +174,22 @@ TEST_F(EngineTest, CountersAndHistoryFollowEachOutcome) {
     const std::vector<Step> steps = {
         {"import", [&] { return ProjectCommand(ProjectCommand::Import{video.string()}); }, true, 1, 0, 1},
         {"import again", [&] { return ProjectCommand(ProjectCommand::Import{video.string()}); }, true, 2, 0, 1},
-        {"edit", [&] { return EditCommand::AddTrack{models::TrackKind::Video, "V1", std::nullopt}; }, true, 3, 0, 2},
+        {"edit",
+         [&] {
+             return EditCommand::AddTrack{models::TrackKind::Video, "V1", std::nullopt};
+         },
+         true, 3, 0, 2},
         {"save", [&] { return ProjectCommand(ProjectCommand::Save{file.string()}); }, true, 3, 3, 2},
         {"edit after save", [&] { return add_marker(5); }, true, 4, 3, 3},
         {"import still", [&] { return ProjectCommand(ProjectCommand::Import{still.string()}); }, true, 5, 3, 4},
         {"remove media", [&] { return ProjectCommand(ProjectCommand::RemoveMedia{still_id}); }, true, 6, 3, 5},
         {"remove unknown media", [&] { return ProjectCommand(ProjectCommand::RemoveMedia{still_id}); }, false, 6, 3, 5},
         {"failed edit", [&] { return EditCommand::RemoveClip{ClipId(987654321)}; }, false, 6, 3, 5},
-        {"relink", [&] { return ProjectCommand(ProjectCommand::Relink{video_id, other.string()}); }, true, 7, 3, 5},
+        {"relink",
+         [&] {
+             return ProjectCommand(ProjectCommand::Relink{video_id, other.string()});
+         },
+         true, 7, 3, 5},
         {"load", [&] { return ProjectCommand(ProjectCommand::Load{file.string()}); }, true, 8, 8, 0},
         {"edit after load", [&] { return add_marker(7); }, true, 9, 8, 1},
         {"open", [&] { return ProjectCommand(ProjectCommand::Open{file.string()}); }, true, 10, 10, 0},
@@ -306,8 +312,7 @@ TEST_F(EngineTest, ARollbackThatFailsStopsWhereItFailed) {
     const TrackId track = add_track();
     auto marker = e().apply(add_marker(2));
     ASSERT_TRUE(marker) << text(marker);
-    const models::MarkerId id =
-        marker->get_if<ApplyOutcome::Edited>()->change.get_if<EditChange::CreatedMarker>()->id;
+    const models::MarkerId id = marker->get_if<ApplyOutcome::Edited>()->change.get_if<EditChange::CreatedMarker>()->id;
     // The newest inverse removes a marker that is already gone.
     ASSERT_TRUE(e().project.timeline.remove_marker(id));
 
@@ -414,9 +419,7 @@ TEST_F(EngineTest, RestoredWorkStartsModifiedAndBelongsToItsHomeFile) {
 }
 
 TEST_F(EngineTest, ARecoveryCopyThatCannotBeReadChangesNothing) {
-    {
-        std::ofstream(dir_ / "broken.morvane") << "[1, 2";
-    }
+    { std::ofstream(dir_ / "broken.morvane") << "[1, 2"; }
     ASSERT_TRUE(e().apply(add_marker(1)));
     e().project_path = dir_ / "home.morvane";
     const models::Project before = e().project;

@@ -107,10 +107,8 @@ TEST(ImportTest, RegistersVideosWithTheFrameCacheButNotSoundOrStills) {
         std::uint32_t width;
     };
     const std::vector<Case> cases = {
-        {"av_320x240.mp4", true, false, true, 320},
-        {"ntsc_64x48.mp4", true, false, false, 64},
-        {"tone.m4a", false, false, true, 0},
-        {"still_64x48.png", false, true, false, 64},
+        {"av_320x240.mp4", true, false, true, 320},  {"ntsc_64x48.mp4", true, false, false, 64},
+        {"tone.m4a", false, false, true, 0},         {"still_64x48.png", false, true, false, 64},
         {"still_64x48.jpg", false, true, false, 64},
     };
     EditSession s;
@@ -170,9 +168,7 @@ TEST(ImportTest, CachesVideoFramesUnderThePreviewSizedSpec) {
 
 TEST(ImportTest, FailuresAddNothingAndRecordNothing) {
     TempDir dir;
-    {
-        std::ofstream(dir / "notes.mp4") << "not a video";
-    }
+    { std::ofstream(dir / "notes.mp4") << "not a video"; }
     struct Case {
         fs::path path;
         EngineError::Kind kind;
@@ -310,9 +306,7 @@ TEST(OpenTest, TolerantLoadKeepsTheMissingEntryForRelinking) {
 
 TEST(OpenTest, AnUnreadableOrInvalidFileChangesNothing) {
     TempDir dir;
-    {
-        std::ofstream(dir / "broken.morvane") << "{ this is not json";
-    }
+    { std::ofstream(dir / "broken.morvane") << "{ this is not json"; }
     struct Case {
         fs::path path;
         std::string prefix;
@@ -344,8 +338,8 @@ TEST(RelinkMediaCacheTest, StrictStopsAtTheFirstMissingFileAndTolerantSkipsIt) {
     fs::remove(saved.other);
     {
         EditSession s;
-        auto strict = action::project::relink_media_cache(s.cache(), saved.project,
-                                                          action::project::MissingMedia::Refuse);
+        auto strict =
+            action::project::relink_media_cache(s.cache(), saved.project, action::project::MissingMedia::Refuse);
         ASSERT_FALSE(strict);
         EXPECT_EQ(strict.error().message(), "media file not found: " + saved.other.string());
     }
@@ -424,9 +418,7 @@ TEST(RelinkTest, TakesTheFactsOfTheNewFile) {
 
 TEST(RelinkTest, FailuresLeaveTheEntryUnchanged) {
     ClipOnTrack t;
-    {
-        std::ofstream(t.media / "notes.mp4") << "not a video";
-    }
+    { std::ofstream(t.media / "notes.mp4") << "not a video"; }
     struct Case {
         MediaId media;
         fs::path path;

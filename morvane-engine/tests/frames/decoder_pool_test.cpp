@@ -1,9 +1,9 @@
 // The decoder pool over real files: per-clip decoders with a bound of 64,
 // per-media keyframe indexes, decoded stills.
 
+#include "morvane/engine/decoder_pool.hpp"
 #include "frames_test_support.hpp"
 #include "morvane/decoder/image.hpp"
-#include "morvane/engine/decoder_pool.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -59,9 +59,8 @@ TEST(DecoderPool, ClipsOfOneMediaHaveTheirOwnDecodersAndShareOneIndex) {
 
     // The next frame of a clip reuses its decoder, also when the path is
     // spelled with a repeated separator, a "." component or a trailing one.
-    for (const fs::path& spelling :
-         {path, fs::path(path.parent_path().string() + "//" + path.filename().string()),
-          path.parent_path() / "." / path.filename()}) {
+    for (const fs::path& spelling : {path, fs::path(path.parent_path().string() + "//" + path.filename().string()),
+                                     path.parent_path() / "." / path.filename()}) {
         SCOPED_TRACE(spelling.string());
         auto again = p.decoder_and_index(ClipId{1}, media, spelling);
         ASSERT_TRUE(again.has_value()) << text(again.error());

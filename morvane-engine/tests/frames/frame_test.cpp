@@ -1,9 +1,9 @@
 // Pixel conversions between decoded frames, the compositor's layers and the
 // frame cache's packed block.
 
+#include "morvane/engine/frame.hpp"
 #include "frames_test_support.hpp"
 #include "morvane/decoder/video/decoder.hpp"
-#include "morvane/engine/frame.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,16 +93,15 @@ TEST(Yuv420pToRgba, IntegerBt601InBothRanges) {
 TEST(Yuv420pToRgba, EachChromaSampleCoversATwoByTwoBlock) {
     // 4 x 4, full range: grey chroma on the left half of the top, a red cast
     // (V 228) on the right half of the top, a blue cast (U 228) below.
-    const DecodedFrame f = yuv_frame(4, 4,
-                                     {plane({{100, 100, 100, 100}, {100, 100, 100, 100},
-                                             {100, 100, 100, 100}, {100, 100, 100, 100}},
-                                            4),
-                                      plane({{128, 128}, {228, 228}}, 2), plane({{128, 228}, {128, 128}}, 2)},
-                                     true);
+    const DecodedFrame f =
+        yuv_frame(4, 4,
+                  {plane({{100, 100, 100, 100}, {100, 100, 100, 100}, {100, 100, 100, 100}, {100, 100, 100, 100}}, 4),
+                   plane({{128, 128}, {228, 228}}, 2), plane({{128, 228}, {128, 128}}, 2)},
+                  true);
     auto rgba = yuv420p_to_rgba(f);
     ASSERT_TRUE(rgba.has_value()) << text(rgba.error());
     const std::array<std::uint8_t, 3> grey{100, 100, 100};
-    const std::array<std::uint8_t, 3> red{240, 29, 100};    // Y 100, U 128, V 228
+    const std::array<std::uint8_t, 3> red{240, 29, 100};   // Y 100, U 128, V 228
     const std::array<std::uint8_t, 3> blue{100, 66, 255};  // Y 100, U 228, V 128
     const std::array<std::array<std::uint8_t, 3>, 16> expected{grey, grey, red,  red,  grey, grey, red,  red,
                                                                blue, blue, blue, blue, blue, blue, blue, blue};
@@ -153,8 +152,9 @@ TEST(Yuv420pToRgba, MalformedPlanesAreRefusedWithoutReadingPastThem) {
     missing.planes.pop_back();
     DecodedFrame short_luma = uniform_2x2(100, 128, 128, false);
     short_luma.planes[0].data.resize(3);
-    DecodedFrame short_chroma = yuv_frame(4, 4, {plane({{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, 4),
-                                                 plane({{128, 128}}, 2), plane({{128, 128}, {128, 128}}, 2)});
+    DecodedFrame short_chroma = yuv_frame(4, 4,
+                                          {plane({{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, 4),
+                                           plane({{128, 128}}, 2), plane({{128, 128}, {128, 128}}, 2)});
     struct Case {
         const char* name;
         DecodedFrame frame;
@@ -206,8 +206,7 @@ TEST(PackYuv420p, RefusesOtherLayoutsOddSizesAndShortPlanes) {
         {"zero height", with([](DecodedFrame& f) { f.height = 0; }), "preview: invalid YUV420P dimensions"},
         {"odd width", with([](DecodedFrame& f) { f.width = 3; }), "preview: invalid YUV420P dimensions"},
         {"odd height", with([](DecodedFrame& f) { f.height = 1; }), "preview: invalid YUV420P dimensions"},
-        {"two planes", with([](DecodedFrame& f) { f.planes.pop_back(); }),
-         "preview: YUV420P frame is missing a plane"},
+        {"two planes", with([](DecodedFrame& f) { f.planes.pop_back(); }), "preview: YUV420P frame is missing a plane"},
         {"short luma", with([](DecodedFrame& f) { f.planes[0].data.resize(7); }),
          "preview: YUV420P plane row out of bounds"},
         {"short v", with([](DecodedFrame& f) { f.planes[2].data.resize(1); }),
@@ -313,10 +312,11 @@ DecodedFrame nv12_frame(std::uint32_t w, std::uint32_t h, Plane luma, Plane chro
 
 // 6 x 4 with a chroma stride of 8 (two padding bytes per row).
 DecodedFrame nv12_6x4() {
-    return nv12_frame(6, 4, plane({{16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26, 27},
-                                   {28, 29, 30, 31, 32, 33}, {34, 35, 36, 37, 38, 39}},
-                                  8),
-                      plane({{1, 101, 2, 102, 3, 103}, {4, 104, 5, 105, 6, 106}}, 8));
+    return nv12_frame(
+        6, 4,
+        plane({{16, 17, 18, 19, 20, 21}, {22, 23, 24, 25, 26, 27}, {28, 29, 30, 31, 32, 33}, {34, 35, 36, 37, 38, 39}},
+              8),
+        plane({{1, 101, 2, 102, 3, 103}, {4, 104, 5, 105, 6, 106}}, 8));
 }
 
 TEST(DeinterleaveNv12, SplitsPairsIntoTightPlanes) {
@@ -367,9 +367,8 @@ TEST(DeinterleaveNv12, RefusesBadInput) {
 // Layers and the CPU path
 
 TEST(DecodedToYuvLayer, Yuv420pPlanesAreCopiedWholeWithTheirStrides) {
-    const DecodedFrame f = yuv_frame(4, 2, {plane({{1, 2, 3, 4}, {5, 6, 7, 8}}, 8), plane({{10, 11}}, 4, 0x33),
-                                            plane({{20, 21}}, 4, 0x44)},
-                                     true);
+    const DecodedFrame f = yuv_frame(
+        4, 2, {plane({{1, 2, 3, 4}, {5, 6, 7, 8}}, 8), plane({{10, 11}}, 4, 0x33), plane({{20, 21}}, 4, 0x44)}, true);
     auto yuv = decoded_to_yuv_layer(f);
     ASSERT_TRUE(yuv.has_value()) << text(yuv.error());
     EXPECT_EQ(yuv->y, f.planes[0].data);
@@ -420,9 +419,8 @@ TEST(DecodedToYuvLayer, RgbaIsLeftToTheCpuPath) {
 TEST(LegacyDecodedToRgba, Nv12ConvertsLikeTheSamePlanarFrame) {
     DecodedFrame nv12 = nv12_6x4();
     nv12.full_range = true;
-    const DecodedFrame planar = yuv_frame(6, 4, {nv12.planes[0], Plane{{1, 2, 3, 4, 5, 6}, 3},
-                                                 Plane{{101, 102, 103, 104, 105, 106}, 3}},
-                                          true);
+    const DecodedFrame planar =
+        yuv_frame(6, 4, {nv12.planes[0], Plane{{1, 2, 3, 4, 5, 6}, 3}, Plane{{101, 102, 103, 104, 105, 106}, 3}}, true);
     auto from_nv12 = legacy_decoded_to_rgba(nv12);
     auto from_planar = legacy_decoded_to_rgba(planar);
     ASSERT_TRUE(from_nv12.has_value()) << text(from_nv12.error());

@@ -103,8 +103,7 @@ TEST(EditActionTest, EveryKindIsUndoneAndRedoneExactly) {
              return std::make_unique<InsertClipAction>(clip, s.v2);
          },
          [](const Scene& s) { EXPECT_EQ(s.f.project.timeline.track(s.v2)->clips.size(), 1u); }},
-        {"remove clip",
-         [](Scene& s) { return std::make_unique<RemoveClipAction>(s.b); },
+        {"remove clip", [](Scene& s) { return std::make_unique<RemoveClipAction>(s.b); },
          [](const Scene& s) {
              EXPECT_EQ(s.f.project.clip(s.b), nullptr);
              EXPECT_FALSE(s.f.project.timeline.track_of(s.b));
@@ -119,8 +118,7 @@ TEST(EditActionTest, EveryKindIsUndoneAndRedoneExactly) {
              ASSERT_TRUE(s.f.project.clip(s.a)->link);
              EXPECT_EQ(s.f.project.clip(s.a)->link, s.f.project.clip(s.sound)->link);
          }},
-        {"remove track with its clips",
-         [](Scene& s) { return std::make_unique<RemoveTrackAction>(s.v1); },
+        {"remove track with its clips", [](Scene& s) { return std::make_unique<RemoveTrackAction>(s.v1); },
          [](const Scene& s) {
              EXPECT_EQ(s.f.project.timeline.track(s.v1), nullptr);
              EXPECT_EQ(s.f.project.clip(s.a), nullptr);
@@ -146,8 +144,7 @@ TEST(EditActionTest, EveryKindIsUndoneAndRedoneExactly) {
              return std::make_unique<InsertMediaAction>(source);
          },
          [](const Scene& s) { EXPECT_EQ(s.f.project.media_pool.size(), 3u); }},
-        {"remove media",
-         [](Scene& s) { return std::make_unique<RemoveMediaAction>(s.unused_media); },
+        {"remove media", [](Scene& s) { return std::make_unique<RemoveMediaAction>(s.unused_media); },
          [](const Scene& s) { EXPECT_EQ(s.f.project.media(s.unused_media), nullptr); }},
         {"restore canvas",
          [](Scene&) {
@@ -158,8 +155,7 @@ TEST(EditActionTest, EveryKindIsUndoneAndRedoneExactly) {
              EXPECT_EQ(s.f.project.timeline.canvas,
                        (models::CanvasSettings{models::CanvasAspect::Ratio9x16, {10, 20, 30}}));
          }},
-        {"remove marker",
-         [](Scene& s) { return std::make_unique<RemoveMarkerAction>(s.first_marker); },
+        {"remove marker", [](Scene& s) { return std::make_unique<RemoveMarkerAction>(s.first_marker); },
          [](const Scene& s) { EXPECT_EQ(s.f.project.timeline.marker(s.first_marker), nullptr); }},
         {"restore marker",
          [](Scene&) {
@@ -229,10 +225,10 @@ TEST(EditActionTest, RefusalsCarryTheModelsTextAndChangeNothing) {
          [&](Scene& s) {
              models::LinkId link = models::LinkId::next();
              EditCtx ctx = s.f.ctx();
-             return apply_action(std::make_unique<SetClipLinksAction>(
-                              std::vector<std::pair<ClipId, std::optional<models::LinkId>>>{
-                                  {s.a, link}, {missing_clip, link}, {s.b, link}}),
-                          ctx);
+             return apply_action(
+                 std::make_unique<SetClipLinksAction>(std::vector<std::pair<ClipId, std::optional<models::LinkId>>>{
+                     {s.a, link}, {missing_clip, link}, {s.b, link}}),
+                 ctx);
          },
          [](const Scene&) { return std::string("unknown clip: ClipId#987654321"); }},
         {"remove a missing track",
@@ -270,7 +266,8 @@ TEST(EditActionTest, RefusalsCarryTheModelsTextAndChangeNothing) {
         {"replace a missing marker",
          [](Scene& s) {
              EditCtx ctx = s.f.ctx();
-             return apply_action(std::make_unique<ReplaceMarkerAction>(models::Marker{MarkerId(3334), ticks(1), "x"}), ctx);
+             return apply_action(std::make_unique<ReplaceMarkerAction>(models::Marker{MarkerId(3334), ticks(1), "x"}),
+                                 ctx);
          },
          [](const Scene&) { return std::string("unknown marker: MarkerId#3334"); }},
         {"set a missing marker",
@@ -282,8 +279,8 @@ TEST(EditActionTest, RefusalsCarryTheModelsTextAndChangeNothing) {
         {"restore a marker before the start",
          [](Scene& s) {
              EditCtx ctx = s.f.ctx();
-             return apply_action(std::make_unique<RestoreMarkerAction>(models::Marker{MarkerId::next(), ticks(-1), "x"}),
-                          ctx);
+             return apply_action(
+                 std::make_unique<RestoreMarkerAction>(models::Marker{MarkerId::next(), ticks(-1), "x"}), ctx);
          },
          [](const Scene&) {
              return std::string("invalid time range (negative or zero duration where positive required)");

@@ -2,8 +2,8 @@
 // with transition pruning, the placement and property executors, their
 // refusals, and random command sequences undone and redone exactly.
 
-#include "history_support.hpp"
 #include "morvane/engine/action/dispatch.hpp"
+#include "history_support.hpp"
 #include "morvane/engine/action/edit_actions.hpp"
 #include "morvane/engine/action/placement.hpp"
 
@@ -276,11 +276,11 @@ TEST(RippleInsertTest, GapLengthIsTheSourceLengthAtTheTimelineRate) {
     };
     const std::vector<Case> cases = {
         {48, {24, 1}, 48},
-        {0, {24, 1}, 1},         // never shorter than one tick
-        {30, {30000, 1001}, 24},  // 30 x 24 x 1001 / 30000 = 24.024
+        {0, {24, 1}, 1},             // never shorter than one tick
+        {30, {30000, 1001}, 24},     // 30 x 24 x 1001 / 30000 = 24.024
         {1001, {30000, 1001}, 802},  // 801.6 rounds up
-        {5, {48, 1}, 3},          // 2.5 rounds away from zero
-        {10, {0, 1}, 1},          // a rate without ticks gives no length
+        {5, {48, 1}, 3},             // 2.5 rounds away from zero
+        {10, {0, 1}, 1},             // a rate without ticks gives no length
     };
     for (const Case& c : cases)
         EXPECT_EQ(ripple_gap_ticks(models::RationalTime{c.value, c.source_rate}, {24, 1}), c.gap)
@@ -308,13 +308,19 @@ TEST(RippleInsertTest, ARefusedClipClosesTheGapAgainAndReturnsTheModelsError) {
     };
     const std::vector<Case> cases = {
         {"zero-length source: a 1-tick gap, then the refusal",
-         [](const Timeline& t) { return C::RippleInsert{t.video, t.media, range(0, 0), ticks(96)}; },
+         [](const Timeline& t) {
+             return C::RippleInsert{t.video, t.media, range(0, 0), ticks(96)};
+         },
          "invalid time range (negative or zero duration where positive required)"},
         {"inside a clip: only later clips move, so the clip overlaps",
-         [](const Timeline& t) { return C::RippleInsert{t.video, t.media, range(0, 24), ticks(60)}; },
+         [](const Timeline& t) {
+             return C::RippleInsert{t.video, t.media, range(0, 24), ticks(60)};
+         },
          "clip overlaps an existing clip on "},
         {"source past the media's end",
-         [](const Timeline& t) { return C::RippleInsert{t.video, t.media, range(230, 24), ticks(96)}; },
+         [](const Timeline& t) {
+             return C::RippleInsert{t.video, t.media, range(230, 24), ticks(96)};
+         },
          "source range is outside the media bounds"},
     };
     for (const Case& c : cases) {
@@ -373,58 +379,114 @@ TEST(RefusalTest, ExecutorsRefuseWithTheExactTexts) {
     auto fixed = [](std::string s) { return [s](const Timeline&) { return s; }; };
     const std::vector<Case> cases = {
         {"add clip to a missing track",
-         [](const Timeline& t) { return C::AddClip{TrackId(0xFFFF0002), t.media, range(0, 10), ticks(300)}; },
+         [](const Timeline& t) {
+             return C::AddClip{TrackId(0xFFFF0002), t.media, range(0, 10), ticks(300)};
+         },
          fixed("unknown track: TrackId#4294901762")},
         {"add clip over another",
-         [](const Timeline& t) { return C::AddClip{t.video, t.media, range(0, 10), ticks(40)}; },
+         [](const Timeline& t) {
+             return C::AddClip{t.video, t.media, range(0, 10), ticks(40)};
+         },
          [](const Timeline& t) { return "clip overlaps an existing clip on " + models::display(t.video); }},
         {"add text to a video track",
          [](const Timeline& t) {
              return C::AddGenerated{t.video, models::Generator::Text{"hi", {}}, range(300, 10)};
          },
          [](const Timeline& t) { return "track " + models::display(t.video) + " (Video) cannot hold this clip"; }},
-        {"move a missing clip", [=](const Timeline& t) { return C::MoveClip{ghost, t.video, ticks(0)}; },
+        {"move a missing clip",
+         [=](const Timeline& t) {
+             return C::MoveClip{ghost, t.video, ticks(0)};
+         },
          fixed(ghost_text)},
-        {"move onto another clip", [](const Timeline& t) { return C::MoveClip{t.c, t.video, ticks(40)}; },
+        {"move onto another clip",
+         [](const Timeline& t) {
+             return C::MoveClip{t.c, t.video, ticks(40)};
+         },
          [](const Timeline& t) { return "clip overlaps an existing clip on " + models::display(t.video); }},
-        {"trim a missing clip", [=](const Timeline&) { return C::TrimClip{ghost, range(0, 10)}; },
+        {"trim a missing clip",
+         [=](const Timeline&) {
+             return C::TrimClip{ghost, range(0, 10)};
+         },
          fixed(ghost_text)},
-        {"split a missing clip", [=](const Timeline&) { return C::SplitClip{ghost, ticks(5)}; }, fixed(ghost_text)},
-        {"split outside the clip", [](const Timeline& t) { return C::SplitClip{t.c, ticks(10)}; },
+        {"split a missing clip",
+         [=](const Timeline&) {
+             return C::SplitClip{ghost, ticks(5)};
+         },
+         fixed(ghost_text)},
+        {"split outside the clip",
+         [](const Timeline& t) {
+             return C::SplitClip{t.c, ticks(10)};
+         },
          fixed(invalid_range)},
         {"remove a missing clip", [=](const Timeline&) { return C::RemoveClip{ghost}; }, fixed(ghost_text)},
         {"remove a missing track", [](const Timeline&) { return C::RemoveTrack{TrackId(0xFFFF0003)}; },
          fixed("unknown track: TrackId#4294901763")},
         {"ripple delete a missing clip", [=](const Timeline&) { return C::RippleDelete{ghost}; }, fixed(ghost_text)},
-        {"shift by nothing", [](const Timeline& t) { return C::ShiftClips{t.video, ticks(0), ticks(0)}; },
+        {"shift by nothing",
+         [](const Timeline& t) {
+             return C::ShiftClips{t.video, ticks(0), ticks(0)};
+         },
          fixed(invalid_range)},
-        {"shift before the start", [](const Timeline& t) { return C::ShiftClips{t.video, ticks(0), ticks(-1)}; },
+        {"shift before the start",
+         [](const Timeline& t) {
+             return C::ShiftClips{t.video, ticks(0), ticks(-1)};
+         },
          fixed(invalid_range)},
         {"shift a missing track",
-         [](const Timeline&) { return C::ShiftClips{TrackId(0xFFFF0004), ticks(0), ticks(5)}; },
+         [](const Timeline&) {
+             return C::ShiftClips{TrackId(0xFFFF0004), ticks(0), ticks(5)};
+         },
          fixed("unknown track: TrackId#4294901764")},
         {"link nothing", [](const Timeline&) { return C::LinkClips{}; }, fixed(invalid_range)},
-        {"link a missing clip", [=](const Timeline& t) { return C::LinkClips{{t.a, ghost}}; }, fixed(ghost_text)},
-        {"speed of a missing clip", [=](const Timeline&) { return C::SetClipSpeed{ghost, {1, 1}, false}; },
+        {"link a missing clip",
+         [=](const Timeline& t) {
+             return C::LinkClips{{t.a, ghost}};
+         },
          fixed(ghost_text)},
-        {"zero speed", [](const Timeline& t) { return C::SetClipSpeed{t.a, {0, 1}, false}; },
+        {"speed of a missing clip",
+         [=](const Timeline&) {
+             return C::SetClipSpeed{ghost, {1, 1}, false};
+         },
+         fixed(ghost_text)},
+        {"zero speed",
+         [](const Timeline& t) {
+             return C::SetClipSpeed{t.a, {0, 1}, false};
+         },
          fixed("invalid parameter: speed must be positive")},
-        {"volume too loud", [](const Timeline& t) { return C::SetClipAudio{t.a, 11.0f, ticks(0), ticks(0)}; },
+        {"volume too loud",
+         [](const Timeline& t) {
+             return C::SetClipAudio{t.a, 11.0f, ticks(0), ticks(0)};
+         },
          fixed("invalid parameter: volume must be between 0 and 10")},
-        {"negative fade", [](const Timeline& t) { return C::SetClipAudio{t.a, std::nullopt, ticks(-1), ticks(0)}; },
+        {"negative fade",
+         [](const Timeline& t) {
+             return C::SetClipAudio{t.a, std::nullopt, ticks(-1), ticks(0)};
+         },
          fixed("invalid parameter: fade_in must be ≥ 0")},
         {"fade longer than the clip",
-         [](const Timeline& t) { return C::SetClipAudio{t.c, std::nullopt, ticks(0), ticks(25)}; },
+         [](const Timeline& t) {
+             return C::SetClipAudio{t.c, std::nullopt, ticks(0), ticks(25)};
+         },
          fixed("invalid parameter: fade_out (25 ticks) is longer than the clip (24 ticks)")},
-        {"remove a missing effect", [](const Timeline& t) { return C::RemoveEffect{t.a, 3}; },
+        {"remove a missing effect",
+         [](const Timeline& t) {
+             return C::RemoveEffect{t.a, 3};
+         },
          fixed("invalid parameter: effect index 3 out of range")},
-        {"set a missing effect's parameter", [](const Timeline& t) { return C::SetEffectParam{t.a, 0, 0, 1.0f}; },
+        {"set a missing effect's parameter",
+         [](const Timeline& t) {
+             return C::SetEffectParam{t.a, 0, 0, 1.0f};
+         },
          fixed("invalid parameter: effect index 0 out of range")},
         {"transform a clip on an audio track",
-         [](const Timeline& t) { return C::SetClipTransform{t.sound, models::ClipTransform{}, std::nullopt}; },
+         [](const Timeline& t) {
+             return C::SetClipTransform{t.sound, models::ClipTransform{}, std::nullopt};
+         },
          [](const Timeline& t) { return "track " + models::display(t.audio) + " (Audio) cannot hold this clip"; }},
         {"generator on a media clip",
-         [](const Timeline& t) { return C::SetGenerator{t.a, models::Generator::Text{"x", {}}}; },
+         [](const Timeline& t) {
+             return C::SetGenerator{t.a, models::Generator::Text{"x", {}}};
+         },
          [](const Timeline& t) { return "track " + models::display(t.video) + " (Video) cannot hold this clip"; }},
         {"volume keyframe on a title",
          [](const Timeline& t) {
@@ -439,49 +501,80 @@ TEST(RefusalTest, ExecutorsRefuseWithTheExactTexts) {
          },
          fixed("invalid parameter: volume must be between 0 and 10")},
         {"remove a volume keyframe that is not there",
-         [](const Timeline& t) { return C::RemoveParamKeyframe{t.a, models::ClipParam::Volume, ticks(5)}; },
+         [](const Timeline& t) {
+             return C::RemoveParamKeyframe{t.a, models::ClipParam::Volume, ticks(5)};
+         },
          fixed("invalid parameter: no volume keyframe at 5 to remove")},
         {"constant volume on a title",
          [](const Timeline& t) {
              return C::SetParamConstant{t.title, models::ClipParam::Volume, commands::ParamValue::scalar(1)};
          },
          fixed("invalid parameter: volume requires a media-backed clip")},
-        {"speed of a title", [](const Timeline& t) { return C::SetClipSpeed{t.title, {2, 1}, false}; },
+        {"speed of a title",
+         [](const Timeline& t) {
+             return C::SetClipSpeed{t.title, {2, 1}, false};
+         },
          fixed("invalid parameter: speed requires a media-backed clip")},
         {"speed ramp on a title",
-         [](const Timeline& t) { return C::SetSpeedCurve{t.title, models::speed_preset("hero")}; },
+         [](const Timeline& t) {
+             return C::SetSpeedCurve{t.title, models::speed_preset("hero")};
+         },
          fixed("invalid parameter: speed ramps require a media-backed clip")},
         {"speed ramp keyframe past the clip",
          [](const Timeline& t) {
              return C::SetSpeedCurve{t.a, models::ScalarParam::keyframed({{0, 1.0f, {}}, {1500, 2.0f, {}}})};
          },
          fixed("invalid parameter: speed ramp keyframe tick 1500 is outside 0..=1000")},
-        {"pitch lock on a title", [](const Timeline& t) { return C::SetClipPitch{t.title, false}; },
+        {"pitch lock on a title",
+         [](const Timeline& t) {
+             return C::SetClipPitch{t.title, false};
+         },
          fixed("invalid parameter: pitch lock requires a media-backed clip")},
         {"crop too small",
-         [](const Timeline& t) { return C::SetClipCrop{t.a, models::CropRect{0, 0, 0.001f, 1}, false, false}; },
+         [](const Timeline& t) {
+             return C::SetClipCrop{t.a, models::CropRect{0, 0, 0.001f, 1}, false, false};
+         },
          fixed("invalid parameter: crop: kept region must be at least 0.01 per axis")},
-        {"noise reduction on a title", [](const Timeline& t) { return C::SetDenoise{t.title, true}; },
+        {"noise reduction on a title",
+         [](const Timeline& t) {
+             return C::SetDenoise{t.title, true};
+         },
          fixed("invalid parameter: noise reduction requires a media-backed clip")},
-        {"unknown effect", [](const Timeline& t) { return C::AddEffect{t.a, "sepia"}; },
+        {"unknown effect",
+         [](const Timeline& t) {
+             return C::AddEffect{t.a, "sepia"};
+         },
          fixed("invalid parameter: unknown effect 'sepia'")},
-        {"unknown transition", [](const Timeline& t) { return C::AddTransition{t.b, "spin"}; },
+        {"unknown transition",
+         [](const Timeline& t) {
+             return C::AddTransition{t.b, "spin"};
+         },
          fixed("invalid parameter: unknown transition 'spin'")},
-        {"transition without a right neighbour", [](const Timeline& t) { return C::AddTransition{t.c, "crossfade"}; },
+        {"transition without a right neighbour",
+         [](const Timeline& t) {
+             return C::AddTransition{t.c, "crossfade"};
+         },
          fixed("invalid parameter: clip has no abutting clip to its right")},
         {"remove a transition that is not there", [](const Timeline& t) { return C::RemoveTransition{t.b}; },
          fixed("invalid parameter: clip has no transition at its right junction")},
-        {"lock a missing track", [](const Timeline&) { return C::SetTrackLocked{TrackId(0xFFFF0005), true}; },
+        {"lock a missing track",
+         [](const Timeline&) {
+             return C::SetTrackLocked{TrackId(0xFFFF0005), true};
+         },
          fixed("unknown track: TrackId#4294901765")},
         {"remove a missing marker", [](const Timeline&) { return C::RemoveMarker{models::MarkerId(0xFFFF0006)}; },
          fixed("unknown marker: MarkerId#4294901766")},
         {"set a missing marker",
-         [](const Timeline&) { return C::SetMarker{models::MarkerId(0xFFFF0007), ticks(0), "x", MarkerColor::Red}; },
+         [](const Timeline&) {
+             return C::SetMarker{models::MarkerId(0xFFFF0007), ticks(0), "x", MarkerColor::Red};
+         },
          fixed("unknown marker: MarkerId#4294901767")},
-        {"marker before the start", [](const Timeline&) { return C::AddMarker{ticks(-5), "x", std::nullopt}; },
+        {"marker before the start",
+         [](const Timeline&) {
+             return C::AddMarker{ticks(-5), "x", std::nullopt};
+         },
          fixed(invalid_range)},
-        {"clear the beats of a missing clip", [=](const Timeline&) { return C::ClearBeats{ghost}; },
-         fixed(ghost_text)},
+        {"clear the beats of a missing clip", [=](const Timeline&) { return C::ClearBeats{ghost}; }, fixed(ghost_text)},
         {"remove media in use", [](const Timeline& t) { return C::Project{ProjectCommand::RemoveMedia{t.media}}; },
          [](const Timeline& t) {
              return "media " + models::display(t.media) + " is still referenced by one or more clips";
@@ -562,7 +655,9 @@ TEST_P(RandomDispatchTest, EveryCommandIsUndoneAndRedoneExactly) {
     const models::Generator title = models::Generator::Text{"title", {}};
     auto random_command = [&]() -> EditCommand {
         switch (pick(36)) {
-            case 0: return C::AddTrack{static_cast<TrackKind>(pick(3)), "new", pick(2) ? std::optional(pick(4)) : std::nullopt};
+            case 0:
+                return C::AddTrack{static_cast<TrackKind>(pick(3)), "new",
+                                   pick(2) ? std::optional(pick(4)) : std::nullopt};
             case 1: return C::AddClip{track_id(), media[pick(2)], range(tick(200), 1 + tick(40)), ticks(tick(300))};
             case 2: {
                 C::AddGenerated add{track_id(), title, range(tick(300), 1 + tick(40))};
@@ -580,12 +675,17 @@ TEST_P(RandomDispatchTest, EveryCommandIsUndoneAndRedoneExactly) {
                                            commands::ParamValue::scalar(static_cast<float>(pick(3)) / 2.0f),
                                            models::Easing::ease_in()};
             }
-            case 5: return C::SetParamConstant{clip_id(), models::ClipParam::Volume, commands::ParamValue::scalar(0.5f)};
-            case 6: return C::SetClipSpeed{clip_id(), models::Rational{static_cast<std::int32_t>(1 + pick(3)), 2}, pick(2) == 0};
+            case 5:
+                return C::SetParamConstant{clip_id(), models::ClipParam::Volume, commands::ParamValue::scalar(0.5f)};
+            case 6:
+                return C::SetClipSpeed{clip_id(), models::Rational{static_cast<std::int32_t>(1 + pick(3)), 2},
+                                       pick(2) == 0};
             case 7: return C::SetSpeedCurve{clip_id(), pick(2) ? models::speed_preset("montage") : std::nullopt};
             case 8: return C::SetClipPitch{clip_id(), pick(2) == 0};
             case 9: return C::SetClipCrop{clip_id(), models::CropRect{0.1f, 0.0f, 0.8f, 1.0f}, pick(2) == 0, false};
-            case 10: return C::SetClipAudio{clip_id(), pick(2) ? std::optional(0.7f) : std::nullopt, ticks(tick(6)), ticks(tick(6))};
+            case 10:
+                return C::SetClipAudio{clip_id(), pick(2) ? std::optional(0.7f) : std::nullopt, ticks(tick(6)),
+                                       ticks(tick(6))};
             case 11: return C::SetDenoise{clip_id(), pick(2) == 0};
             case 12: return C::AddEffect{clip_id(), pick(4) ? "vignette" : "unknown_effect"};
             case 13: return C::RemoveEffect{clip_id(), static_cast<std::uint32_t>(pick(2))};
@@ -605,8 +705,9 @@ TEST_P(RandomDispatchTest, EveryCommandIsUndoneAndRedoneExactly) {
             }
             case 20: return C::MoveClip{clip_id(), track_id(), ticks(tick(300))};
             case 21: return C::RemoveClip{clip_id()};
-            case 22: return pick(3) ? EditCommand(C::SetTrackLocked{track_id(), pick(2) == 0})
-                                    : EditCommand(C::RemoveTrack{track_id()});
+            case 22:
+                return pick(3) ? EditCommand(C::SetTrackLocked{track_id(), pick(2) == 0})
+                               : EditCommand(C::RemoveTrack{track_id()});
             case 23: return C::SetTrackEnabled{track_id(), pick(2) == 0};
             case 24: return C::SetTrackDuckSource{track_id(), pick(2) == 0};
             case 25: return C::RippleDelete{clip_id()};
@@ -621,7 +722,9 @@ TEST_P(RandomDispatchTest, EveryCommandIsUndoneAndRedoneExactly) {
             case 30: return C::AddMarker{ticks(tick(300) - 2), "m", std::nullopt};
             case 31: return C::RemoveMarker{marker_id()};
             case 32: return C::SetMarker{marker_id(), ticks(tick(300)), "moved", MarkerColor::Orange};
-            case 33: return C::SetCanvas{static_cast<models::CanvasAspect>(pick(6)), {0, 0, static_cast<std::uint8_t>(pick(256))}};
+            case 33:
+                return C::SetCanvas{static_cast<models::CanvasAspect>(pick(6)),
+                                    {0, 0, static_cast<std::uint8_t>(pick(256))}};
             case 34: return C::SetTrackMuted{track_id(), pick(2) == 0};
             default: return ProjectCommand(ProjectCommand::RemoveMedia{media[pick(2)]});
         }
@@ -656,8 +759,8 @@ TEST_P(RandomDispatchTest, EveryCommandIsUndoneAndRedoneExactly) {
         const models::Project before = f.project;
         std::expected<Dispatched, EngineError> done = dispatch(std::move(command), ctx);
         if (!done) {
-            ASSERT_EQ(f.project, before) << "refused command " << kind << " changed the project: "
-                                         << done.error().message();
+            ASSERT_EQ(f.project, before) << "refused command " << kind
+                                         << " changed the project: " << done.error().message();
             continue;
         }
         ASSERT_TRUE(done->inverse) << "command " << kind;

@@ -1,8 +1,8 @@
 // Display texts of the engine's error and the diagnostic forms of command
 // outcomes.
 
-#include "morvane/engine/action/outcome.hpp"
 #include "morvane/engine/error.hpp"
+#include "morvane/engine/action/outcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,12 @@ TEST(EngineErrorTest, EveryVariantDisplaysItsFixedText) {
          "no GPU adapter available"},
         {"import failed", EngineError::import_failed("not a media file"), EngineError::Kind::ImportFailed,
          "import failed: not a media file"},
-        {"media not found", EngineError::media_not_found("/media/missing clip.mov"),
-         EngineError::Kind::MediaNotFound, "media file not found: /media/missing clip.mov"},
+        {"media not found", EngineError::media_not_found("/media/missing clip.mov"), EngineError::Kind::MediaNotFound,
+         "media file not found: /media/missing clip.mov"},
         {"preview", EngineError::preview("no frame"), EngineError::Kind::Preview, "preview: no frame"},
         {"export", EngineError::export_failed("export is handled by Engine::apply, not dispatch"),
          EngineError::Kind::Export, "export: export is handled by Engine::apply, not dispatch"},
-        {"export cancelled", EngineError::export_cancelled(), EngineError::Kind::ExportCancelled,
-         "export cancelled"},
+        {"export cancelled", EngineError::export_cancelled(), EngineError::Kind::ExportCancelled, "export cancelled"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);

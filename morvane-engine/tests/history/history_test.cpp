@@ -46,12 +46,7 @@ TEST(HistoryLimitTest, EachListKeepsTheNewestActionsUpToTheLimit) {
     };
     const std::vector<Case> cases = {
         {0, 3, {3}},  // a limit of 0 behaves as 1
-        {1, 1, {1}},
-        {1, 2, {2}},
-        {1, 5, {5}},
-        {2, 2, {1, 2}},
-        {3, 5, {3, 4, 5}},
-        {100, 4, {1, 2, 3, 4}},
+        {1, 1, {1}}, {1, 2, {2}}, {1, 5, {5}}, {2, 2, {1, 2}}, {3, 5, {3, 4, 5}}, {100, 4, {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", recorded " << c.recorded);
@@ -245,9 +240,9 @@ TEST(HistoryGroupTest, RollbackUndoesTheGroupAndRecordsNothing) {
 TEST(HistoryGroupTest, RollbackStopsAtTheFirstFailingInverse) {
     EditFixture f;
     f.history.begin_group();
-    edit_canvas(f, CanvasAspect::Ratio16x9);   // recorded first: undone last
+    edit_canvas(f, CanvasAspect::Ratio16x9);     // recorded first: undone last
     f.history.record_do(marker_action(999999));  // fails
-    edit_canvas(f, CanvasAspect::Ratio1x1);    // recorded last: undone first
+    edit_canvas(f, CanvasAspect::Ratio1x1);      // recorded last: undone first
 
     EditCtx ctx = f.ctx();
     rollback_group(ctx);
@@ -303,7 +298,7 @@ TEST(CompoundActionTest, StopsAtTheFirstFailingMemberAndKeepsWhatWasApplied) {
     EditFixture f;
     std::vector<ActionPtr> members;
     members.push_back(std::make_unique<RestoreCanvasAction>(canvas(CanvasAspect::Ratio16x9)));  // A: not reached
-    members.push_back(marker_action(424242));                                                  // B: fails
+    members.push_back(marker_action(424242));                                                   // B: fails
     members.push_back(std::make_unique<RestoreCanvasAction>(canvas(CanvasAspect::Ratio1x1)));   // C: applied
 
     EditCtx ctx = f.ctx();

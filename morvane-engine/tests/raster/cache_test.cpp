@@ -37,8 +37,7 @@ TEST(RasterCache, SameGeneratorAndCanvasShareOneRaster) {
     const auto blank = raster.entry(text_generator("   ", dejavu_style(40.0f)), 320, 180);
     ASSERT_TRUE(blank);
     EXPECT_EQ(raster.cached_rasters(), 3u);
-    EXPECT_EQ(raster.entry(text_generator("   ", dejavu_style(40.0f)), 320, 180)->pixels.get(),
-              blank->pixels.get());
+    EXPECT_EQ(raster.entry(text_generator("   ", dejavu_style(40.0f)), 320, 180)->pixels.get(), blank->pixels.get());
 }
 
 TEST(RasterCache, NoRasterForEmptyCanvasesOrOtherGenerators) {
@@ -47,9 +46,9 @@ TEST(RasterCache, NoRasterForEmptyCanvasesOrOtherGenerators) {
     EXPECT_FALSE(raster.entry(shape(10, 10), 100, 0));
     EXPECT_FALSE(raster.entry(text_generator("x", dejavu_style(40.0f)), 0, 0));
     const models::Generator others[] = {
-        models::Generator(models::Generator::SolidColor{{1, 2, 3, 255}}), models::Generator(models::Generator::Sticker{}),
-        models::Generator(models::Generator::Effect{}), models::Generator(models::Generator::Filter{}),
-        models::Generator(models::Generator::Adjustment{})};
+        models::Generator(models::Generator::SolidColor{{1, 2, 3, 255}}),
+        models::Generator(models::Generator::Sticker{}), models::Generator(models::Generator::Effect{}),
+        models::Generator(models::Generator::Filter{}), models::Generator(models::Generator::Adjustment{})};
     for (const auto& generator : others) EXPECT_FALSE(raster.entry(generator, 320, 180));
     EXPECT_EQ(raster.cached_rasters(), 0u);
 }
@@ -103,9 +102,18 @@ TEST(RasterKeys, EveryStyleFieldTakesPart) {
         {"align_h", [](auto& s) { s.align_h = models::TextAlignH::Left; }},
         {"align_v", [](auto& s) { s.align_v = models::TextAlignV::Top; }},
         {"case", [](auto& s) { s.text_case = models::TextCase::Upper; }},
-        {"stroke", [](auto& s) { s.stroke = models::TextStroke{{0, 0, 0, 255}, 2.0f}; }},
-        {"background", [](auto& s) { s.background = models::TextBackground{{0, 0, 0, 255}, 0.5f}; }},
-        {"shadow", [](auto& s) { s.shadow = models::TextShadow{{0, 0, 0, 255}, 0.2f, 4.0f}; }},
+        {"stroke",
+         [](auto& s) {
+             s.stroke = models::TextStroke{{0, 0, 0, 255}, 2.0f};
+         }},
+        {"background",
+         [](auto& s) {
+             s.background = models::TextBackground{{0, 0, 0, 255}, 0.5f};
+         }},
+        {"shadow",
+         [](auto& s) {
+             s.shadow = models::TextShadow{{0, 0, 0, 255}, 0.2f, 4.0f};
+         }},
     };
     for (const auto& [name, edit] : edits) {
         models::TextStyle style = base;
@@ -134,7 +142,8 @@ TEST(RasterKeys, FloatsCompareByBitPattern) {
     EXPECT_NE(sized(0.0f), sized(-0.0f));
     EXPECT_EQ(sized(std::nanf("")), sized(std::nanf("")));
     EXPECT_NE(*RasterKey::of(shape(10.0f, 0.0f), 320, 180), *RasterKey::of(shape(10.0f, -0.0f), 320, 180));
-    EXPECT_EQ(*RasterKey::of(shape(std::nanf(""), 1.0f), 320, 180), *RasterKey::of(shape(std::nanf(""), 1.0f), 320, 180));
+    EXPECT_EQ(*RasterKey::of(shape(std::nanf(""), 1.0f), 320, 180),
+              *RasterKey::of(shape(std::nanf(""), 1.0f), 320, 180));
     // Kind, colour and canvas of a shape.
     EXPECT_NE(*RasterKey::of(shape(10, 10), 320, 180), *RasterKey::of(shape(10, 10, models::Shape::Ellipse), 320, 180));
     EXPECT_NE(*RasterKey::of(shape(10, 10), 320, 180), *RasterKey::of(shape(10, 10), 321, 180));

@@ -27,9 +27,10 @@ struct GoldenCase {
 
 std::vector<GoldenCase> golden_cases() {
     std::vector<GoldenCase> cases;
-    cases.push_back({"shape_rectangle",
-                     models::Generator(models::Generator::Shape{models::Shape::Rectangle, {240, 120, 40, 200}, 500, 300}),
-                     320, 180});
+    cases.push_back(
+        {"shape_rectangle",
+         models::Generator(models::Generator::Shape{models::Shape::Rectangle, {240, 120, 40, 200}, 500, 300}), 320,
+         180});
     cases.push_back({"shape_ellipse",
                      models::Generator(models::Generator::Shape{models::Shape::Ellipse, {40, 160, 240, 255}, 900, 500}),
                      320, 180});
@@ -50,7 +51,8 @@ std::vector<GoldenCase> golden_cases() {
         style.letter_spacing = 4.0f;
         style.align_h = models::TextAlignH::Left;
         style.align_v = models::TextAlignV::Top;
-        cases.push_back({"text_wrapped", text_generator("The quick brown fox jumps over the lazy dog", style), 320, 180});
+        cases.push_back(
+            {"text_wrapped", text_generator("The quick brown fox jumps over the lazy dog", style), 320, 180});
     }
     {
         auto style = dejavu_style(120.0f);

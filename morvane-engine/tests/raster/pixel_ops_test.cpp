@@ -20,11 +20,11 @@ TEST(BoxBlur, RowsAreAveragedOverAClampedWindow) {
         Bytes expected;
     };
     const Case cases[] = {
-        {{9, 9, 9, 9}, 2, {9, 9, 9, 9}},                    // uniform rows stay unchanged
-        {{0, 0, 90, 0, 0}, 1, {0, 30, 30, 30, 0}},          // sum / 3
-        {{100, 0, 0, 0}, 1, {66, 33, 0, 0}},                // the edge pixel repeats: (100+100+0)/3
-        {{0, 0, 0, 10}, 1, {0, 0, 3, 6}},                   // integer division truncates
-        {{255, 255, 0}, 0, {255, 255, 0}},                  // radius 0 copies
+        {{9, 9, 9, 9}, 2, {9, 9, 9, 9}},                                     // uniform rows stay unchanged
+        {{0, 0, 90, 0, 0}, 1, {0, 30, 30, 30, 0}},                           // sum / 3
+        {{100, 0, 0, 0}, 1, {66, 33, 0, 0}},                                 // the edge pixel repeats: (100+100+0)/3
+        {{0, 0, 0, 10}, 1, {0, 0, 3, 6}},                                    // integer division truncates
+        {{255, 255, 0}, 0, {255, 255, 0}},                                   // radius 0 copies
         {{50, 200}, 5, {(50 * 6 + 200 * 5) / 11, (50 * 5 + 200 * 6) / 11}},  // window wider than the row
     };
     for (const Case& c : cases) {
@@ -64,8 +64,10 @@ TEST(Dilate, SquareWindowMaximum) {
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
             std::uint8_t expected = 0;
-            if (std::abs(x - 3) <= 1 && std::abs(y - 2) <= 1) expected = 200;
-            else if (x <= 1 && y <= 1) expected = 50;
+            if (std::abs(x - 3) <= 1 && std::abs(y - 2) <= 1)
+                expected = 200;
+            else if (x <= 1 && y <= 1)
+                expected = 50;
             EXPECT_EQ(out[y * 7 + x], expected) << x << "," << y;
         }
     }
@@ -82,12 +84,12 @@ TEST(CompositeMask, SourceOverInStraightAlpha) {
     };
     const Case cases[] = {
         {{0, 0, 0, 0}, {255, 0, 0, 255}, 255, {255, 0, 0, 255}},
-        {{0, 0, 0, 0}, {255, 0, 0, 255}, 128, {255, 0, 0, 128}},    // colour kept, alpha from coverage
+        {{0, 0, 0, 0}, {255, 0, 0, 255}, 128, {255, 0, 0, 128}},  // colour kept, alpha from coverage
         {{0, 0, 0, 0}, {10, 20, 30, 128}, 255, {10, 20, 30, 128}},
         {{0, 0, 255, 255}, {255, 0, 0, 255}, 128, {128, 0, 127, 255}},  // half over opaque blue
         {{0, 0, 255, 128}, {255, 0, 0, 128}, 255, {170, 0, 85, 192}},   // both half transparent
-        {{1, 2, 3, 4}, {255, 0, 0, 0}, 255, {1, 2, 3, 4}},             // transparent colour draws nothing
-        {{1, 2, 3, 4}, {255, 0, 0, 255}, 0, {1, 2, 3, 4}},             // zero coverage draws nothing
+        {{1, 2, 3, 4}, {255, 0, 0, 0}, 255, {1, 2, 3, 4}},              // transparent colour draws nothing
+        {{1, 2, 3, 4}, {255, 0, 0, 255}, 0, {1, 2, 3, 4}},              // zero coverage draws nothing
     };
     for (const Case& c : cases) {
         Bytes raster(c.destination.begin(), c.destination.end());
@@ -115,7 +117,7 @@ TEST(Unpremultiply, ChannelsDivideByAlphaAndRound) {
     struct Case {
         std::uint8_t c, a, expected;
     };
-    const Case cases[] = {{200, 255, 200}, {0, 0, 0}, {7, 0, 0}, {64, 128, 128}, {127, 254, 128},
+    const Case cases[] = {{200, 255, 200}, {0, 0, 0},   {7, 0, 0},   {64, 128, 128}, {127, 254, 128},
                           {1, 3, 85},      {3, 3, 255}, {4, 3, 255}, {50, 100, 128}};
     for (const Case& c : cases) EXPECT_EQ(unpremultiply_channel(c.c, c.a), c.expected) << int(c.c) << "/" << int(c.a);
 

@@ -51,9 +51,7 @@ models::Generator text_generator(std::string content, models::TextStyle style) {
     return models::Generator(models::Generator::Text{std::move(content), std::move(style)});
 }
 
-Image image_of(const CachedRaster& raster) {
-    return Image{raster.width, raster.height, *raster.pixels};
-}
+Image image_of(const CachedRaster& raster) { return Image{raster.width, raster.height, *raster.pixels}; }
 
 bool write_png(const std::filesystem::path& path, const Image& image) {
     cairo_surface_t* surface =

@@ -33,7 +33,7 @@ TEST(ShapeRaster, RectangleIsScaledByCanvasHeightAndCentred) {
     // Anti-aliased edges: coverage of the partly covered columns and rows.
     EXPECT_NEAR(alpha_at(r, 573, 360), 170, 2);  // 2/3 covered
     EXPECT_NEAR(alpha_at(r, 706, 360), 170, 2);
-    EXPECT_NEAR(alpha_at(r, 640, 326), 85, 2);   // 1/3 covered
+    EXPECT_NEAR(alpha_at(r, 640, 326), 85, 2);  // 1/3 covered
     EXPECT_NEAR(alpha_at(r, 640, 393), 85, 2);
     // Straight alpha: an edge pixel keeps the shape's colour.
     const models::Rgba edge = pixel_at(r, 573, 360);
@@ -46,7 +46,7 @@ TEST(ShapeRaster, EllipseIsInscribedInTheRectangle) {
     const CachedRaster e = render_shape(models::Shape::Ellipse, {255, 255, 255, 255}, 200, 100, 1280, 720);
     EXPECT_EQ(alpha_box(e), (Box{573, 326, 706, 393}));
     EXPECT_EQ(alpha_at(e, 640, 360), 255);
-    EXPECT_EQ(alpha_at(e, 575, 328), 0);   // corners of the box stay empty
+    EXPECT_EQ(alpha_at(e, 575, 328), 0);  // corners of the box stay empty
     EXPECT_EQ(alpha_at(e, 704, 391), 0);
     EXPECT_EQ(alpha_at(e, 640, 328), 255);  // top of the ellipse
     EXPECT_EQ(alpha_at(e, 575, 360), 255);  // left end

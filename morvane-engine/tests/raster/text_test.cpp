@@ -1,9 +1,9 @@
 // Text rasters: the placement rules and effects checked on the pixels, with
 // the pinned DejaVu and Noto Color Emoji fonts.
 
+#include "raster/text.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/engine/raster/pixel_ops.hpp"
-#include "raster/text.hpp"
 #include "raster_test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -60,8 +60,11 @@ TEST_F(TextRaster, FontSizeScalesWithTheCanvasHeightAndHasAMinimum) {
         std::uint32_t width, height;
         float font_px;
     };
-    const Case cases[] = {{2.0f, 1920, 1080, 4.0f}, {72.0f, 1920, 1080, 72.0f}, {72.0f, 3840, 2160, 144.0f},
-                          {0.0f, 640, 360, 4.0f},   {90.0f, 640, 360, 30.0f}};
+    const Case cases[] = {{2.0f, 1920, 1080, 4.0f},
+                          {72.0f, 1920, 1080, 72.0f},
+                          {72.0f, 3840, 2160, 144.0f},
+                          {0.0f, 640, 360, 4.0f},
+                          {90.0f, 640, 360, 30.0f}};
     // DejaVu Sans has capitals 1493/2048 of the em high.
     constexpr float kCapHeight = 1493.0f / 2048.0f;
     for (const Case& c : cases) {
@@ -132,7 +135,14 @@ TEST_F(TextRaster, LetterSpacingShiftsEachGlyphByItsRoundedMultiple) {
     // Letter spacing is in 1080-line units: 20 on a 2160-line canvas is 40 pixels.
     style.letter_spacing = 20.0f;
     const auto doubled = place("IIII", style, 1920, 2160);
-    const auto base = place("IIII", [&] { auto s = style; s.letter_spacing = 0.0f; return s; }(), 1920, 2160);
+    const auto base = place(
+        "IIII",
+        [&] {
+            auto s = style;
+            s.letter_spacing = 0.0f;
+            return s;
+        }(),
+        1920, 2160);
     ASSERT_EQ(doubled.glyphs.size(), 4u);
     EXPECT_EQ(doubled.glyphs[3].x - base.glyphs[3].x, 120);
 }
@@ -311,7 +321,14 @@ TEST_F(TextRaster, RasterGrowsEvenlyWhenInkPassesTheCanvasEdge) {
     stroked.align_v = TextAlignV::Top;
     stroked.stroke = models::TextStroke{{0, 0, 0, 255}, 30.0f};
     const CachedRaster near_edge = render("Edge", stroked, 400, 1080);
-    const Box plain_ink = alpha_box(render("Edge", [&] { auto s = stroked; s.stroke.reset(); return s; }(), 400, 1080));
+    const Box plain_ink = alpha_box(render(
+        "Edge",
+        [&] {
+            auto s = stroked;
+            s.stroke.reset();
+            return s;
+        }(),
+        400, 1080));
     const int need = 30 - plain_ink.left;  // pad - ink minimum
     ASSERT_GT(need, 0);
     EXPECT_EQ(near_edge.width, 400u + 2u * need);
@@ -399,16 +416,18 @@ TEST_F(TextRaster, EffectsStackBackgroundShadowStrokeFill) {
     style.shadow = models::TextShadow{{0, 0, 255, 255}, 0.0f, 40.0f};
     style.background = models::TextBackground{{40, 40, 40, 255}, 0.0f};
     const CachedRaster raster = render("I", style);
-    const Box fill = alpha_box(render("I", [&] {
-        auto s = dejavu_style(90.0f);
-        return s;
-    }()), 255);
+    const Box fill = alpha_box(render("I",
+                                      [&] {
+                                          auto s = dejavu_style(90.0f);
+                                          return s;
+                                      }()),
+                               255);
     const int cx = (fill.left + fill.right) / 2;
     const int cy = (fill.top + fill.bottom) / 2;
-    EXPECT_EQ(pixel_at(raster, cx, cy), (models::Rgba{255, 0, 0, 255}));           // fill on top
-    EXPECT_EQ(pixel_at(raster, fill.right + 3, cy), (models::Rgba{0, 255, 0, 255}));  // stroke around it
+    EXPECT_EQ(pixel_at(raster, cx, cy), (models::Rgba{255, 0, 0, 255}));                     // fill on top
+    EXPECT_EQ(pixel_at(raster, fill.right + 3, cy), (models::Rgba{0, 255, 0, 255}));         // stroke around it
     EXPECT_EQ(pixel_at(raster, cx + 28, fill.bottom + 27), (models::Rgba{0, 0, 255, 255}));  // shadow below
-    EXPECT_EQ(pixel_at(raster, fill.left - 20, cy), (models::Rgba{40, 40, 40, 255}));  // background behind
+    EXPECT_EQ(pixel_at(raster, fill.left - 20, cy), (models::Rgba{40, 40, 40, 255}));        // background behind
 }
 
 TEST_F(TextRaster, UnderlineSitsBelowTheBaselineWithItsThickness) {

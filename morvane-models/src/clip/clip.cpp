@@ -98,8 +98,10 @@ namespace {
 
 template <class T>
 void compose_one(Param<T>& param, T value, std::int64_t tick) {
-    if (param.is_keyframed()) param.set_keyframe(tick, value, Easing::linear());
-    else param.set_constant(value);
+    if (param.is_keyframed())
+        param.set_keyframe(tick, value, Easing::linear());
+    else
+        param.set_constant(value);
 }
 
 }  // namespace
@@ -139,8 +141,10 @@ void with_param(AnimatedTransform& t, ClipParam property, Fn&& fn) {
 // The checked value in the parameter's own type.
 template <class T>
 T value_as(const ParamValue& value) {
-    if constexpr (std::is_same_v<T, Vec2>) return *value.vec2_value();
-    else return *value.scalar_value();
+    if constexpr (std::is_same_v<T, Vec2>)
+        return *value.vec2_value();
+    else
+        return *value.scalar_value();
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ const Clip kDefaultClip{};
 // or place is not a clip.
 const auto kClipRecord = json::record<Clip>(
     "Clip", field("id", &Clip::id), field("content", &Clip::content), field("timeline", &Clip::timeline),
-    field("link", &Clip::link).or_default(),
-    field("transform", &Clip::transform).or_default(kDefaultClip.transform),
+    field("link", &Clip::link).or_default(), field("transform", &Clip::transform).or_default(kDefaultClip.transform),
     field("speed", &Clip::speed).or_default(kDefaultClip.speed).skip_if([](const Rational& r) {
         return r.num == r.den;
     }),
@@ -69,8 +68,10 @@ Result<ClipSource> Codec<ClipSource>::read(const Value& v) {
 }
 
 void Codec<ClipSource>::write(Writer& w, const ClipSource& source) {
-    if (const ClipSource::Media* media = source.as_media()) write_variant(w, kClipSourceVariantNames[0], *media);
-    else write_variant(w, kClipSourceVariantNames[1], *source.as_generated());
+    if (const ClipSource::Media* media = source.as_media())
+        write_variant(w, kClipSourceVariantNames[0], *media);
+    else
+        write_variant(w, kClipSourceVariantNames[1], *source.as_generated());
 }
 
 Result<Clip> Codec<Clip>::read(const Value& v) {

@@ -91,8 +91,8 @@ std::string debug(const TextStyle& s) {
         return fmt::format("TextBackground {{ rgba: {}, radius: {} }}", debug_rgba(v.rgba), debug_float(v.radius));
     });
     const auto shadow = debug_optional(s.shadow, [](const TextShadow& v) {
-        return fmt::format("TextShadow {{ rgba: {}, blur: {}, distance: {} }}", debug_rgba(v.rgba),
-                           debug_float(v.blur), debug_float(v.distance));
+        return fmt::format("TextShadow {{ rgba: {}, blur: {}, distance: {} }}", debug_rgba(v.rgba), debug_float(v.blur),
+                           debug_float(v.distance));
     });
     return fmt::format(
         "TextStyle {{ font: {}, size: {}, bold: {}, italic: {}, underline: {}, case: {}, fill: {}, "

@@ -57,8 +57,10 @@ void Codec<Generator>::write(Writer& w, const Generator& generator) {
     const std::string_view name = kGeneratorVariantNames[generator.value.index()];
     std::visit(
         [&]<class V>(const V& variant) {
-            if constexpr (HasRecord<V>) write_variant(w, name, variant);
-            else w.string(name);
+            if constexpr (HasRecord<V>)
+                write_variant(w, name, variant);
+            else
+                w.string(name);
         },
         generator.value);
 }

@@ -33,8 +33,10 @@ std::string title_case(const icu::UnicodeString& text) {
             continue;
         }
         icu::UnicodeString one(c);
-        if (word_start) one.toUpper(root());
-        else one.toLower(root());
+        if (word_start)
+            one.toUpper(root());
+        else
+            one.toLower(root());
         out.append(one);
         word_start = false;
     }

@@ -83,8 +83,10 @@ std::expected<void, ModelError> add_transition(Project& project, ClipId clip_id,
     if (!right) return invalid_parameter("clip has no abutting clip to its right");
 
     Transition transition{clip_id, *right, std::string(transition_id), kNewTransitionTicks};
-    if (Transition* existing = track->transition_at_mut(clip_id)) *existing = std::move(transition);
-    else track->transitions.push_back(std::move(transition));
+    if (Transition* existing = track->transition_at_mut(clip_id))
+        *existing = std::move(transition);
+    else
+        track->transitions.push_back(std::move(transition));
     return {};
 }
 

@@ -146,8 +146,8 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
         if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
         if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
         const Rational media_rate = pool_entry->frame_rate;
-        const auto head = source_ticks(static_cast<i128>(range.start.value) - clip.timeline.start.value,
-                                       timeline_rate, media_rate, clip.speed);
+        const auto head = source_ticks(static_cast<i128>(range.start.value) - clip.timeline.start.value, timeline_rate,
+                                       media_rate, clip.speed);
         if (!head) return std::unexpected(head.error());
         const auto length = source_ticks(range.duration.value, timeline_rate, media_rate, clip.speed);
         if (!length) return std::unexpected(length.error());
@@ -277,8 +277,8 @@ std::expected<std::optional<RationalTime>, ModelError> shift_clips(Project& proj
             moving.push_back(&clip);
             earliest = earliest ? std::min(*earliest, clip.timeline.start.value) : clip.timeline.start.value;
         } else {
-            others_end = std::max<i128>(others_end, static_cast<i128>(clip.timeline.start.value) +
-                                                        clip.timeline.duration.value);
+            others_end =
+                std::max<i128>(others_end, static_cast<i128>(clip.timeline.start.value) + clip.timeline.duration.value);
         }
     }
     if (moving.empty()) return std::optional<RationalTime>();

@@ -64,15 +64,14 @@ std::expected<void, ModelError> check_new_length(const Track& track, const Clip&
 }
 
 void set_length(Clip& clip, Rational timeline_rate, std::int64_t duration) {
-    clip.timeline = TimeRange{RationalTime{clip.timeline.start.value, timeline_rate},
-                              RationalTime{duration, timeline_rate}};
+    clip.timeline =
+        TimeRange{RationalTime{clip.timeline.start.value, timeline_rate}, RationalTime{duration, timeline_rate}};
 }
 
 std::expected<void, ModelError> check_fade(std::string_view name, std::int64_t fade, std::int64_t duration) {
     if (fade < 0) return invalid_parameter(fmt::format("{} must be ≥ 0", name));
     if (fade > duration)
-        return invalid_parameter(
-            fmt::format("{} ({} ticks) is longer than the clip ({} ticks)", name, fade, duration));
+        return invalid_parameter(fmt::format("{} ({} ticks) is longer than the clip ({} ticks)", name, fade, duration));
     return {};
 }
 
@@ -128,8 +127,7 @@ std::expected<void, ModelError> set_generator(Project& project, ClipId clip_id, 
     auto found = find_clip_and_track(project, clip_id);
     if (!found) return std::unexpected(std::move(found.error()));
     const Track& track = *found->track;
-    if (found->clip->content.is_media())
-        return std::unexpected(ModelError::track_kind_mismatch(track.id, track.kind));
+    if (found->clip->content.is_media()) return std::unexpected(ModelError::track_kind_mismatch(track.id, track.kind));
     ClipSource content = ClipSource::generated(std::move(generator));
     if (!accepts_content(track.kind, content))
         return std::unexpected(ModelError::track_kind_mismatch(track.id, track.kind));
@@ -145,8 +143,7 @@ std::expected<void, ModelError> set_clip_audio(Project& project, ClipId clip_id,
     if (volume && !volume_in_range(*volume)) return volume_out_of_range();
     const Rational timeline_rate = project.timeline.frame_rate;
     if (fade_in.rate != timeline_rate) return std::unexpected(ModelError::rate_mismatch(timeline_rate, fade_in.rate));
-    if (fade_out.rate != timeline_rate)
-        return std::unexpected(ModelError::rate_mismatch(timeline_rate, fade_out.rate));
+    if (fade_out.rate != timeline_rate) return std::unexpected(ModelError::rate_mismatch(timeline_rate, fade_out.rate));
     auto found = find_clip(project, clip_id);
     if (!found) return std::unexpected(std::move(found.error()));
     Clip& clip = *found->clip;

@@ -43,8 +43,10 @@ json::Result<ProjectSchema> deserialize(const json::Value& value) {
 std::expected<ProjectSchema, ModelError> read_schema(const json::Value& document) {
     const json::Value* member = nullptr;
     if (document.is_object()) {
-        if (auto it = document.find("schema"); it != document.end()) member = &*it;
-        else if (auto alt = document.find("schema_version"); alt != document.end()) member = &*alt;
+        if (auto it = document.find("schema"); it != document.end())
+            member = &*it;
+        else if (auto alt = document.find("schema_version"); alt != document.end())
+            member = &*alt;
     }
     if (!member) return std::unexpected(ModelError::invalid_project_file("missing schema"));
     auto read = schema::deserialize(*member);
@@ -146,9 +148,8 @@ std::expected<void, ModelError> check_no_overlap(const Track& track) {
     spans.reserve(track.clips.size());
     for (const auto& [key, clip] : track.clips)
         if (clip.timeline.duration.value >= 1) spans.push_back(&clip);
-    std::sort(spans.begin(), spans.end(), [](const Clip* a, const Clip* b) {
-        return a->timeline.start.value < b->timeline.start.value;
-    });
+    std::sort(spans.begin(), spans.end(),
+              [](const Clip* a, const Clip* b) { return a->timeline.start.value < b->timeline.start.value; });
     for (std::size_t i = 1; i < spans.size(); ++i) {
         const Clip* before = spans[i - 1];
         const Clip* after = spans[i];
@@ -164,8 +165,7 @@ std::expected<void, ModelError> check_loaded(const Project& project) {
     if (auto r = check_rate(timeline.frame_rate, "the frame rate of the timeline"); !r) return r;
     for (const auto& [key, source] : project.media_pool) {
         if (auto r = check_rate(source.frame_rate, fmt::format("the frame rate of media {}", source.id)); !r) return r;
-        if (auto r = check_rate(source.duration.rate, fmt::format("the duration of media {}", source.id)); !r)
-            return r;
+        if (auto r = check_rate(source.duration.rate, fmt::format("the duration of media {}", source.id)); !r) return r;
     }
     for (const Marker& marker : timeline.markers)
         if (auto r = check_rate(marker.tick.rate, fmt::format("the tick of marker {}", marker.id)); !r) return r;
@@ -177,8 +177,8 @@ std::expected<void, ModelError> check_loaded(const Project& project) {
     for (const auto& [clip_id, track_id] : timeline.clip_index) {
         const Track* holder = timeline.track(track_id);
         if (!holder || !holder->clip(clip_id))
-            return std::unexpected(refused(fmt::format("the clip index puts {} on {}, which does not hold it",
-                                                       clip_id, track_id)));
+            return std::unexpected(
+                refused(fmt::format("the clip index puts {} on {}, which does not hold it", clip_id, track_id)));
     }
     return {};
 }

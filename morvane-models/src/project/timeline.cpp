@@ -128,8 +128,7 @@ std::expected<ClipId, ModelError> Timeline::add_clip(TrackId track_id, Clip clip
     if (*overlap) return std::unexpected(ModelError::clip_overlap(track_id));
     // A second clip under a known id would replace a stored clip or leave
     // the index naming the wrong track.
-    if (clip_index.contains(clip.id) || target->clips.contains(clip.id))
-        return std::unexpected(clip_present(clip.id));
+    if (clip_index.contains(clip.id) || target->clips.contains(clip.id)) return std::unexpected(clip_present(clip.id));
     const ClipId id = clip.id;
     target->clips.emplace(id, std::move(clip));
     clip_index.emplace(id, track_id);

@@ -17,41 +17,44 @@ TEST(EffectRefusals, AddRemoveAndSetEffects) {
     s.project.timeline.clip_index.emplace(kOrphan, kGoneTrack);
     s.clip(s.a).effects = {EffectInstance("vignette"), EffectInstance("glow")};
     s.clip(s.audio).effects = {EffectInstance("vignette")};
-    expect_refusals(s.project, {
-        {"add: unknown effect beats an unknown clip",
-         [&](Project& p) { return error_of(add_effect(p, kNoClip, "blur")); }, param_error("unknown effect 'blur'")},
-        {"add: ids are case-sensitive", [&](Project& p) { return error_of(add_effect(p, s.a, "Vignette")); },
-         param_error("unknown effect 'Vignette'")},
-        {"add: unknown clip", [&](Project& p) { return error_of(add_effect(p, kNoClip, "grain")); },
-         ModelError::unknown_clip(kNoClip)},
-        {"add: indexed on a missing track", [&](Project& p) { return error_of(add_effect(p, kOrphan, "grain")); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"add: audio track", [&](Project& p) { return error_of(add_effect(p, s.audio, "grain")); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"remove: unknown clip beats the position",
-         [&](Project& p) { return error_of(remove_effect(p, kNoClip, 9)); }, ModelError::unknown_clip(kNoClip)},
-        {"remove: indexed on a missing track is an unknown clip",
-         [&](Project& p) { return error_of(remove_effect(p, kOrphan, 0)); }, ModelError::unknown_clip(kOrphan)},
-        {"remove: position 5 of two", [&](Project& p) { return error_of(remove_effect(p, s.a, 5)); },
-         param_error("effect index 5 out of range")},
-        {"remove: position 2 of two", [&](Project& p) { return error_of(remove_effect(p, s.a, 2)); },
-         param_error("effect index 2 out of range")},
-        {"remove: clip without effects", [&](Project& p) { return error_of(remove_effect(p, s.b, 0)); },
-         param_error("effect index 0 out of range")},
-        {"set: unknown clip", [&](Project& p) { return error_of(set_effect_param(p, kNoClip, 0, 0, 0.5f)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"set: position out of range beats a bad value",
-         [&](Project& p) { return error_of(set_effect_param(p, s.a, 2, 0, 99.0f)); },
-         param_error("effect index 2 out of range")},
-        {"set: parameter position out of range",
-         [&](Project& p) { return error_of(set_effect_param(p, s.a, 1, 2, 0.5f)); },
-         param_error("effect 'glow' has no parameter at index 2")},
-        {"set: value above the maximum", [&](Project& p) { return error_of(set_effect_param(p, s.a, 1, 1, 4.5f)); },
-         param_error("intensity = 4.5 out of range [0, 4]")},
-        {"set: value narrowed from a double to infinity",
-         [&](Project& p) { return error_of(set_effect_param(p, s.a, 0, 0, static_cast<float>(1e39))); },
-         param_error("amount = inf out of range [0, 1]")},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"add: unknown effect beats an unknown clip",
+             [&](Project& p) { return error_of(add_effect(p, kNoClip, "blur")); },
+             param_error("unknown effect 'blur'")},
+            {"add: ids are case-sensitive", [&](Project& p) { return error_of(add_effect(p, s.a, "Vignette")); },
+             param_error("unknown effect 'Vignette'")},
+            {"add: unknown clip", [&](Project& p) { return error_of(add_effect(p, kNoClip, "grain")); },
+             ModelError::unknown_clip(kNoClip)},
+            {"add: indexed on a missing track", [&](Project& p) { return error_of(add_effect(p, kOrphan, "grain")); },
+             ModelError::unknown_track(kGoneTrack)},
+            {"add: audio track", [&](Project& p) { return error_of(add_effect(p, s.audio, "grain")); },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"remove: unknown clip beats the position",
+             [&](Project& p) { return error_of(remove_effect(p, kNoClip, 9)); }, ModelError::unknown_clip(kNoClip)},
+            {"remove: indexed on a missing track is an unknown clip",
+             [&](Project& p) { return error_of(remove_effect(p, kOrphan, 0)); }, ModelError::unknown_clip(kOrphan)},
+            {"remove: position 5 of two", [&](Project& p) { return error_of(remove_effect(p, s.a, 5)); },
+             param_error("effect index 5 out of range")},
+            {"remove: position 2 of two", [&](Project& p) { return error_of(remove_effect(p, s.a, 2)); },
+             param_error("effect index 2 out of range")},
+            {"remove: clip without effects", [&](Project& p) { return error_of(remove_effect(p, s.b, 0)); },
+             param_error("effect index 0 out of range")},
+            {"set: unknown clip", [&](Project& p) { return error_of(set_effect_param(p, kNoClip, 0, 0, 0.5f)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"set: position out of range beats a bad value",
+             [&](Project& p) { return error_of(set_effect_param(p, s.a, 2, 0, 99.0f)); },
+             param_error("effect index 2 out of range")},
+            {"set: parameter position out of range",
+             [&](Project& p) { return error_of(set_effect_param(p, s.a, 1, 2, 0.5f)); },
+             param_error("effect 'glow' has no parameter at index 2")},
+            {"set: value above the maximum", [&](Project& p) { return error_of(set_effect_param(p, s.a, 1, 1, 4.5f)); },
+             param_error("intensity = 4.5 out of range [0, 4]")},
+            {"set: value narrowed from a double to infinity",
+             [&](Project& p) { return error_of(set_effect_param(p, s.a, 0, 0, static_cast<float>(1e39))); },
+             param_error("amount = inf out of range [0, 1]")},
+        });
 }
 
 TEST(EffectRefusals, AddRemoveAndResizeTransitions) {
@@ -62,34 +65,36 @@ TEST(EffectRefusals, AddRemoveAndResizeTransitions) {
     s.project.timeline.track_mut(s.v1)->transitions.push_back({s.b, s.c, "slide", 10});
     const ModelError no_transition = param_error("clip has no transition at its right junction");
     const ModelError no_neighbour = param_error("clip has no abutting clip to its right");
-    expect_refusals(s.project, {
-        {"add: unknown kind beats an unknown clip",
-         [&](Project& p) { return error_of(add_transition(p, kNoClip, "dissolve")); },
-         param_error("unknown transition 'dissolve'")},
-        {"add: unknown clip", [&](Project& p) { return error_of(add_transition(p, kNoClip, "crossfade")); },
-         ModelError::unknown_clip(kNoClip)},
-        {"add: indexed on a missing track", [&](Project& p) { return error_of(add_transition(p, kOrphan, "crossfade")); },
-         no_neighbour},
-        {"add: a gap of one tick", [&](Project& p) { return error_of(add_transition(p, s.c, "crossfade")); },
-         no_neighbour},
-        {"add: the last clip of a track", [&](Project& p) { return error_of(add_transition(p, d, "crossfade")); },
-         no_neighbour},
-        {"add: neighbours on other tracks do not count",
-         [&](Project& p) { return error_of(add_transition(p, s.title, "crossfade")); }, no_neighbour},
-        {"remove: unknown clip", [&](Project& p) { return error_of(remove_transition(p, kNoClip)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"remove: indexed on a missing track", [&](Project& p) { return error_of(remove_transition(p, kOrphan)); },
-         no_transition},
-        {"remove: the right clip of a transition has none after it",
-         [&](Project& p) { return error_of(remove_transition(p, s.c)); }, no_transition},
-        {"remove: no transition", [&](Project& p) { return error_of(remove_transition(p, s.a)); }, no_transition},
-        {"duration: unknown clip", [&](Project& p) { return error_of(set_transition_duration(p, kNoClip, 5)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"duration: indexed on a missing track",
-         [&](Project& p) { return error_of(set_transition_duration(p, kOrphan, 5)); }, no_transition},
-        {"duration: no transition", [&](Project& p) { return error_of(set_transition_duration(p, s.a, 5)); },
-         no_transition},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"add: unknown kind beats an unknown clip",
+             [&](Project& p) { return error_of(add_transition(p, kNoClip, "dissolve")); },
+             param_error("unknown transition 'dissolve'")},
+            {"add: unknown clip", [&](Project& p) { return error_of(add_transition(p, kNoClip, "crossfade")); },
+             ModelError::unknown_clip(kNoClip)},
+            {"add: indexed on a missing track",
+             [&](Project& p) { return error_of(add_transition(p, kOrphan, "crossfade")); }, no_neighbour},
+            {"add: a gap of one tick", [&](Project& p) { return error_of(add_transition(p, s.c, "crossfade")); },
+             no_neighbour},
+            {"add: the last clip of a track", [&](Project& p) { return error_of(add_transition(p, d, "crossfade")); },
+             no_neighbour},
+            {"add: neighbours on other tracks do not count",
+             [&](Project& p) { return error_of(add_transition(p, s.title, "crossfade")); }, no_neighbour},
+            {"remove: unknown clip", [&](Project& p) { return error_of(remove_transition(p, kNoClip)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"remove: indexed on a missing track", [&](Project& p) { return error_of(remove_transition(p, kOrphan)); },
+             no_transition},
+            {"remove: the right clip of a transition has none after it",
+             [&](Project& p) { return error_of(remove_transition(p, s.c)); }, no_transition},
+            {"remove: no transition", [&](Project& p) { return error_of(remove_transition(p, s.a)); }, no_transition},
+            {"duration: unknown clip", [&](Project& p) { return error_of(set_transition_duration(p, kNoClip, 5)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"duration: indexed on a missing track",
+             [&](Project& p) { return error_of(set_transition_duration(p, kOrphan, 5)); }, no_transition},
+            {"duration: no transition", [&](Project& p) { return error_of(set_transition_duration(p, s.a, 5)); },
+             no_transition},
+        });
 }
 
 TEST(Effects, PositionsFollowTheChain) {
@@ -105,7 +110,8 @@ TEST(Effects, PositionsFollowTheChain) {
     EXPECT_EQ(add_effect(s.project, s.title, "mirror").value(), 0u);
     EXPECT_TRUE(s.project.clip(s.title)->effects[0].params.empty());
     // A keyframed parameter becomes a constant again.
-    ASSERT_TRUE(set_param_keyframe(s.project, s.a, ClipParam::effect_param(0, 0), tl(10), ParamValue::scalar(0.5f), {}));
+    ASSERT_TRUE(
+        set_param_keyframe(s.project, s.a, ClipParam::effect_param(0, 0), tl(10), ParamValue::scalar(0.5f), {}));
     ASSERT_TRUE(set_effect_param(s.project, s.a, 0, 0, 1.0f));
     EXPECT_EQ(s.project.clip(s.a)->effects[0].params.at("amount"), ScalarParam(1.0f));
 }

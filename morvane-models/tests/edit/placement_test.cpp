@@ -30,48 +30,61 @@ Clip planted_media(MediaId media, TimeRange source, TimeRange timeline) {
 TEST(PlacementRefusals, AddClip) {
     Stage s;
     const ModelError tl_rate = ModelError::rate_mismatch(k24, k30);
-    expect_refusals(s.project, {
-        {"unknown media beats every later check",
-         [&](Project& p) { return error_of(add_clip(p, TrackId(999999), MediaId(999999), range_at(k30, 0, 0), RationalTime{0, k30})); },
-         ModelError::unknown_media(MediaId(999999))},
-        {"source start at another rate than the media's",
-         [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k30, 0, 0), RationalTime{0, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"timeline start at another rate, before the length check",
-         [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k24, 0, 0), RationalTime{0, k30})); },
-         tl_rate},
-        {"empty source, before the track lookup",
-         [&](Project& p) { return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 0, 0), tl(0))); },
-         ModelError::invalid_time_range()},
-        {"negative source start",
-         [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k24, -1, 10), tl(0))); },
-         ModelError::source_out_of_bounds()},
-        {"source one tick past the media's end, before the track lookup",
-         [&](Project& p) { return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 900, 101), tl(0))); },
-         ModelError::source_out_of_bounds()},
-        {"negative source start of a still image",
-         [&](Project& p) { return error_of(add_clip(p, s.v2, s.still, range_at(k25, -1, 10), tl(0))); },
-         ModelError::source_out_of_bounds()},
-        {"unknown track",
-         [&](Project& p) { return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 0, 10), tl(0))); },
-         ModelError::unknown_track(TrackId(999999))},
-        {"media on a text track",
-         [&](Project& p) { return error_of(add_clip(p, s.t1, s.media24, range_at(k24, 0, 10), tl(500))); },
-         ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
-        {"overlapping by one tick",
-         [&](Project& p) { return error_of(add_clip(p, s.v1, s.media24, range_at(k24, 0, 10), tl(339))); },
-         ModelError::clip_overlap(s.v1)},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"unknown media beats every later check",
+             [&](Project& p) {
+                 return error_of(
+                     add_clip(p, TrackId(999999), MediaId(999999), range_at(k30, 0, 0), RationalTime{0, k30}));
+             },
+             ModelError::unknown_media(MediaId(999999))},
+            {"source start at another rate than the media's",
+             [&](Project& p) {
+                 return error_of(add_clip(p, s.v2, s.media24, range_at(k30, 0, 0), RationalTime{0, k30}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"timeline start at another rate, before the length check",
+             [&](Project& p) {
+                 return error_of(add_clip(p, s.v2, s.media24, range_at(k24, 0, 0), RationalTime{0, k30}));
+             },
+             tl_rate},
+            {"empty source, before the track lookup",
+             [&](Project& p) { return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 0, 0), tl(0))); },
+             ModelError::invalid_time_range()},
+            {"negative source start",
+             [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k24, -1, 10), tl(0))); },
+             ModelError::source_out_of_bounds()},
+            {"source one tick past the media's end, before the track lookup",
+             [&](Project& p) {
+                 return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 900, 101), tl(0)));
+             },
+             ModelError::source_out_of_bounds()},
+            {"negative source start of a still image",
+             [&](Project& p) { return error_of(add_clip(p, s.v2, s.still, range_at(k25, -1, 10), tl(0))); },
+             ModelError::source_out_of_bounds()},
+            {"unknown track",
+             [&](Project& p) { return error_of(add_clip(p, TrackId(999999), s.media24, range_at(k24, 0, 10), tl(0))); },
+             ModelError::unknown_track(TrackId(999999))},
+            {"media on a text track",
+             [&](Project& p) { return error_of(add_clip(p, s.t1, s.media24, range_at(k24, 0, 10), tl(500))); },
+             ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
+            {"overlapping by one tick",
+             [&](Project& p) { return error_of(add_clip(p, s.v1, s.media24, range_at(k24, 0, 10), tl(339))); },
+             ModelError::clip_overlap(s.v1)},
+        });
 }
 
 TEST(PlacementRefusals, AddClipOntoATrackHoldingAClipAtAnotherRate) {
     Stage s;
     plant(s.project, s.v2, planted_media(s.media30, range_at(k30, 0, 10), range_at(k30, 0, 10)));
-    expect_refusals(s.project, {
-        {"the overlap test reports the stray rate",
-         [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k24, 0, 10), tl(500))); },
-         ModelError::rate_mismatch(k24, k30)},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"the overlap test reports the stray rate",
+             [&](Project& p) { return error_of(add_clip(p, s.v2, s.media24, range_at(k24, 0, 10), tl(500))); },
+             ModelError::rate_mismatch(k24, k30)},
+        });
 }
 
 TEST(PlacementRefusals, AddGenerated) {
@@ -81,63 +94,69 @@ TEST(PlacementRefusals, AddGenerated) {
     // A double narrowed to float becomes infinite.
     const float narrowed = static_cast<float>(1e39);
     const ModelError non_finite = param_error("generator: non-finite value");
-    expect_refusals(s.project, {
-        {"start at another rate, before the length check",
-         [&](Project& p) { return error_of(add_generated(p, s.t1, Generator::Text{}, range_at(k30, 0, 0))); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"empty range",
-         [&](Project& p) { return error_of(add_generated(p, TrackId(999999), Generator::Text{}, tl_range(100, 0))); },
-         ModelError::invalid_time_range()},
-        {"non-finite text size, before the track lookup",
-         [&](Project& p) { return error_of(add_generated(p, TrackId(999999), bad_text, tl_range(100, 10))); },
-         non_finite},
-        {"shape size narrowed from a double to infinity",
-         [&](Project& p) {
-             return error_of(add_generated(p, s.s1, Generator::Shape{Shape::Ellipse, kOpaqueWhite, narrowed, 1.0f},
-                                           tl_range(100, 10)));
-         },
-         non_finite},
-        {"unknown track",
-         [&](Project& p) { return error_of(add_generated(p, TrackId(999999), Generator::Text{}, tl_range(100, 10))); },
-         ModelError::unknown_track(TrackId(999999))},
-        {"text on a sticker track",
-         [&](Project& p) { return error_of(add_generated(p, s.s1, Generator::Text{}, tl_range(100, 10))); },
-         ModelError::track_kind_mismatch(s.s1, TrackKind::Sticker)},
-        {"a generator on a video track",
-         [&](Project& p) { return error_of(add_generated(p, s.v2, Generator::SolidColor{}, tl_range(100, 10))); },
-         ModelError::track_kind_mismatch(s.v2, TrackKind::Video)},
-        {"overlap",
-         [&](Project& p) { return error_of(add_generated(p, s.t1, Generator::Text{}, tl_range(49, 10))); },
-         ModelError::clip_overlap(s.t1)},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"start at another rate, before the length check",
+             [&](Project& p) { return error_of(add_generated(p, s.t1, Generator::Text{}, range_at(k30, 0, 0))); },
+             ModelError::rate_mismatch(k24, k30)},
+            {"empty range",
+             [&](Project& p) {
+                 return error_of(add_generated(p, TrackId(999999), Generator::Text{}, tl_range(100, 0)));
+             },
+             ModelError::invalid_time_range()},
+            {"non-finite text size, before the track lookup",
+             [&](Project& p) { return error_of(add_generated(p, TrackId(999999), bad_text, tl_range(100, 10))); },
+             non_finite},
+            {"shape size narrowed from a double to infinity",
+             [&](Project& p) {
+                 return error_of(add_generated(p, s.s1, Generator::Shape{Shape::Ellipse, kOpaqueWhite, narrowed, 1.0f},
+                                               tl_range(100, 10)));
+             },
+             non_finite},
+            {"unknown track",
+             [&](Project& p) {
+                 return error_of(add_generated(p, TrackId(999999), Generator::Text{}, tl_range(100, 10)));
+             },
+             ModelError::unknown_track(TrackId(999999))},
+            {"text on a sticker track",
+             [&](Project& p) { return error_of(add_generated(p, s.s1, Generator::Text{}, tl_range(100, 10))); },
+             ModelError::track_kind_mismatch(s.s1, TrackKind::Sticker)},
+            {"a generator on a video track",
+             [&](Project& p) { return error_of(add_generated(p, s.v2, Generator::SolidColor{}, tl_range(100, 10))); },
+             ModelError::track_kind_mismatch(s.v2, TrackKind::Video)},
+            {"overlap",
+             [&](Project& p) { return error_of(add_generated(p, s.t1, Generator::Text{}, tl_range(49, 10))); },
+             ModelError::clip_overlap(s.t1)},
+        });
 }
 
 TEST(PlacementRefusals, MoveClip) {
     Stage s;
     ASSERT_TRUE(add_clip(s.project, s.v2, s.media24, range_at(k24, 0, 10), tl(0)));
-    expect_refusals(s.project, {
-        {"start at another rate beats a negative start and an unknown clip",
-         [&](Project& p) { return error_of(move_clip(p, ClipId(999999), s.v1, RationalTime{-1, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"negative start beats an unknown clip",
-         [&](Project& p) { return error_of(move_clip(p, ClipId(999999), s.v1, tl(-1))); },
-         ModelError::invalid_time_range()},
-        {"unknown clip beats an unknown track",
-         [&](Project& p) { return error_of(move_clip(p, ClipId(999999), TrackId(999999), tl(0))); },
-         ModelError::unknown_clip(ClipId(999999))},
-        {"unknown target track",
-         [&](Project& p) { return error_of(move_clip(p, s.a, TrackId(999999), tl(0))); },
-         ModelError::unknown_track(TrackId(999999))},
-        {"media clip onto a text track",
-         [&](Project& p) { return error_of(move_clip(p, s.a, s.t1, tl(1000))); },
-         ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
-        {"onto its right neighbour within the track",
-         [&](Project& p) { return error_of(move_clip(p, s.a, s.v1, tl(250))); },
-         ModelError::clip_overlap(s.v1)},
-        {"over a clip of another track",
-         [&](Project& p) { return error_of(move_clip(p, s.c, s.v2, tl(5))); },
-         ModelError::clip_overlap(s.v2)},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"start at another rate beats a negative start and an unknown clip",
+             [&](Project& p) {
+                 return error_of(move_clip(p, ClipId(999999), s.v1, RationalTime{-1, k30}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"negative start beats an unknown clip",
+             [&](Project& p) { return error_of(move_clip(p, ClipId(999999), s.v1, tl(-1))); },
+             ModelError::invalid_time_range()},
+            {"unknown clip beats an unknown track",
+             [&](Project& p) { return error_of(move_clip(p, ClipId(999999), TrackId(999999), tl(0))); },
+             ModelError::unknown_clip(ClipId(999999))},
+            {"unknown target track", [&](Project& p) { return error_of(move_clip(p, s.a, TrackId(999999), tl(0))); },
+             ModelError::unknown_track(TrackId(999999))},
+            {"media clip onto a text track", [&](Project& p) { return error_of(move_clip(p, s.a, s.t1, tl(1000))); },
+             ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
+            {"onto its right neighbour within the track",
+             [&](Project& p) { return error_of(move_clip(p, s.a, s.v1, tl(250))); }, ModelError::clip_overlap(s.v1)},
+            {"over a clip of another track", [&](Project& p) { return error_of(move_clip(p, s.c, s.v2, tl(5))); },
+             ModelError::clip_overlap(s.v2)},
+        });
 }
 
 TEST(PlacementRefusals, MoveClipWithinItsTrackExcludesOnlyItself) {
@@ -155,34 +174,34 @@ TEST(PlacementRefusals, TrimClip) {
     Stage damaged;
     damaged.clip(damaged.b).speed = Rational{0, 1};
     damaged.project.media_pool.erase(damaged.media30);
-    expect_refusals(s.project, {
-        {"empty range beats an unknown clip",
-         [&](Project& p) { return error_of(trim_clip(p, ClipId(999999), tl_range(0, 0))); },
-         ModelError::invalid_time_range()},
-        {"unknown clip beats a start at another rate",
-         [&](Project& p) { return error_of(trim_clip(p, ClipId(999999), range_at(k30, 0, 10))); },
-         ModelError::unknown_clip(ClipId(999999))},
-        {"start at another rate",
-         [&](Project& p) { return error_of(trim_clip(p, s.a, range_at(k30, 0, 10))); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"tail into the right neighbour",
-         [&](Project& p) { return error_of(trim_clip(p, s.a, tl_range(0, 101))); },
-         ModelError::clip_overlap(s.v1)},
-        {"head before the media's first tick",
-         [&](Project& p) { return error_of(trim_clip(p, s.c, tl_range(299, 41))); },
-         ModelError::source_out_of_bounds()},
-        {"tail past the media's end",
-         [&](Project& p) { return error_of(trim_clip(p, s.c, tl_range(300, 241))); },
-         ModelError::source_out_of_bounds()},
-    });
-    expect_refusals(damaged.project, {
-        {"media gone from the pool",
-         [&](Project& p) { return error_of(trim_clip(p, damaged.c, tl_range(300, 10))); },
-         ModelError::unknown_media(damaged.media30)},
-        {"stored speed with a zero part",
-         [&](Project& p) { return error_of(trim_clip(p, damaged.b, tl_range(110, 10))); },
-         param_error("speed must be positive")},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"empty range beats an unknown clip",
+             [&](Project& p) { return error_of(trim_clip(p, ClipId(999999), tl_range(0, 0))); },
+             ModelError::invalid_time_range()},
+            {"unknown clip beats a start at another rate",
+             [&](Project& p) { return error_of(trim_clip(p, ClipId(999999), range_at(k30, 0, 10))); },
+             ModelError::unknown_clip(ClipId(999999))},
+            {"start at another rate", [&](Project& p) { return error_of(trim_clip(p, s.a, range_at(k30, 0, 10))); },
+             ModelError::rate_mismatch(k24, k30)},
+            {"tail into the right neighbour", [&](Project& p) { return error_of(trim_clip(p, s.a, tl_range(0, 101))); },
+             ModelError::clip_overlap(s.v1)},
+            {"head before the media's first tick",
+             [&](Project& p) { return error_of(trim_clip(p, s.c, tl_range(299, 41))); },
+             ModelError::source_out_of_bounds()},
+            {"tail past the media's end", [&](Project& p) { return error_of(trim_clip(p, s.c, tl_range(300, 241))); },
+             ModelError::source_out_of_bounds()},
+        });
+    expect_refusals(damaged.project,
+                    {
+                        {"media gone from the pool",
+                         [&](Project& p) { return error_of(trim_clip(p, damaged.c, tl_range(300, 10))); },
+                         ModelError::unknown_media(damaged.media30)},
+                        {"stored speed with a zero part",
+                         [&](Project& p) { return error_of(trim_clip(p, damaged.b, tl_range(110, 10))); },
+                         param_error("speed must be positive")},
+                    });
 }
 
 TEST(PlacementRefusals, SplitClip) {
@@ -192,28 +211,35 @@ TEST(PlacementRefusals, SplitClip) {
     damaged.clip(damaged.b).speed = Rational{1, 0};
     Clip& one_tick = damaged.clip(damaged.a);
     one_tick.content.as_media()->source.duration.value = 1;
-    expect_refusals(s.project, {
-        {"unknown clip beats a tick at another rate",
-         [&](Project& p) { return error_of(split_clip(p, ClipId(999999), RationalTime{50, k30})); },
-         ModelError::unknown_clip(ClipId(999999))},
-        {"tick at another rate beats a tick outside",
-         [&](Project& p) { return error_of(split_clip(p, s.a, RationalTime{0, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"at the clip's start", [&](Project& p) { return error_of(split_clip(p, s.a, tl(0))); },
-         ModelError::invalid_time_range()},
-        {"at the clip's end", [&](Project& p) { return error_of(split_clip(p, s.a, tl(100))); },
-         ModelError::invalid_time_range()},
-        {"before the clip", [&](Project& p) { return error_of(split_clip(p, s.b, tl(50))); },
-         ModelError::invalid_time_range()},
-    });
-    expect_refusals(damaged.project, {
-        {"media gone from the pool", [&](Project& p) { return error_of(split_clip(p, damaged.c, tl(310))); },
-         ModelError::unknown_media(damaged.media30)},
-        {"a source of one tick", [&](Project& p) { return error_of(split_clip(p, damaged.a, tl(50))); },
-         ModelError::invalid_time_range()},
-        {"stored speed with a zero part", [&](Project& p) { return error_of(split_clip(p, damaged.b, tl(150))); },
-         param_error("speed must be positive")},
-    });
+    expect_refusals(s.project,
+                    {
+                        {"unknown clip beats a tick at another rate",
+                         [&](Project& p) {
+                             return error_of(split_clip(p, ClipId(999999), RationalTime{50, k30}));
+                         },
+                         ModelError::unknown_clip(ClipId(999999))},
+                        {"tick at another rate beats a tick outside",
+                         [&](Project& p) {
+                             return error_of(split_clip(p, s.a, RationalTime{0, k30}));
+                         },
+                         ModelError::rate_mismatch(k24, k30)},
+                        {"at the clip's start", [&](Project& p) { return error_of(split_clip(p, s.a, tl(0))); },
+                         ModelError::invalid_time_range()},
+                        {"at the clip's end", [&](Project& p) { return error_of(split_clip(p, s.a, tl(100))); },
+                         ModelError::invalid_time_range()},
+                        {"before the clip", [&](Project& p) { return error_of(split_clip(p, s.b, tl(50))); },
+                         ModelError::invalid_time_range()},
+                    });
+    expect_refusals(
+        damaged.project,
+        {
+            {"media gone from the pool", [&](Project& p) { return error_of(split_clip(p, damaged.c, tl(310))); },
+             ModelError::unknown_media(damaged.media30)},
+            {"a source of one tick", [&](Project& p) { return error_of(split_clip(p, damaged.a, tl(50))); },
+             ModelError::invalid_time_range()},
+            {"stored speed with a zero part", [&](Project& p) { return error_of(split_clip(p, damaged.b, tl(150))); },
+             param_error("speed must be positive")},
+        });
 }
 
 TEST(PlacementRefusals, SplitOnADamagedTrackLeavesTheLeftPartWhole) {
@@ -221,79 +247,90 @@ TEST(PlacementRefusals, SplitOnADamagedTrackLeavesTheLeftPartWhole) {
     // A stray clip overlapping the right half of `c`: the right part cannot
     // be inserted, so the left part must not stay shortened.
     plant(s.project, s.v1, planted_media(s.media24, range_at(k24, 0, 5), tl_range(330, 5)));
-    expect_refusals(s.project, {
-        {"right part refused", [&](Project& p) { return error_of(split_clip(p, s.c, tl(310))); },
-         ModelError::clip_overlap(s.v1)},
-    });
+    expect_refusals(s.project,
+                    {
+                        {"right part refused", [&](Project& p) { return error_of(split_clip(p, s.c, tl(310))); },
+                         ModelError::clip_overlap(s.v1)},
+                    });
 }
 
 TEST(PlacementRefusals, ShiftClips) {
     Stage s;
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    expect_refusals(s.project, {
-        {"from at another rate beats the amount's rate",
-         [&](Project& p) { return error_of(shift_clips(p, s.v1, RationalTime{0, k30}, RationalTime{0, k25})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"amount at another rate beats a zero amount",
-         [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(0), RationalTime{0, k25})); },
-         ModelError::rate_mismatch(k24, k25)},
-        {"zero amount beats an unknown track",
-         [&](Project& p) { return error_of(shift_clips(p, TrackId(999999), tl(0), tl(0))); },
-         ModelError::invalid_time_range()},
-        {"unknown track", [&](Project& p) { return error_of(shift_clips(p, TrackId(999999), tl(0), tl(5))); },
-         ModelError::unknown_track(TrackId(999999))},
-        {"earliest moving clip before 0 (also cutting in) is a range error",
-         [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(100), tl(-101))); },
-         ModelError::invalid_time_range()},
-        {"earliest moving clip beyond 64 bits",
-         [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(300), tl(kMax - 299))); },
-         ModelError::invalid_time_range()},
-        {"cutting into the clip that stays",
-         [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(300), tl(-101))); },
-         ModelError::clip_overlap(s.v1)},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"from at another rate beats the amount's rate",
+             [&](Project& p) {
+                 return error_of(shift_clips(p, s.v1, RationalTime{0, k30}, RationalTime{0, k25}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"amount at another rate beats a zero amount",
+             [&](Project& p) {
+                 return error_of(shift_clips(p, s.v1, tl(0), RationalTime{0, k25}));
+             },
+             ModelError::rate_mismatch(k24, k25)},
+            {"zero amount beats an unknown track",
+             [&](Project& p) { return error_of(shift_clips(p, TrackId(999999), tl(0), tl(0))); },
+             ModelError::invalid_time_range()},
+            {"unknown track", [&](Project& p) { return error_of(shift_clips(p, TrackId(999999), tl(0), tl(5))); },
+             ModelError::unknown_track(TrackId(999999))},
+            {"earliest moving clip before 0 (also cutting in) is a range error",
+             [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(100), tl(-101))); },
+             ModelError::invalid_time_range()},
+            {"earliest moving clip beyond 64 bits",
+             [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(300), tl(kMax - 299))); },
+             ModelError::invalid_time_range()},
+            {"cutting into the clip that stays",
+             [&](Project& p) { return error_of(shift_clips(p, s.v1, tl(300), tl(-101))); },
+             ModelError::clip_overlap(s.v1)},
+        });
 
     Stage damaged;
     plant(damaged.project, damaged.v2, planted_media(damaged.media24, range_at(k24, 0, 5), tl_range(0, 5)));
-    plant(damaged.project, damaged.v2,
-          planted_media(damaged.media24, range_at(k24, 0, 5), range_at(k30, 100, 5)));
+    plant(damaged.project, damaged.v2, planted_media(damaged.media24, range_at(k24, 0, 5), range_at(k30, 100, 5)));
     Stage far;
     plant(far.project, far.v2, planted_media(far.media24, range_at(k24, 0, 5), tl_range(10, 5)));
     plant(far.project, far.v2, planted_media(far.media24, range_at(k24, 0, 1), tl_range(kMax - 3, 1)));
-    expect_refusals(damaged.project, {
-        {"a moving clip at another rate", [&](Project& p) { return error_of(shift_clips(p, damaged.v2, tl(1), tl(5))); },
-         ModelError::rate_mismatch(k24, k30)},
-    });
+    expect_refusals(damaged.project,
+                    {
+                        {"a moving clip at another rate",
+                         [&](Project& p) { return error_of(shift_clips(p, damaged.v2, tl(1), tl(5))); },
+                         ModelError::rate_mismatch(k24, k30)},
+                    });
     expect_refusals(far.project, {
-        {"a later moving clip would pass 64 bits", [&](Project& p) { return error_of(shift_clips(p, far.v2, tl(0), tl(5))); },
-         ModelError::time_overflow()},
-    });
+                                     {"a later moving clip would pass 64 bits",
+                                      [&](Project& p) { return error_of(shift_clips(p, far.v2, tl(0), tl(5))); },
+                                      ModelError::time_overflow()},
+                                 });
 }
 
 TEST(PlacementRefusals, RippleDelete) {
     Stage s;
-    expect_refusals(s.project, {
-        {"unknown clip", [&](Project& p) { return error_of(ripple_delete(p, ClipId(999999))); },
-         ModelError::unknown_clip(ClipId(999999))},
-    });
+    expect_refusals(s.project,
+                    {
+                        {"unknown clip", [&](Project& p) { return error_of(ripple_delete(p, ClipId(999999))); },
+                         ModelError::unknown_clip(ClipId(999999))},
+                    });
     Stage damaged;
     plant(damaged.project, damaged.v2, planted_media(damaged.media24, range_at(k24, 0, 5), tl_range(0, 5)));
-    plant(damaged.project, damaged.v2,
-          planted_media(damaged.media24, range_at(k24, 0, 5), range_at(k30, 100, 5)));
+    plant(damaged.project, damaged.v2, planted_media(damaged.media24, range_at(k24, 0, 5), range_at(k30, 100, 5)));
     const ClipId first = damaged.project.timeline.track(damaged.v2)->clips_ordered().front()->id;
     constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
     Stage low;
     const Clip deep = planted_media(low.media24, range_at(k24, 0, 5), tl_range(kMin + 1, 5));
     plant(low.project, low.v2, deep);
     plant(low.project, low.v2, planted_media(low.media24, range_at(k24, 0, 5), tl_range(kMin + 2, 0)));
-    expect_refusals(damaged.project, {
-        {"a later clip at another rate", [&](Project& p) { return error_of(ripple_delete(p, first)); },
-         ModelError::rate_mismatch(k24, k30)},
-    });
-    expect_refusals(low.project, {
-        {"a later clip would move below 64 bits", [&](Project& p) { return error_of(ripple_delete(p, deep.id)); },
-         ModelError::time_overflow()},
-    });
+    expect_refusals(damaged.project,
+                    {
+                        {"a later clip at another rate", [&](Project& p) { return error_of(ripple_delete(p, first)); },
+                         ModelError::rate_mismatch(k24, k30)},
+                    });
+    expect_refusals(low.project,
+                    {
+                        {"a later clip would move below 64 bits",
+                         [&](Project& p) { return error_of(ripple_delete(p, deep.id)); }, ModelError::time_overflow()},
+                    });
 }
 
 TEST(PlacementRefusals, RemoveClipOfAnUnknownIdChangesNothing) {
@@ -490,15 +527,19 @@ TEST(SplitClip, SourceRangesCoverTheOldRangeForwardAndReversed) {
         const char* name;
         Rational speed;
         bool reversed;
-        std::int64_t at;                 // timeline tick; the clip is 100..200 showing 100..200
-        TimeRange left, right;           // expected sources at 24/1
+        std::int64_t at;        // timeline tick; the clip is 100..200 showing 100..200
+        TimeRange left, right;  // expected sources at 24/1
     };
     const Case cases[] = {
         {"forward at 130", {1, 1}, false, 130, range_at(k24, 100, 30), range_at(k24, 130, 70)},
         {"reversed at 130", {1, 1}, true, 130, range_at(k24, 170, 30), range_at(k24, 100, 70)},
         {"forward at 2/1", {2, 1}, false, 110, range_at(k24, 100, 20), range_at(k24, 120, 80)},
         {"reversed at 2/1", {2, 1}, true, 110, range_at(k24, 180, 20), range_at(k24, 100, 80)},
-        {"left part clamped to leave the right one tick", {2, 1}, false, 199, range_at(k24, 100, 99),
+        {"left part clamped to leave the right one tick",
+         {2, 1},
+         false,
+         199,
+         range_at(k24, 100, 99),
          range_at(k24, 199, 1)},
         {"reversed and clamped", {2, 1}, true, 199, range_at(k24, 101, 99), range_at(k24, 100, 1)},
         {"speed 2/3 truncates to 0, clamped to 1", {2, 3}, false, 101, range_at(k24, 100, 1), range_at(k24, 101, 99)},

@@ -38,110 +38,130 @@ TEST(PropertyRefusals, TransformCropAndGenerator) {
     const CropRect bad_crop{0.5f, 0.5f, 0.6f, 0.5f};
     Generator::Text nan_text{"t", TextStyle{}};
     nan_text.style.shadow = TextShadow{{0, 0, 0, 255}, kNaN, 0.0f};
-    expect_refusals(s.project, {
-        {"transform: invalid value beats an unknown clip",
-         [&](Project& p) { return error_of(set_transform(p, kNoClip, nan_scale, std::nullopt)); },
-         ModelError::invalid_transform("non-finite component")},
-        {"transform: value narrowed from a double to infinity",
-         [&](Project& p) { return error_of(set_transform(p, s.a, narrowed, std::nullopt)); },
-         ModelError::invalid_transform("non-finite component")},
-        {"transform: unknown clip", [&](Project& p) { return error_of(set_transform(p, kNoClip, {}, std::nullopt)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"transform: indexed on a missing track",
-         [&](Project& p) { return error_of(set_transform(p, kOrphan, {}, std::nullopt)); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"transform: audio track beats an instant at another rate",
-         [&](Project& p) { return error_of(set_transform(p, s.audio, {}, RationalTime{0, k30})); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"transform: instant at another rate",
-         [&](Project& p) { return error_of(set_transform(p, s.a, {}, RationalTime{0, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"crop: invalid rectangle beats an unknown clip",
-         [&](Project& p) { return error_of(set_clip_crop(p, kNoClip, bad_crop, false, false)); },
-         param_error("crop: kept region must lie inside the frame")},
-        {"crop: non-finite", [&](Project& p) { return error_of(set_clip_crop(p, s.a, {kNaN, 0, 1, 1}, false, false)); },
-         param_error("crop: non-finite component")},
-        {"crop: unknown clip", [&](Project& p) { return error_of(set_clip_crop(p, kNoClip, {}, true, false)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"crop: indexed on a missing track",
-         [&](Project& p) { return error_of(set_clip_crop(p, kOrphan, {}, true, false)); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"crop: audio track", [&](Project& p) { return error_of(set_clip_crop(p, s.audio, {}, true, false)); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"generator: unknown clip", [&](Project& p) { return error_of(set_generator(p, kNoClip, Generator::Text{})); },
-         ModelError::unknown_clip(kNoClip)},
-        {"generator: indexed on a missing track",
-         [&](Project& p) { return error_of(set_generator(p, kOrphan, Generator::Text{})); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"generator: media clip, even with an unfit generator",
-         [&](Project& p) { return error_of(set_generator(p, s.a, Generator::Text{})); },
-         ModelError::track_kind_mismatch(s.v1, TrackKind::Video)},
-        {"generator: media clip on an audio track",
-         [&](Project& p) { return error_of(set_generator(p, s.audio, Generator::Text{})); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"generator: text onto a sticker clip",
-         [&](Project& p) { return error_of(set_generator(p, s.solid, Generator::Text{})); },
-         ModelError::track_kind_mismatch(s.s1, TrackKind::Sticker)},
-        {"generator: effect onto a text clip",
-         [&](Project& p) { return error_of(set_generator(p, s.title, Generator::Effect{})); },
-         ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
-        {"generator: non-finite style value", [&](Project& p) { return error_of(set_generator(p, s.title, nan_text)); },
-         param_error("generator: non-finite value")},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"transform: invalid value beats an unknown clip",
+             [&](Project& p) { return error_of(set_transform(p, kNoClip, nan_scale, std::nullopt)); },
+             ModelError::invalid_transform("non-finite component")},
+            {"transform: value narrowed from a double to infinity",
+             [&](Project& p) { return error_of(set_transform(p, s.a, narrowed, std::nullopt)); },
+             ModelError::invalid_transform("non-finite component")},
+            {"transform: unknown clip",
+             [&](Project& p) { return error_of(set_transform(p, kNoClip, {}, std::nullopt)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"transform: indexed on a missing track",
+             [&](Project& p) { return error_of(set_transform(p, kOrphan, {}, std::nullopt)); },
+             ModelError::unknown_track(kGoneTrack)},
+            {"transform: audio track beats an instant at another rate",
+             [&](Project& p) {
+                 return error_of(set_transform(p, s.audio, {}, RationalTime{0, k30}));
+             },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"transform: instant at another rate",
+             [&](Project& p) {
+                 return error_of(set_transform(p, s.a, {}, RationalTime{0, k30}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"crop: invalid rectangle beats an unknown clip",
+             [&](Project& p) { return error_of(set_clip_crop(p, kNoClip, bad_crop, false, false)); },
+             param_error("crop: kept region must lie inside the frame")},
+            {"crop: non-finite",
+             [&](Project& p) {
+                 return error_of(set_clip_crop(p, s.a, {kNaN, 0, 1, 1}, false, false));
+             },
+             param_error("crop: non-finite component")},
+            {"crop: unknown clip", [&](Project& p) { return error_of(set_clip_crop(p, kNoClip, {}, true, false)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"crop: indexed on a missing track",
+             [&](Project& p) { return error_of(set_clip_crop(p, kOrphan, {}, true, false)); },
+             ModelError::unknown_track(kGoneTrack)},
+            {"crop: audio track", [&](Project& p) { return error_of(set_clip_crop(p, s.audio, {}, true, false)); },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"generator: unknown clip",
+             [&](Project& p) { return error_of(set_generator(p, kNoClip, Generator::Text{})); },
+             ModelError::unknown_clip(kNoClip)},
+            {"generator: indexed on a missing track",
+             [&](Project& p) { return error_of(set_generator(p, kOrphan, Generator::Text{})); },
+             ModelError::unknown_track(kGoneTrack)},
+            {"generator: media clip, even with an unfit generator",
+             [&](Project& p) { return error_of(set_generator(p, s.a, Generator::Text{})); },
+             ModelError::track_kind_mismatch(s.v1, TrackKind::Video)},
+            {"generator: media clip on an audio track",
+             [&](Project& p) { return error_of(set_generator(p, s.audio, Generator::Text{})); },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"generator: text onto a sticker clip",
+             [&](Project& p) { return error_of(set_generator(p, s.solid, Generator::Text{})); },
+             ModelError::track_kind_mismatch(s.s1, TrackKind::Sticker)},
+            {"generator: effect onto a text clip",
+             [&](Project& p) { return error_of(set_generator(p, s.title, Generator::Effect{})); },
+             ModelError::track_kind_mismatch(s.t1, TrackKind::Text)},
+            {"generator: non-finite style value",
+             [&](Project& p) { return error_of(set_generator(p, s.title, nan_text)); },
+             param_error("generator: non-finite value")},
+        });
 }
 
 TEST(PropertyRefusals, AudioBeatsPitchDenoise) {
     PropertyStage s;
     const ModelError volume_range = param_error("volume must be between 0 and 10");
     const ModelError media_only = param_error("volume requires a media-backed clip");
-    expect_refusals(s.project, {
-        {"volume above 10 beats a fade at another rate",
-         [&](Project& p) { return error_of(set_clip_audio(p, kNoClip, 10.000001f, RationalTime{0, k30}, tl(0))); },
-         volume_range},
-        {"volume NaN", [&](Project& p) { return error_of(set_clip_audio(p, s.a, kNaN, tl(0), tl(0))); }, volume_range},
-        {"volume negative", [&](Project& p) { return error_of(set_clip_audio(p, s.a, -0.5f, tl(0), tl(0))); },
-         volume_range},
-        {"fade_in at another rate beats fade_out's",
-         [&](Project& p) {
-             return error_of(set_clip_audio(p, kNoClip, 1.0f, RationalTime{0, k30}, RationalTime{0, {25, 1}}));
-         },
-         ModelError::rate_mismatch(k24, k30)},
-        {"fade_out at another rate beats an unknown clip",
-         [&](Project& p) { return error_of(set_clip_audio(p, kNoClip, std::nullopt, tl(0), RationalTime{0, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"unknown clip", [&](Project& p) { return error_of(set_clip_audio(p, kNoClip, std::nullopt, tl(0), tl(0))); },
-         ModelError::unknown_clip(kNoClip)},
-        {"indexed on a missing track is an unknown clip here",
-         [&](Project& p) { return error_of(set_clip_audio(p, kOrphan, std::nullopt, tl(0), tl(0))); },
-         ModelError::unknown_clip(kOrphan)},
-        {"generated clip with fades only",
-         [&](Project& p) { return error_of(set_clip_audio(p, s.title, std::nullopt, tl(1), tl(1))); }, media_only},
-        {"negative fade_in beats a long fade_out",
-         [&](Project& p) { return error_of(set_clip_audio(p, s.a, std::nullopt, tl(-1), tl(500))); },
-         param_error("fade_in must be ≥ 0")},
-        {"fade_in one tick longer than the clip",
-         [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(101), tl(0))); },
-         param_error("fade_in (101 ticks) is longer than the clip (100 ticks)")},
-        {"negative fade_out", [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(0), tl(-3))); },
-         param_error("fade_out must be ≥ 0")},
-        {"fade_out one tick longer than the clip",
-         [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(100), tl(101))); },
-         param_error("fade_out (101 ticks) is longer than the clip (100 ticks)")},
-        {"beats: unknown clip", [&](Project& p) { return error_of(set_clip_beats(p, kNoClip, {1})); },
-         ModelError::unknown_clip(kNoClip)},
-        {"beats: indexed on a missing track", [&](Project& p) { return error_of(set_clip_beats(p, kOrphan, {1})); },
-         ModelError::unknown_clip(kOrphan)},
-        {"beats: generated clip", [&](Project& p) { return error_of(set_clip_beats(p, s.title, {})); },
-         param_error("beats require a media-backed clip")},
-        {"pitch: unknown clip", [&](Project& p) { return error_of(set_clip_pitch(p, kNoClip, false)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"pitch: generated clip", [&](Project& p) { return error_of(set_clip_pitch(p, s.solid, false)); },
-         param_error("pitch lock requires a media-backed clip")},
-        {"denoise: unknown clip", [&](Project& p) { return error_of(set_clip_denoise(p, kOrphan, true)); },
-         ModelError::unknown_clip(kOrphan)},
-        {"denoise: generated clip", [&](Project& p) { return error_of(set_clip_denoise(p, s.title, true)); },
-         param_error("noise reduction requires a media-backed clip")},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"volume above 10 beats a fade at another rate",
+             [&](Project& p) {
+                 return error_of(set_clip_audio(p, kNoClip, 10.000001f, RationalTime{0, k30}, tl(0)));
+             },
+             volume_range},
+            {"volume NaN", [&](Project& p) { return error_of(set_clip_audio(p, s.a, kNaN, tl(0), tl(0))); },
+             volume_range},
+            {"volume negative", [&](Project& p) { return error_of(set_clip_audio(p, s.a, -0.5f, tl(0), tl(0))); },
+             volume_range},
+            {"fade_in at another rate beats fade_out's",
+             [&](Project& p) {
+                 return error_of(set_clip_audio(p, kNoClip, 1.0f, RationalTime{0, k30}, RationalTime{0, {25, 1}}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"fade_out at another rate beats an unknown clip",
+             [&](Project& p) {
+                 return error_of(set_clip_audio(p, kNoClip, std::nullopt, tl(0), RationalTime{0, k30}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"unknown clip",
+             [&](Project& p) { return error_of(set_clip_audio(p, kNoClip, std::nullopt, tl(0), tl(0))); },
+             ModelError::unknown_clip(kNoClip)},
+            {"indexed on a missing track is an unknown clip here",
+             [&](Project& p) { return error_of(set_clip_audio(p, kOrphan, std::nullopt, tl(0), tl(0))); },
+             ModelError::unknown_clip(kOrphan)},
+            {"generated clip with fades only",
+             [&](Project& p) { return error_of(set_clip_audio(p, s.title, std::nullopt, tl(1), tl(1))); }, media_only},
+            {"negative fade_in beats a long fade_out",
+             [&](Project& p) { return error_of(set_clip_audio(p, s.a, std::nullopt, tl(-1), tl(500))); },
+             param_error("fade_in must be ≥ 0")},
+            {"fade_in one tick longer than the clip",
+             [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(101), tl(0))); },
+             param_error("fade_in (101 ticks) is longer than the clip (100 ticks)")},
+            {"negative fade_out", [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(0), tl(-3))); },
+             param_error("fade_out must be ≥ 0")},
+            {"fade_out one tick longer than the clip",
+             [&](Project& p) { return error_of(set_clip_audio(p, s.a, 1.0f, tl(100), tl(101))); },
+             param_error("fade_out (101 ticks) is longer than the clip (100 ticks)")},
+            {"beats: unknown clip", [&](Project& p) { return error_of(set_clip_beats(p, kNoClip, {1})); },
+             ModelError::unknown_clip(kNoClip)},
+            {"beats: indexed on a missing track", [&](Project& p) { return error_of(set_clip_beats(p, kOrphan, {1})); },
+             ModelError::unknown_clip(kOrphan)},
+            {"beats: generated clip", [&](Project& p) { return error_of(set_clip_beats(p, s.title, {})); },
+             param_error("beats require a media-backed clip")},
+            {"pitch: unknown clip", [&](Project& p) { return error_of(set_clip_pitch(p, kNoClip, false)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"pitch: generated clip", [&](Project& p) { return error_of(set_clip_pitch(p, s.solid, false)); },
+             param_error("pitch lock requires a media-backed clip")},
+            {"denoise: unknown clip", [&](Project& p) { return error_of(set_clip_denoise(p, kOrphan, true)); },
+             ModelError::unknown_clip(kOrphan)},
+            {"denoise: generated clip", [&](Project& p) { return error_of(set_clip_denoise(p, s.title, true)); },
+             param_error("noise reduction requires a media-backed clip")},
+        });
 }
 
 TEST(PropertyRefusals, SpeedAndSpeedCurve) {
@@ -149,51 +169,89 @@ TEST(PropertyRefusals, SpeedAndSpeedCurve) {
     const ModelError positive = param_error("speed must be positive");
     Stage damaged;
     damaged.clip(damaged.c).speed = Rational{0, 1};
-    expect_refusals(s.project, {
-        {"speed 0/1 beats an unknown clip",
-         [&](Project& p) { return error_of(set_clip_speed(p, kNoClip, {0, 1}, false)); }, positive},
-        {"speed 1/0", [&](Project& p) { return error_of(set_clip_speed(p, s.a, {1, 0}, false)); }, positive},
-        {"speed -1/1", [&](Project& p) { return error_of(set_clip_speed(p, s.a, {-1, 1}, false)); }, positive},
-        {"speed 1/-1", [&](Project& p) { return error_of(set_clip_speed(p, s.a, {1, -1}, false)); }, positive},
-        {"speed: unknown clip", [&](Project& p) { return error_of(set_clip_speed(p, kNoClip, {2, 1}, false)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"speed: generated clip", [&](Project& p) { return error_of(set_clip_speed(p, s.title, {2, 1}, false)); },
-         param_error("speed requires a media-backed clip")},
-        {"speed: slower runs into the right neighbour",
-         [&](Project& p) { return error_of(set_clip_speed(p, s.a, {99, 100}, false)); },
-         ModelError::clip_overlap(s.v1)},
-        {"curve: empty keyframe list beats an unknown clip",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, kNoClip, keyframed({}))); },
-         param_error("keyframed param with no keyframes")},
-        {"curve: unsorted keyframes",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, keyframed({{500, 1.0f, {}}, {500, 2.0f, {}}}))); },
-         param_error("keyframes must be strictly sorted by tick")},
-        {"curve: keyframe tick 1001",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1001, 2.0f, {}}}))); },
-         param_error("speed ramp keyframe tick 1001 is outside 0..=1000")},
-        {"curve: keyframe tick -1 beats a bad value",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, keyframed({{-1, 0.0f, {}}, {10, 2.0f, {}}}))); },
-         param_error("speed ramp keyframe tick -1 is outside 0..=1000")},
-        {"curve: value 0.04",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1000, 0.04f, {}}}))); },
-         param_error("speed ramp value 0.04 must be within 0.05..=100")},
-        {"curve: constant 101", [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, ScalarParam(101.0f))); },
-         param_error("speed ramp value 101 must be within 0.05..=100")},
-        {"curve: constant NaN", [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, ScalarParam(kNaN))); },
-         param_error("speed ramp value NaN must be within 0.05..=100")},
-        {"curve: unknown clip", [&](Project& p) { return error_of(set_clip_speed_curve(p, kNoClip, std::nullopt)); },
-         ModelError::unknown_clip(kNoClip)},
-        {"curve: generated clip",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.solid, ScalarParam(2.0f))); },
-         param_error("speed ramps require a media-backed clip")},
-        {"curve: slow ramp runs into the right neighbour",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, speed_preset("hero"))); },
-         ModelError::clip_overlap(s.v1)},
-    });
-    expect_refusals(damaged.project, {
-        {"curve: stored speed with a zero numerator",
-         [&](Project& p) { return error_of(set_clip_speed_curve(p, damaged.c, std::nullopt)); }, positive},
-    });
+    expect_refusals(
+        s.project,
+        {
+            {"speed 0/1 beats an unknown clip",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, kNoClip, {0, 1}, false));
+             },
+             positive},
+            {"speed 1/0",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, s.a, {1, 0}, false));
+             },
+             positive},
+            {"speed -1/1",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, s.a, {-1, 1}, false));
+             },
+             positive},
+            {"speed 1/-1",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, s.a, {1, -1}, false));
+             },
+             positive},
+            {"speed: unknown clip",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, kNoClip, {2, 1}, false));
+             },
+             ModelError::unknown_clip(kNoClip)},
+            {"speed: generated clip",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, s.title, {2, 1}, false));
+             },
+             param_error("speed requires a media-backed clip")},
+            {"speed: slower runs into the right neighbour",
+             [&](Project& p) {
+                 return error_of(set_clip_speed(p, s.a, {99, 100}, false));
+             },
+             ModelError::clip_overlap(s.v1)},
+            {"curve: empty keyframe list beats an unknown clip",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, kNoClip, keyframed({}))); },
+             param_error("keyframed param with no keyframes")},
+            {"curve: unsorted keyframes",
+             [&](Project& p) {
+                 return error_of(set_clip_speed_curve(p, s.a, keyframed({{500, 1.0f, {}}, {500, 2.0f, {}}})));
+             },
+             param_error("keyframes must be strictly sorted by tick")},
+            {"curve: keyframe tick 1001",
+             [&](Project& p) {
+                 return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1001, 2.0f, {}}})));
+             },
+             param_error("speed ramp keyframe tick 1001 is outside 0..=1000")},
+            {"curve: keyframe tick -1 beats a bad value",
+             [&](Project& p) {
+                 return error_of(set_clip_speed_curve(p, s.a, keyframed({{-1, 0.0f, {}}, {10, 2.0f, {}}})));
+             },
+             param_error("speed ramp keyframe tick -1 is outside 0..=1000")},
+            {"curve: value 0.04",
+             [&](Project& p) {
+                 return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1000, 0.04f, {}}})));
+             },
+             param_error("speed ramp value 0.04 must be within 0.05..=100")},
+            {"curve: constant 101",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, ScalarParam(101.0f))); },
+             param_error("speed ramp value 101 must be within 0.05..=100")},
+            {"curve: constant NaN",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, ScalarParam(kNaN))); },
+             param_error("speed ramp value NaN must be within 0.05..=100")},
+            {"curve: unknown clip",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, kNoClip, std::nullopt)); },
+             ModelError::unknown_clip(kNoClip)},
+            {"curve: generated clip",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, s.solid, ScalarParam(2.0f))); },
+             param_error("speed ramps require a media-backed clip")},
+            {"curve: slow ramp runs into the right neighbour",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, s.a, speed_preset("hero"))); },
+             ModelError::clip_overlap(s.v1)},
+        });
+    expect_refusals(
+        damaged.project,
+        {
+            {"curve: stored speed with a zero numerator",
+             [&](Project& p) { return error_of(set_clip_speed_curve(p, damaged.c, std::nullopt)); }, positive},
+        });
 }
 
 TEST(PropertyRefusals, KeyframeTickAndParameters) {
@@ -209,148 +267,225 @@ TEST(PropertyRefusals, KeyframeTickAndParameters) {
     Stage stray;
     stray.clip(stray.c).timeline.start.rate = k30;
 
-    expect_refusals(s.project, {
-        {"keyframe_tick: instant at another rate beats an unknown clip",
-         [&](Project& p) { return error_of(keyframe_tick(p, kNoClip, RationalTime{5, k30})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"keyframe_tick: unknown clip", [&](Project& p) { return error_of(keyframe_tick(p, kNoClip, tl(5))); },
-         ModelError::unknown_clip(kNoClip)},
-        {"keyframe_tick: before the clip", [&](Project& p) { return error_of(keyframe_tick(p, s.b, tl(99))); },
-         param_error(fmt::format("keyframe position 99 is outside clip ClipId#{}", s.b.value()))},
-        {"keyframe_tick: at the clip's end", [&](Project& p) { return error_of(keyframe_tick(p, s.b, tl(200))); },
-         param_error(fmt::format("keyframe position 200 is outside clip ClipId#{}", s.b.value()))},
+    expect_refusals(
+        s.project,
+        {
+            {"keyframe_tick: instant at another rate beats an unknown clip",
+             [&](Project& p) {
+                 return error_of(keyframe_tick(p, kNoClip, RationalTime{5, k30}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"keyframe_tick: unknown clip", [&](Project& p) { return error_of(keyframe_tick(p, kNoClip, tl(5))); },
+             ModelError::unknown_clip(kNoClip)},
+            {"keyframe_tick: before the clip", [&](Project& p) { return error_of(keyframe_tick(p, s.b, tl(99))); },
+             param_error(fmt::format("keyframe position 99 is outside clip ClipId#{}", s.b.value()))},
+            {"keyframe_tick: at the clip's end", [&](Project& p) { return error_of(keyframe_tick(p, s.b, tl(200))); },
+             param_error(fmt::format("keyframe position 200 is outside clip ClipId#{}", s.b.value()))},
 
-        {"constant Volume: vec2 beats an unknown clip",
-         [&](Project& p) { return error_of(set_param_constant(p, kNoClip, ClipParam::Volume, ParamValue::vec2(1, 1))); },
-         scalar_only},
-        {"constant Volume: 11", [&](Project& p) { return error_of(set_param_constant(p, kNoClip, ClipParam::Volume, ParamValue::scalar(11))); },
-         volume_range},
-        {"constant Volume: unknown clip",
-         [&](Project& p) { return error_of(set_param_constant(p, kOrphan, ClipParam::Volume, ParamValue::scalar(1))); },
-         ModelError::unknown_clip(kOrphan)},
-        {"constant Volume: generated clip",
-         [&](Project& p) { return error_of(set_param_constant(p, s.title, ClipParam::Volume, ParamValue::scalar(1))); },
-         media_only},
-        {"constant: unknown clip",
-         [&](Project& p) { return error_of(set_param_constant(p, kNoClip, ClipParam::Scale, ParamValue::scalar(1))); },
-         ModelError::unknown_clip(kNoClip)},
-        {"constant: indexed on a missing track",
-         [&](Project& p) { return error_of(set_param_constant(p, kOrphan, ClipParam::Scale, ParamValue::scalar(1))); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"constant Speed on an audio clip: the track's kind first",
-         [&](Project& p) { return error_of(set_param_constant(p, s.audio, ClipParam::Speed, ParamValue::scalar(2))); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"constant Effect on an audio clip",
-         [&](Project& p) { return error_of(set_param_constant(p, s.audio, ClipParam::effect_param(0, 0), ParamValue::scalar(0.5f))); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"constant Speed on a video clip",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::Speed, ParamValue::scalar(2))); },
-         not_transform},
-        {"constant Position given a scalar",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::Position, ParamValue::scalar(2))); },
-         param_error("expected a vec2 value, got a scalar")},
-        {"constant Opacity above 1",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::Opacity, ParamValue::scalar(1.5f))); },
-         ModelError::invalid_transform("opacity must be in 0..=1")},
-        {"constant Effect: vec2 beats the effect position",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::effect_param(7, 0), ParamValue::vec2(1, 1))); },
-         scalar_only},
-        {"constant Effect: effect position out of range",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::effect_param(1, 0), ParamValue::scalar(1))); },
-         param_error("effect index 1 out of range")},
-        {"constant Effect: parameter position out of range",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::effect_param(0, 1), ParamValue::scalar(1))); },
-         param_error("effect 'vignette' has no parameter at index 1")},
-        {"constant Effect: value out of range",
-         [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::effect_param(0, 0), ParamValue::scalar(2))); },
-         param_error("amount = 2 out of range [0, 1]")},
+            {"constant Volume: vec2 beats an unknown clip",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, kNoClip, ClipParam::Volume, ParamValue::vec2(1, 1)));
+             },
+             scalar_only},
+            {"constant Volume: 11",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, kNoClip, ClipParam::Volume, ParamValue::scalar(11)));
+             },
+             volume_range},
+            {"constant Volume: unknown clip",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, kOrphan, ClipParam::Volume, ParamValue::scalar(1)));
+             },
+             ModelError::unknown_clip(kOrphan)},
+            {"constant Volume: generated clip",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.title, ClipParam::Volume, ParamValue::scalar(1)));
+             },
+             media_only},
+            {"constant: unknown clip",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, kNoClip, ClipParam::Scale, ParamValue::scalar(1)));
+             },
+             ModelError::unknown_clip(kNoClip)},
+            {"constant: indexed on a missing track",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, kOrphan, ClipParam::Scale, ParamValue::scalar(1)));
+             },
+             ModelError::unknown_track(kGoneTrack)},
+            {"constant Speed on an audio clip: the track's kind first",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.audio, ClipParam::Speed, ParamValue::scalar(2)));
+             },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"constant Effect on an audio clip",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_constant(p, s.audio, ClipParam::effect_param(0, 0), ParamValue::scalar(0.5f)));
+             },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"constant Speed on a video clip",
+             [&](Project& p) { return error_of(set_param_constant(p, s.a, ClipParam::Speed, ParamValue::scalar(2))); },
+             not_transform},
+            {"constant Position given a scalar",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::Position, ParamValue::scalar(2)));
+             },
+             param_error("expected a vec2 value, got a scalar")},
+            {"constant Opacity above 1",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::Opacity, ParamValue::scalar(1.5f)));
+             },
+             ModelError::invalid_transform("opacity must be in 0..=1")},
+            {"constant Effect: vec2 beats the effect position",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::effect_param(7, 0), ParamValue::vec2(1, 1)));
+             },
+             scalar_only},
+            {"constant Effect: effect position out of range",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::effect_param(1, 0), ParamValue::scalar(1)));
+             },
+             param_error("effect index 1 out of range")},
+            {"constant Effect: parameter position out of range",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::effect_param(0, 1), ParamValue::scalar(1)));
+             },
+             param_error("effect 'vignette' has no parameter at index 1")},
+            {"constant Effect: value out of range",
+             [&](Project& p) {
+                 return error_of(set_param_constant(p, s.a, ClipParam::effect_param(0, 0), ParamValue::scalar(2)));
+             },
+             param_error("amount = 2 out of range [0, 1]")},
 
-        {"keyframe Volume: bad easing beats a vec2 value",
-         [&](Project& p) { return error_of(set_param_keyframe(p, kNoClip, ClipParam::Volume, tl(0), ParamValue::vec2(1, 1), bad_easing)); },
-         bezier_error},
-        {"keyframe Volume: vec2 beats the range",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(0), ParamValue::vec2(11, 1), {})); },
-         scalar_only},
-        {"keyframe Volume: NaN",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(0), ParamValue::scalar(kNaN), {})); },
-         volume_range},
-        {"keyframe Volume: unknown clip",
-         [&](Project& p) { return error_of(set_param_keyframe(p, kNoClip, ClipParam::Volume, tl(0), ParamValue::scalar(1), {})); },
-         ModelError::unknown_clip(kNoClip)},
-        {"keyframe Volume: generated clip beats an instant outside",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.title, ClipParam::Volume, tl(500), ParamValue::scalar(1), {})); },
-         media_only},
-        {"keyframe Volume: instant outside the clip",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(100), ParamValue::scalar(1), {})); },
-         param_error(fmt::format("keyframe position 100 is outside clip ClipId#{}", s.a.value()))},
-        {"keyframe: indexed on a missing track",
-         [&](Project& p) { return error_of(set_param_keyframe(p, kOrphan, ClipParam::Scale, tl(0), ParamValue::scalar(1), {})); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"keyframe: audio track beats an instant outside",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.audio, ClipParam::Scale, tl(500), ParamValue::scalar(1), {})); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"keyframe: instant at another rate beats a bad value",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, RationalTime{0, k30}, ParamValue::scalar(-1), {})); },
-         ModelError::rate_mismatch(k24, k30)},
-        {"keyframe: instant outside beats a bad value",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, tl(-1), ParamValue::scalar(-1), {})); },
-         param_error(fmt::format("keyframe position -1 is outside clip ClipId#{}", s.a.value()))},
-        {"keyframe Scale: bad easing beats a bad value",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, tl(3), ParamValue::scalar(-1), bad_easing)); },
-         bezier_error},
-        {"keyframe Scale: not positive",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, tl(3), ParamValue::scalar(0), {})); },
-         ModelError::invalid_transform("scale must be positive")},
-        {"keyframe Speed", [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::Speed, tl(3), ParamValue::scalar(1), {})); },
-         not_transform},
-        {"keyframe Effect: vec2",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3), ParamValue::vec2(0, 0), {})); },
-         scalar_only},
-        {"keyframe Effect: effect position out of range",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(3, 0), tl(3), ParamValue::scalar(0), {})); },
-         param_error("effect index 3 out of range")},
-        {"keyframe Effect: value checked before the easing",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3), ParamValue::scalar(5), bad_easing)); },
-         param_error("amount = 5 out of range [0, 1]")},
-        {"keyframe Effect: bad easing",
-         [&](Project& p) { return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3), ParamValue::scalar(0.5f), bad_easing)); },
-         bezier_error},
+            {"keyframe Volume: bad easing beats a vec2 value",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_keyframe(p, kNoClip, ClipParam::Volume, tl(0), ParamValue::vec2(1, 1), bad_easing));
+             },
+             bezier_error},
+            {"keyframe Volume: vec2 beats the range",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(0), ParamValue::vec2(11, 1), {}));
+             },
+             scalar_only},
+            {"keyframe Volume: NaN",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(0), ParamValue::scalar(kNaN), {}));
+             },
+             volume_range},
+            {"keyframe Volume: unknown clip",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, kNoClip, ClipParam::Volume, tl(0), ParamValue::scalar(1), {}));
+             },
+             ModelError::unknown_clip(kNoClip)},
+            {"keyframe Volume: generated clip beats an instant outside",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.title, ClipParam::Volume, tl(500), ParamValue::scalar(1), {}));
+             },
+             media_only},
+            {"keyframe Volume: instant outside the clip",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Volume, tl(100), ParamValue::scalar(1), {}));
+             },
+             param_error(fmt::format("keyframe position 100 is outside clip ClipId#{}", s.a.value()))},
+            {"keyframe: indexed on a missing track",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, kOrphan, ClipParam::Scale, tl(0), ParamValue::scalar(1), {}));
+             },
+             ModelError::unknown_track(kGoneTrack)},
+            {"keyframe: audio track beats an instant outside",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.audio, ClipParam::Scale, tl(500), ParamValue::scalar(1), {}));
+             },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"keyframe: instant at another rate beats a bad value",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_keyframe(p, s.a, ClipParam::Scale, RationalTime{0, k30}, ParamValue::scalar(-1), {}));
+             },
+             ModelError::rate_mismatch(k24, k30)},
+            {"keyframe: instant outside beats a bad value",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, tl(-1), ParamValue::scalar(-1), {}));
+             },
+             param_error(fmt::format("keyframe position -1 is outside clip ClipId#{}", s.a.value()))},
+            {"keyframe Scale: bad easing beats a bad value",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_keyframe(p, s.a, ClipParam::Scale, tl(3), ParamValue::scalar(-1), bad_easing));
+             },
+             bezier_error},
+            {"keyframe Scale: not positive",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Scale, tl(3), ParamValue::scalar(0), {}));
+             },
+             ModelError::invalid_transform("scale must be positive")},
+            {"keyframe Speed",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::Speed, tl(3), ParamValue::scalar(1), {}));
+             },
+             not_transform},
+            {"keyframe Effect: vec2",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3), ParamValue::vec2(0, 0), {}));
+             },
+             scalar_only},
+            {"keyframe Effect: effect position out of range",
+             [&](Project& p) {
+                 return error_of(
+                     set_param_keyframe(p, s.a, ClipParam::effect_param(3, 0), tl(3), ParamValue::scalar(0), {}));
+             },
+             param_error("effect index 3 out of range")},
+            {"keyframe Effect: value checked before the easing",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3), ParamValue::scalar(5),
+                                                    bad_easing));
+             },
+             param_error("amount = 5 out of range [0, 1]")},
+            {"keyframe Effect: bad easing",
+             [&](Project& p) {
+                 return error_of(set_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3),
+                                                    ParamValue::scalar(0.5f), bad_easing));
+             },
+             bezier_error},
 
-        {"remove Volume: unknown clip",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, kOrphan, ClipParam::Volume, tl(0))); },
-         ModelError::unknown_clip(kOrphan)},
-        {"remove Volume: generated clip",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.title, ClipParam::Volume, tl(0))); }, media_only},
-        {"remove Volume: outside the clip",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.b, ClipParam::Volume, tl(0))); },
-         param_error(fmt::format("keyframe position 0 is outside clip ClipId#{}", s.b.value()))},
-        {"remove Volume: no keyframe names the timeline tick",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.b, ClipParam::Volume, tl(150))); },
-         param_error("no volume keyframe at 150 to remove")},
-        {"remove: indexed on a missing track",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, kOrphan, ClipParam::Scale, tl(0))); },
-         ModelError::unknown_track(kGoneTrack)},
-        {"remove: audio track",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.audio, ClipParam::Scale, tl(0))); },
-         ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
-        {"remove Effect: position out of range",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::effect_param(1, 0), tl(3))); },
-         param_error("effect index 1 out of range")},
-        {"remove Effect: no keyframe",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3))); },
-         param_error("no keyframe at tick 3 on vignette.amount")},
-        {"remove Rotation: no keyframe",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::Rotation, tl(3))); },
-         param_error("no Rotation keyframe at tick 3")},
-        {"remove Volume on an audio clip is not refused for the track: no keyframe",
-         [&](Project& p) { return error_of(remove_param_keyframe(p, s.audio, ClipParam::Volume, tl(3))); },
-         param_error("no volume keyframe at 3 to remove")},
-    });
+            {"remove Volume: unknown clip",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, kOrphan, ClipParam::Volume, tl(0))); },
+             ModelError::unknown_clip(kOrphan)},
+            {"remove Volume: generated clip",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.title, ClipParam::Volume, tl(0))); },
+             media_only},
+            {"remove Volume: outside the clip",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.b, ClipParam::Volume, tl(0))); },
+             param_error(fmt::format("keyframe position 0 is outside clip ClipId#{}", s.b.value()))},
+            {"remove Volume: no keyframe names the timeline tick",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.b, ClipParam::Volume, tl(150))); },
+             param_error("no volume keyframe at 150 to remove")},
+            {"remove: indexed on a missing track",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, kOrphan, ClipParam::Scale, tl(0))); },
+             ModelError::unknown_track(kGoneTrack)},
+            {"remove: audio track",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.audio, ClipParam::Scale, tl(0))); },
+             ModelError::track_kind_mismatch(s.a1, TrackKind::Audio)},
+            {"remove Effect: position out of range",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::effect_param(1, 0), tl(3))); },
+             param_error("effect index 1 out of range")},
+            {"remove Effect: no keyframe",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::effect_param(0, 0), tl(3))); },
+             param_error("no keyframe at tick 3 on vignette.amount")},
+            {"remove Rotation: no keyframe",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.a, ClipParam::Rotation, tl(3))); },
+             param_error("no Rotation keyframe at tick 3")},
+            {"remove Volume on an audio clip is not refused for the track: no keyframe",
+             [&](Project& p) { return error_of(remove_param_keyframe(p, s.audio, ClipParam::Volume, tl(3))); },
+             param_error("no volume keyframe at 3 to remove")},
+        });
     expect_refusals(stray.project, {
-        {"keyframe_tick: clip held at another rate than the instant",
-         [&](Project& p) { return error_of(keyframe_tick(p, stray.c, tl(310))); },
-         ModelError::rate_mismatch(k24, k30)},
-    });
+                                       {"keyframe_tick: clip held at another rate than the instant",
+                                        [&](Project& p) { return error_of(keyframe_tick(p, stray.c, tl(310))); },
+                                        ModelError::rate_mismatch(k24, k30)},
+                                   });
 }
 
 // ---------------------------------------------------------------- behaviour
@@ -361,11 +496,8 @@ TEST(SetTransform, InstantIsClampedIntoTheClip) {
         std::int64_t clip_start, clip_duration, instant, tick;
     };
     const Case cases[] = {
-        {"inside", 100, 100, 130, 30},
-        {"before the start", 100, 100, 50, 0},
-        {"at the end", 100, 100, 200, 99},
-        {"after the end", 100, 100, 1000, 99},
-        {"one-tick clip", 100, 1, 500, 0},
+        {"inside", 100, 100, 130, 30},         {"before the start", 100, 100, 50, 0}, {"at the end", 100, 100, 200, 99},
+        {"after the end", 100, 100, 1000, 99}, {"one-tick clip", 100, 1, 500, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,8 +660,8 @@ TEST(KeyframeOperations, TicksAreClipRelative) {
     EXPECT_EQ(keyframe_tick(s.project, s.b, tl(100)).value(), 0);
     EXPECT_EQ(keyframe_tick(s.project, s.b, tl(199)).value(), 99);
 
-    ASSERT_TRUE(set_param_keyframe(s.project, s.b, ClipParam::Volume, tl(120), ParamValue::scalar(0.5f),
-                                   Easing::ease_in()));
+    ASSERT_TRUE(
+        set_param_keyframe(s.project, s.b, ClipParam::Volume, tl(120), ParamValue::scalar(0.5f), Easing::ease_in()));
     ASSERT_TRUE(set_param_keyframe(s.project, s.b, ClipParam::Volume, tl(110), ParamValue::scalar(2.0f), {}));
     const auto& volume = *s.project.clip(s.b)->volume.keyframes();
     ASSERT_EQ(volume.size(), 2u);
@@ -540,8 +672,8 @@ TEST(KeyframeOperations, TicksAreClipRelative) {
     // Removing the last keyframe leaves its value as the constant.
     EXPECT_EQ(s.project.clip(s.b)->volume, ScalarParam(0.5f));
 
-    ASSERT_TRUE(set_param_keyframe(s.project, s.b, ClipParam::effect_param(0, 1), tl(150),
-                                   ParamValue::scalar(3.0f), Easing::ease_out()));
+    ASSERT_TRUE(set_param_keyframe(s.project, s.b, ClipParam::effect_param(0, 1), tl(150), ParamValue::scalar(3.0f),
+                                   Easing::ease_out()));
     const ScalarParam& intensity = s.project.clip(s.b)->effects[0].params.at("intensity");
     EXPECT_EQ(*intensity.keyframes(), (ScalarParam::KeyframeList{{50, 3.0f, Easing::ease_out()}}));
     ASSERT_TRUE(remove_param_keyframe(s.project, s.b, ClipParam::effect_param(0, 1), tl(150)));

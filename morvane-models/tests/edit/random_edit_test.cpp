@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -18,10 +18,9 @@
 namespace morvane::models::testing {
 namespace {
 
-constexpr std::array<Rational, 4> kRates = {Rational{24, 1}, Rational{30, 1}, Rational{25, 1},
-                                            Rational{30000, 1001}};
-constexpr std::array<TrackKind, 7> kKinds = {TrackKind::Video,  TrackKind::Video,  TrackKind::Audio,
-                                             TrackKind::Text,   TrackKind::Sticker, TrackKind::Effect,
+constexpr std::array<Rational, 4> kRates = {Rational{24, 1}, Rational{30, 1}, Rational{25, 1}, Rational{30000, 1001}};
+constexpr std::array<TrackKind, 7> kKinds = {TrackKind::Video,     TrackKind::Video,   TrackKind::Audio,
+                                             TrackKind::Text,      TrackKind::Sticker, TrackKind::Effect,
                                              TrackKind::Adjustment};
 constexpr std::array<std::string_view, 5> kEffectIds = {"gaussian_blur", "glow", "mirror", "grain", "unknown"};
 constexpr std::array<std::string_view, 4> kTransitionIds = {"crossfade", "slide", "wipe_up", "fade"};
@@ -282,8 +281,9 @@ Project random_project(Random& rng) {
             (void)add_clip(p, track, media, args.source(media), args.start_on(track));
         } else {
             const TrackId track = args.track();
-            (void)add_generated(p, track, args.generator_for(track),
-                                TimeRange{args.start_on(track), RationalTime{rng.between(1, 100), p.timeline.frame_rate}});
+            (void)add_generated(
+                p, track, args.generator_for(track),
+                TimeRange{args.start_on(track), RationalTime{rng.between(1, 100), p.timeline.frame_rate}});
         }
     }
     return p;
@@ -308,8 +308,7 @@ Outcome step(Random& rng, Project& p, const Project& before) {
     if (op == 20) {
         clip = args.clip_where([](const Track&, const Clip& c) {
             return c.volume.is_keyframed() || c.transform.position.is_keyframed() || c.transform.scale.is_keyframed() ||
-                   c.transform.opacity.is_keyframed() ||
-                   std::ranges::any_of(c.effects, [](const EffectInstance& e) {
+                   c.transform.opacity.is_keyframed() || std::ranges::any_of(c.effects, [](const EffectInstance& e) {
                        return std::ranges::any_of(e.params, [](const auto& kv) { return kv.second.is_keyframed(); });
                    });
         });
@@ -350,8 +349,9 @@ Outcome step(Random& rng, Project& p, const Project& before) {
         case 3: {
             TimeRange range = args.range();
             if (old && rng.chance(0.7))
-                range = TimeRange{RationalTime{old->timeline.start.value + rng.between(-30, 30), args.rate()},
-                                  RationalTime{old->timeline.duration.value + rng.between(-30, 30), p.timeline.frame_rate}};
+                range =
+                    TimeRange{RationalTime{old->timeline.start.value + rng.between(-30, 30), args.rate()},
+                              RationalTime{old->timeline.duration.value + rng.between(-30, 30), p.timeline.frame_rate}};
             return {error_of(trim_clip(p, clip, range)), "trim_clip"};
         }
         case 4: {
@@ -414,8 +414,8 @@ Outcome step(Random& rng, Project& p, const Project& before) {
             return {error_of(r), "ripple_delete"};
         }
         case 8: {
-            ClipTransform t{{args.value(-1, 1), args.value(-1, 1)}, {0.5f, 0.5f}, args.value(-0.2f, 3), 0,
-                            args.value(-0.1f, 1.1f)};
+            ClipTransform t{
+                {args.value(-1, 1), args.value(-1, 1)}, {0.5f, 0.5f}, args.value(-0.2f, 3), 0, args.value(-0.1f, 1.1f)};
             std::optional<RationalTime> at;
             if (rng.chance(0.5)) at = args.tick();
             return {error_of(set_transform(p, clip, t, at)), "set_transform"};
@@ -447,7 +447,8 @@ Outcome step(Random& rng, Project& p, const Project& before) {
         }
         case 13: return {error_of(set_clip_pitch(p, clip, rng.chance(0.5))), "set_clip_pitch"};
         case 14: {
-            const Rational speed{static_cast<std::int32_t>(rng.between(-1, 5)), static_cast<std::int32_t>(rng.between(-1, 4))};
+            const Rational speed{static_cast<std::int32_t>(rng.between(-1, 5)),
+                                 static_cast<std::int32_t>(rng.between(-1, 4))};
             return {error_of(set_clip_speed(p, clip, speed, rng.chance(0.5))), "set_clip_speed"};
         }
         case 15: {
@@ -498,7 +499,8 @@ Outcome step(Random& rng, Project& p, const Project& before) {
                 for (std::uint32_t e = 0; e < old->effects.size(); ++e) {
                     const EffectSpec* spec = effect_spec(old->effects[e].effect_id);
                     for (std::uint32_t i = 0; spec && i < spec->params.size(); ++i)
-                        if (auto it = old->effects[e].params.find(spec->params[i].id); it != old->effects[e].params.end())
+                        if (auto it = old->effects[e].params.find(spec->params[i].id);
+                            it != old->effects[e].params.end())
                             collect(ClipParam::effect_param(e, i), it->second);
                 }
             }
@@ -524,8 +526,7 @@ Outcome step(Random& rng, Project& p, const Project& before) {
                     "set_effect_param"};
         case 24: return {error_of(add_transition(p, clip, rng.pick(kTransitionIds))), "add_transition"};
         case 25: return {error_of(remove_transition(p, clip)), "remove_transition"};
-        case 26:
-            return {error_of(set_transition_duration(p, clip, rng.between(-10, 100))), "set_transition_duration"};
+        case 26: return {error_of(set_transition_duration(p, clip, rng.between(-10, 100))), "set_transition_duration"};
         default: {
             // The bookkeeping round trip: snapshot, prune, restore.
             const TransitionSnapshot snapshot = transitions_snapshot(p);

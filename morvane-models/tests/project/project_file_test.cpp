@@ -38,9 +38,8 @@ void spit(const fs::path& path, std::string_view text) {
 class ProjectFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("morvane-project-file-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("morvane-project-file-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -81,8 +80,9 @@ TEST_F(ProjectFile, EveryRecordSavesLoadsEqualAndSavesIdentically) {
     EXPECT_EQ(slurp(second), text);
     EXPECT_TRUE(text.ends_with("}\n"));
     EXPECT_FALSE(text.ends_with("\n\n"));
-    EXPECT_TRUE(text.starts_with("{\n  \"schema\": {\n    \"version\": 2,\n    \"kind\": \"morvane.project\",\n"
-                                 "    \"extensions\": [\n      \"beta\",\n      \"x.y\"\n    ]\n  },\n  \"id\": "))
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"schema\": {\n    \"version\": 2,\n    \"kind\": \"morvane.project\",\n"
+                         "    \"extensions\": [\n      \"beta\",\n      \"x.y\"\n    ]\n  },\n  \"id\": "))
         << text.substr(0, 200);
     // Spot checks of forms inside: floats, escapes, sorted pairs.
     EXPECT_NE(text.find("\"height\": 1e+13"), std::string::npos);
@@ -179,7 +179,8 @@ TEST(ProjectFileSchema, AcceptedForms) {
 }
 
 TEST(ProjectFileSchema, RefusedForms) {
-    const std::string no_form = "invalid project file: invalid schema: data did not match any variant of untagged enum Repr";
+    const std::string no_form =
+        "invalid project file: invalid schema: data did not match any variant of untagged enum Repr";
     auto unsupported = [](std::string found) {
         return "invalid project file: unsupported project schema (found " + found +
                ", expected ProjectSchema { version: 2, kind: \"morvane.project\", extensions: [] })";
@@ -201,7 +202,8 @@ TEST(ProjectFileSchema, RefusedForms) {
          strip(unsupported(R"(ProjectSchema { version: 3, kind: "morvane.project", extensions: [] })"))},
         {R"("schema": {"version": 2, "kind": "other", "extensions": ["q"]})",
          strip(unsupported(R"(ProjectSchema { version: 2, kind: "other", extensions: ["q"] })"))},
-        {R"("schema": 0)", strip(unsupported(R"(ProjectSchema { version: 0, kind: "morvane.project", extensions: [] })"))},
+        {R"("schema": 0)",
+         strip(unsupported(R"(ProjectSchema { version: 0, kind: "morvane.project", extensions: [] })"))},
         {R"("schema": 3, "schema_version": 2)",
          strip(unsupported(R"(ProjectSchema { version: 3, kind: "morvane.project", extensions: [] })"))},
         {R"("schema": 2, "schema_version": 2)", "invalid project file: duplicate field `schema`"},
@@ -227,8 +229,10 @@ TEST(ProjectFileSchema, DocumentsWithoutSchemaOrSyntax) {
               "invalid project file: missing field `timeline`");
     EXPECT_EQ(loaded_message(R"({"schema": 2, "id": 9, "name": "n", "media": [], "timeline": 0})"),
               "invalid project file: invalid type: integer `0`, expected struct Timeline");
-    EXPECT_EQ(loaded_message(R"({"schema": 2, "id": 9, "name": "n", "media": [], "timeline": {"frame_rate": [24, 1], "tracks": [], "order": [], "clip_index": []}})"),
-              "invalid project file: missing field `metadata`");
+    EXPECT_EQ(
+        loaded_message(
+            R"({"schema": 2, "id": 9, "name": "n", "media": [], "timeline": {"frame_rate": [24, 1], "tracks": [], "order": [], "clip_index": []}})"),
+        "invalid project file: missing field `metadata`");
     EXPECT_EQ(loaded_message(std::string(R"({"schema": 2, "id": 9, "name": "n)") + "\xff" + R"(", "metadata": {}})"),
               "invalid project file: stream did not contain valid UTF-8");
     EXPECT_EQ(loaded_message(std::string(R"([2, 9, "n", {}, [], [[24, 1], [], [], []]])")),
@@ -243,7 +247,8 @@ TEST(ProjectFileSchema, PositionalProjectRecordBehindASchemaMember) {
     EXPECT_EQ(project->id, ProjectId(9));
     EXPECT_EQ(json::from_text<Project>(R"([2, 9, "n", {}, []])").error().message,
               "invalid length 5, expected struct Project with 6 elements");
-    EXPECT_EQ(json::from_text<Project>("true").error().message, "invalid type: boolean `true`, expected struct Project");
+    EXPECT_EQ(json::from_text<Project>("true").error().message,
+              "invalid type: boolean `true`, expected struct Project");
 }
 
 // ---------------------------------------------------------------- older wrapper
@@ -258,9 +263,11 @@ TEST(ProjectFileLegacy, WrapperTable) {
     const std::vector<Case> table = {
         {R"({"project": {)" + inner + R"(}, "version": 1})", "loaded", {1, "morvane.project", {}}},
         {R"({"project": {)" + inner + R"(, "schema": {"version": 0, "kind": "x", "extensions": ["e"]}}, "version": 2})",
-         "loaded", {2, "morvane.project", {}}},
+         "loaded",
+         {2, "morvane.project", {}}},
         {R"({"project": {)" + inner + R"(, "schema": {"version": 1, "kind": "morvane.project"}}, "version": 2})",
-         "loaded", {1, "morvane.project", {}}},
+         "loaded",
+         {1, "morvane.project", {}}},
         {R"({"project": {)" + inner + R"(, "schema": 0}, "version": 2})",
          "unsupported project schema (found ProjectSchema { version: 0, kind: \"morvane.project\", extensions: [] }, "
          "expected ProjectSchema { version: 2, kind: \"morvane.project\", extensions: [] })",
@@ -274,10 +281,13 @@ TEST(ProjectFileLegacy, WrapperTable) {
          "expected ProjectSchema { version: 2, kind: \"morvane.project\", extensions: [] })",
          {}},
         {R"({"project": {)" + inner + R"(}, "version": 99999999999})",
-         "invalid project file: invalid schema: data did not match any variant of untagged enum Repr", {}},
+         "invalid project file: invalid schema: data did not match any variant of untagged enum Repr",
+         {}},
         {R"({"project": [1], "version": 1})", "invalid project file: missing schema", {}},
         // Not a wrapper: a schema beside it, or no outer version.
-        {R"({"project": {)" + inner + R"(}, "version": 1, "schema": 2})", "invalid project file: missing field `id`", {}},
+        {R"({"project": {)" + inner + R"(}, "version": 1, "schema": 2})",
+         "invalid project file: missing field `id`",
+         {}},
         {R"({"project": {)" + inner + R"(}})", "invalid project file: missing schema", {}},
     };
     for (const Case& c : table) {
@@ -310,19 +320,23 @@ TEST(ProjectFileDamaged, RefusedBeforeTheyCanMisbehave) {
                                   "timeline": [[5, [24, 1]], [10, [24, 1]]]})";
     auto project = [](std::string rate, std::string tracks, std::string index, std::string extra = "") {
         return R"({"schema": 2, "id": 1, "name": "d", "metadata": {}, "media": [)" + extra +
-               R"(], "timeline": {"frame_rate": )" + rate + R"(, "tracks": [)" + tracks + R"(], "order": [1], "clip_index": [)" +
-               index + "]}}";
+               R"(], "timeline": {"frame_rate": )" + rate + R"(, "tracks": [)" + tracks +
+               R"(], "order": [1], "clip_index": [)" + index + "]}}";
     };
     auto track = [](std::string clips) {
-        return R"([1, {"id": 1, "kind": "Video", "name": "", "enabled": true, "muted": false, "clips": [)" + clips + "]}]";
+        return R"([1, {"id": 1, "kind": "Video", "name": "", "enabled": true, "muted": false, "clips": [)" + clips +
+               "]}]";
     };
     const std::string speed0 = R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
                                    "timeline": [[0, [24, 1]], [10, [24, 1]]], "speed": [1, 0]})";
-    const std::string no_keyframes = R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
+    const std::string no_keyframes =
+        R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
                                          "timeline": [[0, [24, 1]], [10, [24, 1]]], "volume": {"kf": []}})";
-    const std::string huge_scale = R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
+    const std::string huge_scale =
+        R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
                                        "timeline": [[0, [24, 1]], [10, [24, 1]]], "transform": {"scale": 1e39}})";
-    const std::string huge_crop = R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
+    const std::string huge_crop =
+        R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
                                       "timeline": [[0, [24, 1]], [10, [24, 1]]], "crop": [0, 0, 1e39, 1]})";
     const std::string beyond = R"({"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
                                    "timeline": [[9223372036854775800, [24, 1]], [10, [24, 1]]]})";
@@ -398,7 +412,8 @@ TEST_F(ProjectFile, UnwritableDocumentLeavesTheOldFileUntouched) {
     const fs::path path = dir / "p.morvane";
     spit(path, "old content");
     Project p("P", fps(24));
-    p.add_media(MediaSource{MediaId(1), fs::path(std::string("/m/\xc3\x28.mp4")), 1, 1, fps(25), {1, fps(25)}, false, false});
+    p.add_media(
+        MediaSource{MediaId(1), fs::path(std::string("/m/\xc3\x28.mp4")), 1, 1, fps(25), {1, fps(25)}, false, false});
     auto r = p.save_to_file(path);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().kind, IoError::Kind::Other);
@@ -416,7 +431,8 @@ TEST_F(ProjectFile, FailedWriteLeavesTheOldFileIntact) {
     // fail part-way, as a full disk would.
     Project big = rich_project();
     for (int i = 0; i < 200; ++i)
-        big.add_media(MediaSource{MediaId(10'000 + i), "/m/" + std::to_string(i), 1, 1, fps(25), {1, fps(25)}, false, false});
+        big.add_media(
+            MediaSource{MediaId(10'000 + i), "/m/" + std::to_string(i), 1, 1, fps(25), {1, fps(25)}, false, false});
     struct rlimit old_limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     auto old_handler = std::signal(SIGXFSZ, SIG_IGN);

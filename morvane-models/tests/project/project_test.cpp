@@ -140,9 +140,8 @@ TEST(MediaSourceJson, FormsAndRefusals) {
     MediaSource still = source(4, "/p/still.png");
     still.is_image = true;
     const std::string image_text = *json::to_text(still, json::Style::Compact);
-    EXPECT_EQ(image_text,
-              R"({"id":4,"path":"/p/still.png","width":1920,"height":1080,"frame_rate":{"num":25,"den":1},)"
-              R"("duration":{"value":250,"rate":{"num":25,"den":1}},"has_audio":true,"is_image":true})");
+    EXPECT_EQ(image_text, R"({"id":4,"path":"/p/still.png","width":1920,"height":1080,"frame_rate":{"num":25,"den":1},)"
+                          R"("duration":{"value":250,"rate":{"num":25,"den":1}},"has_audio":true,"is_image":true})");
     EXPECT_EQ(*json::from_text<MediaSource>(image_text), still);
     EXPECT_EQ(json::to_text(source(4, "/p/a.mp4"), json::Style::Compact)->find("is_image"), std::string::npos);
 

@@ -17,10 +17,10 @@ inline Project rich_project(std::uint64_t base = 1000) {
 
     p.add_media(MediaSource{MediaId(id(1)), "/media/clip one.mp4", 1920, 1080, fps(30000, 1001),
                             RationalTime{9000, fps(30000, 1001)}, true, false});
-    p.add_media(MediaSource{MediaId(id(2)), "/media/still.png", 640, 480, fps(25), RationalTime{1, fps(25)}, false,
-                            true});
+    p.add_media(
+        MediaSource{MediaId(id(2)), "/media/still.png", 640, 480, fps(25), RationalTime{1, fps(25)}, false, true});
 
-    const TrackKind kinds[] = {TrackKind::Video, TrackKind::Audio,  TrackKind::Text,      TrackKind::Sticker,
+    const TrackKind kinds[] = {TrackKind::Video,  TrackKind::Audio,  TrackKind::Text,      TrackKind::Sticker,
                                TrackKind::Effect, TrackKind::Filter, TrackKind::Adjustment};
     for (std::uint64_t i = 0; i < 7; ++i) {
         Track t(TrackId(id(10 + i)), kinds[i], std::string(name(kinds[i])) + " track");
@@ -36,7 +36,8 @@ inline Project rich_project(std::uint64_t base = 1000) {
     }
 
     // Video: a keyframed, cropped, retimed clip abutting a still image.
-    Clip a(ClipId(id(100)), ClipSource::media(MediaId(id(1)), TimeRange{{30, fps(30000, 1001)}, {300, fps(30000, 1001)}}),
+    Clip a(ClipId(id(100)),
+           ClipSource::media(MediaId(id(1)), TimeRange{{30, fps(30000, 1001)}, {300, fps(30000, 1001)}}),
            TimeRange{{0, rate}, {150, rate}});
     a.link = LinkId(id(500));
     a.transform.position.set_keyframe(0, Vec2{0.0f, 0.0f}, Easing::ease_in_out());
@@ -75,7 +76,8 @@ inline Project rich_project(std::uint64_t base = 1000) {
     (void)p.timeline.add_clip(TrackId(id(10)), b);
     p.timeline.track_mut(TrackId(id(10)))->transitions.push_back({a.id, b.id, "crossfade", 12});
 
-    Clip audio(ClipId(id(102)), ClipSource::media(MediaId(id(1)), TimeRange{{30, fps(30000, 1001)}, {300, fps(30000, 1001)}}),
+    Clip audio(ClipId(id(102)),
+               ClipSource::media(MediaId(id(1)), TimeRange{{30, fps(30000, 1001)}, {300, fps(30000, 1001)}}),
                TimeRange{{0, rate}, {150, rate}});
     audio.link = LinkId(id(500));
     audio.volume.set_constant(0.5f);
@@ -87,9 +89,11 @@ inline Project rich_project(std::uint64_t base = 1000) {
     text.style.stroke = TextStroke{{0, 0, 0, 255}, 0.05f};
     text.style.shadow = TextShadow{{0, 0, 0, 128}, 0.1f, 0.02f};
     (void)p.timeline.add_clip(TrackId(id(12)), generated_clip(id(103), text, 10, 60, rate));
-    (void)p.timeline.add_clip(TrackId(id(13)), generated_clip(id(104), Generator::SolidColor{{10, 20, 30, 255}}, 0, 30, rate));
     (void)p.timeline.add_clip(TrackId(id(13)),
-                              generated_clip(id(105), Generator::Shape{Shape::Ellipse, {255, 0, 0, 200}, 100.0f, 1e13f}, 30, 30, rate));
+                              generated_clip(id(104), Generator::SolidColor{{10, 20, 30, 255}}, 0, 30, rate));
+    (void)p.timeline.add_clip(
+        TrackId(id(13)),
+        generated_clip(id(105), Generator::Shape{Shape::Ellipse, {255, 0, 0, 200}, 100.0f, 1e13f}, 30, 30, rate));
     (void)p.timeline.add_clip(TrackId(id(13)), generated_clip(id(106), Generator::Sticker{}, 60, 30, rate));
     (void)p.timeline.add_clip(TrackId(id(14)), generated_clip(id(107), Generator::Effect{}, 0, 30, rate));
     (void)p.timeline.add_clip(TrackId(id(15)), generated_clip(id(108), Generator::Filter{}, 0, 30, rate));

@@ -153,9 +153,9 @@ TEST(TimelineClips, CarriesOwnAudio) {
         c.link = LinkId(link);
         return c;
     };
-    ASSERT_TRUE(t.add_clip(TrackId(1), linked(media_clip(10, 0, 10), 100)));  // video, audio partner
-    ASSERT_TRUE(t.add_clip(TrackId(3), linked(media_clip(11, 0, 10), 100)));  // its audio partner
-    ASSERT_TRUE(t.add_clip(TrackId(1), media_clip(12, 10, 10)));              // video without link
+    ASSERT_TRUE(t.add_clip(TrackId(1), linked(media_clip(10, 0, 10), 100)));   // video, audio partner
+    ASSERT_TRUE(t.add_clip(TrackId(3), linked(media_clip(11, 0, 10), 100)));   // its audio partner
+    ASSERT_TRUE(t.add_clip(TrackId(1), media_clip(12, 10, 10)));               // video without link
     ASSERT_TRUE(t.add_clip(TrackId(1), linked(media_clip(13, 20, 10), 200)));  // link only on video
     ASSERT_TRUE(t.add_clip(TrackId(2), linked(media_clip(14, 20, 10), 200)));
     ASSERT_TRUE(t.add_clip(TrackId(4), generated_clip(15, Generator::Text{}, 0, 10)));
@@ -259,8 +259,10 @@ TEST(TimelineJson, CanvasWrittenForms) {
 
 TEST(TimelineJson, RefusedValues) {
     const std::vector<std::pair<std::string, std::string>> canvas = {
-        {R"({"aspect": "16/9"})", "unknown variant `16/9`, expected one of `auto`, `16:9`, `9:16`, `1:1`, `4:5`, `21:9`"},
-        {R"({"aspect": "16:10"})", "unknown variant `16:10`, expected one of `auto`, `16:9`, `9:16`, `1:1`, `4:5`, `21:9`"},
+        {R"({"aspect": "16/9"})",
+         "unknown variant `16/9`, expected one of `auto`, `16:9`, `9:16`, `1:1`, `4:5`, `21:9`"},
+        {R"({"aspect": "16:10"})",
+         "unknown variant `16:10`, expected one of `auto`, `16:9`, `9:16`, `1:1`, `4:5`, `21:9`"},
         {R"({"aspect": 3})", "invalid type: integer `3`, expected string or map"},
         {R"({"background": [0, 0]})", "invalid length 2, expected an array of length 3"},
         {R"({"background": [0, 0, 0, 0]})", "invalid length 4, expected fewer elements in array"},

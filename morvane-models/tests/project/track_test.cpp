@@ -62,7 +62,7 @@ TEST_F(TrackQueries, HasOverlapTreatsRangesAsHalfOpen) {
         bool overlaps;
     };
     const std::vector<Case> table = {
-        {0, 10, {}, false},  {20, 10, {}, false}, {19, 2, {}, true},  {15, 0, {}, false},
+        {0, 10, {}, false},  {20, 10, {}, false},       {19, 2, {}, true},        {15, 0, {}, false},
         {15, -3, {}, false}, {15, 1, ClipId(7), false}, {15, 1, ClipId(8), true}, {0, 100, {}, true},
     };
     for (const Case& c : table) {
@@ -124,11 +124,10 @@ TEST(TrackOrder, ContentEndIsTheLatestEnd) {
 
 TEST(TrackTransitions, PruneKeepsTouchingOnesInOrder) {
     Track track = track_with(1, TrackKind::Video,
-                             {media_clip(1, 0, 10), media_clip(2, 10, 10), media_clip(3, 25, 10),
-                              media_clip(4, 35, 10), media_clip(5, 45, 10)});
-    track.transitions = {{ClipId(1), ClipId(2), "crossfade", 4},
-                         {ClipId(2), ClipId(3), "wipe", 4},
-                         {ClipId(4), ClipId(5), "slide", 4}};
+                             {media_clip(1, 0, 10), media_clip(2, 10, 10), media_clip(3, 25, 10), media_clip(4, 35, 10),
+                              media_clip(5, 45, 10)});
+    track.transitions = {
+        {ClipId(1), ClipId(2), "crossfade", 4}, {ClipId(2), ClipId(3), "wipe", 4}, {ClipId(4), ClipId(5), "slide", 4}};
     EXPECT_TRUE(track.prune_dead_transitions());
     ASSERT_EQ(track.transitions.size(), 2u);
     EXPECT_EQ(track.transitions[0].transition_id, "crossfade");
@@ -172,8 +171,9 @@ TEST(TrackJson, OptionalMembersDefaultAndAreWrittenBack) {
     EXPECT_FALSE(track->duck_source);
     EXPECT_TRUE(track->transitions.empty());
     auto text = json::to_text(*track, json::Style::Compact);
-    EXPECT_EQ(*text,
-              R"({"id":3,"kind":"Audio","name":"A","enabled":true,"muted":false,"locked":false,"duck_source":false,"clips":[]})");
+    EXPECT_EQ(
+        *text,
+        R"({"id":3,"kind":"Audio","name":"A","enabled":true,"muted":false,"locked":false,"duck_source":false,"clips":[]})");
 }
 
 TEST(TrackJson, WritesClipsByIdAndTransitionsWhenPresent) {
@@ -200,7 +200,8 @@ TEST(TrackJson, RefusalsNameTheProblem) {
         {R"([3, "Audio", "A", true, false, false, false])", "invalid length 7, expected struct Track with 9 elements"},
         {R"([3, "Audio", "A", true, false])", "invalid length 5, expected struct Track with 9 elements"},
         {R"([3, "Audio", "A", 1, false])", "invalid type: integer `1`, expected a boolean"},
-        {R"([3, "Audio", "A", true, false, false, false, [], [], 1])", "invalid length 10, expected fewer elements in array"},
+        {R"([3, "Audio", "A", true, false, false, false, [], [], 1])",
+         "invalid length 10, expected fewer elements in array"},
         {R"("track")", "invalid type: string \"track\", expected struct Track"},
     };
     for (const auto& [text, message] : table) {

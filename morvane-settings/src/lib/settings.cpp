@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
+#include "morvane/support/file_io.hpp"
 #include "toml_document.hpp"
 
 namespace morvane::settings {
@@ -82,7 +82,8 @@ Settings read_settings(const toml::table& root) {
         }
     }
     if (const toml::table* cache = standard_table(root, "cache")) {
-        if (auto v = integer_in(cache, "budget_mb")) s.cache_budget_mb = static_cast<std::uint64_t>(std::max<std::int64_t>(*v, 0));
+        if (auto v = integer_in(cache, "budget_mb"))
+            s.cache_budget_mb = static_cast<std::uint64_t>(std::max<std::int64_t>(*v, 0));
         if (auto v = string_in(cache, "dir"); v && !is_blank(*v)) s.cache_dir = std::filesystem::path(*v);
     }
     return s;

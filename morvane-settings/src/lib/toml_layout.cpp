@@ -102,9 +102,7 @@ public:
 private:
     char peek(std::size_t ahead = 0) const { return p_ + ahead < s_.size() ? s_[p_ + ahead] : '\0'; }
     bool starts(std::string_view what) const { return s_.substr(p_, what.size()) == what; }
-    [[noreturn]] void fail(std::string what) const {
-        throw ScanError{what + " at byte " + std::to_string(p_)};
-    }
+    [[noreturn]] void fail(std::string what) const { throw ScanError{what + " at byte " + std::to_string(p_)}; }
     void expect(char c) {
         if (peek() != c) fail(std::string("expected '") + c + "'");
         ++p_;
@@ -200,8 +198,10 @@ private:
                 char32_t cp = 0;
                 for (std::size_t i = 0; i < digits; ++i) {
                     const char h = s_[p_ + i];
-                    const int v = is_digit(h) ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                                                       : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                    const int v = is_digit(h)              ? h - '0'
+                                  : (h >= 'a' && h <= 'f') ? h - 'a' + 10
+                                  : (h >= 'A' && h <= 'F') ? h - 'A' + 10
+                                                           : -1;
                     if (v < 0) fail("bad unicode escape");
                     cp = (cp << 4) | static_cast<char32_t>(v);
                 }

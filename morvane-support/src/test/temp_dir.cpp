@@ -1,8 +1,8 @@
 #include "morvane/support/test/temp_dir.hpp"
 
+#include <stdlib.h>
 #include <algorithm>
 #include <cerrno>
-#include <stdlib.h>
 #include <system_error>
 
 namespace morvane::support::test {

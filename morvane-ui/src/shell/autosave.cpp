@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
+#include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
 
 namespace morvane::ui::autosave {
@@ -178,8 +178,9 @@ std::string recovery_name(const RecoveryCandidate& candidate) {
 }
 
 std::string recovery_text(const RecoveryCandidate& candidate) {
-    return fmt::format("Morvane didn't shut down cleanly, and unsaved work for \u201C{}\u201D was recovered. Restore it?",
-                       recovery_name(candidate));
+    return fmt::format(
+        "Morvane didn't shut down cleanly, and unsaved work for \u201C{}\u201D was recovered. Restore it?",
+        recovery_name(candidate));
 }
 
 std::uint64_t timer_interval_secs(std::uint64_t configured_secs) { return std::max<std::uint64_t>(configured_secs, 5); }

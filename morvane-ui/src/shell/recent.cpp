@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "morvane/support/file_io.hpp"
 #include "morvane/settings/utf8.hpp"
+#include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
 
 namespace morvane::ui::recent {
@@ -47,7 +47,8 @@ std::vector<std::filesystem::path> read(const std::filesystem::path& file) {
     if (!text) return {};
 
     const auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    const bool valid = doc.is_array() && std::all_of(doc.begin(), doc.end(), [](const auto& v) { return v.is_string(); });
+    const bool valid =
+        doc.is_array() && std::all_of(doc.begin(), doc.end(), [](const auto& v) { return v.is_string(); });
     if (!valid) {
         log::warn(target, "recent-projects file unparsable; treating as empty",
                   {log::field("path", settings::path_text(file))});

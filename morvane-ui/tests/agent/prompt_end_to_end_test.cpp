@@ -61,12 +61,13 @@ std::string call_fragment(int index, const json& fields) {
 
 // A call streamed in two fragments: the head with id and name, then the
 // arguments split at `split`.
-std::vector<std::string> streamed_call(int index, const std::string& id, const std::string& name,
-                                       const json& arguments, std::size_t split) {
+std::vector<std::string> streamed_call(int index, const std::string& id, const std::string& name, const json& arguments,
+                                       std::size_t split) {
     const std::string text = arguments.dump();
     return {
-        call_fragment(index, {{"id", id}, {"type", "function"},
-                              {"function", {{"name", name}, {"arguments", text.substr(0, split)}}}}),
+        call_fragment(
+            index,
+            {{"id", id}, {"type", "function"}, {"function", {{"name", name}, {"arguments", text.substr(0, split)}}}}),
         call_fragment(index, {{"function", {{"arguments", text.substr(split)}}}}),
     };
 }
@@ -146,9 +147,9 @@ TEST_F(PromptEndToEndTest, StreamedToolCallsBecomeOneUndoStepAndThePlan) {
     SandboxBridge bridge(engine, plan);
     const std::atomic<bool> cancel{false};
     std::vector<AgentEvent> events;
-    const PromptOutcome outcome = ai::agent::run_prompt(
-        chat, bridge, ai::describe::EditorContext{}, {}, "put a title in", PromptOptions{}, cancel,
-        [&](AgentEvent e) { events.push_back(std::move(e)); });
+    const PromptOutcome outcome =
+        ai::agent::run_prompt(chat, bridge, ai::describe::EditorContext{}, {}, "put a title in", PromptOptions{},
+                              cancel, [&](AgentEvent e) { events.push_back(std::move(e)); });
 
     ASSERT_EQ(outcome.status, PromptStatus{PromptStatus::Applied{}})
         << std::get<PromptStatus::Failed>(outcome.status.value).message;

@@ -145,14 +145,12 @@ TEST_F(SandboxBridgeTest, RejectedCommandsReturnTheValidatorsTextAndChangeNothin
     const std::vector<WireCommand> rejected = {
         command("remove_clip", {{"clip", 999999}}),
         command("move_clip", {{"clip", 999999}, {"to_track", track_id}, {"start", 0}}),
-        command("add_generated", {{"track", 999999},
-                                  {"generator", {{"type", "text"}, {"content", "x"}}},
-                                  {"start", 0},
-                                  {"duration", 1}}),
-        command("add_generated", {{"track", track_id},
-                                  {"generator", {{"type", "text"}, {"content", "x"}}},
-                                  {"start", -1},
-                                  {"duration", 1}}),
+        command(
+            "add_generated",
+            {{"track", 999999}, {"generator", {{"type", "text"}, {"content", "x"}}}, {"start", 0}, {"duration", 1}}),
+        command(
+            "add_generated",
+            {{"track", track_id}, {"generator", {{"type", "text"}, {"content", "x"}}}, {"start", -1}, {"duration", 1}}),
         command("add_marker", {{"at", -2}}),
         command("link_clips", {{"clips", json::array({1})}}),
     };

@@ -157,8 +157,9 @@ TEST_F(Slots, FailedWritesKeepThePreviousSlot) {
     ASSERT_TRUE(previous);
 
     ::testing::internal::CaptureStderr();
-    auto failed = write_slot({autosave_dir(), project, *previous},
-                             [](const path&) -> std::expected<void, std::string> { return std::unexpected("disk full"); });
+    auto failed = write_slot({autosave_dir(), project, *previous}, [](const path&) -> std::expected<void, std::string> {
+        return std::unexpected("disk full");
+    });
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), AutosaveError::SlotWriteFailed);
@@ -227,7 +228,7 @@ TEST_F(Slots, OffersTheNewestSlotWhoseSourceWasNotSavedSince) {
 
 TEST_F(Slots, SkipsWhatIsNotAReadableSlot) {
     using std::chrono::seconds;
-    make_slot("upper.MORVANE", std::nullopt, seconds(1));        // extension compared exactly
+    make_slot("upper.MORVANE", std::nullopt, seconds(1));  // extension compared exactly
     make_slot("a.morvane.bak", std::nullopt, seconds(1));
     const path no_meta = make_slot("nometa.morvane", std::nullopt, seconds(1));
     std::filesystem::remove(meta_path(no_meta));

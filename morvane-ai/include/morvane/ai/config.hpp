@@ -11,7 +11,7 @@ namespace morvane::ai::config {
 // which must be set, valid UTF-8 and not empty (`api_key` is then never used,
 // not even as a fallback: the user asked for the variable). Otherwise the key
 // is `api_key` as it is. The error text names the variable, never a key.
-std::expected<std::optional<std::string>, std::string> resolve_api_key(
-    const std::optional<std::string>& api_key, const std::optional<std::string>& api_key_env);
+std::expected<std::optional<std::string>, std::string> resolve_api_key(const std::optional<std::string>& api_key,
+                                                                       const std::optional<std::string>& api_key_env);
 
 }  // namespace morvane::ai::config

@@ -50,7 +50,7 @@ struct SolidContent {
 struct ShapeContent {
     std::string shape;  // "rectangle" or "ellipse"
     std::array<std::uint8_t, 4> rgba{};
-    double width = 0;   // reference size, widened from 32 bits
+    double width = 0;  // reference size, widened from 32 bits
     double height = 0;
     bool operator==(const ShapeContent&) const = default;
 };
@@ -154,10 +154,10 @@ struct ProjectSummary {
     std::string name;
     double frame_rate_fps = 0;
     double duration_seconds = 0;
-    std::vector<TrackSummary> tracks;    // stacking order, bottom first
-    std::vector<MarkerSummary> markers;  // written only when not empty
-    std::optional<CanvasSummary> canvas; // only when not the default canvas
-    std::vector<MediaSummary> media;     // by id
+    std::vector<TrackSummary> tracks;     // stacking order, bottom first
+    std::vector<MarkerSummary> markers;   // written only when not empty
+    std::optional<CanvasSummary> canvas;  // only when not the default canvas
+    std::vector<MediaSummary> media;      // by id
 
     bool operator==(const ProjectSummary&) const = default;
 };

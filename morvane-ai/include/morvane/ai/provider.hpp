@@ -128,8 +128,7 @@ public:
     // Blocks until the reply is complete or the exchange fails. `cancel` is
     // only read (it is set by another thread when the user stops the prompt);
     // `on_delta` runs on the calling thread.
-    virtual std::expected<ChatReply, ProviderError> chat(const ChatRequest& request,
-                                                         const std::atomic<bool>& cancel,
+    virtual std::expected<ChatReply, ProviderError> chat(const ChatRequest& request, const std::atomic<bool>& cancel,
                                                          const DeltaSink& on_delta) = 0;
 };
 

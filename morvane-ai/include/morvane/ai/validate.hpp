@@ -71,7 +71,7 @@ Checked<void> require_non_negative(std::string_view field, double seconds);
 Checked<models::TimeRange> timeline_range(models::Rational rate, double start, double duration);
 
 struct MediaPlacement {
-    models::TimeRange source;  // at the media's frame rate
+    models::TimeRange source;    // at the media's frame rate
     models::RationalTime start;  // at the timeline rate
 };
 Checked<MediaPlacement> media_placement(models::Rational timeline_rate, const models::MediaSource& media,

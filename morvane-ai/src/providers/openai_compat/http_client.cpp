@@ -97,8 +97,7 @@ HttpClient::HttpClient(HttpTimeouts timeouts) : timeouts_(timeouts), handles_(st
 
 HttpClient::~HttpClient() = default;
 
-TransferResult HttpClient::perform(const HttpRequest& request, const BodySink& sink,
-                                   const std::atomic<bool>* cancel) {
+TransferResult HttpClient::perform(const HttpRequest& request, const BodySink& sink, const std::atomic<bool>* cancel) {
     TransferResult result;
     CURLM* multi = handles_->multi.get();
     CURL* easy = handles_->easy.get();

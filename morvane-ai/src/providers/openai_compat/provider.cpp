@@ -62,8 +62,8 @@ struct ErrorBody {
 
 }  // namespace
 
-OpenAiCompatProvider::OpenAiCompatProvider(std::string base_url, std::string model,
-                                           std::optional<std::string> api_key, ProviderLimits limits)
+OpenAiCompatProvider::OpenAiCompatProvider(std::string base_url, std::string model, std::optional<std::string> api_key,
+                                           ProviderLimits limits)
     : base_url_(trim_trailing_slashes(std::move(base_url))),
       model_(std::move(model)),
       api_key_(std::move(api_key)),
@@ -127,22 +127,20 @@ std::expected<ChatReply, ProviderError> OpenAiCompatProvider::chat(const provide
     };
 
     switch (transfer.end) {
-        case TransferEnd::Cancelled:
-            return failed(ProviderError{ProviderError::Cancelled{}});
+        case TransferEnd::Cancelled: return failed(ProviderError{ProviderError::Cancelled{}});
         case TransferEnd::IdleTimeout:
         case TransferEnd::Failed:
             if (transfer.response_started && transfer.status < 400) {
-                return failed(ProviderError{ProviderError::Unreachable{
-                    fmt::format("stream read failed: {}", transfer.error)}});
+                return failed(
+                    ProviderError{ProviderError::Unreachable{fmt::format("stream read failed: {}", transfer.error)}});
             }
             if (!transfer.response_started) {
-                return failed(ProviderError{ProviderError::Unreachable{
-                    fmt::format("{}: {}", url_for_display(url), transfer.error)}});
+                return failed(ProviderError{
+                    ProviderError::Unreachable{fmt::format("{}: {}", url_for_display(url), transfer.error)}});
             }
             break;  // an error response cut short still reports its status
         case TransferEnd::Complete:
-        case TransferEnd::Stopped:
-            break;
+        case TransferEnd::Stopped: break;
     }
 
     if (transfer.status >= 400) {
@@ -160,22 +158,21 @@ std::expected<ChatReply, ProviderError> OpenAiCompatProvider::chat(const provide
     if (!reader.saw_data_line()) {
         // A server that ignored "stream", an HTML page or a redirect: an
         // empty reply here would pass for an answer that said nothing.
-        return failed(ProviderError{ProviderError::BadResponse{
-            fmt::format("the response (HTTP {}) holds no event stream", transfer.status)}});
+        return failed(ProviderError{
+            ProviderError::BadResponse{fmt::format("the response (HTTP {}) holds no event stream", transfer.status)}});
     }
     if (reader.state() != StreamReader::State::Done && !reader.saw_finish_reason()) {
-        return failed(ProviderError{
-            ProviderError::BadResponse{"the stream ended before the reply was complete"}});
+        return failed(ProviderError{ProviderError::BadResponse{"the stream ended before the reply was complete"}});
     }
 
     auto reply = reader.reply();
     if (!reply) {
         return failed(std::move(reply.error()));
     }
-    log::debug(log_target, "chat reply",
-               {log::field("finish", provider::to_string(reply->finish)),
-                log::field("content_bytes", reply->content.size()),
-                log::field("tool_calls", reply->tool_calls.size())});
+    log::debug(
+        log_target, "chat reply",
+        {log::field("finish", provider::to_string(reply->finish)), log::field("content_bytes", reply->content.size()),
+         log::field("tool_calls", reply->tool_calls.size())});
     return reply;
 }
 
@@ -218,8 +215,8 @@ std::expected<std::string, ProviderError> OpenAiCompatProvider::test_connection(
 
     if ((transfer.end == TransferEnd::Failed || transfer.end == TransferEnd::IdleTimeout) &&
         !transfer.response_started) {
-        return failed(ProviderError{
-            ProviderError::Unreachable{fmt::format("{}: {}", url_for_display(url), transfer.error)}});
+        return failed(
+            ProviderError{ProviderError::Unreachable{fmt::format("{}: {}", url_for_display(url), transfer.error)}});
     }
     if (transfer.status >= 400) {
         const auto status = static_cast<std::uint16_t>(transfer.status > 65535 ? 65535 : transfer.status);

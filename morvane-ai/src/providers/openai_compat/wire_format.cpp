@@ -131,8 +131,8 @@ StreamReader::State StreamReader::feed(std::string_view bytes) {
     }
     received_bytes_ += bytes.size();
     if (received_bytes_ > limits_.max_reply_bytes) {
-        fail(ProviderError{ProviderError::BadResponse{
-            fmt::format("the streamed reply exceeds {} bytes", limits_.max_reply_bytes)}});
+        fail(ProviderError{
+            ProviderError::BadResponse{fmt::format("the streamed reply exceeds {} bytes", limits_.max_reply_bytes)}});
         return state_;
     }
     while (!bytes.empty()) {
@@ -231,8 +231,8 @@ void StreamReader::apply_chunk(const json& chunk) {
     for (const json& element : *tool_calls) {
         const std::uint64_t index = index_of(element);
         if (index >= limits_.max_tool_calls) {
-            fail(ProviderError{ProviderError::BadResponse{fmt::format(
-                "tool-call index {} is above the limit of {}", index, limits_.max_tool_calls - 1)}});
+            fail(ProviderError{ProviderError::BadResponse{
+                fmt::format("tool-call index {} is above the limit of {}", index, limits_.max_tool_calls - 1)}});
             return;
         }
         if (calls_.size() <= index) {
@@ -258,9 +258,9 @@ std::expected<ChatReply, ProviderError> StreamReader::reply() const {
         if (!trim_unicode_whitespace(partial.arguments).empty()) {
             auto arguments = parse_json(partial.arguments, limits_.max_json_depth);
             if (!arguments) {
-                return std::unexpected(ProviderError{ProviderError::BadResponse{
-                    fmt::format("tool call '{}' has unparseable arguments: {}: {}", partial.name,
-                                arguments.error(), partial.arguments)}});
+                return std::unexpected(ProviderError{
+                    ProviderError::BadResponse{fmt::format("tool call '{}' has unparseable arguments: {}: {}",
+                                                           partial.name, arguments.error(), partial.arguments)}});
             }
             call.arguments = std::move(*arguments);
         }

@@ -37,8 +37,7 @@ public:
         Failed,
     };
 
-    StreamReader(const ProviderLimits& limits, const std::atomic<bool>& cancel,
-                 const provider::DeltaSink& on_delta);
+    StreamReader(const ProviderLimits& limits, const std::atomic<bool>& cancel, const provider::DeltaSink& on_delta);
 
     State feed(std::string_view bytes);
     // The body ended: a last line without its line feed still counts.

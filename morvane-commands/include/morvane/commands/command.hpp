@@ -77,13 +77,18 @@ struct ProjectCommand {
     Variant value;
 
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, ProjectCommand>)
-    ProjectCommand(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, ProjectCommand>)ProjectCommand(V&& variant)
+        : value(std::forward<V>(variant)) {}
 
     template <class V>
-    bool holds() const { return std::holds_alternative<V>(value); }
+    bool holds() const {
+        return std::holds_alternative<V>(value);
+    }
     template <class V>
-    const V* get_if() const { return std::get_if<V>(&value); }
+    const V* get_if() const {
+        return std::get_if<V>(&value);
+    }
 
     friend bool operator==(const ProjectCommand&, const ProjectCommand&) = default;
 };
@@ -352,25 +357,30 @@ struct EditCommand {
 
     // Declaration order is fixed: the index of each alternative is its
     // number in the command set.
-    using Variant = std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetParamKeyframe,
-                                 RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch,
-                                 SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
-                                 AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip,
-                                 RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted, SetTrackLocked,
-                                 SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, Duck,
-                                 DetectBeats, ClearBeats, AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
+    using Variant =
+        std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetParamKeyframe,
+                     RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch, SetClipCrop,
+                     SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam, AddTransition, RemoveTransition,
+                     SetTransition, SplitClip, TrimClip, MoveClip, RemoveClip, RemoveTrack, SetTrackEnabled,
+                     SetTrackMuted, SetTrackLocked, SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert,
+                     LinkClips, Duck, DetectBeats, ClearBeats, AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
     Variant value;
 
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, EditCommand>)
-    EditCommand(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, EditCommand>)EditCommand(V&& variant)
+        : value(std::forward<V>(variant)) {}
     // A project command given directly.
     EditCommand(ProjectCommand command) : value(Project{std::move(command)}) {}
 
     template <class V>
-    bool holds() const { return std::holds_alternative<V>(value); }
+    bool holds() const {
+        return std::holds_alternative<V>(value);
+    }
     template <class V>
-    const V* get_if() const { return std::get_if<V>(&value); }
+    const V* get_if() const {
+        return std::get_if<V>(&value);
+    }
 
     friend bool operator==(const EditCommand&, const EditCommand&) = default;
 };

@@ -29,13 +29,11 @@ public:
 
     std::expected<RgbaFrame, CompositorError> composite(GpuContext& context, const CompositeCanvas& canvas,
                                                         std::span<const CompositeLayer> layers);
-    std::expected<Yuv420pImage, CompositorError> composite_yuv420p(GpuContext& context,
-                                                                   const CompositeCanvas& canvas,
+    std::expected<Yuv420pImage, CompositorError> composite_yuv420p(GpuContext& context, const CompositeCanvas& canvas,
                                                                    std::span<const CompositeLayer> layers);
 
     // Makes sure the canvas target and its read-back buffer have this size.
-    std::expected<void, CompositorError> ensure_target(GpuContext& context, std::uint32_t width,
-                                                       std::uint32_t height);
+    std::expected<void, CompositorError> ensure_target(GpuContext& context, std::uint32_t width, std::uint32_t height);
 
     CompositorImpl& impl() const { return *impl_; }
 

@@ -85,8 +85,7 @@ struct CompositeLayer {
 
     // A transition layer of the two sides; progress is clamped to 0..1. Its own placement,
     // opacity and effects are never used.
-    static CompositeLayer transition(CompositeLayer from, CompositeLayer to, std::string_view kind,
-                                     float progress);
+    static CompositeLayer transition(CompositeLayer from, CompositeLayer to, std::string_view kind, float progress);
 };
 
 struct CompositeCanvas {

@@ -25,7 +25,6 @@ struct Yuv420pImage {
 // BT.601 coefficients as the GPU program. Chroma averages each 2x2 block rounded down
 // before converting, so a chroma sample may differ by one from the GPU's; luma is identical.
 // `rgba` must hold width * height * 4 bytes.
-Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                    std::uint32_t height);
+Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
 
 }  // namespace morvane::compositor

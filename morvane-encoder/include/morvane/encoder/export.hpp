@@ -108,7 +108,6 @@ public:
     explicit VideoExport(std::unique_ptr<Impl> impl);
 
 private:
-
     std::unique_ptr<Impl> impl_;
 };
 

@@ -51,9 +51,8 @@ compositor::LayerPlacement cropped_layer_placement(const models::ClipTransform& 
                                                    std::pair<std::uint32_t, std::uint32_t> canvas);
 
 // Where a generator raster lands: drawn at its own pixel size, never fitted.
-compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform,
-                                                     std::uint32_t raster_width, std::uint32_t raster_height,
-                                                     const models::CropRect& crop,
+compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform, std::uint32_t raster_width,
+                                                     std::uint32_t raster_height, const models::CropRect& crop,
                                                      std::pair<std::uint32_t, std::uint32_t> canvas);
 
 // The layers at `time`, bottom first. The time's rate must be the
@@ -61,16 +60,15 @@ compositor::LayerPlacement generator_layer_placement(const models::ClipTransform
 // source size and nothing is cached.
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
     const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas,
-    bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
-    const GeneratorOverride& generator_override);
+    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas, bool legacy_cpu_path,
+    const TransformOverride& transform_override, float tick_fraction, const GeneratorOverride& generator_override);
 
 // The layer of one clip at `time`; none when the clip draws nothing.
 std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
     const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
     GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
-    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override,
-    float tick_fraction, const GeneratorOverride& generator_override);
+    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
+    const GeneratorOverride& generator_override);
 
 // The source frame a media clip shows at `time`: preview-sized (and written
 // back to the cache) with a frame cache, full size without one.

@@ -69,8 +69,7 @@ public:
     // Closes the decoders of clips that no longer exist.
     void reconcile_decoders();
 
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> generator_content_size(
-        const models::Generator& generator);
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> generator_content_size(const models::Generator& generator);
     void set_generator_override(std::optional<std::pair<models::ClipId, models::Generator>> value);
 
     std::expected<compositor::RgbaFrame, EngineError> get_frame(models::RationalTime time);

@@ -85,7 +85,9 @@ public:
     const Payload& payload() const { return payload_; }
     // The wrapped error or the variant's record, or null for another variant.
     template <class T>
-    const T* get_if() const { return std::get_if<T>(&payload_); }
+    const T* get_if() const {
+        return std::get_if<T>(&payload_);
+    }
 
     // The display text: a wrapped error's own text with no prefix, else
     // "import failed: {}", "media file not found: {}", "preview: {}",

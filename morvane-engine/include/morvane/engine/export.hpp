@@ -50,8 +50,8 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     const ExportProgress& progress);
 
 // Default options, never cancelled.
-std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project,
-                                                                 DecoderPool& decoders, compositor::GpuContext& gpu,
+std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project, DecoderPool& decoders,
+                                                                 compositor::GpuContext& gpu,
                                                                  compositor::Compositor& compositor,
                                                                  const std::string& path, bool legacy_cpu_path);
 

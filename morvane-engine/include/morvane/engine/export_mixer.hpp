@@ -33,8 +33,7 @@ inline constexpr std::uint32_t kExportSampleRate = 48000;
 std::int64_t ticks_to_samples(std::int64_t ticks, models::Rational rate);
 
 // EngineError::Export "{operation} {path}: {decoder error}".
-EngineError audio_err(std::string_view operation, const std::filesystem::path& path,
-                      const decoder::DecodeError& error);
+EngineError audio_err(std::string_view operation, const std::filesystem::path& path, const decoder::DecodeError& error);
 
 class ExportAudioMixer {
 public:

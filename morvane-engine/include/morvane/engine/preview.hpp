@@ -25,11 +25,13 @@ class FrameCache;
 
 namespace morvane::engine::preview {
 
-std::expected<compositor::RgbaFrame, EngineError> get_frame(
-    const models::Project& project, const cache::FrameCache& frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    models::RationalTime time, bool legacy_cpu_path, const composite::TransformOverride& transform_override,
-    const composite::GeneratorOverride& generator_override);
+std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Project& project,
+                                                            const cache::FrameCache& frame_cache, DecoderPool& decoders,
+                                                            GeneratorRaster& raster, compositor::GpuContext& gpu,
+                                                            compositor::Compositor& compositor,
+                                                            models::RationalTime time, bool legacy_cpu_path,
+                                                            const composite::TransformOverride& transform_override,
+                                                            const composite::GeneratorOverride& generator_override);
 
 std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,

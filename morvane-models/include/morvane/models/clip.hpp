@@ -94,11 +94,11 @@ struct ParamValue {
 // The transform at one instant: what rendering works with and what a
 // transform edit carries. Never stored in a project file.
 struct ClipTransform {
-    Vec2 position{0.0f, 0.0f};         // content centre from canvas centre, in canvas fractions; +y down
-    Vec2 anchor_point{0.5f, 0.5f};     // within the content bounds, in content fractions
-    float scale = 1.0f;                // 1.0 fits the content inside the canvas
-    float rotation = 0.0f;             // clockwise, degrees
-    float opacity = 1.0f;              // 0 transparent .. 1 opaque
+    Vec2 position{0.0f, 0.0f};      // content centre from canvas centre, in canvas fractions; +y down
+    Vec2 anchor_point{0.5f, 0.5f};  // within the content bounds, in content fractions
+    float scale = 1.0f;             // 1.0 fits the content inside the canvas
+    float rotation = 0.0f;          // clockwise, degrees
+    float opacity = 1.0f;           // 0 transparent .. 1 opaque
 
     // InvalidTransform with the first failing rule: "non-finite component",
     // "scale must be positive", "opacity must be in 0..=1".
@@ -182,8 +182,9 @@ struct ClipSource {
 
     ClipSource() = default;
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, ClipSource>)
-    ClipSource(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, ClipSource>)ClipSource(V&& variant)
+        : value(std::forward<V>(variant)) {}
 
     static ClipSource media(MediaId id, TimeRange source) { return ClipSource(Media{id, source}); }
     static ClipSource generated(Generator generator) { return ClipSource(std::move(generator)); }
@@ -215,7 +216,7 @@ struct Clip {
     bool reversed = false;
     ScalarParam speed_curve{1.0f};  // per-mille axis 0..1000; the constant 1.0 is no curve
     bool preserve_pitch = true;
-    ScalarParam volume{1.0f};  // gain factor over clip-relative ticks
+    ScalarParam volume{1.0f};   // gain factor over clip-relative ticks
     std::int64_t fade_in = 0;   // ticks of the timeline's rate
     std::int64_t fade_out = 0;  // ticks of the timeline's rate
     bool denoise = false;

@@ -26,9 +26,9 @@ namespace morvane::models::json {
 
 template <>
 struct Codec<CropRect> {
-    static inline const auto record = json::record<CropRect>("CropRect", field("x", &CropRect::x),
-                                                             field("y", &CropRect::y), field("w", &CropRect::w),
-                                                             field("h", &CropRect::h));
+    static inline const auto record =
+        json::record<CropRect>("CropRect", field("x", &CropRect::x), field("y", &CropRect::y), field("w", &CropRect::w),
+                               field("h", &CropRect::h));
 };
 
 // Every member may be absent and then takes its default.

@@ -54,8 +54,7 @@ struct EffectInstance {
     EffectParams params;
 
     EffectInstance() = default;
-    explicit EffectInstance(std::string id, EffectParams set = {})
-        : effect_id(std::move(id)), params(std::move(set)) {}
+    explicit EffectInstance(std::string id, EffectParams set = {}) : effect_id(std::move(id)), params(std::move(set)) {}
 
     // "unknown effect '{}'" when the registry does not hold the effect.
     std::expected<const EffectSpec*, ModelError> spec() const;

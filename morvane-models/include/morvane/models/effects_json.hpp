@@ -14,9 +14,9 @@ namespace morvane::models::json {
 
 template <>
 struct Codec<EffectInstance> {
-    static inline const auto record = json::record<EffectInstance>(
-        "EffectInstance", field("effect_id", &EffectInstance::effect_id),
-        field("params", &EffectInstance::params).or_default().skip_if_empty());
+    static inline const auto record =
+        json::record<EffectInstance>("EffectInstance", field("effect_id", &EffectInstance::effect_id),
+                                     field("params", &EffectInstance::params).or_default().skip_if_empty());
 };
 
 }  // namespace morvane::models::json

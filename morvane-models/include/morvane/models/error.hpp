@@ -33,21 +33,64 @@ public:
         TimeOverflow,
     };
 
-    struct UnsupportedSchema { ProjectSchema found, expected; bool operator==(const UnsupportedSchema&) const = default; };
-    struct InvalidProjectFile { std::string text; bool operator==(const InvalidProjectFile&) const = default; };
-    struct UnknownTrack { TrackId id; bool operator==(const UnknownTrack&) const = default; };
-    struct UnknownMedia { MediaId id; bool operator==(const UnknownMedia&) const = default; };
-    struct UnknownClip { ClipId id; bool operator==(const UnknownClip&) const = default; };
-    struct UnknownMarker { MarkerId id; bool operator==(const UnknownMarker&) const = default; };
-    struct ClipOverlap { TrackId track; bool operator==(const ClipOverlap&) const = default; };
-    struct TrackKindMismatch { TrackId track; TrackKind kind; bool operator==(const TrackKindMismatch&) const = default; };
-    struct MediaInUse { MediaId id; bool operator==(const MediaInUse&) const = default; };
-    struct SourceOutOfBounds { bool operator==(const SourceOutOfBounds&) const = default; };
-    struct InvalidTimeRange { bool operator==(const InvalidTimeRange&) const = default; };
-    struct InvalidTransform { std::string text; bool operator==(const InvalidTransform&) const = default; };
-    struct InvalidParameter { std::string text; bool operator==(const InvalidParameter&) const = default; };
-    struct RateMismatch { Rational expected, got; bool operator==(const RateMismatch&) const = default; };
-    struct TimeOverflow { bool operator==(const TimeOverflow&) const = default; };
+    struct UnsupportedSchema {
+        ProjectSchema found, expected;
+        bool operator==(const UnsupportedSchema&) const = default;
+    };
+    struct InvalidProjectFile {
+        std::string text;
+        bool operator==(const InvalidProjectFile&) const = default;
+    };
+    struct UnknownTrack {
+        TrackId id;
+        bool operator==(const UnknownTrack&) const = default;
+    };
+    struct UnknownMedia {
+        MediaId id;
+        bool operator==(const UnknownMedia&) const = default;
+    };
+    struct UnknownClip {
+        ClipId id;
+        bool operator==(const UnknownClip&) const = default;
+    };
+    struct UnknownMarker {
+        MarkerId id;
+        bool operator==(const UnknownMarker&) const = default;
+    };
+    struct ClipOverlap {
+        TrackId track;
+        bool operator==(const ClipOverlap&) const = default;
+    };
+    struct TrackKindMismatch {
+        TrackId track;
+        TrackKind kind;
+        bool operator==(const TrackKindMismatch&) const = default;
+    };
+    struct MediaInUse {
+        MediaId id;
+        bool operator==(const MediaInUse&) const = default;
+    };
+    struct SourceOutOfBounds {
+        bool operator==(const SourceOutOfBounds&) const = default;
+    };
+    struct InvalidTimeRange {
+        bool operator==(const InvalidTimeRange&) const = default;
+    };
+    struct InvalidTransform {
+        std::string text;
+        bool operator==(const InvalidTransform&) const = default;
+    };
+    struct InvalidParameter {
+        std::string text;
+        bool operator==(const InvalidParameter&) const = default;
+    };
+    struct RateMismatch {
+        Rational expected, got;
+        bool operator==(const RateMismatch&) const = default;
+    };
+    struct TimeOverflow {
+        bool operator==(const TimeOverflow&) const = default;
+    };
 
     using Payload = std::variant<UnsupportedSchema, InvalidProjectFile, UnknownTrack, UnknownMedia, UnknownClip,
                                  UnknownMarker, ClipOverlap, TrackKindMismatch, MediaInUse, SourceOutOfBounds,
@@ -55,9 +98,10 @@ public:
 
     ModelError(Payload payload) : payload_(std::move(payload)) {}
     template <class T>
-        requires std::is_constructible_v<Payload, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Payload>) &&
-                 (!std::is_same_v<std::remove_cvref_t<T>, ModelError>)
-    ModelError(T&& variant) : payload_(std::forward<T>(variant)) {}
+    requires std::is_constructible_v<Payload, T&&> &&
+        (!std::is_same_v<std::remove_cvref_t<T>, Payload>)&&(!std::is_same_v<std::remove_cvref_t<T>, ModelError>)
+            ModelError(T&& variant)
+        : payload_(std::forward<T>(variant)) {}
 
     static ModelError unsupported_schema(ProjectSchema found, ProjectSchema expected) {
         return UnsupportedSchema{std::move(found), std::move(expected)};

@@ -99,10 +99,18 @@ struct Generator {
         float height = 540.0f;
         friend bool operator==(const Shape&, const Shape&) = default;
     };
-    struct Sticker { friend bool operator==(const Sticker&, const Sticker&) = default; };
-    struct Effect { friend bool operator==(const Effect&, const Effect&) = default; };
-    struct Filter { friend bool operator==(const Filter&, const Filter&) = default; };
-    struct Adjustment { friend bool operator==(const Adjustment&, const Adjustment&) = default; };
+    struct Sticker {
+        friend bool operator==(const Sticker&, const Sticker&) = default;
+    };
+    struct Effect {
+        friend bool operator==(const Effect&, const Effect&) = default;
+    };
+    struct Filter {
+        friend bool operator==(const Filter&, const Filter&) = default;
+    };
+    struct Adjustment {
+        friend bool operator==(const Adjustment&, const Adjustment&) = default;
+    };
 
     // Declaration order is the file's order of variants.
     using Variant = std::variant<Text, SolidColor, Shape, Sticker, Effect, Filter, Adjustment>;
@@ -110,13 +118,18 @@ struct Generator {
 
     Generator() = default;
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, Generator>)
-    Generator(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, Generator>)Generator(V&& variant)
+        : value(std::forward<V>(variant)) {}
 
     template <class V>
-    bool holds() const { return std::holds_alternative<V>(value); }
+    bool holds() const {
+        return std::holds_alternative<V>(value);
+    }
     template <class V>
-    const V* get_if() const { return std::get_if<V>(&value); }
+    const V* get_if() const {
+        return std::get_if<V>(&value);
+    }
 
     friend bool operator==(const Generator&, const Generator&) = default;
 };

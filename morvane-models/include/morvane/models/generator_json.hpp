@@ -48,8 +48,8 @@ struct Codec<TextAlignV> {
 
 template <>
 struct Codec<TextStroke> {
-    static inline const auto record = json::record<TextStroke>("TextStroke", field("rgba", &TextStroke::rgba),
-                                                               field("width", &TextStroke::width));
+    static inline const auto record =
+        json::record<TextStroke>("TextStroke", field("rgba", &TextStroke::rgba), field("width", &TextStroke::width));
 };
 
 template <>
@@ -82,9 +82,8 @@ struct Codec<TextStyle> {
         field("line_spacing", &TextStyle::line_spacing).or_default(kDefault.line_spacing),
         field("align_h", &TextStyle::align_h).or_default(kDefault.align_h),
         field("align_v", &TextStyle::align_v).or_default(kDefault.align_v),
-        field("wrap", &TextStyle::wrap).or_default(kDefault.wrap),
-        field("stroke", &TextStyle::stroke).or_default(), field("background", &TextStyle::background).or_default(),
-        field("shadow", &TextStyle::shadow).or_default());
+        field("wrap", &TextStyle::wrap).or_default(kDefault.wrap), field("stroke", &TextStyle::stroke).or_default(),
+        field("background", &TextStyle::background).or_default(), field("shadow", &TextStyle::shadow).or_default());
 };
 
 template <>
@@ -102,10 +101,11 @@ struct Codec<Generator::SolidColor> {
 
 template <>
 struct Codec<Generator::Shape> {
-    static inline const auto record = json::record<Generator::Shape>(
-        "Shape", field("shape", &Generator::Shape::shape), field("rgba", &Generator::Shape::rgba).or_default(kOpaqueWhite),
-        field("width", &Generator::Shape::width).or_default(960.0f),
-        field("height", &Generator::Shape::height).or_default(540.0f));
+    static inline const auto record =
+        json::record<Generator::Shape>("Shape", field("shape", &Generator::Shape::shape),
+                                       field("rgba", &Generator::Shape::rgba).or_default(kOpaqueWhite),
+                                       field("width", &Generator::Shape::width).or_default(960.0f),
+                                       field("height", &Generator::Shape::height).or_default(540.0f));
 };
 
 // Externally tagged: a unit kind as its name (or {"Sticker": null}), a kind

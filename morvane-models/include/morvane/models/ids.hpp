@@ -45,12 +45,24 @@ private:
     std::uint64_t value_ = 0;
 };
 
-struct ClipIdTag { static constexpr const char* name = "ClipId"; };
-struct MediaIdTag { static constexpr const char* name = "MediaId"; };
-struct TrackIdTag { static constexpr const char* name = "TrackId"; };
-struct MarkerIdTag { static constexpr const char* name = "MarkerId"; };
-struct LinkIdTag { static constexpr const char* name = nullptr; };
-struct ProjectIdTag { static constexpr const char* name = nullptr; };
+struct ClipIdTag {
+    static constexpr const char* name = "ClipId";
+};
+struct MediaIdTag {
+    static constexpr const char* name = "MediaId";
+};
+struct TrackIdTag {
+    static constexpr const char* name = "TrackId";
+};
+struct MarkerIdTag {
+    static constexpr const char* name = "MarkerId";
+};
+struct LinkIdTag {
+    static constexpr const char* name = nullptr;
+};
+struct ProjectIdTag {
+    static constexpr const char* name = nullptr;
+};
 
 using ClipId = Id<ClipIdTag>;
 using MediaId = Id<MediaIdTag>;
@@ -61,17 +73,11 @@ using ProjectId = Id<ProjectIdTag>;
 
 // "ClipId#7": the form used in messages, logs and the user interface.
 template <class Tag>
-    requires(Tag::name != nullptr)
-std::string display(Id<Tag> id) {
-    return fmt::format("{}#{}", Tag::name, id.value());
-}
+requires(Tag::name != nullptr) std::string display(Id<Tag> id) { return fmt::format("{}#{}", Tag::name, id.value()); }
 
 // "ClipId(7)": the diagnostic form.
 template <class Tag>
-    requires(Tag::name != nullptr)
-std::string debug(Id<Tag> id) {
-    return fmt::format("{}({})", Tag::name, id.value());
-}
+requires(Tag::name != nullptr) std::string debug(Id<Tag> id) { return fmt::format("{}({})", Tag::name, id.value()); }
 
 }  // namespace morvane::models
 
@@ -84,8 +90,7 @@ struct std::hash<morvane::models::Id<Tag>> {
 
 // fmt prints displayable identifiers in their display form.
 template <class Tag>
-    requires(Tag::name != nullptr)
-struct fmt::formatter<morvane::models::Id<Tag>> : fmt::formatter<std::string> {
+requires(Tag::name != nullptr) struct fmt::formatter<morvane::models::Id<Tag>> : fmt::formatter<std::string> {
     auto format(morvane::models::Id<Tag> id, fmt::format_context& ctx) const {
         return fmt::formatter<std::string>::format(morvane::models::display(id), ctx);
     }

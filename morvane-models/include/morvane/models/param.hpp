@@ -43,9 +43,7 @@ struct Easing {
     static constexpr Easing ease_in() { return {Kind::EaseIn, {}}; }
     static constexpr Easing ease_out() { return {Kind::EaseOut, {}}; }
     static constexpr Easing ease_in_out() { return {Kind::EaseInOut, {}}; }
-    static constexpr Easing bezier(float x1, float y1, float x2, float y2) {
-        return {Kind::Bezier, {x1, y1, x2, y2}};
-    }
+    static constexpr Easing bezier(float x1, float y1, float x2, float y2) { return {Kind::Bezier, {x1, y1, x2, y2}}; }
 
     // The eased progress e(u). The fixed curves do not clamp u.
     float apply(float u) const;
@@ -145,8 +143,7 @@ std::string message_number(float value);
 
 // The range check of an effect parameter: finite and min <= value <= max,
 // else "{id} = {value} out of range [{min}, {max}]".
-std::expected<void, ModelError> check_effect_param_range(std::string_view param_id, float value, float min,
-                                                         float max);
+std::expected<void, ModelError> check_effect_param_range(std::string_view param_id, float value, float min, float max);
 
 inline constexpr float kSpeedCurveMin = 0.05f;
 inline constexpr float kSpeedCurveMax = 100.0f;

@@ -213,11 +213,17 @@ concept HasCodecRead = requires(const Value& v) {
     { Codec<T>::read(v) } -> std::same_as<Result<T>>;
 };
 template <class T>
-concept HasCodecWrite = requires(Writer& w, const T& t) { Codec<T>::write(w, t); };
+concept HasCodecWrite = requires(Writer& w, const T& t) {
+    Codec<T>::write(w, t);
+};
 template <class T>
-concept HasRecord = requires { Codec<T>::record; };
+concept HasRecord = requires {
+    Codec<T>::record;
+};
 template <class T>
-concept HasEnumeration = requires { Codec<T>::enumeration; };
+concept HasEnumeration = requires {
+    Codec<T>::enumeration;
+};
 
 // Whether T has a JSON form of its own (a field of a type without one needs
 // .read_with and .write_with).
@@ -228,18 +234,26 @@ concept HasCodecWriter = HasCodecWrite<T> || HasRecord<T> || HasEnumeration<T>;
 
 template <class T>
 Result<T> read(const Value& value) {
-    if constexpr (HasCodecRead<T>) return Codec<T>::read(value);
-    else if constexpr (HasRecord<T>) return Codec<T>::record.read(value);
-    else if constexpr (HasEnumeration<T>) return Codec<T>::enumeration.read(value);
-    else static_assert(sizeof(T) == 0, "no JSON codec for this type");
+    if constexpr (HasCodecRead<T>)
+        return Codec<T>::read(value);
+    else if constexpr (HasRecord<T>)
+        return Codec<T>::record.read(value);
+    else if constexpr (HasEnumeration<T>)
+        return Codec<T>::enumeration.read(value);
+    else
+        static_assert(sizeof(T) == 0, "no JSON codec for this type");
 }
 
 template <class T>
 void write(Writer& writer, const T& value) {
-    if constexpr (HasCodecWrite<T>) Codec<T>::write(writer, value);
-    else if constexpr (HasRecord<T>) Codec<T>::record.write(writer, value);
-    else if constexpr (HasEnumeration<T>) Codec<T>::enumeration.write(writer, value);
-    else static_assert(sizeof(T) == 0, "no JSON codec for this type");
+    if constexpr (HasCodecWrite<T>)
+        Codec<T>::write(writer, value);
+    else if constexpr (HasRecord<T>)
+        Codec<T>::record.write(writer, value);
+    else if constexpr (HasEnumeration<T>)
+        Codec<T>::enumeration.write(writer, value);
+    else
+        static_assert(sizeof(T) == 0, "no JSON codec for this type");
 }
 
 // Reads T from a tree with the given options (the project loader's entry).
@@ -289,8 +303,7 @@ inline constexpr bool is_optional_v = detail::IsOptional<T>::value;
 // `2.0`, expected i32") and out-of-range values ("invalid value: integer
 // `3000000000`, expected i32").
 template <class I>
-    requires(std::integral<I> && !std::same_as<I, bool>)
-struct Codec<I> {
+requires(std::integral<I> && !std::same_as<I, bool>) struct Codec<I> {
     static Result<I> read(const Value& v) {
         constexpr std::string_view expected = detail::integer_name<I>();
         if (v.is_number_unsigned()) {
@@ -312,8 +325,10 @@ struct Codec<I> {
         return std::unexpected(invalid_type(v, expected));
     }
     static void write(Writer& w, I value) {
-        if constexpr (std::is_signed_v<I>) w.integer(value);
-        else w.unsigned_integer(value);
+        if constexpr (std::is_signed_v<I>)
+            w.integer(value);
+        else
+            w.unsigned_integer(value);
     }
 };
 
@@ -367,8 +382,10 @@ struct Codec<std::optional<T>> {
         return std::optional<T>(std::move(*inner));
     }
     static void write(Writer& w, const std::optional<T>& value) {
-        if (value) json::write(w, *value);
-        else w.null();
+        if (value)
+            json::write(w, *value);
+        else
+            w.null();
     }
 };
 
@@ -416,8 +433,10 @@ struct Field {
         return f;
     }
     Field skip_if_empty() const {
-        if constexpr (is_optional_v<T>) return skip_if([](const T& v) { return !v.has_value(); });
-        else return skip_if([](const T& v) { return v.empty(); });
+        if constexpr (is_optional_v<T>)
+            return skip_if([](const T& v) { return !v.has_value(); });
+        else
+            return skip_if([](const T& v) { return v.empty(); });
     }
     Field read_with(Result<T> (*fn)(const Value&)) const {
         Field f = *this;
@@ -434,8 +453,10 @@ struct Field {
 
     Result<void> read_into(Record& record, const Value& v) const {
         Result<T> value = std::unexpected(JsonError{fmt::format("no reader for field `{}`", name)});
-        if (reader) value = reader(v);
-        else if constexpr (HasCodecReader<T>) value = json::read<T>(v);
+        if (reader)
+            value = reader(v);
+        else if constexpr (HasCodecReader<T>)
+            value = json::read<T>(v);
         if (!value) return std::unexpected(std::move(value.error()));
         record.*member = std::move(*value);
         return {};
@@ -461,9 +482,12 @@ struct Field {
         const T& value = record.*member;
         if (skip && skip(value)) return;
         w.key(name);
-        if (writer) writer(w, value);
-        else if constexpr (HasCodecWriter<T>) json::write(w, value);
-        else w.fail(fmt::format("no writer for field `{}`", name));
+        if (writer)
+            writer(w, value);
+        else if constexpr (HasCodecWriter<T>)
+            json::write(w, value);
+        else
+            w.fail(fmt::format("no writer for field `{}`", name));
     }
 };
 
@@ -503,9 +527,12 @@ public:
             std::optional<JsonError> error;
             visit([&](const auto& f, std::size_t i) {
                 if (!f.matches(key)) return false;
-                if (seen[i]) error = duplicate_field(f.name);
-                else if (auto r = f.read_into(out, member); !r) error = std::move(r.error());
-                else seen[i] = true;
+                if (seen[i])
+                    error = duplicate_field(f.name);
+                else if (auto r = f.read_into(out, member); !r)
+                    error = std::move(r.error());
+                else
+                    seen[i] = true;
                 return true;
             });
             if (error) return std::unexpected(std::move(*error));
@@ -563,8 +590,8 @@ private:
 };
 
 template <class Record, class... Fields>
-    requires(std::default_initializable<Record>)
-RecordDesc<Record, Fields...> record(std::string_view name, Fields... fields) {
+requires(std::default_initializable<Record>) RecordDesc<Record, Fields...> record(std::string_view name,
+                                                                                  Fields... fields) {
     return RecordDesc<Record, Fields...>(name, std::move(fields)...);
 }
 
@@ -607,8 +634,7 @@ Result<T> newtype_content(const Value* content) {
 
 // A variant with named fields: an object in the keyed form only.
 template <class T>
-    requires HasRecord<T>
-Result<T> struct_content(const Value* content) {
+requires HasRecord<T> Result<T> struct_content(const Value* content) {
     if (!content) return std::unexpected(invalid_type_text("unit variant", "struct variant"));
     if (!content->is_object()) return std::unexpected(invalid_type(*content, "struct variant"));
     return Codec<T>::record.read_keyed(*content);
@@ -670,14 +696,14 @@ struct Codec<Rational> {
 
 template <>
 struct Codec<RationalTime> {
-    static inline const auto record = json::record<RationalTime>(
-        "RationalTime", field("value", &RationalTime::value), field("rate", &RationalTime::rate));
+    static inline const auto record = json::record<RationalTime>("RationalTime", field("value", &RationalTime::value),
+                                                                 field("rate", &RationalTime::rate));
 };
 
 template <>
 struct Codec<TimeRange> {
-    static inline const auto record = json::record<TimeRange>(
-        "TimeRange", field("start", &TimeRange::start), field("duration", &TimeRange::duration));
+    static inline const auto record = json::record<TimeRange>("TimeRange", field("start", &TimeRange::start),
+                                                              field("duration", &TimeRange::duration));
 };
 
 template <>

@@ -57,9 +57,9 @@ template <>
 struct Codec<CanvasSettings> {
     static inline const auto record = json::record<CanvasSettings>(
         "CanvasSettings",
-        field("aspect", &CanvasSettings::aspect)
-            .or_default(CanvasAspect::Auto)
-            .skip_if([](const CanvasAspect& a) { return a == CanvasAspect::Auto; }),
+        field("aspect", &CanvasSettings::aspect).or_default(CanvasAspect::Auto).skip_if([](const CanvasAspect& a) {
+            return a == CanvasAspect::Auto;
+        }),
         field("background", &CanvasSettings::background)
             .or_default(std::array<std::uint8_t, 3>{0, 0, 0})
             .skip_if([](const std::array<std::uint8_t, 3>& rgb) { return rgb == std::array<std::uint8_t, 3>{}; })

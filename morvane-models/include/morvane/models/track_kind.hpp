@@ -9,7 +9,7 @@ namespace morvane::models {
 enum class TrackKind { Video, Audio, Text, Sticker, Effect, Filter, Adjustment };
 
 inline constexpr std::array<TrackKind, 7> kAllTrackKinds = {
-    TrackKind::Video, TrackKind::Audio,  TrackKind::Text,      TrackKind::Sticker,
+    TrackKind::Video,  TrackKind::Audio,  TrackKind::Text,       TrackKind::Sticker,
     TrackKind::Effect, TrackKind::Filter, TrackKind::Adjustment,
 };
 

@@ -77,8 +77,7 @@ public:
     std::expected<void, T> send(T message) {
         std::unique_lock lock(state_->mutex);
         state_->not_full.wait(lock, [&] {
-            return !state_->receiver_alive || !state_->capacity ||
-                   state_->queue.size() < *state_->capacity;
+            return !state_->receiver_alive || !state_->capacity || state_->queue.size() < *state_->capacity;
         });
         if (!state_->receiver_alive) return std::unexpected(std::move(message));
         state_->queue.push_back(std::move(message));
@@ -158,8 +157,8 @@ public:
 
     std::expected<T, RecvError> recv_deadline(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(state_->mutex);
-        bool ready = state_->not_empty.wait_until(
-            lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        bool ready = state_->not_empty.wait_until(lock, deadline,
+                                                  [&] { return !state_->queue.empty() || state_->senders == 0; });
         if (!ready) return std::unexpected(RecvError::Timeout);
         auto message = pop_locked(lock);
         if (!message) return std::unexpected(RecvError::Disconnected);

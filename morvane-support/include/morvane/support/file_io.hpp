@@ -23,7 +23,7 @@ enum class FileMode {
 };
 
 // A symbolic link is followed, so the link itself stays a link.
-std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
-                                                           std::string_view bytes, FileMode mode);
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                           FileMode mode);
 
 }  // namespace morvane::support

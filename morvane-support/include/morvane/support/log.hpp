@@ -51,11 +51,9 @@ void set_filter(Filter filter);
 bool enabled(Level level, std::string_view target);
 
 // Formats an event line without the time and level prefix; exposed for tests.
-std::string format_event(std::string_view target, std::string_view message,
-                         const std::vector<Field>& fields);
+std::string format_event(std::string_view target, std::string_view message, const std::vector<Field>& fields);
 
-void event(Level level, std::string_view target, std::string_view message,
-           std::vector<Field> fields = {});
+void event(Level level, std::string_view target, std::string_view message, std::vector<Field> fields = {});
 
 inline void trace(std::string_view target, std::string_view message, std::vector<Field> fields = {}) {
     event(Level::Trace, target, message, std::move(fields));

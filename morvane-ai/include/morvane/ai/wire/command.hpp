@@ -44,18 +44,17 @@ struct ToolCallError {
 };
 
 struct WireCommand {
-    std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetClipCrop, AddEffect,
-                 RemoveEffect, SetEffectParam, AddTransition, RemoveTransition, SetTransition, SetParamKeyframe,
-                 RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch, SetClipAudio,
-                 SetDenoise, Duck, DetectBeats, SplitClip, TrimClip, MoveClip, RemoveClip, RemoveTrack,
-                 SetTrackEnabled, SetTrackMuted, SetTrackLocked, RippleDelete, ShiftClips, RippleInsert, LinkClips,
-                 AddMarker, RemoveMarker, SetMarker, SetCanvas>
+    std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetClipCrop, AddEffect, RemoveEffect,
+                 SetEffectParam, AddTransition, RemoveTransition, SetTransition, SetParamKeyframe, RemoveParamKeyframe,
+                 SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch, SetClipAudio, SetDenoise, Duck,
+                 DetectBeats, SplitClip, TrimClip, MoveClip, RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted,
+                 SetTrackLocked, RippleDelete, ShiftClips, RippleInsert, LinkClips, AddMarker, RemoveMarker, SetMarker,
+                 SetCanvas>
         value;
 
     // The command for a call of edit tool `name` (compared byte for byte)
     // with `arguments`, which it consumes. Pure.
-    static std::expected<WireCommand, ToolCallError> from_tool_call(std::string_view name,
-                                                                     nlohmann::json arguments);
+    static std::expected<WireCommand, ToolCallError> from_tool_call(std::string_view name, nlohmann::json arguments);
 
     // Replaces every clip, track and marker id that the map of its kind holds
     // by the mapped id; media ids and everything else stay. Each id is looked

@@ -20,9 +20,8 @@ void denoise_interleaved(std::span<float> buffer);
 // (optionally reversed), suppresses noise in them, and pads the result with
 // silence to `output_frames` frames when it is shorter. Non-positive counts
 // give silence of max(output_frames, 0) frames without opening the file.
-std::expected<std::vector<float>, DecodeError> render_denoised(const std::filesystem::path& path,
-                                                               std::uint32_t rate, std::int64_t start,
-                                                               std::int64_t source_frames,
+std::expected<std::vector<float>, DecodeError> render_denoised(const std::filesystem::path& path, std::uint32_t rate,
+                                                               std::int64_t start, std::int64_t source_frames,
                                                                std::int64_t output_frames, bool reversed);
 
 }  // namespace morvane::decoder::audio

@@ -35,7 +35,6 @@ std::vector<CurvePoint> reduce_curve(std::span<const float> curve, float toleran
 
 // The recursive step of reduce_curve: marks the indices to keep between first
 // and last (exclusive).
-void rdp(std::span<const float> curve, std::size_t first, std::size_t last, std::vector<bool>& keep,
-         float tolerance);
+void rdp(std::span<const float> curve, std::size_t first, std::size_t last, std::vector<bool>& keep, float tolerance);
 
 }  // namespace morvane::decoder::audio

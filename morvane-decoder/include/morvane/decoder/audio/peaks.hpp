@@ -59,8 +59,7 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
 std::vector<float> reduce_peaks(std::span<const float> peaks, std::size_t buckets);
 
 // Exactly `buckets` peaks over the whole file (1024 samples per fine bucket).
-std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path,
-                                                           std::uint32_t buckets);
+std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets);
 
 struct PeaksPerSecond {
     std::vector<float> peaks;

@@ -59,8 +59,8 @@ private:
 // silence where the stream has no sound (before its first sample, after its
 // end), the frames' order reversed when `reversed` (left and right stay in
 // place within a frame).
-std::expected<std::vector<float>, DecodeError> read_source_window(const std::filesystem::path& path,
-                                                                  std::uint32_t rate, std::int64_t start,
-                                                                  std::int64_t count, bool reversed);
+std::expected<std::vector<float>, DecodeError> read_source_window(const std::filesystem::path& path, std::uint32_t rate,
+                                                                  std::int64_t start, std::int64_t count,
+                                                                  bool reversed);
 
 }  // namespace morvane::decoder::audio

@@ -77,11 +77,9 @@ std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::u
 // (optionally reversed) and renders them into exactly `output_frames` frames:
 // played at speed source / output and transposed by `pitch`. Non-positive
 // counts give silence of max(output_frames, 0) frames without opening the file.
-std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path,
-                                                                std::uint32_t rate, std::int64_t start,
-                                                                std::int64_t source_frames,
-                                                                std::int64_t output_frames, bool reversed,
-                                                                float pitch);
+std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
+                                                                std::int64_t start, std::int64_t source_frames,
+                                                                std::int64_t output_frames, bool reversed, float pitch);
 
 // Removes a streamed render's output latency of `latency_frames` from an
 // interleaved stereo buffer in place: the latency region is mirrored and

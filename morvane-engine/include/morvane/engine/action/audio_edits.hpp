@@ -33,9 +33,8 @@ std::int64_t ticks_to_samples(std::int64_t ticks, const models::Rational& rate, 
 // Up to `frames` frames of `path` from frame `start` at `sample_rate`, each
 // stereo frame mixed to (left + right) * 0.5. Stops early where the stream
 // ends. Opening, seeking or reading failures are the decoder's.
-std::expected<std::vector<float>, EngineError> read_mono(const std::filesystem::path& path,
-                                                         std::uint32_t sample_rate, std::int64_t start,
-                                                         std::int64_t frames);
+std::expected<std::vector<float>, EngineError> read_mono(const std::filesystem::path& path, std::uint32_t sample_rate,
+                                                         std::int64_t start, std::int64_t frames);
 
 struct Ducked {
     // Restores every music clip whose volume changed; an empty compound

@@ -63,11 +63,14 @@ struct EditChange {
     Variant value;
 
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, EditChange>)
-    EditChange(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, EditChange>)EditChange(V&& variant)
+        : value(std::forward<V>(variant)) {}
 
     template <class V>
-    const V* get_if() const { return std::get_if<V>(&value); }
+    const V* get_if() const {
+        return std::get_if<V>(&value);
+    }
 
     friend bool operator==(const EditChange&, const EditChange&) = default;
 };
@@ -110,13 +113,16 @@ struct ApplyOutcome {
     Variant value;
 
     template <class V>
-        requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, ApplyOutcome>)
-    ApplyOutcome(V&& variant) : value(std::forward<V>(variant)) {}
+    requires std::is_constructible_v<Variant, V&&> &&
+        (!std::is_same_v<std::remove_cvref_t<V>, ApplyOutcome>)ApplyOutcome(V&& variant)
+        : value(std::forward<V>(variant)) {}
     // An edit's outcome straight from its change.
     ApplyOutcome(EditChange change) : value(Edited{std::move(change)}) {}
 
     template <class V>
-    const V* get_if() const { return std::get_if<V>(&value); }
+    const V* get_if() const {
+        return std::get_if<V>(&value);
+    }
 
     friend bool operator==(const ApplyOutcome&, const ApplyOutcome&) = default;
 };

@@ -26,8 +26,8 @@ std::expected<ClipCreated, EngineError> add_clip(EditCtx& ctx, models::TrackId t
                                                  const models::TimeRange& source, const models::RationalTime& start);
 
 // A generated clip over `range`; the inverse removes it.
-std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::TrackId track,
-                                                      models::Generator generator, const models::TimeRange& range);
+std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::TrackId track, models::Generator generator,
+                                                      const models::TimeRange& range);
 
 // Moves a clip to `target` at `start`; the inverse moves it back to the
 // track and start it had.

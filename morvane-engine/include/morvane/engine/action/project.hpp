@@ -52,8 +52,7 @@ std::expected<void, EngineError> relink_media_cache(const cache::FrameCache& fra
 // Reads the project file, registers its media, and only then replaces the
 // open project, sets the project path and clears the history. On failure
 // nothing changes.
-std::expected<void, EngineError> load_session(EditCtx& ctx, const std::filesystem::path& path,
-                                              MissingMedia missing);
+std::expected<void, EngineError> load_session(EditCtx& ctx, const std::filesystem::path& path, MissingMedia missing);
 
 namespace relink {
 

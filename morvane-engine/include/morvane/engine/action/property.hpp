@@ -64,9 +64,8 @@ ActionResult set_track_flags(EditCtx& ctx, models::TrackId track, const TrackFla
 
 // Markers without a colour of their own take these in turn.
 inline constexpr std::array<models::MarkerColor, 8> kMarkerColorCycle = {
-    models::MarkerColor::Teal, models::MarkerColor::Blue,   models::MarkerColor::Purple,
-    models::MarkerColor::Pink, models::MarkerColor::Red,    models::MarkerColor::Orange,
-    models::MarkerColor::Yellow, models::MarkerColor::Green,
+    models::MarkerColor::Teal, models::MarkerColor::Blue,   models::MarkerColor::Purple, models::MarkerColor::Pink,
+    models::MarkerColor::Red,  models::MarkerColor::Orange, models::MarkerColor::Yellow, models::MarkerColor::Green,
 };
 
 struct MarkerAdded {

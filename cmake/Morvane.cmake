@@ -1,6 +1,16 @@
 # Shared build settings for every Morvane component.
 
 set(MORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# The CI build turns every warning into an error, so none lands unnoticed.
+option(MORVANE_WERROR "Treat compiler warnings as errors" OFF)
+if(MORVANE_WERROR)
+  list(APPEND MORVANE_WARNINGS -Werror)
+endif()
+
+# Generated media fixtures. Builds of one tree can share a directory (the
+# scripts skip files that exist), so the sanitizer pass reuses the release
+# pass's fixtures instead of encoding them again.
+set(MORVANE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures" CACHE PATH "Where the tests' generated media go")
 
 if(MORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -50,7 +60,7 @@ function(morvane_tests target)
   # gtest_discover_tests flattens list-valued properties, so the environment
   # (a list of NAME=value entries), fixtures and labels are applied after
   # discovery instead.
-  set(env "MORVANE_FIXTURES=${CMAKE_BINARY_DIR}/fixtures" ${ARG_ENVIRONMENT})
+  set(env "MORVANE_FIXTURES=${MORVANE_FIXTURE_DIR}" ${ARG_ENVIRONMENT})
   set(props "ENVIRONMENT \"${env}\"")
   if(ARG_FIXTURES)
     string(APPEND props " FIXTURES_REQUIRED \"${ARG_FIXTURES}\"")
@@ -67,14 +77,14 @@ function(morvane_tests target)
 endfunction()
 
 # morvane_fixture(<name> SCRIPT <script>): a CTest set-up step that generates
-# media fixtures into ${CMAKE_BINARY_DIR}/fixtures before the tests that
+# media fixtures into ${MORVANE_FIXTURE_DIR} before the tests that
 # require <name> run. The script gets the output directory as its argument
 # and should skip files that already exist; it sources the shared helpers of
 # cmake/fixture_lib.sh through $MORVANE_FIXTURE_LIB.
 function(morvane_fixture name)
   cmake_parse_arguments(ARG "" "SCRIPT" "" ${ARGN})
   add_test(NAME fixture_${name}
-    COMMAND bash ${ARG_SCRIPT} ${CMAKE_BINARY_DIR}/fixtures)
+    COMMAND bash ${ARG_SCRIPT} ${MORVANE_FIXTURE_DIR})
   set_tests_properties(fixture_${name} PROPERTIES FIXTURES_SETUP ${name}
     ENVIRONMENT MORVANE_FIXTURE_LIB=${PROJECT_SOURCE_DIR}/cmake/fixture_lib.sh)
 endfunction()

@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "morvane/support/utf8.hpp"
+
 namespace morvane::settings {
 
 // Replaces every maximal ill-formed subsequence by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using support::utf8_lossy;
 
 inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 

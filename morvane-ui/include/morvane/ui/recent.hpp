@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "morvane/ui/paths.hpp"
+#include "morvane/ui/rows/records.hpp"
 
-namespace morvane::ui {
-
-// One row of the launch screen's list.
-struct RecentProject {
-    std::string name;  // the file stem, "" when the path has none
-    std::string path;
-
-    bool operator==(const RecentProject&) const = default;
-};
-
-namespace recent {
+namespace morvane::ui::recent {
 
 inline constexpr std::size_t max_entries = 10;
 
@@ -38,5 +29,4 @@ std::vector<std::filesystem::path> note(const std::filesystem::path& file, const
 
 std::vector<RecentProject> rows(const std::vector<std::filesystem::path>& list);
 
-}  // namespace recent
-}  // namespace morvane::ui
+}  // namespace morvane::ui::recent

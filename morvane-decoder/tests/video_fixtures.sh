@@ -27,6 +27,15 @@ make numbered_5fps_20s.mp4 'x264 5 2 5 20'
 make numbered_5fps_60s.mp4 'x264 5 2 5 60'
 # MPEG-TS copy: its timestamps start well above zero.
 make numbered_gop30.ts 'ff -i numbered_gop30.mp4 -c copy -f mpegts "$tmp"'
+# MPEG-2 program streams, GOP 15 with two B-frames, 200 frames: most
+# keyframe packets carry no timestamp of their own and no byte position, and
+# the last frame has no timestamp at all.
+mpeg2_ps() { # mpeg2_ps <rate>
+  ff -f lavfi -i "$(numbered 160x48 "$1" 9 yuv420p)" -frames:v 200 -c:v mpeg2video -q:v 2 -g 15 -bf 2 \
+    -f mpeg "$tmp"
+}
+make numbered_gop15.mpg 'mpeg2_ps 25'
+make numbered_gop15_2997.mpg 'mpeg2_ps 30000/1001'
 # Matroska copy whose clock starts at 10 s.
 make numbered_offset.mkv 'ff -i numbered_gop30.mp4 -c copy -output_ts_offset 10 -f matroska "$tmp"'
 # 4:2:2 H.264: decoded frames must be brought to 4:2:0.

@@ -2,6 +2,7 @@
 
 #include "morvane/support/log.hpp"
 
+#include <cctype>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -27,6 +28,40 @@ log::Level level_of(int av_level) {
     return log::Level::Trace;
 }
 
+// The line without the context addresses FFmpeg prints in its prefixes.
+std::string without_addresses(std::string_view text) {
+    constexpr std::string_view kAddress = "@ 0x";
+    std::string key;
+    key.reserve(text.size());
+    for (std::size_t at = text.find(kAddress); at != std::string_view::npos; at = text.find(kAddress)) {
+        key.append(text.substr(0, at + 1));
+        text.remove_prefix(at + kAddress.size());
+        while (!text.empty() && std::isxdigit(static_cast<unsigned char>(text.front())) != 0) text.remove_prefix(1);
+    }
+    key.append(text);
+    return key;
+}
+
+// One filter for all threads: a codec's frame threads repeat each other's lines.
+struct Repeats {
+    std::mutex mutex;
+    RepeatFilter filter;
+};
+
+Repeats& repeats() {
+    static Repeats r;
+    return r;
+}
+
+void log_line(log::Level level, std::string_view line) {
+    Repeats& r = repeats();
+    // Held while logging, so that a summary and the line after it keep their order.
+    std::lock_guard lock(r.mutex);
+    for (const auto& out : r.filter.accept(level, line, RepeatFilter::Clock::now())) {
+        log::event(out.level, kLogTarget, out.text);
+    }
+}
+
 // FFmpeg writes a line in pieces; each thread gathers its pieces until the line ends.
 void log_callback(void* context, int av_level, const char* format, va_list args) {
     if (av_level < 0) return;  // AV_LOG_QUIET
@@ -47,7 +82,7 @@ void log_callback(void* context, int av_level, const char* format, va_list args)
     while (!lines.empty()) {
         const std::size_t cut = lines.find('\n');
         const std::string_view line = lines.substr(0, cut);
-        if (!line.empty()) log::event(level, kLogTarget, line);
+        if (!line.empty()) log_line(level, line);
         if (cut == std::string_view::npos) break;
         lines.remove_prefix(cut + 1);
     }
@@ -55,6 +90,30 @@ void log_callback(void* context, int av_level, const char* format, va_list args)
 }
 
 }  // namespace
+
+std::vector<RepeatFilter::Line> RepeatFilter::accept(log::Level level, std::string_view text, Clock::time_point now) {
+    std::string key = without_addresses(text);
+    if (active_ && level == level_ && key == key_ && now - run_start_ < kWindow && repeats_ < kMaxRepeats) {
+        ++repeats_;
+        return {};
+    }
+    // A different line, or a run that has gone on long enough: the count so
+    // far, then the line itself, which starts a new run.
+    std::vector<Line> out = summary();
+    out.push_back(Line{level, std::string(text)});
+    active_ = true;
+    level_ = level;
+    key_ = std::move(key);
+    text_ = std::string(text);
+    repeats_ = 0;
+    run_start_ = now;
+    return out;
+}
+
+std::vector<RepeatFilter::Line> RepeatFilter::summary() const {
+    if (!active_ || repeats_ == 0) return {};
+    return {Line{level_, fmt::format("... repeated {} times: {}", repeats_, text_)}};
+}
 
 void install() {
     static std::once_flag once;

@@ -21,6 +21,8 @@ extern "C" {
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace morvane::decoder {
@@ -56,6 +58,12 @@ std::size_t available_parallelism() {
 bool is_hardware_format(int format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     return desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0;
+}
+
+std::int64_t frame_duration_ticks(AVFormatContext& input, AVStream& stream) {
+    const AVRational rate = av_guess_frame_rate(&input, &stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0 || stream.time_base.num <= 0 || stream.time_base.den <= 0) return 0;
+    return std::max<std::int64_t>(av_rescale_q(1, av_inv_q(rate), stream.time_base), 0);
 }
 
 }  // namespace
@@ -109,9 +117,36 @@ struct Decoder::State {
     std::uint32_t height = 0;
     bool full_range = false;
     bool hardware = false;
+    // One frame's duration in stream ticks (0 when the stream gives no rate):
+    // stands in for the timestamp a frame lacks after another frame had one.
+    std::int64_t frame_ticks = 0;
+    // A program stream's packets hold several small pictures, and a seek lands
+    // at a packet's start, often inside a picture begun in the packet before.
+    // The demuxer then gives that packet's timestamp to the piece of picture
+    // and counts on from there, so the timestamps after the seek belong to
+    // other pictures until the next packet that starts a picture and carries
+    // a timestamp. Until then they are dropped (frames without one are passed
+    // over), and a target that was among them is reached from an earlier start.
+    enum class Resync { Done, SeekPacket, NextTimestamp };
+    bool program_stream = false;
+    Resync resync = Resync::Done;
 
-    std::expected<void, DecodeError> seek_ticks(std::int64_t target);
-    std::expected<std::optional<DecodedFrame>, DecodeError> walk_to_frame(std::int64_t target);
+    // What decoding forward found: the frame reaching the target (nothing when
+    // the stream ended first), or, when a seek may go back further, that the
+    // seek landed badly: its first timestamped frame lay past the target, or
+    // the stream ended without one.
+    struct Walk {
+        std::optional<DecodedFrame> frame;
+        bool start_earlier = false;
+    };
+    enum class BadLanding { Deliver, StartEarlier };
+
+    std::expected<std::optional<DecodedFrame>, DecodeError> seek_to_frame(std::int64_t target);
+    std::expected<void, DecodeError> seek_to_keyframe(std::size_t keyframe, std::int64_t target);
+    // The byte position a seek to `keyframe` goes to; none to seek by its timestamp.
+    std::optional<std::int64_t> seek_position(std::size_t keyframe) const;
+    std::optional<std::size_t> earlier_start(std::size_t keyframe) const;
+    std::expected<Walk, DecodeError> walk_to_frame(std::int64_t target, BadLanding bad_landing);
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_video_frame();
     std::expected<void, DecodeError> read_packet();
     std::expected<DecodedFrame, DecodeError> finish_frame(const AVFrame& frame);
@@ -164,6 +199,8 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     auto index = KeyframeIndex::build(path);
     if (!index) return std::unexpected(index.error());
     state->keyframe_index = std::move(*index);
+    state->frame_ticks = frame_duration_ticks(*ctx, *ctx->streams[stream_index]);
+    state->program_stream = std::string_view(ctx->iformat->name) == "mpeg";
 
     state->scratch_frame = ffmpeg::make_frame();
     state->read_buffer = ffmpeg::make_packet();
@@ -203,30 +240,63 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(
         const std::size_t c = s.keyframe_index.keyframes_at_or_before(target);
         walk = c > 0 && keyframes[c - 1] <= *s.last_pts && (c == keyframes.size() || *s.last_pts < keyframes[c]);
     }
-    if (!walk) {
-        if (auto sought = s.seek_ticks(target); !sought) return std::unexpected(sought.error());
-    }
-    return s.walk_to_frame(target);
+    if (!walk) return s.seek_to_frame(target);
+    auto walked = s.walk_to_frame(target, State::BadLanding::Deliver);
+    if (!walked) return std::unexpected(walked.error());
+    return std::move(walked->frame);
 }
 
-std::expected<void, DecodeError> Decoder::State::seek_ticks(std::int64_t target) {
+std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::seek_to_frame(std::int64_t target) {
     const std::size_t c = keyframe_index.keyframes_at_or_before(target);
     if (c == 0) return std::unexpected(DecodeError::unsupported("target is before the first keyframe"));
-    const std::int64_t keyframe = keyframe_index.keyframes[c - 1];
-    const AVRational tb{keyframe_index.time_base.num, keyframe_index.time_base.den};
-    const std::int64_t micros = av_rescale_q(keyframe, tb, AV_TIME_BASE_Q);
-    // Demuxers of streams with timestamp discontinuities (MPEG-TS) find a
-    // timestamp by bisecting the file over packets of any kind and may land
-    // past the keyframe; where the keyframe's byte position is known and the
-    // format allows it, go straight there instead.
+    std::size_t keyframe = c - 1;
+    for (;;) {
+        if (auto sought = seek_to_keyframe(keyframe, target); !sought) return std::unexpected(sought.error());
+        // A keyframe listed without a timestamp of its own is listed at its
+        // decoding time, before its picture, and a seek may land past the
+        // keyframe asked for or where no frame has a timestamp (see Resync):
+        // then an earlier start is needed, as long as there is one.
+        const std::optional<std::size_t> earlier = earlier_start(keyframe);
+        auto walked = walk_to_frame(target, earlier ? BadLanding::StartEarlier : BadLanding::Deliver);
+        if (!walked) return std::unexpected(walked.error());
+        if (!walked->start_earlier) return std::move(walked->frame);
+        log::debug(kTarget, "the seek landed past the target; going back a keyframe",
+                   {log::field("target_ticks", target), log::field("landed_ticks", last_pts.value_or(-1))});
+        keyframe = *earlier;
+    }
+}
+
+std::optional<std::int64_t> Decoder::State::seek_position(std::size_t keyframe) const {
+    // Demuxers of streams with timestamp discontinuities (MPEG-TS, program
+    // streams) find a timestamp by bisecting the file over packets of any
+    // kind and may land past the keyframe; where the keyframe's byte position
+    // is known and the format allows it, go straight there instead.
     const int format_flags = input->iformat->flags;
-    const std::int64_t position =
-        c - 1 < keyframe_index.positions.size() ? keyframe_index.positions[c - 1] : std::int64_t{-1};
-    const bool by_position =
-        (format_flags & AVFMT_TS_DISCONT) != 0 && (format_flags & AVFMT_NO_BYTE_SEEK) == 0 && position >= 0;
+    if ((format_flags & AVFMT_TS_DISCONT) == 0 || (format_flags & AVFMT_NO_BYTE_SEEK) != 0) return std::nullopt;
+    // The first keyframe of a program stream is sought from the file's start,
+    // where the demuxer hands out the timestamps it gave when the index was built.
+    if (program_stream && keyframe == 0) return 0;
+    if (keyframe >= keyframe_index.positions.size() || keyframe_index.positions[keyframe] < 0) return std::nullopt;
+    return keyframe_index.positions[keyframe];
+}
+
+// The keyframe before `keyframe` to start from instead, skipping those a seek
+// by byte position would land on just the same.
+std::optional<std::size_t> Decoder::State::earlier_start(std::size_t keyframe) const {
+    const std::optional<std::int64_t> position = seek_position(keyframe);
+    for (std::size_t k = keyframe; k > 0; --k) {
+        if (!position || seek_position(k - 1) != position) return k - 1;
+    }
+    return std::nullopt;
+}
+
+std::expected<void, DecodeError> Decoder::State::seek_to_keyframe(std::size_t keyframe, std::int64_t target) {
+    const AVRational tb{keyframe_index.time_base.num, keyframe_index.time_base.den};
+    const std::int64_t micros = av_rescale_q(keyframe_index.keyframes[keyframe], tb, AV_TIME_BASE_Q);
+    const std::optional<std::int64_t> position = seek_position(keyframe);
     const int ret =
-        by_position ? avformat_seek_file(input.get(), -1, position, position, position, AVSEEK_FLAG_BYTE)
-                    : avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
+        position ? avformat_seek_file(input.get(), -1, *position, *position, *position, AVSEEK_FLAG_BYTE)
+                 : avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
     if (ret < 0) {
         // The demuxer may have moved anyway; the next request seeks afresh.
         last_pts.reset();
@@ -236,12 +306,14 @@ std::expected<void, DecodeError> Decoder::State::seek_ticks(std::int64_t target)
     eof_sent = false;
     pending_packet.reset();
     last_pts.reset();
+    resync = program_stream && position != std::optional<std::int64_t>(0) ? Resync::SeekPacket : Resync::Done;
     log::debug(kTarget, "seeked to keyframe",
                {log::field("target_micros", micros), log::field("target_ticks", target)});
     return {};
 }
 
-std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::walk_to_frame(std::int64_t target) {
+std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(std::int64_t target,
+                                                                               BadLanding bad_landing) {
     for (;;) {
         auto next = next_video_frame();
         if (!next) {
@@ -251,15 +323,26 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::walk_to_
         if (!*next) {
             // Drained: nothing lies ahead until the next seek, so no request
             // may walk on from here.
+            const bool landed_badly = !last_pts && bad_landing == BadLanding::StartEarlier;
             last_pts.reset();
-            return std::nullopt;
+            return Walk{.frame = std::nullopt, .start_earlier = landed_badly};
         }
-        const AVFrame& frame = ***next;
-        const auto timestamp = ffmpeg::frame_timestamp(frame);
-        if (!timestamp) continue;
+        AVFrame& frame = ***next;
+        auto timestamp = ffmpeg::frame_timestamp(frame);
+        if (!timestamp) {
+            // Program streams leave the last picture without any timestamp;
+            // it follows the frame before it by one frame's duration. Frames
+            // before the first timestamped one after a seek have no place.
+            if (!last_pts || frame_ticks <= 0) continue;
+            timestamp = *last_pts + frame_ticks;
+            frame.best_effort_timestamp = *timestamp;
+        }
         const std::optional<std::int64_t> previous = last_pts;
         last_pts = *timestamp;
         if (*timestamp < target) continue;
+        if (!previous && *timestamp > target && bad_landing == BadLanding::StartEarlier) {
+            return Walk{.frame = std::nullopt, .start_earlier = true};
+        }
         auto finished = finish_frame(frame);
         if (!finished) {
             last_pts.reset();
@@ -268,7 +351,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::walk_to_
         kept_frame = std::move(**next);
         kept_pts = *timestamp;
         kept_previous = previous;
-        return std::optional<DecodedFrame>(std::move(*finished));
+        return Walk{.frame = std::move(*finished), .start_earlier = false};
     }
 }
 
@@ -306,6 +389,12 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         if (ret < 0) return std::unexpected(DecodeError::demux(ret));
         if (packet->stream_index == stream_index) break;
         av_packet_unref(packet);
+    }
+    if (resync == Resync::NextTimestamp && packet->pos >= 0 && packet->pts != AV_NOPTS_VALUE) resync = Resync::Done;
+    if (resync != Resync::Done) {
+        packet->pts = AV_NOPTS_VALUE;
+        packet->dts = AV_NOPTS_VALUE;
+        resync = Resync::NextTimestamp;
     }
     int ret = avcodec_send_packet(decoder.get(), packet);
     if (ret == AVERROR(EAGAIN)) {

@@ -38,16 +38,27 @@ std::expected<KeyframeIndex, DecodeError> KeyframeIndex::build(const std::filesy
     // (timestamp, byte position)
     std::vector<std::pair<std::int64_t, std::int64_t>> found;
     std::size_t dts_fallbacks = 0;
+    // Program streams give a byte position only to the first picture that
+    // starts in each of their packets, and small pictures share packets: a
+    // keyframe without one starts in the packet of the last picture before it
+    // that has one, and decoding from there reaches the keyframe.
+    std::int64_t last_position = -1;
     for (;;) {
         int ret = av_read_frame(ctx, packet.get());
         if (ret == AVERROR_EOF) break;
         if (ret < 0) return std::unexpected(DecodeError::demux(ret));
-        if (packet->stream_index == stream_index && (packet->flags & AV_PKT_FLAG_KEY) != 0) {
-            if (packet->pts != AV_NOPTS_VALUE) {
-                found.emplace_back(packet->pts, packet->pos);
-            } else if (packet->dts != AV_NOPTS_VALUE) {
-                found.emplace_back(packet->dts, packet->pos);
-                ++dts_fallbacks;
+        if (packet->stream_index == stream_index) {
+            if (packet->pos >= 0) last_position = packet->pos;
+            if ((packet->flags & AV_PKT_FLAG_KEY) != 0) {
+                // Without a PTS the decoding time stands in; it never lies
+                // after the picture's presentation time, and the decoder goes
+                // back a keyframe when a seek lands past its target.
+                if (packet->pts != AV_NOPTS_VALUE) {
+                    found.emplace_back(packet->pts, last_position);
+                } else if (packet->dts != AV_NOPTS_VALUE) {
+                    found.emplace_back(packet->dts, last_position);
+                    ++dts_fallbacks;
+                }
             }
         }
         av_packet_unref(packet.get());

@@ -23,6 +23,7 @@ constexpr int kFrames = 200;
 struct Variant {
     std::string file;
     std::size_t keyframes;  // expected index size
+    models::Rational rate = kRate;
 };
 
 void PrintTo(const Variant& v, std::ostream* out) { *out << v.file; }
@@ -35,7 +36,9 @@ protected:
         decoder.emplace(std::move(*opened));
     }
 
-    std::int64_t ticks_of(int n) const { return decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate); }
+    std::int64_t ticks_of(int n) const {
+        return decoder->keyframe_index().rate_ticks_to_stream_ticks(n, GetParam().rate);
+    }
 
     // Asks for frame n by its exact timestamp and checks pixels and pts.
     void expect_frame(int n) { expect_frame_at(ticks_of(n), n); }
@@ -71,6 +74,13 @@ TEST_P(FrameAccuracy, RandomTargetsInRandomOrder) {
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> pick(0, kFrames - 1);
     for (int i = 0; i < 200; ++i) expect_frame(pick(random));
+}
+
+TEST_P(FrameAccuracy, EveryFrameOnceInShuffledOrder) {
+    std::vector<int> order(kFrames);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int n : order) expect_frame(n);
 }
 
 TEST_P(FrameAccuracy, TargetBetweenFramesGivesTheNextFrame) {
@@ -110,7 +120,10 @@ TEST_P(FrameAccuracy, SameTargetTwiceGivesTheSameFrame) {
 INSTANTIATE_TEST_SUITE_P(Variants, FrameAccuracy,
                          testing::Values(Variant{"numbered_gop30.mp4", 7}, Variant{"numbered_gop30.ts", 7},
                                          Variant{"numbered_offset.mkv", 7}, Variant{"numbered_intra.mp4", 200},
-                                         Variant{"numbered_onekey.mp4", 1}),
+                                         Variant{"numbered_onekey.mp4", 1},
+                                         // MPEG-2 program streams, open GOPs of 15 with B-frames.
+                                         Variant{"numbered_gop15.mpg", 14},
+                                         Variant{"numbered_gop15_2997.mpg", 14, {30000, 1001}}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::replace_if(

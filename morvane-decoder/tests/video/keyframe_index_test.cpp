@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace morvane::decoder {
@@ -77,6 +79,22 @@ TEST(KeyframeIndexBuild, ListsKeyframesWithTheStreamClock) {
         }
         EXPECT_EQ(index->keyframes_at_or_before(c.start - 1), 0u);
         EXPECT_EQ(index->keyframes_at_or_before(c.start), 1u);
+    }
+}
+
+// Program streams give a byte position only to the first picture starting in
+// each of their packets, so most keyframes of a small picture have none of
+// their own; each still gets the position decoding reaches it from.
+TEST(KeyframeIndexBuild, ProgramStreamKeyframesKeepBytePositions) {
+    for (const char* file : {"numbered_gop15.mpg", "numbered_gop15_2997.mpg"}) {
+        SCOPED_TRACE(file);
+        auto index = KeyframeIndex::build(fixture(file));
+        ASSERT_TRUE(index) << index.error().message();
+        ASSERT_EQ(index->keyframes.size(), 14u);
+        ASSERT_EQ(index->positions.size(), index->keyframes.size());
+        EXPECT_GE(index->positions.front(), 0);
+        EXPECT_TRUE(std::is_sorted(index->positions.begin(), index->positions.end()));
+        EXPECT_LT(index->positions.back(), static_cast<std::int64_t>(std::filesystem::file_size(fixture(file))));
     }
 }
 

@@ -56,7 +56,8 @@ public:
     // The first frame whose timestamp reaches `target` (stream ticks);
     // nothing when the stream ends before it. Walks forward when the last
     // frame consumed lies before the target in the same keyframe interval,
-    // otherwise seeks to the keyframe at or before the target.
+    // otherwise seeks to the keyframe at or before the target, and to an
+    // earlier one while the first frame the seek reaches lies past it.
     std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target);
 
     std::uint32_t width() const;

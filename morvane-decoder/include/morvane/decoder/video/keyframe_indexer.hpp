@@ -15,8 +15,11 @@ namespace morvane::decoder {
 struct KeyframeIndex {
     // Strictly increasing, never empty; in the stream's time base.
     std::vector<std::int64_t> keyframes;
-    // Byte offset of each keyframe's packet in the file (parallel to
-    // `keyframes`; -1 where the demuxer does not say).
+    // Byte offset in the file where decoding reaches each keyframe (parallel
+    // to `keyframes`): its packet's own where the demuxer gives one, else
+    // that of the last earlier packet of the stream that has one (program
+    // streams give one only to the first picture starting in each of their
+    // packets); -1 where neither is known.
     std::vector<std::int64_t> positions;
     // One stream tick is num/den seconds.
     models::Rational time_base;

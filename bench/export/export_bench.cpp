@@ -32,6 +32,7 @@
 namespace fs = std::filesystem;
 namespace models = morvane::models;
 namespace export_loop = morvane::engine::export_loop;
+using morvane::engine::PixelPath;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -108,11 +109,11 @@ models::Project composition(const fs::path& a, const fs::path& b) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     // "ours" as the second argument runs only our export, for profiling;
-    // "ours-legacy" does the same with the engine's legacy_cpu_path set
+    // "ours-legacy" does the same on the engine's legacy CPU pixel path
     // (RGBA composite, YUV conversion on the CPU).
     const std::string only = argc > 2 ? argv[2] : "";
-    const bool legacy_cpu_path = only == "ours-legacy";
-    const bool ours_only = only == "ours" || legacy_cpu_path;
+    const PixelPath pixel_path = only == "ours-legacy" ? PixelPath::LegacyCpu : PixelPath::Gpu;
+    const bool ours_only = only == "ours" || pixel_path == PixelPath::LegacyCpu;
     const fs::path dir = fs::temp_directory_path() / ("morvane_export_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path a = dir / "a.mp4";
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
             if (ours_only && side != 0) continue;
             const auto start = Clock::now();
             if (side == 0) {
-                auto stats = export_loop::export_project_with(project, ours_out.string(), legacy_cpu_path, options,
+                auto stats = export_loop::export_project_with(project, ours_out.string(), pixel_path, options,
                                                               [](std::uint64_t, std::uint64_t) { return true; });
                 if (!stats) {
                     std::fprintf(stderr, "export failed: %s\n", stats.error().message().c_str());

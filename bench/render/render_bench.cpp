@@ -154,8 +154,15 @@ int main() {
 
     auto render = [&](std::int64_t t) -> std::optional<double> {
         const auto start = Clock::now();
-        auto frame = engine::preview::get_frame(project, *cache, pool, raster, *gpu, *comp, at(t), false, std::nullopt,
-                                                std::nullopt);
+        const engine::preview::FramePipeline pipeline{
+            .project = project,
+            .frame_cache = *cache,
+            .decoders = pool,
+            .raster = raster,
+            .gpu = *gpu,
+            .compositor = *comp,
+        };
+        auto frame = engine::preview::get_frame(pipeline, at(t));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (!frame) {
             std::printf("frame %lld failed: %s\n", static_cast<long long>(t), frame.error().message().c_str());

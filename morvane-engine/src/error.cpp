@@ -24,6 +24,7 @@ std::string EngineError::message() const {
                           [](const Preview& e) { return fmt::format("preview: {}", e.text); },
                           [](const Export& e) { return fmt::format("export: {}", e.text); },
                           [](const ExportCancelled&) { return std::string("export cancelled"); },
+                          [](const NoClipsToLink&) { return std::string("no clips to link"); },
                       },
                       payload_);
 }

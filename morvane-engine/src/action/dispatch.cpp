@@ -188,7 +188,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                 return structural(ctx, [&] { return created(ripple_insert(ctx, c.track, c.media, c.source, c.at)); });
             },
             [&](C::LinkClips& c) -> Result {
-                if (c.clips.empty()) return std::unexpected(EngineError(models::ModelError::invalid_time_range()));
+                if (c.clips.empty()) return std::unexpected(EngineError::no_clips_to_link());
                 return edited(link_clips(ctx, c.clips), Change::Updated{c.clips.front()});
             },
             [&](C::Duck& c) -> Result {

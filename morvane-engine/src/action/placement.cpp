@@ -148,7 +148,7 @@ std::expected<ClipCreated, EngineError> ripple_insert(EditCtx& ctx, models::Trac
 }
 
 ActionResult link_clips(EditCtx& ctx, const std::vector<models::ClipId>& clips) {
-    if (clips.empty()) return fail(models::ModelError::invalid_time_range());
+    if (clips.empty()) return std::unexpected(EngineError::no_clips_to_link());
     models::LinkId link = models::LinkId::next();
     std::vector<std::pair<models::ClipId, std::optional<models::LinkId>>> pairs;
     pairs.reserve(clips.size());

@@ -70,16 +70,14 @@ double ms_since(Clock::time_point start) {
 }  // namespace
 
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
-    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas, bool legacy_cpu_path,
-    const TransformOverride& transform_override, float tick_fraction, const GeneratorOverride& generator_override) {
+    const LayerSources& sources, models::RationalTime time, const compositor::CompositeCanvas& canvas,
+    float tick_fraction) {
     std::vector<compositor::CompositeLayer> layers;
-    const models::Timeline& timeline = project.timeline;
+    const models::Timeline& timeline = sources.project.timeline;
     if (timeline.tracks.empty() || timeline.order.empty()) return layers;
 
     auto resolve = [&](const models::Clip& clip, models::RationalTime at) {
-        return resolve_clip_layer(project, frame_cache, decoders, raster, clip, at, canvas.width, canvas.height,
-                                  legacy_cpu_path, transform_override, tick_fraction, generator_override);
+        return resolve_clip_layer(sources, clip, at, canvas.width, canvas.height, tick_fraction);
     };
 
     for (const models::TrackId& track_id : timeline.order) {
@@ -148,10 +146,12 @@ std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_laye
 }
 
 std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
-    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
-    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
-    const GeneratorOverride& generator_override) {
+    const LayerSources& sources, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
+    std::uint32_t canvas_height, float tick_fraction) {
+    const models::Project& project = sources.project;
+    DecoderPool& decoders = sources.decoders;
+    const TransformOverride& transform_override = sources.transform_override;
+    const GeneratorOverride& generator_override = sources.generator_override;
     const std::pair<std::uint32_t, std::uint32_t> canvas{canvas_width, canvas_height};
     const double a = clip.animation_tick_f(static_cast<double>(time.value) + static_cast<double>(tick_fraction));
     const models::ClipTransform transform = transform_override && transform_override->first == clip.id
@@ -175,9 +175,9 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
                           uv_rect_of(clip));
         }
 
-        auto frame = decode_media_frame(project, frame_cache, decoders, clip, time);
+        auto frame = decode_media_frame(project, sources.frame_cache, decoders, clip, time);
         if (!frame) return std::unexpected(std::move(frame.error()));
-        if (legacy_cpu_path) {
+        if (sources.pixel_path == PixelPath::LegacyCpu) {
             auto rgba = legacy_decoded_to_rgba(*frame);
             if (!rgba) return std::unexpected(std::move(rgba.error()));
             const auto placement = cropped_layer_placement(transform, rgba->width, rgba->height, clip.crop, canvas);
@@ -200,7 +200,7 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
         return finish(compositor::Solid{solid->rgba}, placement, {0.0f, 0.0f, 1.0f, 1.0f});
     }
     if (generator.holds<models::Generator::Text>() || generator.holds<models::Generator::Shape>()) {
-        auto entry = raster.entry(generator, canvas_width, canvas_height);
+        auto entry = sources.raster.entry(generator, canvas_width, canvas_height);
         // A raster without ink (an empty or blank text, a degenerate shape)
         // draws nothing, so the clip is left out like one without a raster:
         // a transition then shows the other side's clip plainly.

@@ -113,7 +113,7 @@ std::expected<encoder::ExportConfig, EngineError> export_config_with(const model
 
 std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     const models::Project& project, DecoderPool& decoders, compositor::GpuContext& gpu,
-    compositor::Compositor& compositor, const std::string& path, bool legacy_cpu_path, const ExportOptions& options,
+    compositor::Compositor& compositor, const std::string& path, PixelPath pixel_path, const ExportOptions& options,
     const ExportProgress& progress) {
     const models::Timeline& timeline = project.timeline;
     const std::int64_t length = timeline.duration().value;
@@ -149,7 +149,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     // the GPU objects) and encoded on a third. A frame counts as done once it
     // is handed to the encoder; when the export stops early, the stages drop
     // what they hold.
-    LayerStage layer_stage(project, decoders, legacy_cpu_path, plan, kFramesAhead);
+    LayerStage layer_stage(project, decoders, pixel_path, plan, kFramesAhead);
     EncodeStage encode_stage(output, mixer ? &*mixer : nullptr, export_rate, kFramesAhead);
     std::shared_ptr<const compositor::Yuv420pImage> last;
     for (std::uint64_t i = 0; i < total; ++i) {
@@ -157,7 +157,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
         if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
         if (!frame->repeat || !last) {
             if (!frame->layers) return std::unexpected(std::move(frame->layers.error()));
-            auto image = preview::composite_export_frame(project, gpu, compositor, *frame->layers, legacy_cpu_path);
+            auto image = preview::composite_export_frame(project, gpu, compositor, *frame->layers, pixel_path);
             if (!image) return std::unexpected(std::move(image.error()));
             frame->layers->clear();
             last = std::make_shared<const compositor::Yuv420pImage>(std::move(*image));
@@ -173,26 +173,24 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
 }
 
 std::expected<encoder::ExportStats, EngineError> export_project_with(const models::Project& project,
-                                                                     const std::string& path, bool legacy_cpu_path,
+                                                                     const std::string& path, PixelPath pixel_path,
                                                                      const ExportOptions& options,
                                                                      const ExportProgress& progress) {
     auto gpu = compositor::GpuContext::new_headless_blocking();
-    if (!gpu) return std::unexpected(gpu_err(gpu.error()));
+    if (!gpu) return std::unexpected(EngineError(std::move(gpu.error())));
     auto compositor = compositor::Compositor::create(*gpu);
-    if (!compositor) return std::unexpected(gpu_err(compositor.error()));
+    if (!compositor) return std::unexpected(EngineError(std::move(compositor.error())));
     // Declared after the GPU objects so it is released first.
     DecoderPool decoders = DecoderPool::with_hw_accel(decoder::HwAccelMode::Auto);
-    return export_timeline_with(project, decoders, *gpu, *compositor, path, legacy_cpu_path, options, progress);
+    return export_timeline_with(project, decoders, *gpu, *compositor, path, pixel_path, options, progress);
 }
 
 std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project, DecoderPool& decoders,
                                                                  compositor::GpuContext& gpu,
                                                                  compositor::Compositor& compositor,
-                                                                 const std::string& path, bool legacy_cpu_path) {
-    return export_timeline_with(project, decoders, gpu, compositor, path, legacy_cpu_path, ExportOptions{},
+                                                                 const std::string& path, PixelPath pixel_path) {
+    return export_timeline_with(project, decoders, gpu, compositor, path, pixel_path, ExportOptions{},
                                 [](std::uint64_t, std::uint64_t) { return true; });
 }
-
-EngineError gpu_err(const compositor::CompositorError& error) { return EngineError::export_failed(error.message()); }
 
 }  // namespace morvane::engine::export_loop

@@ -8,11 +8,10 @@
 
 namespace morvane::engine::export_loop {
 
-LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan,
+LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan,
                        std::size_t capacity)
     : frames_(capacity) {
-    thread_ = std::thread(
-        [this, &project, &decoders, legacy_cpu_path, plan] { run(project, decoders, legacy_cpu_path, plan); });
+    thread_ = std::thread([this, &project, &decoders, pixel_path, plan] { run(project, decoders, pixel_path, plan); });
 }
 
 LayerStage::~LayerStage() {
@@ -20,7 +19,7 @@ LayerStage::~LayerStage() {
     if (thread_.joinable()) thread_.join();
 }
 
-void LayerStage::run(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan) {
+void LayerStage::run(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan) {
     // The rasteriser lives and dies on this thread, with its fonts.
     GeneratorRaster raster;
     std::optional<std::pair<std::int64_t, float>> last;
@@ -33,7 +32,7 @@ void LayerStage::run(const models::Project& project, DecoderPool& decoders, bool
         } else {
             frame.layers = preview::export_frame_layers(project, decoders, raster,
                                                         models::RationalTime{tick, project.timeline.frame_rate},
-                                                        legacy_cpu_path, fraction);
+                                                        pixel_path, fraction);
             last.emplace(tick, fraction);
         }
         const bool failed = !frame.repeat && !frame.layers;

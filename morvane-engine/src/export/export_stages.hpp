@@ -12,6 +12,7 @@
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
 #include "morvane/engine/export_mixer.hpp"
+#include "morvane/engine/pixel_path.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
 
@@ -94,7 +95,7 @@ public:
         std::expected<std::vector<compositor::CompositeLayer>, EngineError> layers;
     };
 
-    LayerStage(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan,
+    LayerStage(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan,
                std::size_t capacity);
     LayerStage(const LayerStage&) = delete;
     LayerStage& operator=(const LayerStage&) = delete;
@@ -105,7 +106,7 @@ public:
     std::optional<Frame> next() { return frames_.pop(); }
 
 private:
-    void run(const models::Project& project, DecoderPool& decoders, bool legacy_cpu_path, FramePlan plan);
+    void run(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan);
 
     Handoff<Frame> frames_;
     std::thread thread_;

@@ -38,10 +38,6 @@ compositor::CompositeCanvas preview_canvas(const models::Project& project) {
     return compositor::CompositeCanvas{.width = pw, .height = ph, .background = project.timeline.canvas.background};
 }
 
-EngineError compositor_failure(const compositor::CompositorError& error) {
-    return EngineError::preview(error.message());
-}
-
 // The background alone in BT.601 studio range, with the integer coefficients
 // of the compositor's own RGBA to YUV conversion, so a gap looks the same as
 // a composited frame of that colour.
@@ -70,19 +66,22 @@ compositor::CompositeCanvas export_canvas(const models::Project& project) {
 
 }  // namespace
 
-std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Project& project,
-                                                            const cache::FrameCache& frame_cache, DecoderPool& decoders,
-                                                            GeneratorRaster& raster, compositor::GpuContext& gpu,
-                                                            compositor::Compositor& compositor,
-                                                            models::RationalTime time, bool legacy_cpu_path,
-                                                            const composite::TransformOverride& transform_override,
-                                                            const composite::GeneratorOverride& generator_override) {
+std::expected<compositor::RgbaFrame, EngineError> get_frame(const FramePipeline& pipeline, models::RationalTime time) {
+    const models::Project& project = pipeline.project;
     if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
     const compositor::CompositeCanvas canvas = preview_canvas(project);
 
     const auto resolve_start = Clock::now();
-    auto layers = composite::resolve_layers(project, &frame_cache, decoders, raster, time, canvas, legacy_cpu_path,
-                                            transform_override, 0.0f, generator_override);
+    const composite::LayerSources sources{
+        .project = project,
+        .frame_cache = &pipeline.frame_cache,
+        .decoders = pipeline.decoders,
+        .raster = pipeline.raster,
+        .pixel_path = pipeline.pixel_path,
+        .transform_override = pipeline.transform_override,
+        .generator_override = pipeline.generator_override,
+    };
+    auto layers = composite::resolve_layers(sources, time, canvas, 0.0f);
     if (!layers) return std::unexpected(std::move(layers.error()));
     const double resolve_ms = ms_since(resolve_start);
 
@@ -100,9 +99,9 @@ std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Projec
     }
 
     const auto composite_start = Clock::now();
-    auto frame = compositor.composite(gpu, canvas, *layers);
+    auto frame = pipeline.compositor.composite(pipeline.gpu, canvas, *layers);
     layers->clear();
-    if (!frame) return std::unexpected(compositor_failure(frame.error()));
+    if (!frame) return std::unexpected(EngineError(std::move(frame.error())));
     log::debug(kTarget, "preview frame stages",
                {log::field("resolve_ms", resolve_ms), log::field("composite_ms", ms_since(composite_start)),
                 log::field("tick", time.value)});
@@ -117,41 +116,50 @@ std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Projec
 
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
-    bool legacy_cpu_path, float tick_fraction) {
+    PixelPath pixel_path, float tick_fraction) {
     if (auto rate = check_rate(project, time); !rate) return std::unexpected(std::move(rate.error()));
-    return composite::resolve_layers(project, nullptr, decoders, raster, time, export_canvas(project), legacy_cpu_path,
-                                     std::nullopt, tick_fraction, std::nullopt);
+    const composite::LayerSources sources{
+        .project = project,
+        .frame_cache = nullptr,
+        .decoders = decoders,
+        .raster = raster,
+        .pixel_path = pixel_path,
+    };
+    return composite::resolve_layers(sources, time, export_canvas(project), tick_fraction);
 }
 
 std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    std::span<const compositor::CompositeLayer> layers, bool legacy_cpu_path) {
+    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path) {
     const compositor::CompositeCanvas canvas = export_canvas(project);
     if (layers.empty()) return background_yuv(canvas);
-    if (legacy_cpu_path) {
+    if (pixel_path == PixelPath::LegacyCpu) {
         auto frame = compositor.composite(gpu, canvas, layers);
-        if (!frame) return std::unexpected(compositor_failure(frame.error()));
+        if (!frame) return std::unexpected(EngineError(std::move(frame.error())));
         return compositor::legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height);
     }
     auto image = compositor.composite_yuv420p(gpu, canvas, layers);
-    if (!image) return std::unexpected(compositor_failure(image.error()));
+    if (!image) return std::unexpected(EngineError(std::move(image.error())));
     return std::move(*image);
 }
 
 std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
-    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction) {
-    auto layers = export_frame_layers(project, decoders, raster, time, legacy_cpu_path, tick_fraction);
+    compositor::Compositor& compositor, models::RationalTime time, PixelPath pixel_path, float tick_fraction) {
+    auto layers = export_frame_layers(project, decoders, raster, time, pixel_path, tick_fraction);
     if (!layers) return std::unexpected(std::move(layers.error()));
-    return composite_export_frame(project, gpu, compositor, *layers, legacy_cpu_path);
+    return composite_export_frame(project, gpu, compositor, *layers, pixel_path);
 }
 
-std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,
-                                                DecoderPool& decoders, GeneratorRaster& raster,
-                                                models::RationalTime time, bool legacy_cpu_path) {
-    const compositor::CompositeCanvas canvas = preview_canvas(project);
-    auto layers = composite::resolve_layers(project, &frame_cache, decoders, raster, time, canvas, legacy_cpu_path,
-                                            std::nullopt, 0.0f, std::nullopt);
+std::expected<void, EngineError> prefetch_frame(const FramePipeline& pipeline, models::RationalTime time) {
+    const composite::LayerSources sources{
+        .project = pipeline.project,
+        .frame_cache = &pipeline.frame_cache,
+        .decoders = pipeline.decoders,
+        .raster = pipeline.raster,
+        .pixel_path = pipeline.pixel_path,
+    };
+    auto layers = composite::resolve_layers(sources, time, preview_canvas(pipeline.project), 0.0f);
     if (!layers) return std::unexpected(std::move(layers.error()));
     return {};
 }

@@ -73,17 +73,26 @@ protected:
     }
 
     std::expected<compositor::RgbaFrame, EngineError> try_frame(std::int64_t t) {
-        return preview::get_frame(project, *cache_, pool, raster, *gpu_, *compositor_, tick(t), false, std::nullopt,
-                                  std::nullopt);
+        return preview::get_frame(pipeline(), tick(t));
+    }
+    preview::FramePipeline pipeline() {
+        return preview::FramePipeline{
+            .project = project,
+            .frame_cache = *cache_,
+            .decoders = pool,
+            .raster = raster,
+            .gpu = *gpu_,
+            .compositor = *compositor_,
+        };
     }
     compositor::RgbaFrame frame(std::int64_t t) {
         auto f = try_frame(t);
         EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message());
         return f ? std::move(*f) : compositor::RgbaFrame{};
     }
-    compositor::Yuv420pImage export_frame(std::int64_t t, bool legacy = false) {
+    compositor::Yuv420pImage export_frame(std::int64_t t, PixelPath pixel_path = PixelPath::Gpu) {
         auto f =
-            preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(t), legacy, 0.0f);
+            preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(t), pixel_path, 0.0f);
         EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message());
         return f ? std::move(*f) : compositor::Yuv420pImage{};
     }
@@ -201,15 +210,38 @@ TEST_F(Render, GapOnA720LineCanvasIsTheBackground) {
         gap, [](int, int) { return kBackground; }, 0);
 }
 
+// An export canvas wider than the device holds is refused by the compositor,
+// and the refusal keeps the compositor's own kind and text on both pixel
+// paths.
+TEST_F(Render, ACanvasTheDeviceCannotHoldIsTheCompositorsError) {
+    // The wide video sets the canvas; only the solid clip is on screen at 0.
+    const auto video_track = add_track(project, models::TrackKind::Video);
+    place(project, video_track, add_video(project, fixture("frames_640x360.mp4"), 8194, 4608), 20, 5);
+    place_generated(project, add_track(project, models::TrackKind::Sticker), solid(10, 20, 30), 0, 10);
+    const auto [w, h] = composite::composite_canvas_size(project);
+    ASSERT_EQ(w, 8194u);
+    for (PixelPath pixel_path : {PixelPath::Gpu, PixelPath::LegacyCpu}) {
+        SCOPED_TRACE(pixel_path == PixelPath::LegacyCpu ? "cpu conversion" : "gpu conversion");
+        auto exported =
+            preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(0), pixel_path, 0);
+        ASSERT_FALSE(exported.has_value());
+        EXPECT_EQ(exported.error().kind(), EngineError::Kind::Compositor);
+        const auto* refused = exported.error().get_if<compositor::CompositorError>();
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(*refused, compositor::CompositorError::invalid_canvas(w, h));
+        EXPECT_EQ(exported.error().message(), refused->message());
+    }
+}
+
 TEST_F(Render, OtherRatesAreRefused) {
     const models::RationalTime other{12, {25, 1}};
     const std::string expected = models::ModelError::rate_mismatch(kRate, other.rate).message();
-    auto preview = preview::get_frame(project, *cache_, pool, raster, *gpu_, *compositor_, other, false, std::nullopt,
-                                      std::nullopt);
+    auto preview = preview::get_frame(pipeline(), other);
     ASSERT_FALSE(preview.has_value());
     EXPECT_EQ(preview.error().kind(), EngineError::Kind::Model);
     EXPECT_EQ(text_of(preview.error()), expected);
-    auto exported = preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, other, false, 0);
+    auto exported =
+        preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, other, PixelPath::Gpu, 0);
     ASSERT_FALSE(exported.has_value());
     EXPECT_EQ(text_of(exported.error()), expected);
 }
@@ -331,9 +363,9 @@ TEST_F(Render, PreviewIsCappedAt720LinesAndExportIsFullSize) {
     EXPECT_EQ(decoded->width, 1280u) << "preview source frames are scaled before caching";
     EXPECT_EQ(decoded->height, 720u);
 
-    for (bool legacy : {false, true}) {
-        SCOPED_TRACE(legacy ? "cpu conversion" : "gpu conversion");
-        const auto exported = export_frame(1, legacy);
+    for (PixelPath pixel_path : {PixelPath::Gpu, PixelPath::LegacyCpu}) {
+        SCOPED_TRACE(pixel_path == PixelPath::LegacyCpu ? "cpu conversion" : "gpu conversion");
+        const auto exported = export_frame(1, pixel_path);
         EXPECT_EQ(exported.width, 3840u);
         EXPECT_EQ(exported.height, 2160u);
         ASSERT_EQ(exported.y.size(), 3840u * 2160u);
@@ -383,7 +415,7 @@ TEST_F(Render, RepeatedFramesComeFromTheFrameCache) {
 
     // Prefetch decodes and caches without compositing; it also moves the
     // decoder away from every tick rendered above.
-    ASSERT_TRUE(preview::prefetch_frame(project, *cache_, pool, raster, tick(27), false).has_value());
+    ASSERT_TRUE(preview::prefetch_frame(pipeline(), tick(27)).has_value());
     wait_until_cached(27);
     const auto parked = decoder_position();
     ASSERT_TRUE(parked.has_value());

@@ -23,16 +23,29 @@ class Resolve : public ::testing::Test {
 protected:
     std::expected<std::vector<CompositeLayer>, EngineError> layers_at(
         std::int64_t t, const composite::TransformOverride& transform_override = std::nullopt,
-        const composite::GeneratorOverride& generator_override = std::nullopt, bool legacy = false) {
-        return resolve_at(tick(t), transform_override, generator_override, legacy);
+        const composite::GeneratorOverride& generator_override = std::nullopt, PixelPath pixel_path = PixelPath::Gpu) {
+        return resolve_at(tick(t), transform_override, generator_override, pixel_path);
     }
     std::expected<std::vector<CompositeLayer>, EngineError> resolve_at(
         models::RationalTime time, const composite::TransformOverride& transform_override = std::nullopt,
-        const composite::GeneratorOverride& generator_override = std::nullopt, bool legacy = false) {
+        const composite::GeneratorOverride& generator_override = std::nullopt, PixelPath pixel_path = PixelPath::Gpu) {
         const auto [w, h] = composite::composite_canvas_size(project);
         const compositor::CompositeCanvas canvas{w, h, {0, 0, 0}};
-        return composite::resolve_layers(project, nullptr, pool, raster, time, canvas, legacy, transform_override, 0.0f,
-                                         generator_override);
+        return composite::resolve_layers(sources(pixel_path, transform_override, generator_override), time, canvas,
+                                         0.0f);
+    }
+    composite::LayerSources sources(PixelPath pixel_path = PixelPath::Gpu,
+                                    const composite::TransformOverride& transform_override = std::nullopt,
+                                    const composite::GeneratorOverride& generator_override = std::nullopt) {
+        return composite::LayerSources{
+            .project = project,
+            .frame_cache = nullptr,
+            .decoders = pool,
+            .raster = raster,
+            .pixel_path = pixel_path,
+            .transform_override = transform_override,
+            .generator_override = generator_override,
+        };
     }
     // The frame the clip shows at `t`, decoded at full size.
     decoder::DecodedFrame frame_of(models::ClipId clip, std::int64_t t) {
@@ -229,8 +242,7 @@ TEST_F(Resolve, AnimatedTransformIsSampledAtTheClipTick) {
                     .has_value());
     EXPECT_FLOAT_EQ(ok(layers_at(15))[0].placement.opacity, 0.5f);
     const auto [w, h] = composite::composite_canvas_size(project);
-    auto layers = composite::resolve_layers(project, nullptr, pool, raster, tick(15), {w, h, {}}, false, std::nullopt,
-                                            0.5f, std::nullopt);
+    auto layers = composite::resolve_layers(sources(), tick(15), {w, h, {}}, 0.5f);
     ASSERT_TRUE(layers.has_value());
     EXPECT_FLOAT_EQ((*layers)[0].placement.opacity, 0.55f);
 }
@@ -310,7 +322,7 @@ TEST_F(Resolve, StillsAndLegacyVideoBecomeRgbaLayers) {
     const auto media = add_video(project, fixture("frames_640x360.mp4"), 640, 360);
     const auto clip = place(project, top, media, 0, 10);
 
-    auto layers = ok(layers_at(4, std::nullopt, std::nullopt, true));
+    auto layers = ok(layers_at(4, std::nullopt, std::nullopt, PixelPath::LegacyCpu));
     ASSERT_EQ(layers.size(), 2u);
     const auto& still = std::get<compositor::Rgba>(layers[0].content);
     EXPECT_EQ(still.data, pool.still(png, fixture("violet_320x180.png"))->rgba);

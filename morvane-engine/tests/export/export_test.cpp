@@ -135,10 +135,10 @@ protected:
     std::expected<encoder::ExportStats, EngineError> run_export(const models::Project& project, const fs::path& out,
                                                                 const ExportOptions& options = {},
                                                                 const ExportProgress& progress = nullptr,
-                                                                bool legacy_cpu_path = false) {
+                                                                PixelPath pixel_path = PixelPath::Gpu) {
         DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
         const ExportProgress always = [](std::uint64_t, std::uint64_t) { return true; };
-        return export_timeline_with(project, pool, *gpu_, *compositor_, out.string(), legacy_cpu_path, options,
+        return export_timeline_with(project, pool, *gpu_, *compositor_, out.string(), pixel_path, options,
                                     progress ? progress : always);
     }
 
@@ -163,19 +163,20 @@ ProjectBuilder two_clips(std::int64_t each_ticks) {
 struct RateCase {
     models::Rational rate;
     std::uint64_t frames;
-    bool legacy_cpu_path;
+    PixelPath pixel_path;
 };
 
 TEST_F(ExportLoop, WritesH264AndAacWithExactFrameCounts) {
     const ProjectBuilder b = two_clips(30);  // 60 ticks at 30/1: two seconds
     const RateCase cases[] = {
-        {{30, 1}, 60, false},
-        {{24, 1}, 48, false},
-        {{60, 1}, 120, false},
-        {{30, 1}, 60, true},
+        {{30, 1}, 60, PixelPath::Gpu},
+        {{24, 1}, 48, PixelPath::Gpu},
+        {{60, 1}, 120, PixelPath::Gpu},
+        {{30, 1}, 60, PixelPath::LegacyCpu},
     };
     for (const RateCase& c : cases) {
-        const fs::path out = dir_ / ("out_" + std::to_string(c.rate.num) + (c.legacy_cpu_path ? "_cpu" : "") + ".mp4");
+        const fs::path out = dir_ / ("out_" + std::to_string(c.rate.num) +
+                                     (c.pixel_path == PixelPath::LegacyCpu ? "_cpu" : "") + ".mp4");
         std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
         ExportOptions options;
         options.frame_rate = c.rate;
@@ -185,7 +186,7 @@ TEST_F(ExportLoop, WritesH264AndAacWithExactFrameCounts) {
                 calls.emplace_back(done, total);
                 return true;
             },
-            c.legacy_cpu_path);
+            c.pixel_path);
         ASSERT_TRUE(stats.has_value()) << stats.error().message();
         EXPECT_EQ(*stats, (encoder::ExportStats{c.frames, 160, 90}));
         ASSERT_EQ(calls.size(), c.frames + 1);
@@ -226,7 +227,7 @@ TEST_F(ExportLoop, EncodedFramesMatchTheEnginesExportFrames) {
         for (std::uint64_t i = 0; i < frames; ++i) {
             const std::int64_t tick = static_cast<std::int64_t>(i * 30 / static_cast<std::uint64_t>(rate.num));
             auto expected = preview::get_export_yuv_frame(b.project, pool, raster, *gpu_, *compositor_,
-                                                          models::RationalTime{tick, {30, 1}}, false, 0.0f);
+                                                          models::RationalTime{tick, {30, 1}}, PixelPath::Gpu, 0.0f);
             ASSERT_TRUE(expected.has_value()) << expected.error().message();
             const auto& got = decoded.frames[i];
             worst = std::min({worst, psnr(expected->y, got.y), psnr(expected->u, got.u), psnr(expected->v, got.v)});
@@ -382,8 +383,8 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
 TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {
     const ProjectBuilder b = two_clips(10);
     const fs::path out = fs::temp_directory_path() / ("morvane_export_own_" + std::to_string(::getpid()) + ".mov");
-    auto stats =
-        export_project_with(b.project, out.string(), false, {}, [](std::uint64_t, std::uint64_t) { return true; });
+    auto stats = export_project_with(b.project, out.string(), PixelPath::Gpu, {},
+                                     [](std::uint64_t, std::uint64_t) { return true; });
     ASSERT_TRUE(stats.has_value()) << stats.error().message();
     EXPECT_EQ(stats->frames, 20u);
     EXPECT_EQ(probe_streams(out).size(), 2u);

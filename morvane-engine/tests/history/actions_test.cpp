@@ -285,14 +285,6 @@ TEST(EditActionTest, RefusalsCarryTheModelsTextAndChangeNothing) {
          [](const Scene&) {
              return std::string("invalid time range (negative or zero duration where positive required)");
          }},
-        {"link no clips",
-         [](Scene& s) {
-             EditCtx ctx = s.f.ctx();
-             return link_clips(ctx, {});
-         },
-         [](const Scene&) {
-             return std::string("invalid time range (negative or zero duration where positive required)");
-         }},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -451,6 +443,17 @@ TEST(CanvasExecutorTest, SettingTheSameValuesStillAnswersAnInverse) {
     f.history.record_do(std::move(*undo));
     EXPECT_EQ(f.history.undo.size(), 1u);
     EXPECT_EQ(f.project.timeline.canvas, models::CanvasSettings{});
+}
+
+TEST(LinkExecutorTest, LinkingNoClipsIsRefusedAndChangesNothing) {
+    Scene s;
+    const models::Project before = s.f.project;
+    EditCtx ctx = s.f.ctx();
+    ActionResult result = link_clips(ctx, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), EngineError::Kind::NoClipsToLink);
+    EXPECT_EQ(result.error().message(), "no clips to link");
+    EXPECT_EQ(s.f.project, before);
 }
 
 TEST(LinkExecutorTest, RelinkingOneClipTakesItOutOfItsGroupAndUndoRestoresIt) {

@@ -437,7 +437,6 @@ TEST(RefusalTest, ExecutorsRefuseWithTheExactTexts) {
              return C::ShiftClips{TrackId(0xFFFF0004), ticks(0), ticks(5)};
          },
          fixed("unknown track: TrackId#4294901764")},
-        {"link nothing", [](const Timeline&) { return C::LinkClips{}; }, fixed(invalid_range)},
         {"link a missing clip",
          [=](const Timeline& t) {
              return C::LinkClips{{t.a, ghost}};
@@ -592,6 +591,18 @@ TEST(RefusalTest, ExecutorsRefuseWithTheExactTexts) {
         EXPECT_EQ(t.e.project(), before);
         EXPECT_EQ(t.e.f.history.undo.size(), steps);
     }
+}
+
+// A link of no clips is the engine's own refusal, not a model error.
+TEST(RefusalTest, LinkingNoClipsIsRefusedWithItsOwnKind) {
+    Timeline t;
+    const models::Project before = t.e.project();
+    auto outcome = t.e.run(C::LinkClips{});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), EngineError::Kind::NoClipsToLink);
+    EXPECT_EQ(outcome.error().message(), "no clips to link");
+    EXPECT_EQ(t.e.project(), before);
+    EXPECT_TRUE(t.e.f.history.undo.empty());
 }
 
 // Random command sequences on random projects. After every command the

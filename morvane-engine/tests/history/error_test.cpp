@@ -30,6 +30,8 @@ TEST(EngineErrorTest, EveryVariantDisplaysItsFixedText) {
     const std::vector<ErrorCase> cases = {
         {"compositor", compositor::CompositorError::invalid_canvas(0, 4), EngineError::Kind::Compositor,
          "invalid canvas dimensions: 0x4"},
+        {"gpu set-up", compositor::CompositorError::no_adapter(), EngineError::Kind::Compositor,
+         "no GPU adapter available"},
         {"encode", encoder::EncodeError::unsupported("no H.264 encoder available"), EngineError::Kind::Encode,
          "unsupported: no H.264 encoder available"},
         {"model", models::ModelError::unknown_clip(ClipId(7)), EngineError::Kind::Model, "unknown clip: ClipId#7"},
@@ -40,8 +42,8 @@ TEST(EngineErrorTest, EveryVariantDisplaysItsFixedText) {
          "disk full: frame cache writes are paused"},
         {"io from the system", models::IoError::system(std::error_code(ENOENT, std::generic_category())),
          EngineError::Kind::Io, std::error_code(ENOENT, std::generic_category()).message()},
-        {"io carrying another text", models::IoError::other("no GPU adapter available"), EngineError::Kind::Io,
-         "no GPU adapter available"},
+        {"io carrying another text", models::IoError::other("open manifest: Permission denied"), EngineError::Kind::Io,
+         "open manifest: Permission denied"},
         {"import failed", EngineError::import_failed("not a media file"), EngineError::Kind::ImportFailed,
          "import failed: not a media file"},
         {"media not found", EngineError::media_not_found("/media/missing clip.mov"), EngineError::Kind::MediaNotFound,
@@ -50,6 +52,7 @@ TEST(EngineErrorTest, EveryVariantDisplaysItsFixedText) {
         {"export", EngineError::export_failed("export is handled by Engine::apply, not dispatch"),
          EngineError::Kind::Export, "export: export is handled by Engine::apply, not dispatch"},
         {"export cancelled", EngineError::export_cancelled(), EngineError::Kind::ExportCancelled, "export cancelled"},
+        {"no clips to link", EngineError::no_clips_to_link(), EngineError::Kind::NoClipsToLink, "no clips to link"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -20,10 +20,10 @@ BridgeOutcome bridge_outcome(const engine::EditChange& change) {
     return BridgeOutcome{BridgeOutcome::Other{}};
 }
 
-ai::describe::ProjectSummary SandboxBridge::summary() { return ai::describe::summarize(sandbox_.project); }
+ai::describe::ProjectSummary SandboxBridge::summary() { return ai::describe::summarize(sandbox_.project()); }
 
 std::expected<BridgeOutcome, std::string> SandboxBridge::apply(const ai::wire::WireCommand& command) {
-    auto lowered = ai::validate::validate(command, sandbox_.project);
+    auto lowered = ai::validate::validate(command, sandbox_.project());
     if (!lowered) {
         return std::unexpected(std::move(lowered.error()));
     }
@@ -44,7 +44,7 @@ std::expected<BridgeOutcome, std::string> SandboxBridge::apply(const ai::wire::W
 }
 
 std::expected<void, std::string> SandboxBridge::check(const ai::wire::WireCommand& command) {
-    auto lowered = ai::validate::validate(command, sandbox_.project);
+    auto lowered = ai::validate::validate(command, sandbox_.project());
     if (!lowered) {
         return std::unexpected(std::move(lowered.error()));
     }

@@ -52,7 +52,7 @@ protected:
     // The project as its file would read: the strictest equality there is
     // for "nothing changed", down to float formatting.
     static std::string project_text() {
-        auto text = models::project_file_text(engine_->project);
+        auto text = models::project_file_text(engine_->project());
         EXPECT_TRUE(text.has_value());
         return text.value_or(std::string{});
     }

@@ -113,7 +113,7 @@ TEST_F(PromptEndToEndTest, StreamedToolCallsBecomeOneUndoStepAndThePlan) {
     ASSERT_TRUE(user_clip.has_value()) << user_clip.error().message();
 
     const std::string before_text = project_text();
-    const models::Project before = engine.project;
+    const models::Project before = engine.project();
 
     // Ids are drawn from process-wide counters, so the ids the engine will
     // give the new track and clip follow from drawing one of each now.
@@ -175,9 +175,9 @@ TEST_F(PromptEndToEndTest, StreamedToolCallsBecomeOneUndoStepAndThePlan) {
     EXPECT_EQ(action_events, 3u);
 
     // The engine holds the edits.
-    const models::Clip* title = engine.project.clip(ClipId(clip_id));
+    const models::Clip* title = engine.project().clip(ClipId(clip_id));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(engine.project.timeline.track_of(ClipId(clip_id)), TrackId(track_id));
+    EXPECT_EQ(engine.project().timeline.track_of(ClipId(clip_id)), TrackId(track_id));
     EXPECT_EQ(title->timeline.start.value, 45);     // 1.5 s at 30 fps
     EXPECT_EQ(title->timeline.duration.value, 60);  // 2 s
     const models::Generator* generator = title->content.as_generated();
@@ -197,7 +197,7 @@ TEST_F(PromptEndToEndTest, StreamedToolCallsBecomeOneUndoStepAndThePlan) {
     {
         // The validator's own text; the refusal depends only on the missing
         // target track, which is missing now as it was then.
-        const auto rejection = ai::validate::validate(wire("move_clip", bad_move_args), engine.project);
+        const auto rejection = ai::validate::validate(wire("move_clip", bad_move_args), engine.project());
         ASSERT_FALSE(rejection.has_value());
         EXPECT_EQ(refusal["content"], "rejected: " + rejection.error());
     }
@@ -214,7 +214,7 @@ TEST_F(PromptEndToEndTest, StreamedToolCallsBecomeOneUndoStepAndThePlan) {
     const std::string after_text = project_text();
     ASSERT_TRUE(engine.undo());
     EXPECT_EQ(project_text(), before_text);
-    EXPECT_EQ(engine.project, before);
+    EXPECT_EQ(engine.project(), before);
     ASSERT_TRUE(engine.redo());
     EXPECT_EQ(project_text(), after_text);
 }

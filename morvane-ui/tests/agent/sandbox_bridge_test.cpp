@@ -75,7 +75,7 @@ TEST_F(SandboxBridgeTest, AcceptedEditsBecomeStepsWithTheirOutcomeAndCommand) {
     const BridgeOutcome track = accept(bridge, add_track);
     ASSERT_TRUE(std::holds_alternative<BridgeOutcome::CreatedTrack>(track.value));
     const std::uint64_t track_id = created_id(track);
-    ASSERT_NE(sandbox().project.timeline.track(TrackId(track_id)), nullptr);
+    ASSERT_NE(sandbox().project().timeline.track(TrackId(track_id)), nullptr);
 
     const WireCommand add_text = command(
         "add_generated",
@@ -83,12 +83,12 @@ TEST_F(SandboxBridgeTest, AcceptedEditsBecomeStepsWithTheirOutcomeAndCommand) {
     const BridgeOutcome clip = accept(bridge, add_text);
     ASSERT_TRUE(std::holds_alternative<BridgeOutcome::CreatedClip>(clip.value));
     const std::uint64_t clip_id = created_id(clip);
-    EXPECT_EQ(sandbox().project.timeline.track_of(ClipId(clip_id)), TrackId(track_id));
+    EXPECT_EQ(sandbox().project().timeline.track_of(ClipId(clip_id)), TrackId(track_id));
 
     const WireCommand add_marker = command("add_marker", {{"at", 1.0}, {"name", "Drop"}});
     const BridgeOutcome marker = accept(bridge, add_marker);
     ASSERT_TRUE(std::holds_alternative<BridgeOutcome::CreatedMarker>(marker.value));
-    EXPECT_NE(sandbox().project.timeline.marker(MarkerId(created_id(marker))), nullptr);
+    EXPECT_NE(sandbox().project().timeline.marker(MarkerId(created_id(marker))), nullptr);
 
     // Kinds that create nothing: an update of a clip, of a marker, of a
     // track, of the canvas, and a removal.
@@ -113,8 +113,8 @@ TEST_F(SandboxBridgeTest, AcceptedEditsBecomeStepsWithTheirOutcomeAndCommand) {
     }
     EXPECT_EQ(plan, expected);
     // The edits really reached the sandbox, and the digest reads it.
-    EXPECT_EQ(sandbox().project.timeline.clip(ClipId(clip_id)), nullptr);
-    EXPECT_EQ(bridge.summary(), ai::describe::summarize(sandbox().project));
+    EXPECT_EQ(sandbox().project().timeline.clip(ClipId(clip_id)), nullptr);
+    EXPECT_EQ(bridge.summary(), ai::describe::summarize(sandbox().project()));
 }
 
 TEST_F(SandboxBridgeTest, CommandsNamingCreatedObjectsAreKeptAsWritten) {
@@ -131,7 +131,7 @@ TEST_F(SandboxBridgeTest, CommandsNamingCreatedObjectsAreKeptAsWritten) {
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->clip, clip_id);
     EXPECT_EQ(moved->to_track, track_id);
-    const auto* placed = sandbox().project.clip(ClipId(clip_id));
+    const auto* placed = sandbox().project().clip(ClipId(clip_id));
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->timeline.start.value, 90);  // 3 s at 30 fps
 }
@@ -155,7 +155,7 @@ TEST_F(SandboxBridgeTest, RejectedCommandsReturnTheValidatorsTextAndChangeNothin
         command("link_clips", {{"clips", json::array({1})}}),
     };
     for (const WireCommand& cmd : rejected) {
-        const auto expected = ai::validate::validate(cmd, sandbox().project);
+        const auto expected = ai::validate::validate(cmd, sandbox().project());
         ASSERT_FALSE(expected.has_value());
         const auto applied = bridge.apply(cmd);
         ASSERT_FALSE(applied.has_value());
@@ -181,7 +181,7 @@ TEST_F(SandboxBridgeTest, AnEngineFailureReturnsItsTextAndAddsNoStep) {
     const std::size_t steps = plan.size();
 
     const WireCommand overlapping = text_clip(track_id, 1, 2);
-    const auto lowered = ai::validate::validate(overlapping, sandbox().project);
+    const auto lowered = ai::validate::validate(overlapping, sandbox().project());
     ASSERT_TRUE(lowered.has_value()) << lowered.error();
     const auto applied = bridge.apply(overlapping);
     ASSERT_FALSE(applied.has_value());
@@ -229,7 +229,7 @@ TEST_F(SandboxBridgeTest, RollbackGroupUndoesEveryEditOfTheGroup) {
     SandboxBridge bridge(sandbox(), plan);
     accept(bridge, command("add_marker", {{"at", 0.5}}));
     const std::string before = project_text();
-    const auto project_before = sandbox().project;
+    const auto project_before = sandbox().project();
 
     bridge.begin_group();
     const std::uint64_t track_id = add_text_track(bridge);
@@ -238,14 +238,14 @@ TEST_F(SandboxBridgeTest, RollbackGroupUndoesEveryEditOfTheGroup) {
     bridge.rollback_group();
 
     EXPECT_EQ(project_text(), before);
-    EXPECT_EQ(sandbox().project, project_before);
+    EXPECT_EQ(sandbox().project(), project_before);
     // The bridge leaves the plan to its owner, who drops it with the failed
     // run.
     EXPECT_EQ(plan.size(), 4u);
     // Nothing of the group reached the history: one undo takes the marker
     // added before the group, and then there is nothing left.
     ASSERT_TRUE(sandbox().undo());
-    EXPECT_TRUE(sandbox().project.timeline.markers.empty());
+    EXPECT_TRUE(sandbox().project().timeline.markers.empty());
     EXPECT_FALSE(sandbox().undo());
 }
 

@@ -7,6 +7,7 @@
 #include "morvane/decoder/video/frame.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
+#include "morvane/engine/pixel_path.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/models/clip.hpp"
 #include "morvane/models/generator.hpp"
@@ -55,20 +56,29 @@ compositor::LayerPlacement generator_layer_placement(const models::ClipTransform
                                                      std::uint32_t raster_height, const models::CropRect& crop,
                                                      std::pair<std::uint32_t, std::uint32_t> canvas);
 
+// What layers are resolved from, borrowed for one call.
+struct LayerSources {
+    const models::Project& project;
+    // Without a frame cache, video is decoded at full source size and
+    // nothing is cached.
+    const cache::FrameCache* frame_cache = nullptr;
+    DecoderPool& decoders;
+    GeneratorRaster& raster;
+    PixelPath pixel_path = PixelPath::Gpu;
+    TransformOverride transform_override = std::nullopt;
+    GeneratorOverride generator_override = std::nullopt;
+};
+
 // The layers at `time`, bottom first. The time's rate must be the
-// timeline's frame rate. Without a frame cache, video is decoded at full
-// source size and nothing is cached.
+// timeline's frame rate.
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> resolve_layers(
-    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, models::RationalTime time, const compositor::CompositeCanvas& canvas, bool legacy_cpu_path,
-    const TransformOverride& transform_override, float tick_fraction, const GeneratorOverride& generator_override);
+    const LayerSources& sources, models::RationalTime time, const compositor::CompositeCanvas& canvas,
+    float tick_fraction);
 
 // The layer of one clip at `time`; none when the clip draws nothing.
 std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_clip_layer(
-    const models::Project& project, const cache::FrameCache* frame_cache, DecoderPool& decoders,
-    GeneratorRaster& raster, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
-    std::uint32_t canvas_height, bool legacy_cpu_path, const TransformOverride& transform_override, float tick_fraction,
-    const GeneratorOverride& generator_override);
+    const LayerSources& sources, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
+    std::uint32_t canvas_height, float tick_fraction);
 
 // The source frame a media clip shows at `time`: preview-sized (and written
 // back to the cache) with a frame cache, full size without one.

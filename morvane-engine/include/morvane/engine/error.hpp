@@ -1,7 +1,7 @@
 #pragma once
 // The engine's one error type. The first seven variants wrap another
-// component's error and display exactly that error's text; the others carry
-// a text of their own behind a fixed prefix.
+// component's error and display exactly that error's text; the others have
+// a fixed text, some followed by a text of their own.
 
 #include "morvane/cache/error.hpp"
 #include "morvane/compositor/error.hpp"
@@ -35,6 +35,7 @@ public:
         Preview,
         Export,
         ExportCancelled,
+        NoClipsToLink,
     };
 
     struct ImportFailed {
@@ -51,14 +52,17 @@ public:
         std::string text;
     };
     struct ExportCancelled {};
+    // A link command that names no clip at all. A single clip is fine: it
+    // leaves its group for a link of its own.
+    struct NoClipsToLink {};
 
-    // An operating-system I/O failure, or a failure that the engine reports
-    // as one (a GPU set-up error carrying its own text).
+    // An operating-system I/O failure, also of the frame cache's files.
+    // GPU and compositor failures are the Compositor variant.
     using Io = models::IoError;
 
     using Payload = std::variant<compositor::CompositorError, encoder::EncodeError, models::ModelError,
                                  decoder::DecodeError, probe::ProbeError, cache::DiskCacheError, Io, ImportFailed,
-                                 MediaNotFound, Preview, Export, ExportCancelled>;
+                                 MediaNotFound, Preview, Export, ExportCancelled, NoClipsToLink>;
 
     // Every wrapped error converts implicitly, so an engine operation can
     // pass a component's failure on unchanged.
@@ -74,12 +78,14 @@ public:
     EngineError(Preview e) : payload_(std::move(e)) {}
     EngineError(Export e) : payload_(std::move(e)) {}
     EngineError(ExportCancelled e) : payload_(e) {}
+    EngineError(NoClipsToLink e) : payload_(e) {}
 
     static EngineError import_failed(std::string text) { return ImportFailed{std::move(text)}; }
     static EngineError media_not_found(std::string path) { return MediaNotFound{std::move(path)}; }
     static EngineError preview(std::string text) { return Preview{std::move(text)}; }
     static EngineError export_failed(std::string text) { return Export{std::move(text)}; }
     static EngineError export_cancelled() { return ExportCancelled{}; }
+    static EngineError no_clips_to_link() { return NoClipsToLink{}; }
 
     Kind kind() const { return static_cast<Kind>(payload_.index()); }
     const Payload& payload() const { return payload_; }
@@ -91,7 +97,7 @@ public:
 
     // The display text: a wrapped error's own text with no prefix, else
     // "import failed: {}", "media file not found: {}", "preview: {}",
-    // "export: {}" or "export cancelled".
+    // "export: {}", "export cancelled" or "no clips to link".
     std::string message() const;
 
 private:

@@ -5,10 +5,10 @@
 
 #include "morvane/compositor/compositor.hpp"
 #include "morvane/compositor/context.hpp"
-#include "morvane/compositor/error.hpp"
 #include "morvane/encoder/export.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
+#include "morvane/engine/pixel_path.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
 
@@ -39,22 +39,20 @@ std::expected<encoder::ExportConfig, EngineError> export_config_with(const model
 // A background export: builds its own GPU context, compositor, decoder pool
 // and rasteriser, so it never touches the engine serving the preview.
 std::expected<encoder::ExportStats, EngineError> export_project_with(const models::Project& project,
-                                                                     const std::string& path, bool legacy_cpu_path,
+                                                                     const std::string& path, PixelPath pixel_path,
                                                                      const ExportOptions& options,
                                                                      const ExportProgress& progress);
 
 // The loop itself, on borrowed resources.
 std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     const models::Project& project, DecoderPool& decoders, compositor::GpuContext& gpu,
-    compositor::Compositor& compositor, const std::string& path, bool legacy_cpu_path, const ExportOptions& options,
+    compositor::Compositor& compositor, const std::string& path, PixelPath pixel_path, const ExportOptions& options,
     const ExportProgress& progress);
 
 // Default options, never cancelled.
 std::expected<encoder::ExportStats, EngineError> export_timeline(const models::Project& project, DecoderPool& decoders,
                                                                  compositor::GpuContext& gpu,
                                                                  compositor::Compositor& compositor,
-                                                                 const std::string& path, bool legacy_cpu_path);
-
-EngineError gpu_err(const compositor::CompositorError& error);
+                                                                 const std::string& path, PixelPath pixel_path);
 
 }  // namespace morvane::engine::export_loop

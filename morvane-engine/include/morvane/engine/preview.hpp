@@ -11,11 +11,13 @@
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
+#include "morvane/engine/pixel_path.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,30 +27,37 @@ class FrameCache;
 
 namespace morvane::engine::preview {
 
-std::expected<compositor::RgbaFrame, EngineError> get_frame(const models::Project& project,
-                                                            const cache::FrameCache& frame_cache, DecoderPool& decoders,
-                                                            GeneratorRaster& raster, compositor::GpuContext& gpu,
-                                                            compositor::Compositor& compositor,
-                                                            models::RationalTime time, bool legacy_cpu_path,
-                                                            const composite::TransformOverride& transform_override,
-                                                            const composite::GeneratorOverride& generator_override);
+// What a preview frame is made with, borrowed for one call.
+struct FramePipeline {
+    const models::Project& project;
+    const cache::FrameCache& frame_cache;
+    DecoderPool& decoders;
+    GeneratorRaster& raster;
+    compositor::GpuContext& gpu;
+    compositor::Compositor& compositor;
+    PixelPath pixel_path = PixelPath::Gpu;
+    composite::TransformOverride transform_override = std::nullopt;
+    composite::GeneratorOverride generator_override = std::nullopt;
+};
+
+std::expected<compositor::RgbaFrame, EngineError> get_frame(const FramePipeline& pipeline, models::RationalTime time);
 
 std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
-    compositor::Compositor& compositor, models::RationalTime time, bool legacy_cpu_path, float tick_fraction);
+    compositor::Compositor& compositor, models::RationalTime time, PixelPath pixel_path, float tick_fraction);
 
 // The two halves of get_export_yuv_frame, for a caller that overlaps them
 // across frames: the layers of an export frame (decoding and rasterising;
 // an empty list is the background alone), and their composite.
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
-    bool legacy_cpu_path, float tick_fraction);
+    PixelPath pixel_path, float tick_fraction);
 std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    std::span<const compositor::CompositeLayer> layers, bool legacy_cpu_path);
+    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path);
 
-std::expected<void, EngineError> prefetch_frame(const models::Project& project, const cache::FrameCache& frame_cache,
-                                                DecoderPool& decoders, GeneratorRaster& raster,
-                                                models::RationalTime time, bool legacy_cpu_path);
+// A preview frame's decoding and rasterising without the composite, and
+// without the live overrides.
+std::expected<void, EngineError> prefetch_frame(const FramePipeline& pipeline, models::RationalTime time);
 
 }  // namespace morvane::engine::preview

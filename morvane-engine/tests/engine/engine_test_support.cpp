@@ -1,4 +1,4 @@
-#include "facade_test_support.hpp"
+#include "engine_test_support.hpp"
 
 #include "morvane/engine/action/dispatch.hpp"
 
@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <vector>
 
-namespace morvane::engine::facade_test {
+namespace morvane::engine::engine_test {
 
 namespace fs = std::filesystem;
 
 fs::path fixture(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
-    return fs::path(root ? root : "fixtures") / "engine_facade" / name;
+    return fs::path(root ? root : "fixtures") / "engine_engine" / name;
 }
 
 fs::path copy_fixture(const std::string& name, const fs::path& dir, const std::string& as) {
@@ -78,4 +78,4 @@ models::MediaId EditSession::import(const fs::path& path) {
     return imported ? imported->media : models::MediaId();
 }
 
-}  // namespace morvane::engine::facade_test
+}  // namespace morvane::engine::engine_test

@@ -1,11 +1,11 @@
-// The engine facade on a real GPU device (lavapipe): building it, the
+// The engine on a real GPU device (lavapipe): building it, the
 // revision counters and history after every kind of outcome, undo and redo,
 // groups and their rollback, session replacement and restore, decoder
 // reconciliation, generator content sizes, and export through apply.
 
 #include "morvane/engine/engine.hpp"
-#include "context_impl.hpp"
-#include "facade_test_support.hpp"
+#include "engine_test_access.hpp"
+#include "engine_test_support.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/models/edit.hpp"
 
@@ -25,10 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using commands::EditCommand;
 using commands::ProjectCommand;
-using facade_test::copy_fixture;
-using facade_test::fixture;
-using facade_test::registered;
-using facade_test::TempDir;
+using engine_test::copy_fixture;
+using engine_test::fixture;
+using engine_test::registered;
+using engine_test::TempDir;
 using models::ClipId;
 using models::MediaId;
 using models::Rational;
@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override {
         for (const Engine* made : made_) {
-            EXPECT_EQ(made->gpu.impl().validation_messages.load(), 0u)
+            EXPECT_EQ(EngineTestAccess::validation_messages(*made), 0u)
                 << "the validation layer reported messages (see the log)";
         }
     }
@@ -73,6 +73,8 @@ protected:
         return *engine_;
     }
 
+    DecoderPool& decoders() { return EngineTestAccess::decoders(e()); }
+
     ApplyOutcome apply(EditCommand command) {
         auto outcome = e().apply(std::move(command));
         EXPECT_TRUE(outcome) << text(outcome);
@@ -93,7 +95,7 @@ protected:
     }
     // A clip of the media's first 12 source frames at `start`.
     ClipId add_clip(TrackId track, MediaId media, std::int64_t start) {
-        const Rational rate = e().project.media(media)->frame_rate;
+        const Rational rate = e().project().media(media)->frame_rate;
         const models::TimeRange source{RationalTime{0, rate}, RationalTime{12, rate}};
         ApplyOutcome outcome = apply(EditCommand::AddClip{track, media, source, RationalTime{start, kRate}});
         const auto* edited = outcome.get_if<ApplyOutcome::Edited>();
@@ -106,12 +108,12 @@ protected:
     }
     // Opens a decoder for the clip the way frame rendering does.
     void open_decoder(ClipId clip, MediaId media) {
-        const models::MediaSource* source = e().project.media(media);
+        const models::MediaSource* source = e().project().media(media);
         ASSERT_NE(source, nullptr);
         open_decoder(clip, media, source->path);
     }
     void open_decoder(ClipId clip, MediaId media, const fs::path& path) {
-        auto lease = e().decoders.decoder_and_index(clip, media, path);
+        auto lease = decoders().decoder_and_index(clip, media, path);
         ASSERT_TRUE(lease) << lease.error().message();
     }
 
@@ -128,20 +130,20 @@ TEST(EngineConfigTest, Defaults) {
     EXPECT_EQ(config.cache_dir, fs::path(".morvane/cache"));
     EXPECT_EQ(config.cache_budget_bytes, 53687091200ull);
     EXPECT_EQ(config.history_limit, 100u);
-    EXPECT_FALSE(config.legacy_cpu_path);
+    EXPECT_EQ(config.pixel_path, PixelPath::Gpu);
 }
 
 TEST_F(EngineTest, StartsWithAnUntitledUnmodifiedProject) {
     Engine& engine = e();
-    EXPECT_EQ(engine.project.name, "untitled");
-    EXPECT_EQ(engine.project.timeline.frame_rate, kRate);
-    EXPECT_TRUE(engine.project.media_pool.empty());
-    EXPECT_EQ(engine.revision, 0u);
-    EXPECT_EQ(engine.saved_revision, 0u);
+    EXPECT_EQ(engine.project().name, "untitled");
+    EXPECT_EQ(engine.project().timeline.frame_rate, kRate);
+    EXPECT_TRUE(engine.project().media_pool.empty());
+    EXPECT_EQ(engine.revision(), 0u);
+    EXPECT_EQ(engine.saved_revision(), 0u);
     EXPECT_FALSE(engine.is_modified());
-    EXPECT_FALSE(engine.project_path.has_value());
-    EXPECT_EQ(engine.history.limit, 100u);
-    EXPECT_EQ(engine.decoders.hw_accel(), decoder::HwAccelMode::Off);
+    EXPECT_FALSE(engine.project_path().has_value());
+    EXPECT_EQ(engine.history_limit(), 100u);
+    EXPECT_EQ(EngineTestAccess::decoders(engine).hw_accel(), decoder::HwAccelMode::Off);
     EXPECT_TRUE(fs::is_directory(dir_ / "cache"));
 }
 
@@ -151,6 +153,7 @@ TEST_F(EngineTest, AnUnusableCacheDirectoryIsReportedAsAnIoError) {
     config.cache_dir = dir_ / "file" / "cache";
     auto made = Engine::create(std::move(config));
     ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().kind(), EngineError::Kind::Io);
     EXPECT_FALSE(made.error().message().empty());
 }
 
@@ -204,52 +207,52 @@ TEST_F(EngineTest, CountersAndHistoryFollowEachOutcome) {
                 if (step.name == "import still") still_id = imported->media;
             }
         }
-        EXPECT_EQ(e().revision, step.revision);
-        EXPECT_EQ(e().saved_revision, step.saved_revision);
-        EXPECT_EQ(e().history.undo.size(), step.undo_steps);
+        EXPECT_EQ(e().revision(), step.revision);
+        EXPECT_EQ(e().saved_revision(), step.saved_revision);
+        EXPECT_EQ(e().undo_steps(), step.undo_steps);
         EXPECT_EQ(e().is_modified(), step.revision != step.saved_revision);
     }
-    EXPECT_EQ(e().project_path, file);
+    EXPECT_EQ(e().project_path(), file);
 }
 
 TEST_F(EngineTest, AHistoryLimitOfZeroKeepsOneStep) {
     extra_ = make_engine(dir_ / "limited-cache", 0);
     ASSERT_TRUE(extra_);
     Engine& engine = watch(extra_);
-    EXPECT_EQ(engine.history.limit, 1u);
+    EXPECT_EQ(engine.history_limit(), 1u);
     for (std::int64_t tick : {1, 2, 3}) ASSERT_TRUE(engine.apply(add_marker(tick)));
-    EXPECT_EQ(engine.history.undo.size(), 1u);
+    EXPECT_EQ(engine.undo_steps(), 1u);
     EXPECT_TRUE(engine.undo());
-    EXPECT_EQ(engine.project.timeline.markers.size(), 2u);
+    EXPECT_EQ(engine.project().timeline.markers.size(), 2u);
     EXPECT_FALSE(engine.undo());
-    EXPECT_EQ(engine.history.redo.size(), 1u);
+    EXPECT_EQ(engine.redo_steps(), 1u);
 }
 
 TEST_F(EngineTest, UndoAndRedoRestoreEachStateAndCountAsChanges) {
-    const models::Project empty = e().project;
+    const models::Project empty = e().project();
     const MediaId media = import(fs::canonical(fixture("av_320x240.mp4")));
-    const models::Project imported = e().project;
+    const models::Project imported = e().project();
     const TrackId track = add_track();
     add_clip(track, media, 0);
-    const models::Project edited = e().project;
-    const std::uint64_t revision = e().revision;
+    const models::Project edited = e().project();
+    const std::uint64_t revision = e().revision();
 
     ASSERT_TRUE(e().undo());
     ASSERT_TRUE(e().undo());
-    EXPECT_EQ(e().project, imported);
+    EXPECT_EQ(e().project(), imported);
     ASSERT_TRUE(e().undo());
-    EXPECT_EQ(e().project, empty);
-    EXPECT_EQ(e().revision, revision + 3);
+    EXPECT_EQ(e().project(), empty);
+    EXPECT_EQ(e().revision(), revision + 3);
     EXPECT_FALSE(e().undo());
-    EXPECT_EQ(e().revision, revision + 3);
+    EXPECT_EQ(e().revision(), revision + 3);
 
     ASSERT_TRUE(e().redo());
-    EXPECT_EQ(e().project, imported);
+    EXPECT_EQ(e().project(), imported);
     ASSERT_TRUE(e().redo());
     ASSERT_TRUE(e().redo());
-    EXPECT_EQ(e().project, edited);
+    EXPECT_EQ(e().project(), edited);
     EXPECT_FALSE(e().redo());
-    EXPECT_EQ(e().revision, revision + 6);
+    EXPECT_EQ(e().revision(), revision + 6);
 }
 
 TEST_F(EngineTest, AnUndoThatFailsAnswersFalseAndLosesTheStep) {
@@ -257,28 +260,28 @@ TEST_F(EngineTest, AnUndoThatFailsAnswersFalseAndLosesTheStep) {
     ASSERT_TRUE(e().apply(add_marker(3)));
     ASSERT_TRUE(e().undo());
     // The undo step left for the track names a track that is gone.
-    ASSERT_TRUE(e().project.timeline.remove_track(track));
-    const std::uint64_t revision = e().revision;
+    ASSERT_TRUE(EngineTestAccess::project(e()).timeline.remove_track(track));
+    const std::uint64_t revision = e().revision();
 
     EXPECT_FALSE(e().undo());
-    EXPECT_TRUE(e().history.undo.empty());
-    EXPECT_EQ(e().history.redo.size(), 1u);
-    EXPECT_EQ(e().revision, revision);
+    EXPECT_EQ(e().undo_steps(), 0u);
+    EXPECT_EQ(e().redo_steps(), 1u);
+    EXPECT_EQ(e().revision(), revision);
 }
 
 TEST_F(EngineTest, NestedGroupsCommitAsOneStep) {
-    const models::Project before = e().project;
+    const models::Project before = e().project();
     e().begin_group();
     add_track();
     e().begin_group();
     ASSERT_TRUE(e().apply(add_marker(4)));
     e().commit_group();
-    EXPECT_FALSE(e().history.group.has_value());
-    ASSERT_EQ(e().history.undo.size(), 1u);
-    EXPECT_EQ(e().revision, 2u);
+    EXPECT_FALSE(e().group_open());
+    ASSERT_EQ(e().undo_steps(), 1u);
+    EXPECT_EQ(e().revision(), 2u);
 
     ASSERT_TRUE(e().undo());
-    EXPECT_EQ(e().project, before);
+    EXPECT_EQ(e().project(), before);
     EXPECT_FALSE(e().undo());
 }
 
@@ -288,23 +291,23 @@ TEST_F(EngineTest, RollbackUndoesTheGroupWithoutAStepOrARevision) {
     // Something to redo, which a group neither records over nor rolls back.
     ASSERT_TRUE(e().apply(add_marker(1)));
     ASSERT_TRUE(e().undo());
-    const models::Project before = e().project;
-    const std::size_t undo_steps = e().history.undo.size();
-    const std::uint64_t revision = e().revision;
+    const models::Project before = e().project();
+    const std::size_t undo_steps = e().undo_steps();
+    const std::uint64_t revision = e().revision();
 
     e().begin_group();
     const ClipId clip = add_clip(track, media, 0);
     ASSERT_TRUE(e().apply(add_marker(2)));
     open_decoder(clip, media);
-    EXPECT_EQ(e().revision, revision + 2);
+    EXPECT_EQ(e().revision(), revision + 2);
 
     e().rollback_group();
-    EXPECT_EQ(e().project, before);
-    EXPECT_EQ(e().revision, revision + 2);
-    EXPECT_EQ(e().history.undo.size(), undo_steps);
-    EXPECT_EQ(e().history.redo.size(), 1u);
-    EXPECT_FALSE(e().history.group.has_value());
-    EXPECT_FALSE(e().decoders.has_decoder(clip));
+    EXPECT_EQ(e().project(), before);
+    EXPECT_EQ(e().revision(), revision + 2);
+    EXPECT_EQ(e().undo_steps(), undo_steps);
+    EXPECT_EQ(e().redo_steps(), 1u);
+    EXPECT_FALSE(e().group_open());
+    EXPECT_FALSE(decoders().has_decoder(clip));
 }
 
 TEST_F(EngineTest, ARollbackThatFailsStopsWhereItFailed) {
@@ -314,12 +317,12 @@ TEST_F(EngineTest, ARollbackThatFailsStopsWhereItFailed) {
     ASSERT_TRUE(marker) << text(marker);
     const models::MarkerId id = marker->get_if<ApplyOutcome::Edited>()->change.get_if<EditChange::CreatedMarker>()->id;
     // The newest inverse removes a marker that is already gone.
-    ASSERT_TRUE(e().project.timeline.remove_marker(id));
+    ASSERT_TRUE(EngineTestAccess::project(e()).timeline.remove_marker(id));
 
     e().rollback_group();
-    EXPECT_NE(e().project.timeline.track(track), nullptr);
-    EXPECT_FALSE(e().history.group.has_value());
-    EXPECT_TRUE(e().history.undo.empty());
+    EXPECT_NE(e().project().timeline.track(track), nullptr);
+    EXPECT_FALSE(e().group_open());
+    EXPECT_EQ(e().undo_steps(), 0u);
 }
 
 TEST_F(EngineTest, CommittingAnEmptyGroupKeepsTheRedoList) {
@@ -327,7 +330,7 @@ TEST_F(EngineTest, CommittingAnEmptyGroupKeepsTheRedoList) {
     ASSERT_TRUE(e().undo());
     e().begin_group();
     e().commit_group();
-    EXPECT_EQ(e().history.redo.size(), 1u);
+    EXPECT_EQ(e().redo_steps(), 1u);
     EXPECT_TRUE(e().redo());
 }
 
@@ -339,10 +342,10 @@ TEST_F(EngineTest, NewSessionAndResetStartCleanAndUnmodified) {
     ASSERT_TRUE(e().apply(ProjectCommand(ProjectCommand::Save{(dir_ / "a.morvane").string()})));
     ASSERT_TRUE(e().apply(add_marker(1)));
     e().begin_group();
-    e().transform_override = std::pair{clip, models::ClipTransform{}};
+    e().set_transform_override(std::pair{clip, models::ClipTransform{}});
     e().set_generator_override(std::pair{clip, models::Generator(models::Generator::SolidColor{})});
-    const models::Project seeded = e().project;
-    const models::ProjectId old_id = e().project.id;
+    const models::Project seeded = e().project();
+    const models::ProjectId old_id = e().project().id;
 
     struct Case {
         std::string name;
@@ -352,34 +355,34 @@ TEST_F(EngineTest, NewSessionAndResetStartCleanAndUnmodified) {
     const std::vector<Case> cases = {
         {"new session", [&] { e().new_session(); },
          [&] {
-             EXPECT_EQ(e().project.name, "untitled");
-             EXPECT_EQ(e().project.timeline.frame_rate, kRate);
-             EXPECT_NE(e().project.id, old_id);
-             EXPECT_TRUE(e().project.media_pool.empty());
-             EXPECT_TRUE(e().project.timeline.tracks.empty());
+             EXPECT_EQ(e().project().name, "untitled");
+             EXPECT_EQ(e().project().timeline.frame_rate, kRate);
+             EXPECT_NE(e().project().id, old_id);
+             EXPECT_TRUE(e().project().media_pool.empty());
+             EXPECT_TRUE(e().project().timeline.tracks.empty());
          }},
-        {"reset", [&] { e().reset_project(seeded); }, [&] { EXPECT_EQ(e().project, seeded); }},
+        {"reset", [&] { e().reset_project(seeded); }, [&] { EXPECT_EQ(e().project(), seeded); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (e().history.undo.empty()) {
+        if (e().undo_steps() == 0) {
             ASSERT_TRUE(e().apply(add_marker(9)));
         }
-        e().transform_override = std::pair{clip, models::ClipTransform{}};
+        e().set_transform_override(std::pair{clip, models::ClipTransform{}});
         e().set_generator_override(std::pair{clip, models::Generator(models::Generator::SolidColor{})});
         open_decoder(clip, media, seeded.media_pool.at(media).path);
-        const std::uint64_t revision = e().revision;
+        const std::uint64_t revision = e().revision();
         c.run();
         c.check();
-        EXPECT_EQ(e().revision, revision + 1);
+        EXPECT_EQ(e().revision(), revision + 1);
         EXPECT_FALSE(e().is_modified());
-        EXPECT_TRUE(e().history.undo.empty());
-        EXPECT_FALSE(e().history.group.has_value());
-        EXPECT_FALSE(e().project_path.has_value());
-        EXPECT_FALSE(e().transform_override.has_value());
-        EXPECT_FALSE(e().generator_override.has_value());
-        EXPECT_EQ(e().decoders.decoder_count(), 0u);
-        EXPECT_EQ(e().decoders.index(media), nullptr);
+        EXPECT_EQ(e().undo_steps(), 0u);
+        EXPECT_FALSE(e().group_open());
+        EXPECT_FALSE(e().project_path().has_value());
+        EXPECT_FALSE(e().transform_override().has_value());
+        EXPECT_FALSE(e().generator_override().has_value());
+        EXPECT_EQ(decoders().decoder_count(), 0u);
+        EXPECT_EQ(decoders().index(media), nullptr);
     }
 }
 
@@ -389,7 +392,7 @@ TEST_F(EngineTest, RestoredWorkStartsModifiedAndBelongsToItsHomeFile) {
     const fs::path gone = copy_fixture("bars_160x120.mp4", media.path());
     models::Project recovered("recovered", kRate);
     {
-        facade_test::EditSession s;
+        engine_test::EditSession s;
         s.project = recovered;
         s.import(video);
         s.import(gone);
@@ -400,38 +403,38 @@ TEST_F(EngineTest, RestoredWorkStartsModifiedAndBelongsToItsHomeFile) {
     fs::remove(gone);
 
     ASSERT_TRUE(e().apply(add_marker(1)));
-    e().transform_override = std::pair{ClipId(1), models::ClipTransform{}};
-    const std::uint64_t revision = e().revision;
+    e().set_transform_override(std::pair{ClipId(1), models::ClipTransform{}});
+    const std::uint64_t revision = e().revision();
 
     auto restored = e().restore_session(recovery, media / "home.morvane");
     ASSERT_TRUE(restored) << restored.error().message();
-    EXPECT_EQ(e().project, recovered);
-    EXPECT_EQ(e().project_path, media / "home.morvane");
-    EXPECT_EQ(e().saved_revision, revision);
-    EXPECT_EQ(e().revision, revision + 1);
+    EXPECT_EQ(e().project(), recovered);
+    EXPECT_EQ(e().project_path(), media / "home.morvane");
+    EXPECT_EQ(e().saved_revision(), revision);
+    EXPECT_EQ(e().revision(), revision + 1);
     EXPECT_TRUE(e().is_modified());
-    EXPECT_TRUE(e().history.undo.empty());
-    EXPECT_FALSE(e().transform_override.has_value());
+    EXPECT_EQ(e().undo_steps(), 0u);
+    EXPECT_FALSE(e().transform_override().has_value());
     EXPECT_TRUE(registered(dir_ / "cache", video));
 
     ASSERT_TRUE(e().restore_session(recovery, std::nullopt));
-    EXPECT_FALSE(e().project_path.has_value());
+    EXPECT_FALSE(e().project_path().has_value());
 }
 
 TEST_F(EngineTest, ARecoveryCopyThatCannotBeReadChangesNothing) {
     { std::ofstream(dir_ / "broken.morvane") << "[1, 2"; }
     ASSERT_TRUE(e().apply(add_marker(1)));
-    e().project_path = dir_ / "home.morvane";
-    const models::Project before = e().project;
-    const std::uint64_t revision = e().revision;
+    EngineTestAccess::project_path(e()) = dir_ / "home.morvane";
+    const models::Project before = e().project();
+    const std::uint64_t revision = e().revision();
 
     auto restored = e().restore_session(dir_ / "broken.morvane", dir_ / "other.morvane");
     ASSERT_FALSE(restored);
     EXPECT_EQ(restored.error().kind(), EngineError::Kind::Model);
-    EXPECT_EQ(e().project, before);
-    EXPECT_EQ(e().revision, revision);
-    EXPECT_EQ(e().project_path, dir_ / "home.morvane");
-    EXPECT_EQ(e().history.undo.size(), 1u);
+    EXPECT_EQ(e().project(), before);
+    EXPECT_EQ(e().revision(), revision);
+    EXPECT_EQ(e().project_path(), dir_ / "home.morvane");
+    EXPECT_EQ(e().undo_steps(), 1u);
 }
 
 // Edits and undo close the decoders of clips that are gone and keep the
@@ -444,40 +447,40 @@ TEST_F(EngineTest, DecodersFollowTheClipsThatExist) {
     const ClipId second = add_clip(track, video, 24);
     open_decoder(first, video);
     open_decoder(second, video);
-    ASSERT_TRUE(e().decoders.still(still, e().project.media(still)->path));
+    ASSERT_TRUE(decoders().still(still, e().project().media(still)->path));
 
     ASSERT_TRUE(e().apply(EditCommand::RemoveClip{second}));
-    EXPECT_TRUE(e().decoders.has_decoder(first));
-    EXPECT_FALSE(e().decoders.has_decoder(second));
-    EXPECT_NE(e().decoders.index(video), nullptr);
-    EXPECT_EQ(e().decoders.still_count(), 1u);
+    EXPECT_TRUE(decoders().has_decoder(first));
+    EXPECT_FALSE(decoders().has_decoder(second));
+    EXPECT_NE(decoders().index(video), nullptr);
+    EXPECT_EQ(decoders().still_count(), 1u);
 
     ASSERT_TRUE(e().undo());
     open_decoder(second, video);
     ASSERT_TRUE(e().undo());  // the second clip's insertion
-    EXPECT_FALSE(e().decoders.has_decoder(second));
-    EXPECT_TRUE(e().decoders.has_decoder(first));
+    EXPECT_FALSE(decoders().has_decoder(second));
+    EXPECT_TRUE(decoders().has_decoder(first));
 
     // A clip taken out behind the engine's back is released on request.
-    ASSERT_TRUE(models::remove_clip(e().project, first));
-    e().reconcile_decoders();
-    EXPECT_EQ(e().decoders.decoder_count(), 0u);
+    ASSERT_TRUE(models::remove_clip(EngineTestAccess::project(e()), first));
+    EngineTestAccess::reconcile_decoders(e());
+    EXPECT_EQ(decoders().decoder_count(), 0u);
 
     ASSERT_TRUE(e().apply(ProjectCommand(ProjectCommand::Save{(dir_ / "a.morvane").string()})));
     ASSERT_TRUE(e().redo());
     open_decoder(second, video);
-    e().transform_override = std::pair{second, models::ClipTransform{}};
+    e().set_transform_override(std::pair{second, models::ClipTransform{}});
     ASSERT_TRUE(e().apply(ProjectCommand(ProjectCommand::Load{(dir_ / "a.morvane").string()})));
-    EXPECT_EQ(e().decoders.decoder_count(), 0u);
-    EXPECT_EQ(e().decoders.index(video), nullptr);
-    EXPECT_EQ(e().decoders.still_count(), 0u);
-    EXPECT_TRUE(e().transform_override.has_value());
+    EXPECT_EQ(decoders().decoder_count(), 0u);
+    EXPECT_EQ(decoders().index(video), nullptr);
+    EXPECT_EQ(decoders().still_count(), 0u);
+    EXPECT_TRUE(e().transform_override().has_value());
     EXPECT_FALSE(e().is_modified());
 }
 
 TEST_F(EngineTest, GeneratorContentSizeFollowsTheCanvasAndTheRaster) {
     using G = models::Generator;
-    const auto canvas = composite::composite_canvas_size(e().project);
+    const auto canvas = composite::composite_canvas_size(e().project());
     ASSERT_GT(canvas.first, 0u);
     ASSERT_GT(canvas.second, 0u);
     models::Generator::Text title;
@@ -516,7 +519,7 @@ TEST_F(EngineTest, PreviewFramesShowTheGeneratorOverride) {
     ApplyOutcome outcome = apply(EditCommand::AddGenerated{
         track, G(G::SolidColor{{0, 0, 255, 255}}), models::TimeRange{RationalTime{0, kRate}, RationalTime{24, kRate}}});
     const ClipId clip = outcome.get_if<ApplyOutcome::Edited>()->change.get_if<EditChange::Created>()->id;
-    const auto canvas = composite::composite_canvas_size(e().project);
+    const auto canvas = composite::composite_canvas_size(e().project());
     const auto preview = composite::preview_scaled_dims(canvas.first, canvas.second);
 
     // The pixel at the centre of the picture, RGB.
@@ -537,12 +540,52 @@ TEST_F(EngineTest, PreviewFramesShowTheGeneratorOverride) {
     EXPECT_TRUE(e().prefetch(RationalTime{6, kRate}));
 }
 
+// Assigning an engine over another releases the old one's project, GPU
+// objects and decoders together, and the engine keeps rendering with what
+// the assigned one brought.
+TEST_F(EngineTest, AnAssignedEngineRendersWithTheResourcesItBrought) {
+    using G = models::Generator;
+    // A solid clip in `colour` over the first second, and the centre pixel
+    // of its preview frame, which leaves the compositor with GPU objects.
+    auto solid_centre = [](Engine& engine, models::Rgba colour) -> std::array<int, 3> {
+        auto track = engine.apply(EditCommand::AddTrack{models::TrackKind::Sticker, "solid", std::nullopt});
+        EXPECT_TRUE(track) << text(track);
+        if (!track) return {-1, -1, -1};
+        const TrackId id = track->get_if<ApplyOutcome::Edited>()->change.get_if<EditChange::CreatedTrack>()->id;
+        EXPECT_TRUE(engine.apply(EditCommand::AddGenerated{
+            id, G(G::SolidColor{colour}), models::TimeRange{RationalTime{0, kRate}, RationalTime{24, kRate}}}));
+        auto frame = engine.get_frame(RationalTime{6, kRate});
+        EXPECT_TRUE(frame) << (frame ? "" : frame.error().message());
+        if (!frame) return {-1, -1, -1};
+        const std::size_t at = (std::size_t(frame->height / 2) * frame->width + frame->width / 2) * 4;
+        return {frame->data[at], frame->data[at + 1], frame->data[at + 2]};
+    };
+    ASSERT_EQ(solid_centre(e(), {255, 0, 0, 255}), (std::array<int, 3>{255, 0, 0}));
+    extra_ = make_engine(dir_ / "second-cache");
+    ASSERT_TRUE(extra_);
+    ASSERT_EQ(solid_centre(*extra_, {0, 0, 255, 255}), (std::array<int, 3>{0, 0, 255}));
+    const models::Project brought = extra_->project();
+    const std::uint64_t revision = extra_->revision();
+
+    e() = std::move(*extra_);
+    EXPECT_EQ(e().project(), brought);
+    EXPECT_EQ(e().revision(), revision);
+    EXPECT_EQ(e().undo_steps(), 2u);
+    auto frame = e().get_frame(RationalTime{6, kRate});
+    ASSERT_TRUE(frame) << frame.error().message();
+    const std::size_t at = (std::size_t(frame->height / 2) * frame->width + frame->width / 2) * 4;
+    EXPECT_EQ((std::array<int, 3>{frame->data[at], frame->data[at + 1], frame->data[at + 2]}),
+              (std::array<int, 3>{0, 0, 255}));
+    ASSERT_TRUE(e().undo());
+    EXPECT_EQ(e().project().timeline.tracks.size(), 1u);
+}
+
 TEST_F(EngineTest, ExportThroughApplyChangesNoCounterAndRecordsNothing) {
     const MediaId media = import(fs::canonical(fixture("av_320x240.mp4")));
     add_clip(add_track(), media, 0);
-    const std::uint64_t revision = e().revision;
-    const std::uint64_t saved = e().saved_revision;
-    const std::size_t steps = e().history.undo.size();
+    const std::uint64_t revision = e().revision();
+    const std::uint64_t saved = e().saved_revision();
+    const std::size_t steps = e().undo_steps();
 
     auto exported = e().apply(ProjectCommand(ProjectCommand::Export{(dir_ / "out.mp4").string()}));
     ASSERT_TRUE(exported) << text(exported);
@@ -550,9 +593,9 @@ TEST_F(EngineTest, ExportThroughApplyChangesNoCounterAndRecordsNothing) {
     ASSERT_NE(done, nullptr) << debug(*exported);
     EXPECT_GT(done->stats.frames, 0u);
     EXPECT_TRUE(fs::exists(dir_ / "out.mp4"));
-    EXPECT_EQ(e().revision, revision);
-    EXPECT_EQ(e().saved_revision, saved);
-    EXPECT_EQ(e().history.undo.size(), steps);
+    EXPECT_EQ(e().revision(), revision);
+    EXPECT_EQ(e().saved_revision(), saved);
+    EXPECT_EQ(e().undo_steps(), steps);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Generates the media of the engine facade and project command tests into
-# $1/engine_facade: a video with sound, a sound-only file, PNG and JPEG
+# Generates the media of the engine and project command tests into
+# $1/engine_engine: a video with sound, a sound-only file, PNG and JPEG
 # stills, a clip at 30000/1001, flat-colour variants of the video with sound
 # and of the 30000/1001 clip for rendered-frame checks, and one-frame videos
 # whose picture sizes exercise the preview-size rule of the frame cache (odd
@@ -9,7 +9,7 @@
 # so an interrupted run never leaves a half-written fixture behind.
 set -euo pipefail
 source "$MORVANE_FIXTURE_LIB"
-enter_fixture_dir "$1/engine_facade"
+enter_fixture_dir "$1/engine_engine"
 
 make av_320x240.mp4 'ff -f lavfi -i "testsrc2=s=320x240:r=24:d=2" -f lavfi -i "sine=f=440:r=48000:d=2" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 12 -c:a aac -shortest -f mp4 "$tmp"'

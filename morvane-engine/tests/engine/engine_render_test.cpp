@@ -7,8 +7,8 @@
 // back and forth between the states of the edit.
 
 #include "../composite/composite_test_support.hpp"
-#include "context_impl.hpp"
-#include "facade_test_support.hpp"
+#include "engine_test_access.hpp"
+#include "engine_test_support.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/engine.hpp"
 #include "morvane/engine/frame.hpp"
@@ -45,14 +45,14 @@ constexpr Rational kRate{24, 1};
 constexpr std::array<std::uint8_t, 3> kBackgroundBytes{20, 40, 60};
 constexpr Rgb kBackground{20, 40, 60};
 
-// Flat colours of the generated media (engine_composite and engine_facade).
+// Flat colours of the generated media (engine_composite and engine_engine).
 // The pictures are compared with colours decoded on the CPU; these only tell
 // which of two frames a clip showed.
 constexpr Rgb kNtscRed{0xC0, 0x30, 0x30};
 constexpr Rgb kNtscBlue{0x30, 0x40, 0xC0};
 
 fs::path composite_media(const std::string& name) { return fs::canonical(test::fixture(name)); }
-fs::path facade_media(const std::string& name) { return fs::canonical(facade_test::fixture(name)); }
+fs::path engine_media(const std::string& name) { return fs::canonical(engine_test::fixture(name)); }
 
 Rgb mix(Rgb below, Rgb above, float amount) {
     Rgb out{};
@@ -161,7 +161,7 @@ public:
     }
     void TearDown() override {
         if (engine_) {
-            EXPECT_EQ(engine_->gpu.impl().validation_messages.load(), 0u)
+            EXPECT_EQ(EngineTestAccess::validation_messages(*engine_), 0u)
                 << "the validation layer reported messages (see the log)";
         }
     }
@@ -192,7 +192,7 @@ public:
     }
     // A clip of the media's first `ticks` worth of source at `start`.
     ClipId add_clip(TrackId track, MediaId media, std::int64_t start, std::int64_t ticks) {
-        const models::MediaSource* source = e().project.media(media);
+        const models::MediaSource* source = e().project().media(media);
         EXPECT_NE(source, nullptr);
         if (source == nullptr) return ClipId();
         const Rational rate = source->frame_rate;
@@ -221,11 +221,11 @@ public:
     // What the clip's source shows at (x, y) at `tick`, decoded at full size
     // and converted on the CPU, away from the engine's own decoders and cache.
     Rgb source_colour(ClipId clip, std::int64_t tick, std::uint32_t x, std::uint32_t y) {
-        const models::Clip* found = e().project.clip(clip);
+        const models::Clip* found = e().project().clip(clip);
         EXPECT_NE(found, nullptr);
         if (found == nullptr) return {};
         auto decoded =
-            composite::decode_media_frame(e().project, nullptr, reference_, *found, RationalTime{tick, kRate});
+            composite::decode_media_frame(e().project(), nullptr, reference_, *found, RationalTime{tick, kRate});
         EXPECT_TRUE(decoded) << (decoded ? "" : decoded.error().message());
         if (!decoded) return {};
         auto rgba = yuv420p_to_rgba(*decoded);
@@ -236,7 +236,7 @@ public:
     }
     // The centre pixel of a still, decoded on the CPU.
     Rgb still_colour(MediaId media) {
-        auto still = reference_.still(media, e().project.media(media)->path);
+        auto still = reference_.still(media, e().project().media(media)->path);
         EXPECT_TRUE(still) << (still ? "" : still.error().message());
         if (!still) return {};
         const std::size_t centre = std::size_t(still->height / 2) * still->width + still->width / 2;
@@ -245,7 +245,7 @@ public:
     }
 
 protected:
-    facade_test::TempDir dir_;
+    engine_test::TempDir dir_;
     std::optional<Engine> engine_;
     DecoderPool reference_ = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
 };
@@ -272,10 +272,10 @@ class CompositionTest : public EngineRenderTest, public ::testing::WithParamInte
 // on an audio track draws nothing, and tracks stack bottom first.
 std::vector<Check> placement(EngineRenderTest& t) {
     const MediaId orange = t.import(composite_media("orange_640x360.mp4"));
-    const MediaId lime = t.import(facade_media("lime_av_320x180.mp4"));
+    const MediaId lime = t.import(engine_media("lime_av_320x180.mp4"));
     const MediaId violet = t.import(composite_media("violet_320x180.png"));
     const MediaId yellow = t.import(composite_media("yellow_320x180.jpg"));
-    const MediaId tone = t.import(facade_media("tone.m4a"));
+    const MediaId tone = t.import(engine_media("tone.m4a"));
     const ClipId base = t.add_clip(t.add_track(), orange, 0, 24);
     // Size 320 x 180 centred at (160, 90): the top-left quarter.
     const ClipId video = t.add_clip(t.add_track(), lime, 0, 24);
@@ -363,7 +363,7 @@ std::vector<Check> text(EngineRenderTest& t) {
     style.size = 200;
     t.add_generated(t.add_track(TrackKind::Text), title, 0, 24);
 
-    const auto raster = t.e().raster.entry(title, 640, 360);
+    const auto raster = EngineTestAccess::raster(t.e()).entry(title, 640, 360);
     EXPECT_TRUE(raster.has_value());
     if (!raster) return {};
     EXPECT_EQ(raster->width, 640u) << "the title fits the canvas";
@@ -377,8 +377,8 @@ std::vector<Check> text(EngineRenderTest& t) {
 // A 30000/1001 clip at tick 24 of a 24/1 timeline: a gap before it, the red
 // first half a quarter second in, the blue second half three quarters in.
 std::vector<Check> ntsc(EngineRenderTest& t) {
-    const MediaId media = t.import(facade_media("redblue_ntsc_320x180.mp4"));
-    EXPECT_EQ(t.e().project.media(media)->frame_rate, (Rational{30000, 1001}));
+    const MediaId media = t.import(engine_media("redblue_ntsc_320x180.mp4"));
+    EXPECT_EQ(t.e().project().media(media)->frame_rate, (Rational{30000, 1001}));
     const ClipId clip = t.add_clip(t.add_track(), media, 24, 24);
     const Rgb red = t.source_colour(clip, 30, 160, 90);
     const Rgb blue = t.source_colour(clip, 42, 160, 90);
@@ -391,12 +391,12 @@ std::vector<Check> ntsc(EngineRenderTest& t) {
 // A 3840 x 2160 video makes a 3840 x 2160 canvas, previewed at 1280 x 720;
 // a still on it is fitted to the preview canvas (factor 4) and scaled by 1/4.
 std::vector<Check> preview_cap(EngineRenderTest& t) {
-    const MediaId big = t.import(facade_media("size_3840x2160.mkv"));
+    const MediaId big = t.import(engine_media("size_3840x2160.mkv"));
     const MediaId violet = t.import(composite_media("violet_320x180.png"));
     const ClipId video = t.add_clip(t.add_track(), big, 0, 24);
     const ClipId png = t.add_clip(t.add_track(), violet, 0, 24);
     t.set_transform(png, {0.0f, 0.0f}, 0.25f);
-    EXPECT_EQ(composite::composite_canvas_size(t.e().project), (std::pair<std::uint32_t, std::uint32_t>{3840, 2160}));
+    EXPECT_EQ(composite::composite_canvas_size(t.e().project()), (std::pair<std::uint32_t, std::uint32_t>{3840, 2160}));
     Reference expected(1280, 720, kBackground);
     expected.fill(t.source_colour(video, 5, 1920, 1080)).layer(480, 270, 800, 450, t.still_colour(violet));
     return {{5, expected}};

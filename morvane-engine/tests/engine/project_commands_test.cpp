@@ -3,7 +3,7 @@
 // frame spec), saving, opening strictly and tolerantly, registering a loaded
 // project's media, and relinking.
 
-#include "facade_test_support.hpp"
+#include "engine_test_support.hpp"
 #include "morvane/engine/action/project.hpp"
 #include "morvane/engine/import.hpp"
 
@@ -20,12 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using commands::EditCommand;
 using commands::ProjectCommand;
-using facade_test::copy_fixture;
-using facade_test::EditSession;
-using facade_test::fixture;
-using facade_test::manifest;
-using facade_test::registered;
-using facade_test::TempDir;
+using engine_test::copy_fixture;
+using engine_test::EditSession;
+using engine_test::fixture;
+using engine_test::manifest;
+using engine_test::registered;
+using engine_test::TempDir;
 using models::MediaId;
 using models::Rational;
 

@@ -118,7 +118,9 @@ constexpr std::int64_t kMaxTicks = 9007199254740992;
 void expect_time(const m::RationalTime& t, m::Rational rate, bool non_negative) {
     EXPECT_EQ(t.rate, rate);
     EXPECT_LE(std::llabs(t.value), kMaxTicks);
-    if (non_negative) EXPECT_GE(t.value, 0);
+    if (non_negative) {
+        EXPECT_GE(t.value, 0);
+    }
 }
 
 void expect_range(const m::TimeRange& r, m::Rational rate) {
@@ -187,13 +189,17 @@ void check(const EditCommand& command, const m::Project& p) {
                 const m::Clip* found = clip(c.clip);
                 EXPECT_GT(c.speed.num, 0);
                 EXPECT_GT(c.speed.den, 0);
-                if (found) EXPECT_TRUE(found->content.is_media());
+                if (found) {
+                    EXPECT_TRUE(found->content.is_media());
+                }
             } else if constexpr (std::is_same_v<C, EditCommand::SetClipCrop>) {
                 clip(c.clip);
                 EXPECT_TRUE(c.crop.validate().has_value());
             } else if constexpr (std::is_same_v<C, EditCommand::SetClipAudio>) {
                 const m::Clip* found = clip(c.clip);
-                if (c.volume) EXPECT_TRUE(*c.volume >= 0 && *c.volume <= 10);
+                if (c.volume) {
+                    EXPECT_TRUE(*c.volume >= 0 && *c.volume <= 10);
+                }
                 expect_time(c.fade_in, kRate, true);
                 expect_time(c.fade_out, kRate, true);
                 if (found) {
@@ -203,7 +209,9 @@ void check(const EditCommand& command, const m::Project& p) {
                 }
             } else if constexpr (std::is_same_v<C, EditCommand::RemoveEffect>) {
                 const m::Clip* found = clip(c.clip);
-                if (found) EXPECT_LT(c.index, found->effects.size());
+                if (found) {
+                    EXPECT_LT(c.index, found->effects.size());
+                }
             } else if constexpr (std::is_same_v<C, EditCommand::SetEffectParam>) {
                 const m::Clip* found = clip(c.clip);
                 ASSERT_NE(found, nullptr);
@@ -220,7 +228,9 @@ void check(const EditCommand& command, const m::Project& p) {
             } else if constexpr (std::is_same_v<C, EditCommand::AddTransition>) {
                 const m::Clip* found = clip(c.clip);
                 EXPECT_NE(m::transition_spec(c.transition), nullptr);
-                if (found) EXPECT_TRUE(has_right_neighbor(p, *found));
+                if (found) {
+                    EXPECT_TRUE(has_right_neighbor(p, *found));
+                }
             } else if constexpr (std::is_same_v<C, EditCommand::SetTransition>) {
                 clip(c.clip);
                 EXPECT_GE(c.duration, 1);
@@ -238,7 +248,9 @@ void check(const EditCommand& command, const m::Project& p) {
                 const m::Clip* found = clip(c.clip);
                 track(c.to_track);
                 expect_time(c.start, kRate, true);
-                if (found) EXPECT_TRUE(m::accepts_content(p.timeline.track(c.to_track)->kind, found->content));
+                if (found) {
+                    EXPECT_TRUE(m::accepts_content(p.timeline.track(c.to_track)->kind, found->content));
+                }
             } else if constexpr (std::is_same_v<C, EditCommand::ShiftClips>) {
                 track(c.track);
                 expect_time(c.from, kRate, true);

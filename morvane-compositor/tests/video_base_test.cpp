@@ -139,8 +139,12 @@ TEST_F(VideoBase, WhatIsDrawnOverTheVideoIsCompositedAndTheRestKept) {
             for (std::uint32_t x = 0; x < kW; ++x) {
                 const bool inside = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
                 const bool far = x + 12 < box.x0 || x >= box.x1 + 12 || y + 6 < box.y0 || y >= box.y1 + 6;
-                if (inside) EXPECT_EQ(got.y[y * kW + x], 82) << x << "," << y;
-                if (far) EXPECT_EQ(got.y[y * kW + x], sample(source.y, source.y_stride, x, y)) << x << "," << y;
+                if (inside) {
+                    EXPECT_EQ(got.y[y * kW + x], 82) << x << "," << y;
+                }
+                if (far) {
+                    EXPECT_EQ(got.y[y * kW + x], sample(source.y, source.y_stride, x, y)) << x << "," << y;
+                }
             }
         }
         for (std::uint32_t y = 0; y < kH / 2; ++y) {

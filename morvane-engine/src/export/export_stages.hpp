@@ -7,13 +7,13 @@
 
 #include "export_timing.hpp"
 #include "morvane/compositor/layer.hpp"
-#include "morvane/compositor/yuv.hpp"
 #include "morvane/encoder/export.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
 #include "morvane/engine/export_mixer.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -125,7 +125,7 @@ public:
 
     // Hands over output frame `index` (frames go in order, from 0); false once
     // encoding has failed, and error() says why.
-    bool submit(std::shared_ptr<const compositor::Yuv420pImage> image, std::uint64_t index);
+    bool submit(std::shared_ptr<const support::Yuv420pImage> image, std::uint64_t index);
 
     // Waits until every frame handed over is encoded; the first failure, if any.
     std::optional<EngineError> finish();
@@ -134,7 +134,7 @@ public:
 
 private:
     struct Item {
-        std::shared_ptr<const compositor::Yuv420pImage> image;
+        std::shared_ptr<const support::Yuv420pImage> image;
         std::uint64_t index = 0;
     };
 

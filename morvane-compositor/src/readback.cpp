@@ -87,8 +87,8 @@ std::optional<DirectBase> direct_base(const CompositeCanvas& canvas, std::span<c
 }
 
 // The base's samples as tightly packed planes.
-Yuv420pImage base_planes(const DirectBase& base, std::uint32_t width, std::uint32_t height) {
-    Yuv420pImage image;
+support::Yuv420pImage base_planes(const DirectBase& base, std::uint32_t width, std::uint32_t height) {
+    support::Yuv420pImage image;
     image.width = width;
     image.height = height;
     const auto plane = [&](const std::vector<std::uint8_t>& a, std::uint32_t a_stride,
@@ -248,8 +248,8 @@ std::expected<RgbaFrame, CompositorError> Compositor::composite(GpuContext&, con
     }
 }
 
-std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuContext&, const CompositeCanvas& canvas,
-                                                                           std::span<const CompositeLayer> layers) {
+std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv420p(
+    GpuContext&, const CompositeCanvas& canvas, std::span<const CompositeLayer> layers) {
     CompositorImpl& impl = *impl_;
     if (auto valid = check_input(impl, canvas, layers, true); !valid) {
         return std::unexpected(valid.error());
@@ -273,7 +273,7 @@ std::expected<Yuv420pImage, CompositorError> Compositor::composite_yuv420p(GpuCo
             base.reset();
         }
     }
-    Yuv420pImage image;
+    support::Yuv420pImage image;
     image.width = W;
     image.height = H;
     if (base) {

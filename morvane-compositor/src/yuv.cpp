@@ -9,8 +9,9 @@ int floor_div256(int value) { return value >= 0 ? value / 256 : -((-value + 255)
 
 }  // namespace
 
-Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
-    Yuv420pImage out;
+support::Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                             std::uint32_t height) {
+    support::Yuv420pImage out;
     out.width = width;
     out.height = height;
     const std::size_t w = width;

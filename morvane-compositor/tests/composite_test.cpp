@@ -258,7 +258,7 @@ TEST_F(Composite, YuvReadBackMatchesTheCpuConversion) {
         const CompositeCanvas canvas{c.width, c.height, {0, 0, 0}};
         auto gpu = comp().composite_yuv420p(ctx(), canvas, layers);
         ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        const Yuv420pImage cpu = legacy_rgba_to_yuv420p(composite_rgba(canvas, layers), c.width, c.height);
+        const support::Yuv420pImage cpu = legacy_rgba_to_yuv420p(composite_rgba(canvas, layers), c.width, c.height);
         EXPECT_EQ(gpu->width, c.width);
         EXPECT_EQ(gpu->height, c.height);
         EXPECT_EQ(gpu->y, cpu.y);
@@ -367,8 +367,8 @@ TEST_F(Composite, AdjustmentLayersProcessEverythingBelow) {
 }
 
 // The GPU conversion's formulas on the CPU, with the exact (unrounded) 2 x 2 average.
-Yuv420pImage exact_yuv(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
-    Yuv420pImage out;
+support::Yuv420pImage exact_yuv(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+    support::Yuv420pImage out;
     for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
         const int r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2];
         out.y.push_back(std::uint8_t(std::clamp(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, 16, 235)));
@@ -408,7 +408,7 @@ TEST_F(Composite, YuvConversionIsExactForBlockAlignedAndOtherCanvases) {
         ASSERT_EQ(compare(drawn, pattern, int(c.width)).max_steps, 0);
         auto gpu = comp().composite_yuv420p(ctx(), canvas, layers);
         ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        const Yuv420pImage expected = exact_yuv(pattern, c.width, c.height);
+        const support::Yuv420pImage expected = exact_yuv(pattern, c.width, c.height);
         EXPECT_EQ(gpu->y, expected.y);
         EXPECT_EQ(gpu->u, expected.u);
         EXPECT_EQ(gpu->v, expected.v);

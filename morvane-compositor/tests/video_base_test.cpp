@@ -77,17 +77,18 @@ int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std
 class VideoBase : public GpuTest {
 protected:
     // The layers' RGBA composite converted on the CPU: the whole way through RGB.
-    static Yuv420pImage through_rgb(const CompositeCanvas& canvas, const std::vector<CompositeLayer>& layers) {
+    static support::Yuv420pImage through_rgb(const CompositeCanvas& canvas, const std::vector<CompositeLayer>& layers) {
         auto frame = comp().composite(ctx(), canvas, layers);
         EXPECT_TRUE(frame.has_value());
         if (!frame) return {};
         return legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height);
     }
 
-    static Yuv420pImage composite_yuv(const CompositeCanvas& canvas, const std::vector<CompositeLayer>& layers) {
+    static support::Yuv420pImage composite_yuv(const CompositeCanvas& canvas,
+                                               const std::vector<CompositeLayer>& layers) {
         auto image = comp().composite_yuv420p(ctx(), canvas, layers);
         EXPECT_TRUE(image.has_value()) << (image ? "" : image.error().message());
-        return image ? std::move(*image) : Yuv420pImage{};
+        return image ? std::move(*image) : support::Yuv420pImage{};
     }
 };
 
@@ -100,7 +101,7 @@ TEST_F(VideoBase, NothingDrawnOverTheVideoGivesItsSamples) {
     cases[2].push_back(CompositeLayer{.content = Adjustment{}});
     for (std::size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);
-        const Yuv420pImage got = composite_yuv(CompositeCanvas{kW, kH, {0, 0, 0}}, cases[c]);
+        const support::Yuv420pImage got = composite_yuv(CompositeCanvas{kW, kH, {0, 0, 0}}, cases[c]);
         ASSERT_EQ(got.y.size(), std::size_t{kW} * kH);
         for (std::uint32_t y = 0; y < kH; ++y)
             for (std::uint32_t x = 0; x < kW; ++x)
@@ -116,7 +117,7 @@ TEST_F(VideoBase, NothingDrawnOverTheVideoGivesItsSamples) {
     // two ways apart.
     std::vector<CompositeLayer> alone;
     alone.push_back(canvas_video(source));
-    const Yuv420pImage rgb = through_rgb(CompositeCanvas{kW, kH, {0, 0, 0}}, alone);
+    const support::Yuv420pImage rgb = through_rgb(CompositeCanvas{kW, kH, {0, 0, 0}}, alone);
     EXPECT_NE(rgb.y, composite_yuv(CompositeCanvas{kW, kH, {0, 0, 0}}, alone).y);
 }
 
@@ -132,7 +133,7 @@ TEST_F(VideoBase, WhatIsDrawnOverTheVideoIsCompositedAndTheRestKept) {
         layers.push_back(canvas_video(source));
         layers.push_back(red_box(box.x0, box.y0, box.x1, box.y1));
         const CompositeCanvas canvas{kW, kH, {0, 0, 0}};
-        const Yuv420pImage got = composite_yuv(canvas, layers);
+        const support::Yuv420pImage got = composite_yuv(canvas, layers);
         ASSERT_EQ(got.y.size(), std::size_t{kW} * kH);
         // Red where the box is, the video's samples well away from it.
         for (std::uint32_t y = 0; y < kH; ++y) {
@@ -157,7 +158,7 @@ TEST_F(VideoBase, WhatIsDrawnOverTheVideoIsCompositedAndTheRestKept) {
             }
         }
         // Everywhere within rounding of the way through RGB.
-        const Yuv420pImage rgb = through_rgb(canvas, layers);
+        const support::Yuv420pImage rgb = through_rgb(canvas, layers);
         EXPECT_LE(largest_difference(got.y, rgb.y), 2);
         EXPECT_LE(largest_difference(got.u, rgb.u), 2);
         EXPECT_LE(largest_difference(got.v, rgb.v), 2);
@@ -175,7 +176,7 @@ TEST_F(VideoBase, CrossfadeOfCanvasSizedVideosMixesTheirSamples) {
         layers.push_back(
             CompositeLayer::transition(canvas_video(from, 0.5f).with_effects({effect("gaussian_blur", {4})}),
                                        canvas_video(to), "crossfade", progress));
-        const Yuv420pImage got = composite_yuv(canvas, layers);
+        const support::Yuv420pImage got = composite_yuv(canvas, layers);
         const auto mixed = [&](const std::vector<std::uint8_t>& a, std::uint32_t a_stride,
                                const std::vector<std::uint8_t>& b, std::uint32_t b_stride, std::uint32_t x,
                                std::uint32_t y) {
@@ -194,17 +195,17 @@ TEST_F(VideoBase, CrossfadeOfCanvasSizedVideosMixesTheirSamples) {
             }
         }
         // The same fade mixed in RGB, within rounding.
-        const Yuv420pImage rgb = through_rgb(canvas, layers);
+        const support::Yuv420pImage rgb = through_rgb(canvas, layers);
         EXPECT_LE(largest_difference(got.y, rgb.y), 2);
         EXPECT_LE(largest_difference(got.u, rgb.u), 2);
         EXPECT_LE(largest_difference(got.v, rgb.v), 2);
 
         // A box over the fade is composited over the mixed pictures.
         layers.push_back(red_box(20, 10, 28, 14));
-        const Yuv420pImage boxed = composite_yuv(canvas, layers);
+        const support::Yuv420pImage boxed = composite_yuv(canvas, layers);
         EXPECT_EQ(boxed.y[12 * kW + 24], 82);
         EXPECT_EQ(boxed.y[30 * kW + 2], got.y[30 * kW + 2]);
-        const Yuv420pImage boxed_rgb = through_rgb(canvas, layers);
+        const support::Yuv420pImage boxed_rgb = through_rgb(canvas, layers);
         EXPECT_LE(largest_difference(boxed.y, boxed_rgb.y), 2);
         EXPECT_LE(largest_difference(boxed.u, boxed_rgb.u), 2);
     }
@@ -251,8 +252,8 @@ TEST_F(VideoBase, OtherBottomLayersGoTheWholeWayThroughRgb) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Yuv420pImage got = composite_yuv(canvas, c.layers);
-        const Yuv420pImage rgb = through_rgb(canvas, c.layers);
+        const support::Yuv420pImage got = composite_yuv(canvas, c.layers);
+        const support::Yuv420pImage rgb = through_rgb(canvas, c.layers);
         EXPECT_EQ(got.y, rgb.y);
         EXPECT_LE(largest_difference(got.u, rgb.u), 1);
         EXPECT_LE(largest_difference(got.v, rgb.v), 1);

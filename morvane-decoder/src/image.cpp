@@ -1,6 +1,6 @@
 #include "morvane/decoder/image.hpp"
 
-#include "ffmpeg/init.hpp"
+#include "ffmpeg.hpp"
 #include "video/thumbnail.hpp"
 
 namespace morvane::decoder {

@@ -2,7 +2,7 @@
 // The AAC stream of an export: interleaved stereo float samples buffered into
 // whole codec frames and encoded as they complete.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "export_impl.hpp"
 
-#include "ffmpeg/init.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
 
 namespace morvane::encoder {
@@ -13,7 +13,9 @@ EncodeError already_finished() { return EncodeError::unsupported("export is alre
 std::expected<VideoExport, EncodeError> create_with(const std::filesystem::path& output_path,
                                                     const ExportConfig& config,
                                                     const std::vector<EncoderCandidate>* candidates) {
-    if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
+    if (auto init = ffmpeg::ensure_initialised(); !init) {
+        return std::unexpected(EncodeError::failed_to_open(init.error()));
+    }
     if (config.width == 0 || config.height == 0 || config.width % 2 != 0 || config.height % 2 != 0) {
         return std::unexpected(EncodeError::unsupported("export dimensions must be non-zero and even"));
     }
@@ -93,7 +95,7 @@ VideoExport::VideoExport(VideoExport&&) noexcept = default;
 VideoExport& VideoExport::operator=(VideoExport&&) noexcept = default;
 VideoExport::~VideoExport() = default;
 
-std::expected<void, EncodeError> VideoExport::push_yuv420p(const compositor::Yuv420pImage& image) {
+std::expected<void, EncodeError> VideoExport::push_yuv420p(const support::Yuv420pImage& image) {
     if (!impl_ || impl_->finished) return std::unexpected(already_finished());
     Impl& s = *impl_;
 

@@ -2,7 +2,7 @@
 // Video frames for the encoder: filling a YUV420P frame from packed planes and
 // converting it to the encoder's size and pixel format.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Choosing and opening the H.264 encoder: a fixed list of candidates by name,
 // the first one that opens wins.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
 
 extern "C" {

@@ -3,7 +3,7 @@
 // file name on a temporary file beside it, moving the finished file into place,
 // and writing encoded packets.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
 
 #include <expected>

@@ -2,8 +2,8 @@
 // Helpers for the encoder tests: temporary directories, the ffmpeg and
 // ffprobe command lines, generated pictures and sound, and picture comparison.
 
-#include "morvane/compositor/yuv.hpp"
 #include "morvane/support/test/temp_dir.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +13,7 @@
 
 namespace morvane::encoder::test {
 
-using compositor::Yuv420pImage;
+using support::Yuv420pImage;
 
 using support::test::TempDir;
 

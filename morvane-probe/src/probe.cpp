@@ -1,8 +1,8 @@
 #include "morvane/probe/probe.hpp"
 
-#include "ffmpeg/handles.hpp"
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "morvane/support/ffmpeg/handles.hpp"
+#include "morvane/support/ffmpeg/init.hpp"
+#include "morvane/support/ffmpeg/input.hpp"
 #include "morvane/support/utf8.hpp"
 
 #include <array>
@@ -14,6 +14,8 @@
 
 namespace morvane::probe {
 namespace {
+
+namespace ffmpeg = support::ffmpeg;
 
 __extension__ typedef unsigned __int128 u128;
 
@@ -154,14 +156,10 @@ bool is_image_path(const std::filesystem::path& path) {
 }
 
 std::expected<MediaProbe, ProbeError> probe(const std::filesystem::path& path) {
-    if (auto ready = ffmpeg::ensure_initialised(); !ready) return std::unexpected(ready.error());
-    const std::string& native = path.native();
-    if (!support::is_valid_utf8(native)) return std::unexpected(ProbeError::invalid_path());
-    // FFmpeg takes the path as a C string, which would end at a NUL.
-    if (native.find('\0') != std::string::npos) return failed_to_open(AVERROR(EINVAL));
-
-    auto input = ffmpeg::open_local_file(path);
-    if (!input) return std::unexpected(input.error());
+    if (auto ready = ffmpeg::ensure_initialised(); !ready) return failed_to_open(ready.error());
+    if (!support::is_valid_utf8(path.native())) return std::unexpected(ProbeError::invalid_path());
+    auto input = ffmpeg::open_local_input(path);
+    if (!input) return failed_to_open(input.error());
     return is_image_path(path) ? probe_image(**input) : probe_media(**input);
 }
 

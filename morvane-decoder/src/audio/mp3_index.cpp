@@ -1,8 +1,6 @@
 #include "morvane/decoder/audio/mp3_index.hpp"
 
-#include "ffmpeg/handles.hpp"
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
 
 #include <algorithm>

@@ -121,41 +121,18 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
 
     bool eof_sent = false;
     while (true) {
-        int ret = avcodec_receive_frame(decoder, frame.get());
-        if (ret == 0) {
-            if (!names_channels(frame->ch_layout)) {
-                av_channel_layout_uninit(&frame->ch_layout);
-                av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
-            }
-            if (auto prepared = conv.prepare(0); !prepared) return std::unexpected(prepared.error());
-            ret = swr_convert_frame(conv.swr.get(), conv.out.get(), frame.get());
-            av_frame_unref(frame.get());
-            if (ret < 0) return std::unexpected(DecodeError::decode(ret));
-            acc.push_frame(*conv.out);
-            continue;
+        auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *decoder, *packet, eof_sent, *frame);
+        if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
+        if (!*got) break;
+        if (!names_channels(frame->ch_layout)) {
+            av_channel_layout_uninit(&frame->ch_layout);
+            av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
         }
-        if (ret == AVERROR_EOF) break;
-        if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
-        if (eof_sent) break;
-        while (true) {
-            ret = av_read_frame(in.input.get(), packet.get());
-            if (ret == AVERROR_EOF) {
-                eof_sent = true;
-                if (int sent = avcodec_send_packet(decoder, nullptr); sent < 0) {
-                    return std::unexpected(DecodeError::decode(sent));
-                }
-                break;
-            }
-            if (ret < 0) return std::unexpected(DecodeError::demux(ret));
-            if (packet->stream_index != in.stream_index) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            ret = avcodec_send_packet(decoder, packet.get());
-            av_packet_unref(packet.get());
-            if (ret < 0) return std::unexpected(DecodeError::decode(ret));
-            break;
-        }
+        if (auto prepared = conv.prepare(0); !prepared) return std::unexpected(prepared.error());
+        const int ret = swr_convert_frame(conv.swr.get(), conv.out.get(), frame.get());
+        av_frame_unref(frame.get());
+        if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+        acc.push_frame(*conv.out);
     }
 
     // What the resampler still holds; a failing drain just ends it.

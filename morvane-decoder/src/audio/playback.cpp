@@ -1,8 +1,7 @@
 #include "morvane/decoder/audio/playback.hpp"
 
 #include "audio/resample.hpp"
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -176,67 +175,47 @@ struct AudioReader::State {
             pending.clear();
             pending_pos = 0;
         }
+        // After a byte seek the packets' requests to drop the encoder delay
+        // are cancelled (see cancel_start_skip).
+        auto before_send = [this](AVPacket& packet) {
+            if (!cancel_start_skip) return;
+            std::size_t size = 0;
+            std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip != nullptr && size >= 4) AV_WL32(skip, 0);
+        };
         while (true) {
-            int ret = avcodec_receive_frame(in.decoder.get(), frame.get());
-            if (ret == 0) {
-                if (!names_channels(frame->ch_layout)) {
-                    av_channel_layout_uninit(&frame->ch_layout);
-                    av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
-                }
-                const AVFrame* source = frame.get();
-                if (!position) {
-                    auto placed = place_first_frame();
-                    if (!placed) {
-                        av_frame_unref(frame.get());
-                        return std::unexpected(placed.error());
-                    }
-                    if (*placed == nullptr) {
-                        av_frame_unref(frame.get());
-                        continue;
-                    }
-                    source = *placed;
-                }
-                auto prepared = prepare_converted(0);
-                if (!prepared) {
-                    av_frame_unref(frame.get());
-                    return std::unexpected(prepared.error());
-                }
-                ret = swr_convert_frame(resampler.get(), converted.get(), source);
-                av_frame_unref(frame.get());
-                av_frame_unref(trimmed.get());
-                if (ret < 0) return std::unexpected(DecodeError::decode(ret));
-                push_converted(*converted);
-                if (available() > 0) return true;
-                continue;
+            auto got =
+                ffmpeg::receive_frame(*in.input, in.stream_index, *in.decoder, *packet, eof_sent, *frame, before_send);
+            if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
+            if (!*got) return drain();
+            if (!names_channels(frame->ch_layout)) {
+                av_channel_layout_uninit(&frame->ch_layout);
+                av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
             }
-            if (ret == AVERROR_EOF) return drain();
-            if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
-            if (eof_sent) return drain();
-            // The decoder wants input: the next packet of our stream.
-            while (true) {
-                ret = av_read_frame(in.input.get(), packet.get());
-                if (ret == AVERROR_EOF) {
-                    eof_sent = true;
-                    if (int sent = avcodec_send_packet(in.decoder.get(), nullptr); sent < 0) {
-                        return std::unexpected(DecodeError::decode(sent));
-                    }
-                    break;
+            const AVFrame* source = frame.get();
+            if (!position) {
+                auto placed = place_first_frame();
+                if (!placed) {
+                    av_frame_unref(frame.get());
+                    return std::unexpected(placed.error());
                 }
-                if (ret < 0) return std::unexpected(DecodeError::demux(ret));
-                if (packet->stream_index != in.stream_index) {
-                    av_packet_unref(packet.get());
+                if (*placed == nullptr) {
+                    av_frame_unref(frame.get());
                     continue;
                 }
-                if (cancel_start_skip) {
-                    std::size_t size = 0;
-                    std::uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
-                    if (skip != nullptr && size >= 4) AV_WL32(skip, 0);
-                }
-                ret = avcodec_send_packet(in.decoder.get(), packet.get());
-                av_packet_unref(packet.get());
-                if (ret < 0) return std::unexpected(DecodeError::decode(ret));
-                break;
+                source = *placed;
             }
+            auto prepared = prepare_converted(0);
+            if (!prepared) {
+                av_frame_unref(frame.get());
+                return std::unexpected(prepared.error());
+            }
+            const int ret = swr_convert_frame(resampler.get(), converted.get(), source);
+            av_frame_unref(frame.get());
+            av_frame_unref(trimmed.get());
+            if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+            push_converted(*converted);
+            if (available() > 0) return true;
         }
     }
 

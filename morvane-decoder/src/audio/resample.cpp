@@ -1,7 +1,6 @@
 #include "audio/resample.hpp"
 
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 
 namespace morvane::decoder::audio {
 

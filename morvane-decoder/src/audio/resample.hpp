@@ -2,7 +2,7 @@
 // FFmpeg pieces shared by the audio reader and the peak decoder: the
 // resampler handle, the channel-layout rule and opening an audio decoder.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 
 extern "C" {

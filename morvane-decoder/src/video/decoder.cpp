@@ -1,9 +1,8 @@
 #include "morvane/decoder/video/decoder.hpp"
 
-#include "ffmpeg/handles.hpp"
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
 #include "video/hwaccel.hpp"
 #include "video/scale.hpp"
 
@@ -90,7 +89,7 @@ FrameThreading frame_threading(std::uint32_t width, std::uint32_t height) {
     const char* env = std::getenv("MORVANE_DECODE_THREADS");
     std::optional<std::string_view> value;
     // A value that is not valid Unicode is ignored like any other invalid one.
-    if (env != nullptr && ffmpeg::is_valid_utf8(env)) value = std::string_view(env);
+    if (env != nullptr && support::is_valid_utf8(env)) value = std::string_view(env);
     return frame_threading_for(width, height, value, available_parallelism());
 }
 

@@ -1,6 +1,6 @@
 #include "morvane/decoder/video/frame.hpp"
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -3,7 +3,7 @@
 // elsewhere. The back end's name appears in log fields and in
 // DecodeError::HwAccelUnavailable.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 #include "morvane/decoder/video/decoder.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Software scaler helpers shared by the decoder, thumbnails, strips and stills.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 
 #include <expected>

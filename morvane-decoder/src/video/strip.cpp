@@ -1,7 +1,6 @@
 #include "morvane/decoder/video/strip.hpp"
 
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
 #include "video/thumbnail.hpp"
 

@@ -1,7 +1,6 @@
 #include "morvane/decoder/video/thumbnail.hpp"
 
-#include "ffmpeg/init.hpp"
-#include "ffmpeg/input.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
 #include "video/scale.hpp"
 #include "video/thumbnail.hpp"

@@ -3,7 +3,7 @@
 // a file's best video stream with a plain software decoder, pulling decoded
 // frames, and fitting a frame into a box as RGBA.
 
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 #include "morvane/decoder/video/scale.hpp"
 

@@ -1,7 +1,7 @@
 // Opening decoders: decode threads, hardware decoding and refused inputs.
 
 #include "morvane/decoder/video/decoder.hpp"
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "morvane/decoder/image.hpp"
 #include "morvane/decoder/video/strip.hpp"
 #include "morvane/decoder/video/thumbnail.hpp"

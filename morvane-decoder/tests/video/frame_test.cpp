@@ -1,7 +1,7 @@
 // Copying FFmpeg frames out: layouts, strides, timestamps and refusals.
 
 #include "morvane/decoder/video/frame.hpp"
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "video/scale.hpp"
 
 extern "C" {

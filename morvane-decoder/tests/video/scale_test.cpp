@@ -1,7 +1,7 @@
 // Resizing decoded frames and fitting pictures into boxes.
 
 #include "morvane/decoder/video/scale.hpp"
-#include "ffmpeg/handles.hpp"
+#include "ffmpeg.hpp"
 #include "video/thumbnail.hpp"
 
 #include <gtest/gtest.h>

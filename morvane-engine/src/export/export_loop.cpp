@@ -151,7 +151,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     // what they hold.
     LayerStage layer_stage(project, decoders, pixel_path, plan, kFramesAhead);
     EncodeStage encode_stage(output, mixer ? &*mixer : nullptr, export_rate, kFramesAhead);
-    std::shared_ptr<const compositor::Yuv420pImage> last;
+    std::shared_ptr<const support::Yuv420pImage> last;
     for (std::uint64_t i = 0; i < total; ++i) {
         std::optional<LayerStage::Frame> frame = layer_stage.next();
         if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
@@ -160,7 +160,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
             auto image = preview::composite_export_frame(project, gpu, compositor, *frame->layers, pixel_path);
             if (!image) return std::unexpected(std::move(image.error()));
             frame->layers->clear();
-            last = std::make_shared<const compositor::Yuv420pImage>(std::move(*image));
+            last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
         }
         if (!encode_stage.submit(last, i)) return std::unexpected(*encode_stage.error());
         if (!progress(i + 1, total)) return std::unexpected(EngineError::export_cancelled());

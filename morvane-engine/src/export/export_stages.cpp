@@ -52,7 +52,7 @@ EncodeStage::~EncodeStage() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool EncodeStage::submit(std::shared_ptr<const compositor::Yuv420pImage> image, std::uint64_t index) {
+bool EncodeStage::submit(std::shared_ptr<const support::Yuv420pImage> image, std::uint64_t index) {
     return items_.push(Item{std::move(image), index});
 }
 

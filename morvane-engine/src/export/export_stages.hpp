@@ -7,7 +7,6 @@
 
 #include "export_timing.hpp"
 #include "morvane/compositor/layer.hpp"
-#include "morvane/compositor/yuv.hpp"
 #include "morvane/encoder/export.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
@@ -15,6 +14,7 @@
 #include "morvane/engine/pixel_path.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -126,7 +126,7 @@ public:
 
     // Hands over output frame `index` (frames go in order, from 0); false once
     // encoding has failed, and error() says why.
-    bool submit(std::shared_ptr<const compositor::Yuv420pImage> image, std::uint64_t index);
+    bool submit(std::shared_ptr<const support::Yuv420pImage> image, std::uint64_t index);
 
     // Waits until every frame handed over is encoded; the first failure, if any.
     std::optional<EngineError> finish();
@@ -135,7 +135,7 @@ public:
 
 private:
     struct Item {
-        std::shared_ptr<const compositor::Yuv420pImage> image;
+        std::shared_ptr<const support::Yuv420pImage> image;
         std::uint64_t index = 0;
     };
 

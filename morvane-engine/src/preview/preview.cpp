@@ -5,6 +5,7 @@
 #include "morvane/engine/preview.hpp"
 
 #include "morvane/cache/cache.hpp"
+#include "morvane/compositor/yuv.hpp"
 #include "morvane/support/log.hpp"
 
 #include <fmt/format.h>
@@ -41,7 +42,7 @@ compositor::CompositeCanvas preview_canvas(const models::Project& project) {
 // The background alone in BT.601 studio range, with the integer coefficients
 // of the compositor's own RGBA to YUV conversion, so a gap looks the same as
 // a composited frame of that colour.
-compositor::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) {
+support::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) {
     const int r = canvas.background[0];
     const int g = canvas.background[1];
     const int b = canvas.background[2];
@@ -50,7 +51,7 @@ compositor::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canva
     const auto v = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
     const std::size_t luma = std::size_t(canvas.width) * canvas.height;
     const std::size_t chroma = std::size_t(canvas.width / 2) * (canvas.height / 2);
-    return compositor::Yuv420pImage{
+    return support::Yuv420pImage{
         .y = std::vector<std::uint8_t>(luma, y),
         .u = std::vector<std::uint8_t>(chroma, u),
         .v = std::vector<std::uint8_t>(chroma, v),
@@ -128,7 +129,7 @@ std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame
     return composite::resolve_layers(sources, time, export_canvas(project), tick_fraction);
 }
 
-std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
+std::expected<support::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
     std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path) {
     const compositor::CompositeCanvas canvas = export_canvas(project);
@@ -143,7 +144,7 @@ std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
     return std::move(*image);
 }
 
-std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
+std::expected<support::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
     compositor::Compositor& compositor, models::RationalTime time, PixelPath pixel_path, float tick_fraction) {
     auto layers = export_frame_layers(project, decoders, raster, time, pixel_path, tick_fraction);

@@ -90,11 +90,11 @@ protected:
         EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message());
         return f ? std::move(*f) : compositor::RgbaFrame{};
     }
-    compositor::Yuv420pImage export_frame(std::int64_t t, PixelPath pixel_path = PixelPath::Gpu) {
+    support::Yuv420pImage export_frame(std::int64_t t, PixelPath pixel_path = PixelPath::Gpu) {
         auto f =
             preview::get_export_yuv_frame(project, export_pool, raster, *gpu_, *compositor_, tick(t), pixel_path, 0.0f);
         EXPECT_TRUE(f.has_value()) << (f ? "" : f.error().message());
-        return f ? std::move(*f) : compositor::Yuv420pImage{};
+        return f ? std::move(*f) : support::Yuv420pImage{};
     }
 
     // The colour the clip's source frame has at (x, y), converted on the CPU.

@@ -61,7 +61,7 @@ std::vector<std::map<std::string, std::string>> probe_streams(const fs::path& fi
 }
 
 struct Decoded {
-    std::vector<compositor::Yuv420pImage> frames;
+    std::vector<support::Yuv420pImage> frames;
 };
 
 // Every video frame of `file` as YUV 4:2:0 of the given size.
@@ -74,7 +74,7 @@ Decoded decode_frames(const fs::path& file, std::uint32_t width, std::uint32_t h
     const std::size_t chroma = std::size_t{width / 2} * (height / 2);
     Decoded decoded;
     for (std::size_t at = 0; at + luma + 2 * chroma <= bytes.size(); at += luma + 2 * chroma) {
-        compositor::Yuv420pImage image;
+        support::Yuv420pImage image;
         image.width = width;
         image.height = height;
         image.y.assign(bytes.begin() + at, bytes.begin() + at + luma);

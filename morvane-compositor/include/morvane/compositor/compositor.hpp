@@ -7,7 +7,7 @@
 #include "morvane/compositor/context.hpp"
 #include "morvane/compositor/error.hpp"
 #include "morvane/compositor/layer.hpp"
-#include "morvane/compositor/yuv.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -29,8 +29,9 @@ public:
 
     std::expected<RgbaFrame, CompositorError> composite(GpuContext& context, const CompositeCanvas& canvas,
                                                         std::span<const CompositeLayer> layers);
-    std::expected<Yuv420pImage, CompositorError> composite_yuv420p(GpuContext& context, const CompositeCanvas& canvas,
-                                                                   std::span<const CompositeLayer> layers);
+    std::expected<support::Yuv420pImage, CompositorError> composite_yuv420p(GpuContext& context,
+                                                                            const CompositeCanvas& canvas,
+                                                                            std::span<const CompositeLayer> layers);
 
     // Makes sure the canvas target and its read-back buffer have this size.
     std::expected<void, CompositorError> ensure_target(GpuContext& context, std::uint32_t width, std::uint32_t height);

@@ -7,8 +7,8 @@
 // renamed over the target only when `finish` succeeds, so an export that is
 // abandoned or fails never touches a file already at the target path.
 
-#include "morvane/compositor/yuv.hpp"
 #include "morvane/encoder/error.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -78,7 +78,7 @@ public:
     // size differs. Its planes must be exactly width x height and twice
     // (width / 2) x (height / 2) bytes, else Unsupported "yuv plane sizes
     // mismatch for {w}x{h}".
-    std::expected<void, EncodeError> push_yuv420p(const compositor::Yuv420pImage& image);
+    std::expected<void, EncodeError> push_yuv420p(const support::Yuv420pImage& image);
 
     // Queues interleaved stereo samples at the configured rate and encodes
     // every whole codec frame. Unsupported "export was created without an audio

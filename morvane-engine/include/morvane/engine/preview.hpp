@@ -7,7 +7,6 @@
 #include "morvane/compositor/compositor.hpp"
 #include "morvane/compositor/context.hpp"
 #include "morvane/compositor/layer.hpp"
-#include "morvane/compositor/yuv.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/decoder_pool.hpp"
 #include "morvane/engine/error.hpp"
@@ -15,6 +14,7 @@
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
+#include "morvane/support/yuv420p_image.hpp"
 
 #include <expected>
 #include <optional>
@@ -42,7 +42,7 @@ struct FramePipeline {
 
 std::expected<compositor::RgbaFrame, EngineError> get_frame(const FramePipeline& pipeline, models::RationalTime time);
 
-std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
+std::expected<support::Yuv420pImage, EngineError> get_export_yuv_frame(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, compositor::GpuContext& gpu,
     compositor::Compositor& compositor, models::RationalTime time, PixelPath pixel_path, float tick_fraction);
 
@@ -52,7 +52,7 @@ std::expected<compositor::Yuv420pImage, EngineError> get_export_yuv_frame(
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
     PixelPath pixel_path, float tick_fraction);
-std::expected<compositor::Yuv420pImage, EngineError> composite_export_frame(
+std::expected<support::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
     std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path);
 

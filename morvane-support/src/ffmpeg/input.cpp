@@ -1,10 +1,14 @@
-#include "ffmpeg/input.hpp"
+#include "morvane/support/ffmpeg/input.hpp"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
 
 #include <cerrno>
 #include <string>
 #include <system_error>
 
-namespace morvane::probe::ffmpeg {
+namespace morvane::support::ffmpeg {
 namespace {
 
 // A protocol list naming no protocol, for the demuxer's own opens.
@@ -23,30 +27,32 @@ int with_options(const char* key, const char* value, Call call) {
 
 }  // namespace
 
-std::expected<FormatContextPtr, ProbeError> open_local_file(const std::filesystem::path& path) {
+std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path) {
+    const std::string& native = path.native();
+    if (native.find('\0') != std::string::npos) return std::unexpected(AVERROR(EINVAL));
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec || path.empty()) return std::unexpected(ProbeError::failed_to_open(AVERROR(ENOENT)));
-    // Opening a FIFO would wait for a writer, and devices or directories are
-    // no media; only plain files are opened.
+    if (ec || native.empty()) return std::unexpected(AVERROR(ENOENT));
+    // Opening a FIFO would wait for a writer, and devices or directories could
+    // block or never end; only plain files are media.
     const auto status = std::filesystem::status(absolute, ec);
-    if (ec) return std::unexpected(ProbeError::failed_to_open(AVERROR(ENOENT)));
-    if (!std::filesystem::is_regular_file(status)) return std::unexpected(ProbeError::failed_to_open(AVERROR(EINVAL)));
+    if (ec) return std::unexpected(AVERROR(ENOENT));
+    if (!std::filesystem::is_regular_file(status)) return std::unexpected(AVERROR(EINVAL));
 
-    // The file is opened here through the file protocol alone; the demuxer is
-    // then allowed no protocol at all, so nothing the file names (another
+    // The file itself is opened here, through the file protocol alone; the
+    // demuxer then gets no protocol at all, so nothing the file names (another
     // file, a URL) is ever opened.
     const std::string url = "file:" + absolute.native();
     AVIOContext* pb = nullptr;
     int ret = with_options("protocol_whitelist", "file", [&](AVDictionary** options) {
         return avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, options);
     });
-    if (ret < 0) return std::unexpected(ProbeError::failed_to_open(ret));
+    if (ret < 0) return std::unexpected(ret);
 
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
         avio_closep(&pb);
-        return std::unexpected(ProbeError::failed_to_open(AVERROR(ENOMEM)));
+        return std::unexpected(AVERROR(ENOMEM));
     }
     raw->pb = pb;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -56,13 +62,23 @@ std::expected<FormatContextPtr, ProbeError> open_local_file(const std::filesyste
     if (ret < 0) {
         // avformat_open_input has freed the context but leaves custom I/O.
         avio_closep(&pb);
-        return std::unexpected(ProbeError::failed_to_open(ret));
+        return std::unexpected(ret);
     }
     FormatContextPtr input(raw);
 
     ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret < 0) return std::unexpected(ProbeError::failed_to_open(ret));
+    if (ret < 0) return std::unexpected(ret);
     return input;
 }
 
-}  // namespace morvane::probe::ffmpeg
+std::int64_t stream_start_ticks(const AVFormatContext& input, const AVStream& stream) {
+    if (stream.start_time != AV_NOPTS_VALUE) return stream.start_time;
+    if (input.start_time != AV_NOPTS_VALUE) return av_rescale_q(input.start_time, AV_TIME_BASE_Q, stream.time_base);
+    return 0;
+}
+
+std::int64_t container_start_us(const AVFormatContext& input) {
+    return input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
+}
+
+}  // namespace morvane::support::ffmpeg

@@ -1,6 +1,6 @@
 #pragma once
-// Owning wrappers for FFmpeg handles, so that no error path leaks one, and
-// small helpers shared by the video and audio modules.
+// Owning wrappers for the FFmpeg handles of the decoder, the probe and the
+// encoder, so that no error path leaks one, and small helpers around them.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,12 +16,24 @@ extern "C" {
 #include <optional>
 #include <string>
 
-namespace morvane::decoder::ffmpeg {
+namespace morvane::support::ffmpeg {
 
-// Closes an input context; one with custom I/O (as open_local_input makes
-// them) has its file handle closed too.
+// Closes a demuxer. One reading through I/O of its own (AVFMT_FLAG_CUSTOM_IO,
+// as open_local_input makes them) has its file closed too, since FFmpeg
+// leaves custom I/O to its owner.
 struct FormatContextDeleter {
-    void operator()(AVFormatContext* ctx) const noexcept;
+    void operator()(AVFormatContext* ctx) const noexcept {
+        AVIOContext* pb = (ctx->flags & AVFMT_FLAG_CUSTOM_IO) != 0 ? ctx->pb : nullptr;
+        avformat_close_input(&ctx);
+        avio_closep(&pb);
+    }
+};
+// Closes a muxer's file (without writing a trailer) and frees the muxer.
+struct OutputContextDeleter {
+    void operator()(AVFormatContext* ctx) const noexcept {
+        if (ctx->pb != nullptr && (ctx->oformat->flags & AVFMT_NOFILE) == 0) avio_closep(&ctx->pb);
+        avformat_free_context(ctx);
+    }
 };
 struct CodecContextDeleter {
     void operator()(AVCodecContext* ctx) const noexcept { avcodec_free_context(&ctx); }
@@ -43,11 +55,13 @@ struct DictionaryDeleter {
 };
 
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryDeleter>;
 
 // Allocation failures become AVERROR(ENOMEM) at the call sites.
 inline FramePtr make_frame() { return FramePtr(av_frame_alloc()); }
@@ -68,4 +82,4 @@ inline std::optional<std::int64_t> frame_timestamp(const AVFrame& frame) {
     return std::nullopt;
 }
 
-}  // namespace morvane::decoder::ffmpeg
+}  // namespace morvane::support::ffmpeg

@@ -1,0 +1,31 @@
+#pragma once
+// Opening media files for demuxing. Paths come from project files, imports,
+// relinks and the editing agent, so they are opened as local regular files
+// only: "file:" with the absolute path, through the file protocol alone, and
+// the demuxer may open no further URL (playlists, concat lists, manifests,
+// references to external media).
+
+#include "morvane/support/ffmpeg/handles.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+
+namespace morvane::support::ffmpeg {
+
+// Opens the file and reads its stream information. Refused before FFmpeg sees
+// the path: one holding a NUL character, which would end FFmpeg's C string
+// early and name another file (AVERROR(EINVAL)); an empty or missing one
+// (AVERROR(ENOENT)); one that names no regular file (a directory, a FIFO, a
+// device: AVERROR(EINVAL)). Every FFmpeg failure gives FFmpeg's code.
+// Whether the path is valid text is the caller's rule.
+std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path);
+
+// The first timestamp of `stream` in its own time base: the stream's start
+// time, else the container's, else 0.
+std::int64_t stream_start_ticks(const AVFormatContext& input, const AVStream& stream);
+
+// The container's start time in microseconds, or 0 when unknown.
+std::int64_t container_start_us(const AVFormatContext& input);
+
+}  // namespace morvane::support::ffmpeg

@@ -267,9 +267,13 @@ std::expected<std::vector<float>, DecodeError> render_stretched(const std::files
     }
     auto window = read_source_window(path, rate, start, source_frames, reversed);
     if (!window) return std::unexpected(window.error());
+    // Speed 1 at the same pitch (a clip that is only reversed) is the window
+    // itself; the stretcher would only blur it.
+    const bool transpose = std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon();
+    if (source_frames == output_frames && !transpose) return window;
 
     auto stretcher = make_default_stretcher(2, rate);
-    if (std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon()) stretcher->set_transpose_factor(pitch);
+    if (transpose) stretcher->set_transpose_factor(pitch);
     std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
     // A short tail from the engine is already silence; nothing to act on.
     (void)stretcher->exact(*window, output);

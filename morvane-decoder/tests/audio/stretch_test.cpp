@@ -67,6 +67,15 @@ TEST(RenderStretched, GivesExactLengthsAndKeepsOrShiftsPitch) {
     }
 }
 
+TEST(RenderStretched, SpeedOneWithoutTransposingIsTheWindowItself) {
+    const auto path = test::fixture("signal.wav");
+    auto window = read_source_window(path, kRate, 1000, 24000, true);
+    auto out = render_stretched(path, kRate, 1000, 24000, 24000, true, 1.0F);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, *window);
+}
+
 TEST(RenderStretched, TransposesOnlyBeyondFloatEpsilon) {
     const auto path = test::fixture("tone440_48k.wav");
     auto plain = render_stretched(path, kRate, 1000, 24000, 20000, false, 1.0F);

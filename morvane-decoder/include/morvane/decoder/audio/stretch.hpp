@@ -77,8 +77,9 @@ std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::u
 
 // Reads `source_frames` frames of `path` from source frame `start` at `rate`
 // (optionally reversed) and renders them into exactly `output_frames` frames:
-// played at speed source / output and transposed by `pitch`. Non-positive
-// counts give silence of max(output_frames, 0) frames without opening the file.
+// played at speed source / output and transposed by `pitch`. Equal counts
+// without transposing give the frames unchanged. Non-positive counts give
+// silence of max(output_frames, 0) frames without opening the file.
 std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
                                                                 std::int64_t start, std::int64_t source_frames,
                                                                 std::int64_t output_frames, bool reversed, float pitch);

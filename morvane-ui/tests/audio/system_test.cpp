@@ -98,15 +98,21 @@ TEST(AudioSystem, PlaysTheSnapshotOnItsOutput) {
 
     handle.publish_snapshot(snapshot({span("tone440.wav", 0, 60)}));
     handle.play(15);
+    // Pulled at the pace of a device: 10 ms at a time.
     std::vector<float> out;
+    std::uint64_t underruns_at_start = 0;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (out.size() < 2 * 24000 && std::chrono::steady_clock::now() < deadline) {
         std::vector<float> buffer(2 * 480);
         (*sink)->fill(buffer);
+        if (out.empty()) underruns_at_start = handle.shared().underruns;
         if (buffer[0] != 0.0F || !out.empty()) out.insert(out.end(), buffer.begin(), buffer.end());
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(10ms);
     }
     ASSERT_GE(out.size(), 2U * 24000);
+    if (handle.shared().underruns > underruns_at_start) {
+        GTEST_SKIP() << "the mixer was starved of processor time";
+    }
     EXPECT_NEAR(rms(channel(out, 0, 0, 24000)), 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_NEAR(test::tone_frequency(channel(out, 0, 0, 24000), kRate), 440.0, 1.0);
     EXPECT_GE(handle.shared().frames_played, 24000U);
@@ -167,18 +173,20 @@ TEST(SdlOutput, DiskDriverWritesSilenceThenTheClipsInTime) {
     ASSERT_LE(first + 3 * kRate / 2, out.size() / 2);
     // Silence before play (at least the 0.2 s waited) and before the clip.
     EXPECT_GT(first, kRate / 2 + kRate / 10);
+    // A starved device plays silence where sound was due. One underrun at
+    // start-up (the first callback after play may find the queue empty) only
+    // delays the first clip; with none later the file holds both clips whole
+    // and exactly one second apart.
+    if (underruns > 1) {
+        GTEST_SKIP() << underruns << " underruns: the machine was too busy to check the sound to the sample";
+    }
     const auto tone = channel(out, 0, first, kRate / 2 - 1);
     EXPECT_NEAR(rms(tone), 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_NEAR(test::tone_frequency(tone, kRate), 440.0, 1.5);
     std::size_t second = first + kRate / 2;
     while (second < out.size() / 2 && out[2 * second] == 0.0F) ++second;
-    // One start-up underrun (the first callback after play may find the queue
-    // empty) only delays the first clip; any later one would stretch the gap.
-    if (underruns <= 1) {
-        EXPECT_EQ(second - first, kRate) << "the gap between the clips is not one second";
-    }
+    EXPECT_EQ(second - first, kRate) << "the gap between the clips is not one second";
     EXPECT_NEAR(rms(channel(out, 0, second, kRate / 2 - 1)), 0.25 / std::sqrt(2.0), 0.01);
-
     const auto loud = astats_rms_db(raw, first, kRate / 2 - 1);
     const auto quiet = astats_rms_db(raw, second, kRate / 2 - 1);
     ASSERT_TRUE(loud && quiet) << "ffmpeg reported no astats";

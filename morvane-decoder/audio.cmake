@@ -29,5 +29,6 @@ morvane_tests(morvane_decoder_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/stretch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/peaks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/reader_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/audio/av_origin_test.cpp
   DEPS morvane_decoder PkgConfig::MORVANE_AUDIO_LIBS
   FIXTURES decoder_audio_media)

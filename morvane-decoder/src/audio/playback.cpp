@@ -31,6 +31,21 @@ std::int64_t clamp_to_i64(Int128 v) {
     return static_cast<std::int64_t>(v);
 }
 
+// Where output frame 0 lies, in ticks of `time_base`. A file with a picture
+// counts its sound from the picture's first frame, as the video decoder
+// counts source positions, so that sound and picture of one file share one
+// origin: in MPEG-TS the streams start milliseconds (or more) apart and the
+// container's start is the earlier of them. Files without a moving picture
+// (cover art is no timeline) count from the container's start.
+std::int64_t origin_in(AVFormatContext& input, AVRational time_base) {
+    const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0 && (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+        const AVStream& stream = *input.streams[video];
+        return av_rescale_q(ffmpeg::stream_start_ticks(input, stream), stream.time_base, time_base);
+    }
+    return av_rescale_q(ffmpeg::container_start_us(input), AV_TIME_BASE_Q, time_base);
+}
+
 AVChannelLayout stereo_layout() {
     AVChannelLayout layout{};
     av_channel_layout_from_mask(&layout, AV_CH_LAYOUT_STEREO);
@@ -344,8 +359,7 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->time_base = stream->time_base;
     state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
     if (state->time_base.num >= 1 && state->time_base.den >= 1) {
-        state->origin_ticks =
-            av_rescale_q(ffmpeg::container_start_us(*state->in.input), AV_TIME_BASE_Q, state->time_base);
+        state->origin_ticks = origin_in(*state->in.input, state->time_base);
     }
     state->packet = ffmpeg::make_packet();
     state->frame = ffmpeg::make_frame();

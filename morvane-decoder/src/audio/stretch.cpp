@@ -1,6 +1,7 @@
 #include "morvane/decoder/audio/stretch.hpp"
 
 #include "morvane/decoder/audio/playback.hpp"
+#include "morvane/models/clip.hpp"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -266,13 +267,112 @@ std::expected<std::vector<float>, DecodeError> render_stretched(const std::files
     }
     auto window = read_source_window(path, rate, start, source_frames, reversed);
     if (!window) return std::unexpected(window.error());
+    // Speed 1 at the same pitch (a clip that is only reversed) is the window
+    // itself; the stretcher would only blur it.
+    const bool transpose = std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon();
+    if (source_frames == output_frames && !transpose) return window;
 
     auto stretcher = make_default_stretcher(2, rate);
-    if (std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon()) stretcher->set_transpose_factor(pitch);
+    if (transpose) stretcher->set_transpose_factor(pitch);
     std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
     // A short tail from the engine is already silence; nothing to act on.
     (void)stretcher->exact(*window, output);
     return output;
+}
+
+namespace {
+
+// Frames [from, from + count) of a clip's source in the order it plays:
+// file frames from `start` on, or back from start + source_frames - 1 when
+// reversed.
+std::expected<std::vector<float>, DecodeError> read_in_play_order(const std::filesystem::path& path, std::uint32_t rate,
+                                                                  std::int64_t start, std::int64_t source_frames,
+                                                                  bool reversed, std::int64_t from,
+                                                                  std::int64_t count) {
+    const std::int64_t file_start = reversed ? start + source_frames - (from + count) : start + from;
+    return read_source_window(path, rate, file_start, count, reversed);
+}
+
+}  // namespace
+
+std::expected<std::vector<float>, DecodeError> render_curve_stretched(
+    const std::filesystem::path& path, std::uint32_t rate, std::int64_t start, std::int64_t source_frames,
+    std::int64_t output_frames, bool reversed, float pitch, const models::ScalarParam& curve, FrameWindow window) {
+    const std::int64_t n = std::max<std::int64_t>(output_frames, 0);
+    const std::int64_t a = std::clamp<std::int64_t>(window.from, 0, n);
+    const std::int64_t b = std::clamp<std::int64_t>(window.to, a, n);
+    const auto wanted = static_cast<std::size_t>(b - a);
+    if (source_frames <= 0 || wanted == 0) return std::vector<float>(2 * wanted, 0.0F);
+
+    auto stretcher = make_default_stretcher(2, rate);
+    if (std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon()) stretcher->set_transpose_factor(pitch);
+    const auto in_lat = static_cast<std::int64_t>(stretcher->input_latency());
+    const auto out_lat = static_cast<std::int64_t>(stretcher->output_latency());
+    const std::int64_t l = source_frames;
+
+    // Too short to stream through the latency: one exact render of the whole.
+    if (n < 2 * out_lat) {
+        auto source = read_in_play_order(path, rate, start, l, reversed, 0, l);
+        if (!source) return std::unexpected(source.error());
+        std::vector<float> whole(2 * static_cast<std::size_t>(n), 0.0F);
+        (void)stretcher->exact(*source, whole);
+        return std::vector<float>(whole.begin() + 2 * a, whole.begin() + 2 * b);
+    }
+
+    // Source frame (in play order) reached once output frame `o` has played.
+    const auto source_at = [&](std::int64_t o) {
+        const double x = static_cast<double>(o) / static_cast<double>(n);
+        const double f = std::clamp(models::speed_curve_source_fraction(curve, x), 0.0, 1.0);
+        return std::min(static_cast<std::int64_t>(std::round(f * static_cast<double>(l))), l);
+    };
+
+    // A piece after the clip's start begins one latency early, so that its
+    // first frames come out of a stream already in step; a piece before the
+    // clip's end runs one latency on, so that the latency is filled with what
+    // really follows instead of the silence a flush pushes in.
+    const std::int64_t s = a == 0 ? 0 : std::max<std::int64_t>(a - out_lat, 0);
+    const std::int64_t e = b == n ? n : std::min(b + out_lat, n);
+    const std::int64_t in_s = source_at(s);
+    const std::int64_t in_e = source_at(e);
+    const std::int64_t read_end = std::min(l, in_e + in_lat);
+    auto source = read_in_play_order(path, rate, start, l, reversed, in_s, read_end - in_s);
+    if (!source) return std::unexpected(source.error());
+    const auto src_frames = static_cast<std::int64_t>(source->size() / 2);
+
+    // The stream starts with the first input-latency frames handed to the
+    // seek, so processing goes on from there: frame k of `shifted` is source
+    // frame in_s + k + input latency.
+    const std::int64_t shifted_frames = std::max<std::int64_t>(in_e - in_s, 0);
+    std::vector<float> shifted(2 * static_cast<std::size_t>(shifted_frames), 0.0F);
+    if (in_lat < src_frames) {
+        const std::int64_t copy = std::min(src_frames - in_lat, shifted_frames);
+        std::copy_n(source->begin() + 2 * in_lat, 2 * copy, shifted.begin());
+    }
+    const std::int64_t seed = std::min(src_frames, in_lat);
+    stretcher->seek(std::span<const float>(*source).first(2 * static_cast<std::size_t>(seed)),
+                    static_cast<double>(l) / static_cast<double>(n));
+
+    constexpr std::int64_t kChunkFrames = 1024;
+    std::vector<float> out(2 * static_cast<std::size_t>(e - s), 0.0F);
+    std::int64_t in_pos = in_s;
+    std::int64_t out_pos = s;
+    while (out_pos < e) {
+        // Chunks keep to the whole clip's grid of 1024 frames, wherever the
+        // piece starts.
+        const std::int64_t chunk_end = std::min((out_pos / kChunkFrames + 1) * kChunkFrames, e);
+        const std::int64_t in_end = std::max(std::min(source_at(chunk_end), in_e), in_pos);
+        stretcher->process(std::span<const float>(shifted).subspan(2 * static_cast<std::size_t>(in_pos - in_s),
+                                                                   2 * static_cast<std::size_t>(in_end - in_pos)),
+                           std::span<float>(out).subspan(2 * static_cast<std::size_t>(out_pos - s),
+                                                         2 * static_cast<std::size_t>(chunk_end - out_pos)));
+        in_pos = in_end;
+        out_pos = chunk_end;
+    }
+
+    compensate_output_latency(out, static_cast<std::size_t>(out_lat));
+    if (e == n) stretcher->flush(std::span<float>(out).subspan(2 * static_cast<std::size_t>(e - s - out_lat)));
+    if (s == a && e == b) return out;
+    return std::vector<float>(out.begin() + 2 * (a - s), out.begin() + 2 * (b - s));
 }
 
 void compensate_output_latency(std::span<float> buffer, std::size_t latency_frames) {

@@ -16,6 +16,15 @@ make signal.mp3 'ff -f lavfi -i "$signal" -c:a libmp3lame -b:a 192k -f mp3 "$tmp
 make late_audio.mkv 'ff -f lavfi -i "color=c=black:s=32x32:r=10:d=4" -itsoffset 1.5 -i signal.flac -map 0:v -map 1:a -c:v ffv1 -c:a flac -f matroska "$tmp"'
 # MPEG-TS: timestamps start well above zero.
 make signal.ts 'ff -i signal.wav -c:a mp2 -b:a 192k -f mpegts "$tmp"'
+# A clap and its flash at the same instant, 1 s into the picture: frame 25
+# of 25 fps is bright and a 20 ms burst starts with it. MPEG-TS, where the
+# streams start apart: naturally (the muxer offsets the picture by the audio
+# encoder's delay), and with the sound starting 0.4 s (whole frames) before the picture.
+flash='color=c=black:s=64x64:r=25:d=3,geq=lum=if(eq(N\,25)\,235\,16):cb=128:cr=128'
+clap() { echo "aevalsrc=exprs=if(between(t\,$1\,$1+0.02)\,0.8*sin(2*PI*1000*t)\,0):s=48000:d=$2"; }
+make av_sync_mp2.ts 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a mp2 -f mpegts "$tmp"'
+make av_sync_aac.ts 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f mpegts "$tmp"'
+make av_sync_lead.ts 'ff -itsoffset 0.4 -f lavfi -i "$flash" -f lavfi -i "$(clap 1.4 3.4)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a mp2 -f mpegts "$tmp"'
 # Analysis fixtures.
 make tone440_48k.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
 # Clicks of 10 ms at 120 BPM, the first at 0.1 s.

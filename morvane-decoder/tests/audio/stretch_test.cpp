@@ -67,6 +67,15 @@ TEST(RenderStretched, GivesExactLengthsAndKeepsOrShiftsPitch) {
     }
 }
 
+TEST(RenderStretched, SpeedOneWithoutTransposingIsTheWindowItself) {
+    const auto path = test::fixture("signal.wav");
+    auto window = read_source_window(path, kRate, 1000, 24000, true);
+    auto out = render_stretched(path, kRate, 1000, 24000, 24000, true, 1.0F);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, *window);
+}
+
 TEST(RenderStretched, TransposesOnlyBeyondFloatEpsilon) {
     const auto path = test::fixture("tone440_48k.wav");
     auto plain = render_stretched(path, kRate, 1000, 24000, 20000, false, 1.0F);
@@ -165,6 +174,71 @@ TEST(Stretcher, SeekStartsAFreshStream) {
     const auto first = streamed(*stretcher, source, 64000);
     const auto second = streamed(*stretcher, source, 64000);
     EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace morvane::decoder::audio
+
+namespace morvane::decoder::audio {
+namespace {
+
+// A clip along a speed curve rendered whole and in two pieces: the pieces
+// line up with the whole render (so a long clip can be made piece by piece),
+// the sound runs through the seam, and the source is used up at the end.
+TEST(RenderCurveStretched, PiecesMatchTheWholeRender) {
+    const auto path = test::fixture("signal.wav");
+    const auto ramp = models::ScalarParam::keyframed({{0, 1.0F, {}}, {1000, 3.0F, {}}});
+    constexpr std::int64_t kSource = 6 * kRate;
+    constexpr std::int64_t kOut = 3 * kRate;
+    auto whole = render_curve_stretched(path, kRate, 0, kSource, kOut, false, 1.0F, ramp);
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), 2U * kOut);
+
+    constexpr std::int64_t kSeam = 70000;
+    auto first = render_curve_stretched(path, kRate, 0, kSource, kOut, false, 1.0F, ramp, {0, kSeam});
+    auto second = render_curve_stretched(path, kRate, 0, kSource, kOut, false, 1.0F, ramp, {kSeam, kOut + 5});
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(first->size(), 2U * kSeam);
+    ASSERT_EQ(second->size(), 2U * (kOut - kSeam));
+    // The first piece starts the same stream as the whole render.
+    EXPECT_EQ(std::memcmp(first->data(), whole->data(), 2 * 40000 * sizeof(float)), 0);
+
+    const auto channel = [](const std::vector<float>& v, std::size_t c, std::size_t from, std::size_t n) {
+        const std::vector<float> all = test::channel_of(v, c);
+        return std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                  all.begin() + static_cast<std::ptrdiff_t>(std::min(from + n, all.size())));
+    };
+    // Either side of the seam each piece plays the same stretch of source as
+    // the whole render, give or take the few milliseconds by which a stretcher
+    // started afresh drifts from one that has run since the clip's start. The
+    // right channel is a chirp, so its lag is unambiguous.
+    constexpr int kSlack = 240;
+    const auto lag = [&](const std::vector<float>& piece, std::size_t piece_at, std::size_t whole_at) {
+        return test::best_lag(channel(*whole, 1, whole_at, 8192), channel(piece, 1, piece_at, 8192), 2 * kSlack);
+    };
+    EXPECT_LE(std::abs(lag(*first, kSeam - 8192, kSeam - 8192)), 8);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{20000}, std::size_t{60000}}) {
+        EXPECT_LE(std::abs(lag(*second, at, kSeam + at)), kSlack) << "at " << at;
+    }
+    // The 440 Hz tone of the left channel goes on across the seam.
+    std::vector<float> joined(first->begin(), first->end());
+    joined.insert(joined.end(), second->begin(), second->end());
+    EXPECT_NEAR(test::rms(channel(joined, 0, kSeam - 512, 1024)), test::rms(channel(*whole, 0, kSeam - 512, 1024)),
+                0.05);
+    EXPECT_NEAR(test::dominant_frequency(channel(joined, 0, kSeam - 4096, 8192), kRate), 440.0, 5.0);
+}
+
+TEST(RenderCurveStretched, EmptyWindowsAndCountsOpenNothing) {
+    const models::ScalarParam curve(2.0F);
+    auto none = render_curve_stretched("/nonexistent/file.wav", kRate, 0, 0, 500, false, 1.0F, curve);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->size(), 1000U);
+    auto outside = render_curve_stretched("/nonexistent/file.wav", kRate, 0, 100, 500, false, 1.0F, curve, {600, 700});
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(outside->empty());
+    auto missing = render_curve_stretched("/nonexistent/file.wav", kRate, 0, 100, 500, false, 1.0F, curve, {0, 10});
+    EXPECT_FALSE(missing);
 }
 
 }  // namespace

@@ -199,53 +199,8 @@ std::expected<void, EngineError> ExportAudioMixer::mix_direct(Span& span, std::i
 std::expected<std::vector<float>, decoder::DecodeError> render_varispeed(
     const std::filesystem::path& path, std::int64_t source_start, std::int64_t source_frames,
     std::int64_t output_frames, bool reversed, float pitch, const models::ScalarParam& speed_curve) {
-    if (output_frames < 1) return std::vector<float>{};
-    const std::size_t out_len = frames_of(output_frames);
-    if (source_frames <= 0) return std::vector<float>(2 * out_len, 0.0f);
-
-    auto src = decoder::audio::read_source_window(path, kExportSampleRate, source_start, source_frames, reversed);
-    if (!src) return std::unexpected(src.error());
-    const std::size_t src_frames = src->size() / 2;
-
-    auto stretcher = decoder::audio::make_default_stretcher(2, kExportSampleRate);
-    if (std::fabs(pitch - 1.0f) > std::numeric_limits<float>::epsilon()) stretcher->set_transpose_factor(pitch);
-
-    std::vector<float> out(2 * out_len, 0.0f);
-    const std::size_t in_lat = stretcher->input_latency();
-    const std::size_t out_lat = stretcher->output_latency();
-    if (out_len < 2 * out_lat) {
-        stretcher->exact(*src, out);
-        return out;
-    }
-
-    // The stream starts with the first in_lat source frames handed to the
-    // seek, so processing continues from there.
-    std::vector<float> shifted((2 * src_frames) & ~std::size_t{1}, 0.0f);
-    if (in_lat < src_frames)
-        std::copy(src->begin() + static_cast<std::ptrdiff_t>(2 * in_lat), src->end(), shifted.begin());
-    const std::size_t seed = std::min(src_frames, in_lat);
-    stretcher->seek(std::span<const float>(*src).first(2 * seed),
-                    static_cast<double>(src_frames) / static_cast<double>(out_len));
-
-    constexpr std::size_t kChunkFrames = 1024;
-    std::size_t in_pos = 0;
-    std::size_t out_pos = 0;
-    std::size_t chunk_end = 0;
-    do {
-        chunk_end = std::min(out_pos + kChunkFrames, out_len);
-        const double x = static_cast<double>(chunk_end) / static_cast<double>(out_len);
-        const double f = std::clamp(models::speed_curve_source_fraction(speed_curve, x), 0.0, 1.0);
-        auto in_end = static_cast<std::size_t>(std::round(f * static_cast<double>(src_frames)));
-        in_end = std::max(std::min(in_end, src_frames), in_pos);
-        stretcher->process(std::span<const float>(shifted).subspan(2 * in_pos, 2 * (in_end - in_pos)),
-                           std::span<float>(out).subspan(2 * out_pos, 2 * (chunk_end - out_pos)));
-        in_pos = in_end;
-        out_pos = chunk_end;
-    } while (chunk_end < out_len);
-
-    decoder::audio::compensate_output_latency(out, out_lat);
-    stretcher->flush(std::span<float>(out).subspan(2 * (out_len - out_lat)));
-    return out;
+    return decoder::audio::render_curve_stretched(path, kExportSampleRate, source_start, source_frames, output_frames,
+                                                  reversed, pitch, speed_curve);
 }
 
 }  // namespace morvane::engine::export_audio

@@ -15,11 +15,13 @@
 // For a constant speed over a whole block, exact() does all of that at once.
 
 #include "morvane/decoder/error.hpp"
+#include "morvane/models/param.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -75,11 +77,32 @@ std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::u
 
 // Reads `source_frames` frames of `path` from source frame `start` at `rate`
 // (optionally reversed) and renders them into exactly `output_frames` frames:
-// played at speed source / output and transposed by `pitch`. Non-positive
-// counts give silence of max(output_frames, 0) frames without opening the file.
+// played at speed source / output and transposed by `pitch`. Equal counts
+// without transposing give the frames unchanged. Non-positive counts give
+// silence of max(output_frames, 0) frames without opening the file.
 std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
                                                                 std::int64_t start, std::int64_t source_frames,
                                                                 std::int64_t output_frames, bool reversed, float pitch);
+
+// Output frames [from, to) of a render, clamped to the render's length; the
+// default is all of it.
+struct FrameWindow {
+    std::int64_t from = 0;
+    std::int64_t to = std::numeric_limits<std::int64_t>::max();
+};
+
+// A clip played along a speed curve: `output_frames` frames made from
+// `source_frames` frames of `path` from source frame `start` at `rate`
+// (optionally reversed), the source consumed as `curve` says
+// (models::speed_curve_source_fraction, in steps of 1024 output frames) and
+// transposed by `pitch`. Only the frames of `window` are rendered and
+// returned, reading only the source they need, so a long clip can be made in
+// pieces; a piece that ends before the clip does renders on past its end to
+// fill the stretcher's latency with real sound. Silence when either count is
+// not positive (without opening the file).
+std::expected<std::vector<float>, DecodeError> render_curve_stretched(
+    const std::filesystem::path& path, std::uint32_t rate, std::int64_t start, std::int64_t source_frames,
+    std::int64_t output_frames, bool reversed, float pitch, const models::ScalarParam& curve, FrameWindow window = {});
 
 // Removes a streamed render's output latency of `latency_frames` from an
 // interleaved stereo buffer in place: the latency region is mirrored and

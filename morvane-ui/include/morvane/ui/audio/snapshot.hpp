@@ -1,0 +1,58 @@
+#pragma once
+// The audio view of a project that the playback mixer plays: one span per
+// audible clip. The edit worker builds it after every published edit and
+// hands it to the mixer through AudioHandle::publish_snapshot.
+
+#include "morvane/models/param.hpp"
+#include "morvane/models/project.hpp"
+#include "morvane/models/time.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace morvane::ui::audio {
+
+// One audible clip. Timeline positions, fades and volume keyframes count in
+// ticks of the snapshot's frame rate; the source range in ticks of
+// `source_rate`.
+struct AudioSpan {
+    std::filesystem::path path;
+    // Constant or keyframes over clip-relative ticks.
+    models::ScalarParam volume{1.0F};
+    // Absent when the clip's curve is the constant 1.
+    std::optional<models::ScalarParam> speed_curve;
+    std::int64_t timeline_start = 0;
+    std::int64_t timeline_end = 0;  // clip start + clip duration
+    std::int64_t source_start = 0;
+    models::Rational source_rate;
+    std::int64_t source_duration = 0;  // length of the source range, at `source_rate`
+    std::int64_t fade_in = 0;
+    std::int64_t fade_out = 0;
+    // Transpose factor: 1 when the clip keeps its pitch, else its speed.
+    float pitch = 1.0F;
+    // Retimed: a constant speed other than 1, reversed, or a speed curve.
+    bool stretch = false;
+    bool reversed = false;
+    bool denoise = false;
+
+    friend bool operator==(const AudioSpan&, const AudioSpan&) = default;
+};
+
+struct AudioSnapshot {
+    // In timeline track order and, within a track, in clip start order.
+    std::vector<AudioSpan> spans;
+    // The timeline's rate, in which the spans' ticks count.
+    models::Rational frame_rate;
+
+    // Every clip that can be heard: tracks in the timeline's order except
+    // muted ones (a hidden track still sounds), and of their clips those that
+    // carry their own sound, whose volume is not a constant at or below 0,
+    // and that show pool media that has audio.
+    static AudioSnapshot from_project(const models::Project& project);
+
+    friend bool operator==(const AudioSnapshot&, const AudioSnapshot&) = default;
+};
+
+}  // namespace morvane::ui::audio

@@ -1,5 +1,7 @@
 #include "morvane/cache/cache.hpp"
 
+#include "morvane/support/test/killed_writer.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -247,18 +249,25 @@ TEST_F(FrameCacheTest, AChangedModificationTimeGivesANewEmptySource) {
 // A manifest and a blob that disagree: entries survive only when the blob
 // holds everything the manifest claims, and new frames always go behind the
 // blob's end.
+// Bytes behind the last indexed frame (frames a crash kept from the
+// manifest, or evicted ones) are cut off: new payloads go right behind the
+// indexed ones and never into them.
 TEST_F(FrameCacheTest, RegistrationReconcilesTheManifestWithTheBlob) {
     struct Case {
         const char* what;
         std::uint64_t write_cursor;
-        bool with_entry;
+        std::optional<FrameEntry> entry;
         bool entry_kept;
+        std::uint64_t blob_after;  // the blob's length after registration
     };
     const Case cases[] = {
-        {"cursor past the blob's end", 800, true, false},
-        {"cursor before the blob's end", 300, true, true},
-        {"cursor at the blob's end", 500, true, true},
-        {"empty index", 0, false, false},
+        {"cursor past the blob's end", 800, FrameEntry{100, 50, 3}, false, 0},
+        {"cursor before the blob's end", 300, FrameEntry{100, 50, 3}, true, 150},
+        {"cursor at the blob's end", 500, FrameEntry{100, 50, 3}, true, 150},
+        {"entry at the blob's end", 500, FrameEntry{450, 50, 3}, true, 500},
+        {"entry past the blob's end", 500, FrameEntry{480, 50, 3}, false, 0},
+        {"entry past the end of the numbers", 500, FrameEntry{~0ULL, 50, 3}, false, 0},
+        {"empty index", 0, std::nullopt, false, 0},
     };
     auto f = source("a.mp4");
     const auto id = f.id();
@@ -269,13 +278,18 @@ TEST_F(FrameCacheTest, RegistrationReconcilesTheManifestWithTheBlob) {
         fs::create_directories(dir_);
         write_file(dir_ / blob_name(id), blob);
         SourceManifest m{f, kSpec, c.write_cursor, {}};
-        if (c.with_entry) m.index[0] = {100, 50, 3};
+        if (c.entry) m.index[0] = *c.entry;
         write_file(dir_ / idx_name(id), encode_manifest(m));
+        const auto frame = [&](const FrameEntry& e) {
+            return Bytes(blob.begin() + static_cast<std::ptrdiff_t>(e.offset),
+                         blob.begin() + static_cast<std::ptrdiff_t>(e.offset + e.len));
+        };
         {
             auto cache = open_cache();
             EXPECT_EQ(register_or_fail(cache, f), id);
+            EXPECT_EQ(fs::file_size(dir_ / blob_name(id)), c.blob_after);
             if (c.entry_kept)
-                EXPECT_EQ(cache.get(id, 0), Bytes(blob.begin() + 100, blob.begin() + 150));
+                EXPECT_EQ(cache.get(id, 0), frame(*c.entry));
             else
                 EXPECT_EQ(cache.get(id, 0), std::nullopt);
             EXPECT_EQ(cache.used_bytes(), c.entry_kept ? 50u : 0u);
@@ -284,10 +298,67 @@ TEST_F(FrameCacheTest, RegistrationReconcilesTheManifestWithTheBlob) {
         auto after = manifest_on_disk(id);
         ASSERT_TRUE(after);
         ASSERT_TRUE(after->index.contains(1));
-        EXPECT_EQ(after->index.at(1).offset, 500u);
-        EXPECT_EQ(after->write_cursor, 510u);
+        EXPECT_EQ(after->index.at(1).offset, c.blob_after);
+        EXPECT_EQ(after->write_cursor, c.blob_after + 10);
         EXPECT_EQ(after->index.contains(0), c.entry_kept);
+        auto cache = open_cache();
+        register_or_fail(cache, f);
+        EXPECT_EQ(cache.get(id, 1), payload(1, 10));
+        if (c.entry_kept) {
+            EXPECT_EQ(cache.get(id, 0), frame(*c.entry));
+        }
     }
+}
+
+// A process killed while it appends loses the frames stored since the last
+// manifest flush. Their bytes must not stay in the blob: crash after crash
+// they would grow the disk use past the budget.
+TEST_F(FrameCacheTest, FramesLostInACrashGiveTheirBytesBack) {
+    auto f = source("a.mp4");
+    const auto id = f.id();
+    constexpr std::size_t kFrame = 1000;
+    std::uint64_t indexed = 0;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        // Each run stores 100 frames but is killed part way through the
+        // 81st (the blob may hold 80.5 frames more than it did), after the
+        // manifest was written at the 64th append.
+        const std::size_t limit = indexed + 80 * kFrame + kFrame / 2;
+        const auto killed = morvane::support::test::kill_when_file_exceeds(limit, [&] {
+            auto cache = FrameCache::with_channel_capacity(dir_, 1ULL << 40, 1024);
+            if (!cache) return;
+            auto registered = cache->register_source(f, kSpec);
+            if (!registered) return;
+            for (int i = 0; i < 100; ++i) cache->cache_frame(id, run * 1000 + i, payload(run * 1000 + i, kFrame));
+        });
+        ASSERT_TRUE(killed);
+        ASSERT_EQ(fs::file_size(dir_ / blob_name(id)), limit);
+
+        auto cache = open_cache();
+        register_or_fail(cache, f);
+        indexed += 64 * kFrame;
+        EXPECT_EQ(cache.used_bytes(), indexed);
+        EXPECT_EQ(fs::file_size(dir_ / blob_name(id)), indexed);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(cache.get(id, run * 1000 + i), payload(run * 1000 + i, kFrame)) << i;
+        EXPECT_EQ(cache.get(id, run * 1000 + 64), std::nullopt);
+        if (run > 0) {
+            EXPECT_EQ(cache.get(id, 63), payload(63, kFrame));
+        }
+    }
+}
+
+// Frames of a source whose manifest was never written (killed before its
+// first flush) cannot be found again; the blob starts afresh.
+TEST_F(FrameCacheTest, ABlobWithoutAManifestStartsAfresh) {
+    auto f = source("a.mp4");
+    const auto id = f.id();
+    fs::create_directories(dir_);
+    write_file(dir_ / blob_name(id), payload(1, 4000));
+    auto cache = open_cache();
+    register_or_fail(cache, f);
+    EXPECT_EQ(fs::file_size(dir_ / blob_name(id)), 0u);
+    cache.cache_frame(id, 7, payload(7, 100));
+    EXPECT_EQ(wait_for(cache, id, 7), payload(7, 100));
 }
 
 // Whatever is wrong with a manifest file, it is ignored (never trusted) and

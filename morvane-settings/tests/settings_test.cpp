@@ -139,6 +139,73 @@ TEST_F(SettingsFile, UnparsableFileIsReportedAndNeverOverwritten) {
     EXPECT_EQ(saved.error().message.find("sk-very-secret"), std::string::npos);
 }
 
+// Texts on which the TOML library reaches undefined behaviour or fails an
+// assertion when it sees them; refused before it does, they are ordinary
+// parse errors.
+struct MalformedCase {
+    std::string name;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& os, const MalformedCase& c) { return os << c.name; }
+
+class MalformedFile : public SettingsFile, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedFile, IsAParseErrorAndStaysAsItWas) {
+    const std::string& text = GetParam().text;
+    write_bytes(config(), text);
+    auto loaded = load(config());
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().code, ErrorCode::ParseFailed);
+    EXPECT_TRUE(loaded.error().message.starts_with("could not parse " + config().string() + ": "))
+        << loaded.error().message;
+    EXPECT_EQ(loaded.error().message.find('\n'), std::string::npos);
+    auto saved = save(config(), Settings{});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().code, ErrorCode::ParseFailed);
+    EXPECT_EQ(read_bytes(config()), text);
+}
+
+const MalformedCase malformed_cases[] = {
+    {"inverted_exclamation_mark", "\xC2\xA1"},
+    {"header_without_a_key", "[="},
+    {"non_ascii_after_a_number", "[general]\nautosave_interval_secs = 1\xC2\xA1\n"},
+    {"non_ascii_key", "\xE3\x80\x81 = 1\n"},
+    {"non_ascii_value", "a = \xEF\xAD\x90\n"},
+    {"non_ascii_escape", "a = \"\"\"\\\xC2\xA1\"\"\"\n"},
+    {"non_ascii_after_a_backslash_and_a_space", "a = \"\"\"\\ \xC2\xA1\n\"\"\"\n"},
+    {"brace_closing_an_array", "a = [1,}]\n"},
+    {"date_and_a_lone_digit", "a = 1979-05-27 0#\n"},
+    {"date_and_a_letter_t", "a = 1979-05-27t:\n"},
+    {"arrays_nested_a_hundred_thousand_deep", "a = " + std::string(100000, '[')},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile, ::testing::ValuesIn(malformed_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// The library mishandles a non-ASCII character right after the white space
+// that a line-ending backslash drops; such valid files still read and save.
+TEST_F(SettingsFile, NonAsciiTextInStringsCommentsAndKeysStillWorks) {
+    const std::string text =
+        "# caf\xC3\xA9 \xC2\xA1\n"
+        "[ai]\n"
+        "model = \"\"\"\\\n    \xC3\xA9t\xC3\xA9 \xC2\xA1\"\"\"\n"
+        "api_key = \"\"\"\\  \r\n\r\n\xF0\x9F\x98\x80\"\"\"\n"
+        "base_url = 'http://h\xC3\xB6st' # \xE3\x80\x81\n"
+        "\"cl\xC3\xA9\" = \"\xEF\xAD\x90\"\n";
+    write_bytes(config(), text);
+    auto loaded = load(config());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->ai.model, "\xC3\xA9t\xC3\xA9 \xC2\xA1");
+    EXPECT_EQ(loaded->ai.api_key, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(loaded->ai.base_url, "http://h\xC3\xB6st");
+
+    ASSERT_TRUE(save(config(), *loaded));
+    const std::string saved = read_bytes(config());
+    EXPECT_TRUE(saved.starts_with(text)) << saved;
+    EXPECT_EQ(load(config()), *loaded);
+}
+
 TEST_F(SettingsFile, IntegerBeyondSixtyFourBitsIsAParseError) {
     // Other readers accept it, but it cannot be kept exactly; the file stays as the user wrote it.
     const std::string text = "[cache]\nbudget_mb = 99999999999999999999\n";

@@ -85,5 +85,74 @@ TEST(Scan, MarksContextLineBreaksAndByteOrderMark) {
     EXPECT_EQ(text.substr(e[5].line_begin, e[5].line_end - e[5].line_begin), "d = 3\r\n");
 }
 
+// Bare values are passed to the parser only as TOML writes them: it fails
+// assertions on some other texts in their place.
+TEST(Scan, TakesBareValuesOnlyAsTomlWritesThem) {
+    const std::string accepted[] = {
+        "true",
+        "false",
+        "0",
+        "-0",
+        "+17",
+        "1_000",
+        "0xDEAD_beef",
+        "0o755",
+        "0b1101",
+        "3.14",
+        "-0.0",
+        "1e10",
+        "5E+22",
+        "6.626e-34",
+        "1_0.0_1e1_0",
+        "inf",
+        "-inf",
+        "+nan",
+        "1979-05-27",
+        "1979-05-27T07:32:00Z",
+        "1979-05-27t07:32:00.999-07:00",
+        "1979-05-27 07:32:00",
+        "07:32:00.5",
+    };
+    const std::string refused[] = {
+        "True",
+        "01",
+        "1__0",
+        "_1",
+        "1_",
+        "0x",
+        "-0x1",
+        "0X1",
+        ".5",
+        "1.",
+        "1e",
+        "1979-05-27t:",
+        "1979-05-27true",
+        "07:32",
+        "1979-05-27T07:32",
+        "07:32:00.",
+        "07:32:00Z",
+        "nan1",
+        "1\xC2\xA1",
+    };
+    for (const auto& value : accepted) EXPECT_TRUE(scan("a = " + value + "\n")) << value;
+    for (const auto& value : refused) EXPECT_FALSE(scan("a = " + value + "\n")) << value;
+}
+
+TEST(Scan, MarksWhatTheParserMustGetAsEscapesAndTellsWhereItStopped) {
+    const std::string text =
+        "a = \"\"\"\\\n  \xC3\xA9\xC3\xA9\"\"\"\nb = \"\"\"\\ \r\n\n\xF0\x9F\x98\x80 \\\n x\"\"\"\n";
+    auto layout = scan(text);
+    ASSERT_TRUE(layout) << layout.error();
+    const auto& marked = layout->escaped_for_parser;
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(text.substr(marked[0].offset, marked[0].length), "\xC3\xA9");
+    EXPECT_EQ(marked[0].code_point, U'\u00E9');
+    EXPECT_EQ(text.substr(marked[1].offset, marked[1].length), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(marked[1].code_point, U'\U0001F600');
+
+    EXPECT_EQ(scan("a = 1\n[t]\n\xC3\xA9 = 2\n").error(), "expected a key at line 3, column 1");
+    EXPECT_EQ(scan("a = '\xC3\xA9' x").error(), "expected the end of the line at line 1, column 9");
+}
+
 }  // namespace
 }  // namespace morvane::settings::toml_layout

@@ -1,11 +1,19 @@
 #include "morvane/support/file_io.hpp"
 
+#include "morvane/support/log.hpp"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -47,7 +55,82 @@ std::string unique_suffix() {
            std::to_string(random() & 0xFFFFFFFFu);
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::string_view kLogTarget = "morvane_support::file_io";
+
+std::string temp_prefix(const std::filesystem::path& target_name) {
+    return "." + target_name.native() + std::string(kTempMark);
+}
+
+// The writer's process id when `suffix` is exactly what unique_suffix()
+// makes: three decimal numbers of at most ten digits, joined by dashes.
+std::optional<pid_t> writer_of(std::string_view suffix) {
+    long long numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t end = i < 2 ? suffix.find('-') : suffix.size();
+        if (end == std::string_view::npos || end == 0 || end > 10) return std::nullopt;
+        const std::string_view digits = suffix.substr(0, end);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        std::from_chars(digits.data(), digits.data() + digits.size(), numbers[i]);
+        suffix.remove_prefix(i < 2 ? end + 1 : end);
+    }
+    if (numbers[0] <= 0 || numbers[0] > INT_MAX) return std::nullopt;
+    return static_cast<pid_t>(numbers[0]);
+}
+
+// The part after ".<name>.tmp-" of a temporary file's name; any target name
+// when `prefix` is empty.
+std::optional<std::string_view> temp_suffix(std::string_view name, std::string_view prefix) {
+    if (!prefix.empty()) {
+        if (!name.starts_with(prefix)) return std::nullopt;
+        return name.substr(prefix.size());
+    }
+    const std::size_t mark = name.rfind(kTempMark);
+    if (!name.starts_with('.') || mark == std::string_view::npos || mark < 2) return std::nullopt;
+    return name.substr(mark + kTempMark.size());
+}
+
+// Gone means: no process of that id here, and no lock on the file from any
+// process, wherever it runs. A file whose state cannot be told stays.
+bool writer_is_gone(int dir_fd, const char* name, pid_t pid) {
+    if (::kill(pid, 0) == 0 || errno != ESRCH) return false;
+    const int fd = ::openat(dir_fd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool gone = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return gone;
+}
+
+// Removes the abandoned temporary files in `dir` whose names start with
+// `prefix` (any of the writer's names when empty).
+std::size_t sweep(const std::filesystem::path& dir, std::string_view prefix) {
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return 0;
+    DIR* listing = ::fdopendir(dir_fd);
+    if (!listing) {
+        ::close(dir_fd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const auto suffix = temp_suffix(entry->d_name, prefix);
+        if (!suffix) continue;
+        const auto pid = writer_of(*suffix);
+        if (!pid || !writer_is_gone(dir_fd, entry->d_name, *pid)) continue;
+        if (::unlinkat(dir_fd, entry->d_name, 0) == 0) {
+            ++removed;
+            log::info(kLogTarget, "removed a temporary file left by a killed writer",
+                      {log::field("path", (dir / entry->d_name).string())});
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
+
 }  // namespace
+
+std::size_t remove_abandoned_temp_files(const std::filesystem::path& dir) { return sweep(dir, {}); }
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,17 +162,23 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
     const mode_t bits = mode == FileMode::OwnerOnly ? 0600 : 0666;
+    const std::string prefix = temp_prefix(target.filename());
+    sweep(dir, prefix);
 
     int fd = -1;
     std::filesystem::path temp_path;
     // O_EXCL with a fresh name: never follows or reuses a file someone else put there.
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp_path = dir / ("." + target.filename().native() + ".tmp-" + unique_suffix());
+        temp_path = dir / (prefix + unique_suffix());
         fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
         if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
     }
     if (fd < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
     TempFile temp(fd, temp_path);
+    // Tells sweepers on other machines, which cannot see this process, that
+    // the file is in use; the lock goes with the descriptor. Where locks are
+    // not supported the file merely stays if this writer is killed.
+    (void)::flock(temp.fd(), LOCK_EX | LOCK_NB);
 
     if (mode == FileMode::OwnerOnly) {
         if (::fchmod(temp.fd(), 0600) != 0) return std::unexpected(last_error());

@@ -582,16 +582,19 @@ std::expected<std::uint64_t, DiskCacheError> FrameCache::register_source(SourceF
     source.idx_path = state.dir / idx_name(id);
 
     std::optional<SourceManifest> reused;
+    // A manifest file left in place that this source does not use.
+    bool other_manifest = false;
     if (UniqueFd idx(::open(source.idx_path.c_str(), O_RDONLY | O_CLOEXEC)); idx) {
         auto bytes = read_all(idx.get());
         if (!bytes) return std::unexpected(DiskCacheError::io(bytes.error()));
         idx.reset();
-        if (auto decoded = decode_manifest(*bytes)) {
-            if (decoded->fingerprint == fingerprint && decoded->spec == spec)
-                reused = std::move(*decoded);
-            else if (decoded->fingerprint == fingerprint)
-                remove_stale_files(state.dir, id);
-        }
+        auto decoded = decode_manifest(*bytes);
+        if (decoded && decoded->fingerprint == fingerprint && decoded->spec == spec)
+            reused = std::move(*decoded);
+        else if (decoded && decoded->fingerprint == fingerprint)
+            remove_stale_files(state.dir, id);
+        else
+            other_manifest = true;
     }
     if (reused) {
         source.manifest = std::move(*reused);
@@ -605,10 +608,37 @@ std::expected<std::uint64_t, DiskCacheError> FrameCache::register_source(SourceF
     auto length = file_length(source.blob.get());
     if (!length) return std::unexpected(DiskCacheError::io(length.error()));
 
-    // New payloads always go behind everything the blob holds; a blob shorter
-    // than its manifest claims cannot back that manifest's entries.
+    // A blob shorter than its manifest claims cannot back that manifest's
+    // entries, nor can a blob back an entry that ends past it.
     auto& m = source.manifest;
     if (!m.index.empty() && *length < m.write_cursor) m.index.clear();
+    std::uint64_t indexed_end = 0;
+    std::erase_if(m.index, [&](const auto& item) {
+        std::uint64_t end = 0;
+        if (__builtin_add_overflow(item.second.offset, static_cast<std::uint64_t>(item.second.len), &end) ||
+            end > *length)
+            return true;
+        indexed_end = std::max(indexed_end, end);
+        return false;
+    });
+    // Bytes past the last indexed frame were appended after the manifest was
+    // last written, by a process that died before its next flush, or belong
+    // to evicted frames: nothing can serve them again. Left there, every
+    // crash would add its lost frames to the disk use, beyond the budget.
+    // Only while a manifest this source cannot use is on disk (damaged, or
+    // another file's whose id collides) does the blob stay as it is: that
+    // manifest may index these bytes until the next flush replaces it.
+    if (*length > indexed_end && !other_manifest) {
+        if (::ftruncate(source.blob.get(), static_cast<off_t>(indexed_end)) == 0) {
+            log::info(kLogTarget, "frame-cache reclaimed blob bytes no manifest entry indexes",
+                      {log::field("source_id", id), log::field("bytes", *length - indexed_end)});
+            *length = indexed_end;
+        } else {
+            log::warn(kLogTarget, "frame-cache could not reclaim unindexed blob bytes",
+                      {log::field("source_id", id), log::field("error", errno_code(errno).message())});
+        }
+    }
+    // New payloads always go behind everything the blob holds.
     m.write_cursor = *length;
 
     // Stamps read from a manifest come from earlier runs; continuing the

@@ -40,6 +40,34 @@ bool ends_with(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// The text as the parser gets it, with the characters the scanner marked as escapes.
+std::string parser_text(std::string_view text, const toml_layout::Layout& layout) {
+    std::string out;
+    out.reserve(text.size() + 10 * layout.escaped_for_parser.size());
+    std::size_t at = 0;
+    for (const auto& e : layout.escaped_for_parser) {
+        out.append(text.substr(at, e.offset - at));
+        const auto code_point = static_cast<std::uint32_t>(e.code_point);
+        out += code_point > 0xFFFF ? fmt::format("\\U{:08X}", code_point) : fmt::format("\\u{:04X}", code_point);
+        at = e.offset + e.length;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+// Only a text the scanner has accepted goes to the parser: see toml_layout.hpp.
+std::expected<toml::table, std::string> parse_scanned(std::string_view text, const toml_layout::Layout& layout) {
+    try {
+        if (layout.escaped_for_parser.empty()) return toml::parse(text);
+        return toml::parse(parser_text(text, layout));
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        std::string message = fmt::format("{} at line {}, column {}", e.description(), where.line, where.column);
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        return std::unexpected(std::move(message));
+    }
+}
+
 }  // namespace
 
 std::string toml_string_literal(std::string_view raw) {
@@ -67,14 +95,9 @@ std::string toml_string_literal(std::string_view raw) {
 }
 
 std::expected<toml::table, std::string> parse_toml(std::string_view text) {
-    try {
-        return toml::parse(text);
-    } catch (const toml::parse_error& e) {
-        const auto& where = e.source().begin;
-        std::string message = fmt::format("{} at line {}, column {}", e.description(), where.line, where.column);
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        return std::unexpected(std::move(message));
-    }
+    auto layout = toml_layout::scan(text);
+    if (!layout) return std::unexpected(layout.error());
+    return parse_scanned(text, *layout);
 }
 
 const toml::table* standard_table(const toml::table& root, std::string_view name) {
@@ -85,11 +108,11 @@ const toml::table* standard_table(const toml::table& root, std::string_view name
 std::expected<TomlDocument, std::string> TomlDocument::parse(std::string text) {
     TomlDocument doc;
     doc.text_ = std::move(text);
-    auto root = parse_toml(doc.text_);
-    if (!root) return std::unexpected(root.error());
-    doc.root_ = std::move(*root);
     auto layout = toml_layout::scan(doc.text_);
     if (!layout) return std::unexpected(layout.error());
+    auto root = parse_scanned(doc.text_, *layout);
+    if (!root) return std::unexpected(root.error());
+    doc.root_ = std::move(*root);
     doc.layout_ = std::move(*layout);
     return doc;
 }

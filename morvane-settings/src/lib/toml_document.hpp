@@ -16,7 +16,9 @@
 
 namespace morvane::settings {
 
-// Parses TOML; the error is the parser's message with its position, on one line.
+// Parses TOML once the layout scanner has screened it (toml++ cannot be
+// trusted with every text); the error is the scanner's or the parser's
+// message with its position, on one line.
 std::expected<toml::table, std::string> parse_toml(std::string_view text);
 
 // The top-level table under `name` when it is a standard table (a bracketed

@@ -131,6 +131,9 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
                   {log::field("dir", settings::path_text(request.dir))});
         return std::unexpected(AutosaveError::CreateDirFailed);
     }
+    // Slots of unsaved projects are named per run, so no later write of the
+    // same slot would find what a killed writer left of it.
+    support::remove_abandoned_temp_files(request.dir);
     if (auto written = writer(slot); !written) {
         log::warn(target, fmt::format("autosave failed: {}", written.error()),
                   {log::field("slot", settings::path_text(slot))});

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "morvane/support/test/killed_writer.hpp"
 #include "temp_dir.hpp"
 
 namespace morvane::ui::autosave {
@@ -190,6 +191,28 @@ TEST_F(Slots, FailedWritesKeepThePreviousSlot) {
     EXPECT_EQ(failed.error(), AutosaveError::CreateDirFailed);
     EXPECT_FALSE(called);
     EXPECT_NE(log.find("autosave skipped: couldn't create dir: "), std::string::npos) << log;
+}
+
+// An unsaved project's slot is named after its run, so no later write of
+// that slot would meet what a run killed while writing it left behind.
+TEST_F(Slots, TheNextAutosaveRemovesWhatAKilledOneLeft) {
+    const auto temporary_files = [&] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(autosave_dir()))
+            n += e.path().filename().string().find(".tmp-") != std::string::npos;
+        return n;
+    };
+    const auto killed = support::test::kill_when_file_exceeds(4096, [&] {
+        (void)write_slot({autosave_dir(), std::nullopt, std::nullopt}, text_writer(std::string(1 << 20, 'x')));
+    });
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(temporary_files(), 1u);
+
+    const path project = dir() / "film.morvane";
+    auto slot = write_slot({autosave_dir(), project, std::nullopt}, text_writer("state"));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(temporary_files(), 0u);
+    EXPECT_EQ(read_bytes(*slot), "state");
 }
 
 TEST_F(Slots, DiscardRemovesSlotAndMetadataAndIgnoresWhatIsMissing) {

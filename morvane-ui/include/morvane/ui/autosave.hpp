@@ -67,9 +67,9 @@ struct SlotWrite {
     std::optional<std::filesystem::path> previous_slot;
 };
 
-// One autosave of the open project: creates the directory, writes the slot
-// and its metadata, and only then removes the previous slot when it is a
-// different file. Failures are logged with the slot and returned; the
+// One autosave of the open project: creates the directory, removes what
+// killed writers left in it, writes the slot and its metadata, and only then
+// removes the previous slot when it is a different file. Failures are logged with the slot and returned; the
 // previous slot then stays. Returns the slot written.
 std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& request, const SlotWriter& writer);
 

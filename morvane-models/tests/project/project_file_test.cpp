@@ -294,7 +294,9 @@ TEST(ProjectFileLegacy, WrapperTable) {
         auto p = load_project_text(c.document);
         const std::string outcome = p ? std::string("loaded") : p.error().message();
         EXPECT_EQ(outcome, c.outcome) << c.document;
-        if (p) EXPECT_EQ(p->schema, c.schema) << c.document;
+        if (p) {
+            EXPECT_EQ(p->schema, c.schema) << c.document;
+        }
     }
 }
 

@@ -51,7 +51,9 @@ TEST_F(TrackQueries, ClipAtCoversTheHalfOpenRange) {
         auto hit = track.clip_at(RationalTime{tick, fps(24)});
         ASSERT_TRUE(hit.has_value()) << tick;
         EXPECT_EQ(*hit != nullptr, covered) << tick;
-        if (covered) EXPECT_EQ((*hit)->id, ClipId(7));
+        if (covered) {
+            EXPECT_EQ((*hit)->id, ClipId(7));
+        }
     }
 }
 

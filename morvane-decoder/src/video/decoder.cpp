@@ -4,6 +4,7 @@
 #include "ffmpeg/init.hpp"
 #include "ffmpeg/input.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
 #include "video/hwaccel.hpp"
 #include "video/scale.hpp"
 
@@ -82,7 +83,7 @@ FrameThreading frame_threading(std::uint32_t width, std::uint32_t height) {
     const char* env = std::getenv("MORVANE_DECODE_THREADS");
     std::optional<std::string_view> value;
     // A value that is not valid Unicode is ignored like any other invalid one.
-    if (env != nullptr && ffmpeg::is_valid_utf8(env)) value = std::string_view(env);
+    if (env != nullptr && support::is_valid_utf8(env)) value = std::string_view(env);
     return frame_threading_for(width, height, value, available_parallelism());
 }
 

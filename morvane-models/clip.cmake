@@ -8,7 +8,7 @@ target_sources(morvane_models PRIVATE
 
 morvane_tests(morvane_models_clip_tests
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_json_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/clip_timing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip/clip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip/clip_json_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clip/clip_timing_test.cpp
   DEPS morvane_models)

@@ -7,30 +7,6 @@
 namespace morvane::ai::providers::openai_compat {
 namespace {
 
-TEST(Utf8, ValidityOfTroublesomeSequences) {
-    struct Case {
-        std::string text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"plain ascii", true},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", true},
-        {"\xC3", false},              // truncated two-byte character
-        {"\xE2\x82", false},          // truncated three-byte character
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xE0\x80\xAF", false},      // overlong "/" in three bytes
-        {"\xED\xA0\x80", false},      // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"\xFF", false},
-        {"a\x80z", false},  // stray continuation byte
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(is_valid_utf8(c.text), c.valid) << ::testing::PrintToString(c.text);
-    }
-    EXPECT_EQ(valid_utf8_prefix("ab\xE2\x82"), 2u);
-}
-
 TEST(Utf8, TrimRemovesUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_unicode_whitespace(" \t{} \r"), "{}");
     EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0[DONE]\xE3\x80\x80"), "[DONE]");  // U+00A0, U+3000

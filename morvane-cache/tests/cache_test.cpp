@@ -1,6 +1,7 @@
 #include "morvane/cache/cache.hpp"
 
 #include "morvane/support/test/killed_writer.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,14 +57,6 @@ std::string idx_name(std::uint64_t id) { return fmt::format("{:016x}.idx", id); 
 
 class FrameCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "morvane-cache-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        dir_ = root_ / "cache";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // A real source file on disk, so fingerprints come from real metadata.
     SourceFingerprint source(const std::string& name, std::size_t size = 1000) {
         fs::path path = root_ / name;
@@ -92,8 +85,8 @@ protected:
         return decode_manifest(read_file(path));
     }
 
-    fs::path root_;
-    fs::path dir_;
+    morvane::support::test::TempDir root_{"morvane-cache-test"};
+    const fs::path dir_ = root_ / "cache";
 };
 
 // Waits until the writer has stored the frame. Every lookup advances the

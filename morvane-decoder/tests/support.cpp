@@ -1,11 +1,8 @@
 #include "support.hpp"
 
-#include "morvane/support/log.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 
 namespace morvane::decoder::test {
 namespace {
@@ -50,31 +47,6 @@ std::optional<int> frame_number(const RgbaFrame& frame) {
     // Grey pictures: R follows luma (expanded to full range).
     return number_from_samples(
         [&](int x) { return static_cast<int>(frame.pixels[(row * frame.width + static_cast<std::size_t>(x)) * 4]); });
-}
-
-LogCapture::LogCapture() {
-    support::log::set_filter(support::log::Filter("debug"));
-    testing::internal::CaptureStderr();
-}
-
-LogCapture::~LogCapture() { text(); }
-
-const std::string& LogCapture::text() {
-    if (!done_) {
-        done_ = true;
-        text_ = testing::internal::GetCapturedStderr();
-        support::log::set_filter(support::log::Filter("info"));
-    }
-    return text_;
-}
-
-int count_lines_with(const std::string& text, const std::string& needle) {
-    std::istringstream in(text);
-    int count = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(needle) != std::string::npos) ++count;
-    }
-    return count;
 }
 
 }  // namespace morvane::decoder::test

@@ -4,6 +4,7 @@
 
 #include "morvane/decoder/video/frame.hpp"
 #include "morvane/decoder/video/scale.hpp"
+#include "morvane/support/test/log_capture.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
 #include <filesystem>
@@ -21,25 +22,8 @@ std::filesystem::path fixture(const std::string& name);
 std::optional<int> frame_number(const DecodedFrame& frame);
 std::optional<int> frame_number(const RgbaFrame& frame);
 
-// Captures everything written to stderr (where log lines go) with the log
-// filter at debug, while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    // Ends the capture (once) and returns the text.
-    const std::string& text();
-
-private:
-    bool done_ = false;
-    std::string text_;
-};
-
-// Counts the lines of `text` that contain `needle`.
-int count_lines_with(const std::string& text, const std::string& needle);
-
+using support::test::count_lines_with;
+using support::test::LogCapture;
 using support::test::TempDir;
 
 }  // namespace morvane::decoder::test

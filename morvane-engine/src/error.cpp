@@ -1,12 +1,11 @@
 #include "morvane/engine/error.hpp"
 
+#include "morvane/support/overloaded.hpp"
+
 namespace morvane::engine {
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+using support::Overloaded;
 
 }  // namespace
 

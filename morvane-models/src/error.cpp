@@ -1,12 +1,11 @@
 #include "morvane/models/error.hpp"
 
+#include "morvane/support/overloaded.hpp"
+
 namespace morvane::models {
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+using support::Overloaded;
 
 }  // namespace
 

@@ -12,15 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "morvane/settings/settings.hpp"
-#include "test_files.hpp"
+#include "morvane/support/test/files.hpp"
 
 namespace morvane::settings {
 namespace {
 
 using json = nlohmann::json;
-using testing::permission_bits;
-using testing::read_bytes;
-using testing::write_bytes;
+using support::test::permission_bits;
+using support::test::read_bytes;
+using support::test::write_bytes;
 
 const std::filesystem::path golden_dir = MORVANE_SETTINGS_GOLDEN_DIR;
 
@@ -107,7 +107,7 @@ void expect_unknown_keys_kept(const json& before, const json& after, const std::
     }
 }
 
-class GoldenSave : public testing::TempDirTest, public ::testing::WithParamInterface<GoldenCase> {};
+class GoldenSave : public support::test::TempDirTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(GoldenSave, EditsInPlace) {
     const GoldenCase& c = GetParam();
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GoldenSave, ::testing::ValuesIn(golden_cases),
 
 // Files that hold exactly what the program would write keep every byte
 // when what was read is saved again.
-class UnchangedSave : public testing::TempDirTest, public ::testing::WithParamInterface<std::string> {};
+class UnchangedSave : public support::test::TempDirTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(UnchangedSave, ChangesNoByte) {
     const auto config = dir() / "config.toml";

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include "morvane/support/test/files.hpp"
 
 namespace morvane::settings {
 namespace {
 
-using testing::permission_bits;
-using testing::read_bytes;
-using testing::write_bytes;
+using support::test::permission_bits;
+using support::test::read_bytes;
+using support::test::write_bytes;
 
-class SettingsFile : public testing::TempDirTest {
+class SettingsFile : public support::test::TempDirTest {
 protected:
     std::filesystem::path config() const { return dir() / "config.toml"; }
 };

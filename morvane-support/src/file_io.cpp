@@ -1,6 +1,7 @@
 #include "morvane/support/file_io.hpp"
 
 #include "morvane/support/log.hpp"
+#include "morvane/support/unique_fd.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,24 +27,20 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 // every failure path leaves the directory as it was.
 class TempFile {
 public:
-    TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    TempFile(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
+        fd_.reset();
         if (!renamed_) ::unlink(path_.c_str());
     }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
-    std::error_code close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code{} : last_error();
-    }
+    std::error_code close() { return fd_.close(); }
     void mark_renamed() { renamed_ = true; }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::filesystem::path path_;
     bool renamed_ = false;
 };
@@ -133,22 +130,19 @@ std::size_t sweep(const std::filesystem::path& dir, std::string_view prefix) {
 std::size_t remove_abandoned_temp_files(const std::filesystem::path& dir) { return sweep(dir, {}); }
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_error());
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::unexpected(last_error());
     std::string out;
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const std::error_code ec = last_error();
-            ::close(fd);
-            return std::unexpected(ec);
+            return std::unexpected(last_error());
         }
         if (n == 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 
@@ -165,16 +159,16 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     const std::string prefix = temp_prefix(target.filename());
     sweep(dir, prefix);
 
-    int fd = -1;
+    UniqueFd fd;
     std::filesystem::path temp_path;
     // O_EXCL with a fresh name: never follows or reuses a file someone else put there.
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
         temp_path = dir / (prefix + unique_suffix());
-        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
-        if (fd < 0 && errno != EEXIST) return std::unexpected(last_error());
+        fd = UniqueFd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits));
+        if (!fd && errno != EEXIST) return std::unexpected(last_error());
     }
-    if (fd < 0) return std::unexpected(std::make_error_code(std::errc::file_exists));
-    TempFile temp(fd, temp_path);
+    if (!fd) return std::unexpected(std::make_error_code(std::errc::file_exists));
+    TempFile temp(std::move(fd), temp_path);
     // Tells sweepers on other machines, which cannot see this process, that
     // the file is in use; the lock goes with the descriptor. Where locks are
     // not supported the file merely stays if this writer is killed.
@@ -201,11 +195,7 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     temp.mark_renamed();
 
     // Make the rename itself durable; a failure here does not undo the write.
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
+    if (const UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir_fd) ::fsync(dir_fd.get());
     return {};
 }
 

@@ -1,55 +1,11 @@
 #include "morvane/support/utf8.hpp"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace morvane::support {
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c == 0xE0) {
-            extra = 2;
-            lo = 0xA0;
-        } else if (c >= 0xE1 && c <= 0xEC)
-            extra = 2;
-        else if (c == 0xED) {
-            extra = 2;
-            hi = 0x9F;
-        } else if (c >= 0xEE && c <= 0xEF)
-            extra = 2;
-        else if (c == 0xF0) {
-            extra = 3;
-            lo = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3)
-            extra = 3;
-        else if (c == 0xF4) {
-            extra = 3;
-            hi = 0x8F;
-        } else
-            return false;
-        if (i + extra >= n) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-Utf8Step decode_utf8(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+Utf8Char decode_utf8(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const std::uint8_t b0 = byte(0);
     if (b0 < 0x80) return {b0, 1, true};
 
@@ -62,18 +18,18 @@ Utf8Step decode_utf8(std::string_view s) {
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
         cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
         if (b0 == 0xED) hi = 0x9F;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
         cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF0) lo = 0x90;  // no overlong forms
         if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
         return {0, 1, false};
     }
     for (std::size_t i = 1; i <= need; ++i) {
-        if (i >= s.size()) return {0, i, false};
+        if (i >= text.size()) return {0, i, false};
         const std::uint8_t b = byte(i);
         const std::uint8_t min = i == 1 ? lo : 0x80;
         const std::uint8_t max = i == 1 ? hi : 0xBF;
@@ -83,20 +39,33 @@ Utf8Step decode_utf8(std::string_view s) {
     return {cp, need + 1, true};
 }
 
+std::size_t valid_utf8_prefix(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const Utf8Char c = decode_utf8(text.substr(pos));
+        if (!c.valid) break;
+        pos += c.length;
+    }
+    return pos;
+}
+
+bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
 std::string utf8_lossy(std::string_view bytes) {
-    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        const Utf8Step d = decode_utf8(bytes);
-        if (d.valid) {
-            out.append(bytes.substr(0, d.length));
-        } else {
-            out.append(replacement);
-        }
-        bytes.remove_prefix(d.length);
+        const Utf8Char c = decode_utf8(bytes);
+        out.append(c.valid ? bytes.substr(0, c.length) : replacement);
+        bytes.remove_prefix(c.length);
     }
     return out;
+}
+
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace morvane::support

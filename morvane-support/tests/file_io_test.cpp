@@ -1,5 +1,6 @@
 #include "morvane/support/file_io.hpp"
 
+#include "morvane/support/test/files.hpp"
 #include "morvane/support/test/killed_writer.hpp"
 
 #include <fcntl.h>
@@ -18,45 +19,17 @@
 namespace morvane::support {
 namespace {
 
-std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::permission_bits;
+using test::read_bytes;
+using test::write_bytes;
 
-void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-unsigned permission_bits(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0xFFFF;
-    return st.st_mode & 07777;
-}
-
-class AtomicWrite : public ::testing::Test {
+class AtomicWrite : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "morvane-file-io-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    const std::filesystem::path& dir() const { return dir_; }
-
     std::size_t entries() const {
         std::size_t n = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir())) ++n;
         return n;
     }
-
-private:
-    std::filesystem::path dir_;
 };
 
 TEST_F(AtomicWrite, ReplacesContentAndLeavesNoTemporaryFile) {

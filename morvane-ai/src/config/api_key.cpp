@@ -1,6 +1,6 @@
 #include "morvane/ai/config.hpp"
 
-#include "providers/openai_compat/text.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@ std::expected<std::optional<std::string>, std::string> resolve_api_key(const std
         return api_key;
     }
     const char* value = std::getenv(api_key_env->c_str());
-    if (value != nullptr && *value != '\0' && providers::openai_compat::is_valid_utf8(value)) {
+    if (value != nullptr && *value != '\0' && support::is_valid_utf8(value)) {
         return std::optional<std::string>(value);
     }
     return std::unexpected(

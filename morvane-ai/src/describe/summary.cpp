@@ -2,6 +2,8 @@
 
 #include "morvane/ai/describe.hpp"
 
+#include "morvane/support/utf8.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -39,70 +41,6 @@ std::string lower_kind(models::TrackKind kind) {
         case models::TrackKind::Adjustment: return "adjustment";
     }
     return "video";
-}
-
-// Each maximal invalid subpart (the longest prefix of a well-formed sequence
-// that cannot be completed, or one stray byte) becomes one U+FFFD, the usual
-// lossy decoding.
-std::string utf8_lossy(std::string_view text) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-        } else if (lead == 0xE0) {
-            need = 2;
-            low = 0xA0;
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            need = 2;
-        } else if (lead == 0xED) {
-            need = 2;
-            high = 0x9F;  // no surrogates
-        } else if (lead == 0xF0) {
-            need = 3;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            need = 3;
-        } else if (lead == 0xF4) {
-            need = 3;
-            high = 0x8F;  // nothing above U+10FFFF
-        } else {
-            out.append(replacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        int have = 0;
-        while (have < need && j < n) {
-            const auto byte = static_cast<unsigned char>(text[j]);
-            if (byte < low || byte > high) {
-                break;
-            }
-            low = 0x80;
-            high = 0xBF;
-            ++j;
-            ++have;
-        }
-        if (have == need) {
-            out.append(text.substr(i, j - i));
-        } else {
-            out.append(replacement);
-        }
-        i = j;
-    }
-    return out;
 }
 
 ClipSummary clip_summary(const models::Project& project, const models::Track& track, const models::Clip& clip,
@@ -179,9 +117,9 @@ std::string file_name(const std::filesystem::path& path) {
         pos = end + 1;
     }
     if (last.empty() || last == "..") {
-        return utf8_lossy(text);
+        return support::utf8_lossy(text);
     }
-    return utf8_lossy(last);
+    return support::utf8_lossy(last);
 }
 
 ClipContent clip_content(const models::Project& project, const models::ClipSource& source) {

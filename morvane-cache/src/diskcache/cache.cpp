@@ -4,6 +4,8 @@
 #include "morvane/support/channel.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/thread_name.hpp"
+#include "morvane/support/unique_fd.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +28,7 @@ namespace morvane::cache {
 
 namespace fs = std::filesystem;
 namespace log = morvane::support::log;
+using support::UniqueFd;
 
 namespace {
 
@@ -41,76 +44,6 @@ std::error_code errno_code(int value) { return std::error_code(value, std::syste
 bool is_disk_full(std::error_code code) {
     return code == std::errc::no_space_on_device ||
            (code.category() == std::system_category() && code.value() == ENOSPC);
-}
-
-// ---- UTF-8 -------------------------------------------------------------
-
-struct Utf8Step {
-    bool valid;
-    std::size_t length;  // of the valid sequence, or of the maximal invalid subpart
-};
-
-// Well-formed sequences as Unicode defines them: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-Utf8Step utf8_step(std::span<const std::uint8_t> s) {
-    const std::uint8_t b0 = s[0];
-    if (b0 < 0x80) return {true, 1};
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 == 0xE0) {
-        need = 2;
-        lo = 0xA0;
-    } else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-        need = 2;
-    } else if (b0 == 0xED) {
-        need = 2;
-        hi = 0x9F;
-    } else if (b0 == 0xF0) {
-        need = 3;
-        lo = 0x90;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-        need = 3;
-    } else if (b0 == 0xF4) {
-        need = 3;
-        hi = 0x8F;
-    } else {
-        return {false, 1};
-    }
-    for (std::size_t i = 1; i <= need; ++i) {
-        if (i >= s.size() || s[i] < lo || s[i] > hi) return {false, i};
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return {true, need + 1};
-}
-
-bool is_utf8(std::span<const std::uint8_t> s) {
-    while (!s.empty()) {
-        auto step = utf8_step(s);
-        if (!step.valid) return false;
-        s = s.subspan(step.length);
-    }
-    return true;
-}
-
-// Each maximal invalid subpart becomes one U+FFFD, as lossy conversions
-// commonly do, so ids of such paths match other tools' conversions.
-std::string utf8_lossy(std::string_view text) {
-    std::span<const std::uint8_t> s(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::string out;
-    out.reserve(text.size());
-    while (!s.empty()) {
-        auto step = utf8_step(s);
-        if (step.valid)
-            out.append(reinterpret_cast<const char*>(s.data()), step.length);
-        else
-            out += "\xEF\xBF\xBD";
-        s = s.subspan(step.length);
-    }
-    return out;
 }
 
 // ---- little-endian bytes -----------------------------------------------
@@ -146,9 +79,9 @@ public:
     bool text(std::string& value) {
         std::uint64_t n = 0;
         if (!le(n) || n > remaining()) return false;
-        auto part = bytes_.subspan(pos_, static_cast<std::size_t>(n));
-        if (!is_utf8(part)) return false;
-        value.assign(reinterpret_cast<const char*>(part.data()), part.size());
+        const std::string_view part(reinterpret_cast<const char*>(bytes_.data() + pos_), static_cast<std::size_t>(n));
+        if (!support::is_valid_utf8(part)) return false;
+        value.assign(part);
         pos_ += part.size();
         return true;
     }
@@ -159,33 +92,6 @@ private:
 };
 
 // ---- owned handles -----------------------------------------------------
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 class ReadOnlyMap {
 public:
@@ -255,10 +161,10 @@ std::expected<std::uint64_t, std::error_code> file_length(int fd) {
 // Writes the file completely under a temporary name and renames it over the
 // target, so the target is always either the old or the new complete file.
 std::error_code replace_file(const fs::path& target, const fs::path& temp, std::span<const std::uint8_t> bytes) {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno_code(errno);
-    std::error_code error = write_all_at(fd, bytes, 0);
-    if (::close(fd) != 0 && !error) error = errno_code(errno);
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd) return errno_code(errno);
+    std::error_code error = write_all_at(fd.get(), bytes, 0);
+    if (const std::error_code closed = fd.close(); closed && !error) error = closed;
     if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno_code(errno);
     // A partial temporary file only takes space, which matters most when the
     // disk is full.
@@ -471,7 +377,7 @@ std::expected<SourceFingerprint, std::error_code> SourceFingerprint::from_path(c
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(errno_code(errno));
     SourceFingerprint f;
-    f.path = utf8_lossy(path.native());
+    f.path = support::utf8_lossy(path.native());
     f.size = static_cast<std::uint64_t>(st.st_size);
     if (st.st_mtim.tv_sec >= 0)
         f.mtime_ns =

@@ -1,14 +1,11 @@
 #include "fixtures.hpp"
 
-#include "morvane/support/log.hpp"
-
 #include <gtest/gtest.h>
 #include <kiss_fft.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <sstream>
 
 namespace morvane::decoder::audio::test {
 
@@ -118,31 +115,6 @@ std::vector<float> white_noise(std::size_t n, std::uint64_t seed) {
         v = static_cast<float>(static_cast<double>(s >> 11) * (2.0 / 9007199254740992.0) - 1.0);
     }
     return out;
-}
-
-LogCapture::LogCapture() {
-    support::log::set_filter(support::log::Filter("debug"));
-    testing::internal::CaptureStderr();
-}
-
-LogCapture::~LogCapture() { text(); }
-
-const std::string& LogCapture::text() {
-    if (!done_) {
-        done_ = true;
-        text_ = testing::internal::GetCapturedStderr();
-        support::log::set_filter(support::log::Filter("info"));
-    }
-    return text_;
-}
-
-int count_lines_with(const std::string& text, const std::string& needle) {
-    std::istringstream in(text);
-    int count = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(needle) != std::string::npos) ++count;
-    }
-    return count;
 }
 
 }  // namespace morvane::decoder::audio::test

@@ -3,6 +3,7 @@
 // signal-to-noise measures and log capture.
 
 #include "morvane/decoder/audio/playback.hpp"
+#include "morvane/support/test/log_capture.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
 #include <cstdint>
@@ -41,22 +42,8 @@ double rms(std::span<const float> samples);
 // Deterministic white noise in -1 ... 1.
 std::vector<float> white_noise(std::size_t n, std::uint64_t seed);
 
-// Captures stderr (where log lines go) with the log filter at debug.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::string& text();
-
-private:
-    bool done_ = false;
-    std::string text_;
-};
-
+using support::test::count_lines_with;
+using support::test::LogCapture;
 using support::test::TempDir;
-
-int count_lines_with(const std::string& text, const std::string& needle);
 
 }  // namespace morvane::decoder::audio::test

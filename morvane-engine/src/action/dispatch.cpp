@@ -5,6 +5,7 @@
 #include "morvane/engine/action/placement.hpp"
 #include "morvane/engine/action/project.hpp"
 #include "morvane/engine/action/property.hpp"
+#include "morvane/support/overloaded.hpp"
 
 #include <fmt/format.h>
 
@@ -21,10 +22,7 @@ using commands::EditCommand;
 using commands::ProjectCommand;
 using Result = std::expected<Dispatched, EngineError>;
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+using support::Overloaded;
 
 // An edit's outcome from its executor's inverse.
 Result edited(ActionResult inverse, EditChange change) {

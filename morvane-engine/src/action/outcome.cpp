@@ -1,14 +1,13 @@
 #include "morvane/engine/action/outcome.hpp"
 
+#include "morvane/support/overloaded.hpp"
+
 #include <fmt/format.h>
 
 namespace morvane::engine {
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+using support::Overloaded;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/frame.hpp"
 #include "morvane/engine/preview.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,17 +49,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(gpu_ && compositor_);
-        cache_dir_ = fs::temp_directory_path() / ("morvane-render-test-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(cache_dir_);
         auto created = cache::FrameCache::create(cache_dir_, 256ull << 20);
         ASSERT_TRUE(created.has_value()) << created.error().message();
         cache_.emplace(std::move(*created));
     }
-    void TearDown() override {
-        cache_.reset();
-        fs::remove_all(cache_dir_);
-    }
+    void TearDown() override { cache_.reset(); }
 
     // Registers a video with the frame cache as import does: preview-sized
     // packed YUV 4:2:0.
@@ -167,7 +162,8 @@ protected:
     DecoderPool export_pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
     DecoderPool reference_pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
     GeneratorRaster raster;
-    fs::path cache_dir_;
+    support::test::TempDir temp_{"morvane-render-test"};
+    const fs::path cache_dir_ = temp_.path() / "cache";
     std::optional<cache::FrameCache> cache_;
 
     inline static std::unique_ptr<compositor::GpuContext> gpu_;

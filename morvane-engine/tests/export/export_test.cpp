@@ -6,6 +6,7 @@
 #include "morvane/engine/preview.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 #include "morvane/models/transition.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,6 @@ double rms_db(const fs::path& file, double start_s, double end_s) {
 class ExportLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("morvane_export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         auto gpu = compositor::GpuContext::new_headless_blocking();
         ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
         gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
@@ -129,7 +125,6 @@ protected:
     void TearDown() override {
         compositor_.reset();
         gpu_.reset();
-        fs::remove_all(dir_);
     }
 
     std::expected<encoder::ExportStats, EngineError> run_export(const models::Project& project, const fs::path& out,
@@ -142,7 +137,8 @@ protected:
                                     progress ? progress : always);
     }
 
-    fs::path dir_;
+    support::test::TempDir temp_{"morvane-export"};
+    const fs::path dir_ = temp_.path();
     std::unique_ptr<compositor::GpuContext> gpu_;
     std::unique_ptr<compositor::Compositor> compositor_;
 };
@@ -382,13 +378,13 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
 
 TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {
     const ProjectBuilder b = two_clips(10);
-    const fs::path out = fs::temp_directory_path() / ("morvane_export_own_" + std::to_string(::getpid()) + ".mov");
+    const support::test::TempDir dir("morvane-export-own");
+    const fs::path out = dir / "own.mov";
     auto stats = export_project_with(b.project, out.string(), PixelPath::Gpu, {},
                                      [](std::uint64_t, std::uint64_t) { return true; });
     ASSERT_TRUE(stats.has_value()) << stats.error().message();
     EXPECT_EQ(stats->frames, 20u);
     EXPECT_EQ(probe_streams(out).size(), 2u);
-    fs::remove(out);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "morvane/models/project.hpp"
 #include "morvane/models/project_file.hpp"
 #include "morvane/models/project_json.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,10 @@ void spit(const fs::path& path, std::string_view text) {
 
 class ProjectFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("morvane-project-file-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
-    fs::path dir;
+    morvane::support::test::TempDir temp{"morvane-project-file"};
+    const fs::path dir = temp.path();
 };
 
 // Everything but the schema of a small valid project.

@@ -2,6 +2,7 @@
 
 #include "morvane/models/project.hpp"
 #include "morvane/models/project_json.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,12 @@ TEST(ProjectMedia, AClipNamingAMissingEntryStillCountsAsUse) {
 class FindMediaByPath : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("morvane-find-media-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
         fs::create_directories(dir / "clips");
         std::ofstream(dir / "clips" / "a.mp4") << "x";
         fs::create_symlink(dir / "clips" / "a.mp4", dir / "link.mp4");
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    morvane::support::test::TempDir temp{"morvane-find-media"};
+    const fs::path dir = temp.path();
 };
 
 TEST_F(FindMediaByPath, LiteralMatchIgnoresSeparatorsAndDots) {

@@ -1,35 +1,21 @@
 #include "morvane/settings/settings.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "morvane/settings/utf8.hpp"
 #include "morvane/support/file_io.hpp"
+#include "morvane/support/home.hpp"
+#include "morvane/support/utf8.hpp"
 #include "toml_document.hpp"
 
 namespace morvane::settings {
 using support::FileMode;
+using support::path_text;
 using support::read_whole_file;
 using support::write_file_atomically;
 namespace {
-
-std::optional<std::filesystem::path> home_directory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir) {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::nullopt;
-}
 
 Error make_error(ErrorCode code, const std::filesystem::path& path, std::string_view cause) {
     return Error{code, fmt::format("{} {}: {}", error_code_text(code), path_text(path), cause)};
@@ -117,7 +103,7 @@ std::filesystem::path config_path_in(const std::optional<std::filesystem::path>&
     return base / ".morvane" / "config.toml";
 }
 
-std::filesystem::path default_config_path() { return config_path_in(home_directory()); }
+std::filesystem::path default_config_path() { return config_path_in(support::home_directory()); }
 
 std::expected<Settings, Error> load(const std::filesystem::path& file) {
     auto text = read_text(file);

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "morvane/settings/utf8.hpp"
+#include "morvane/support/utf8.hpp"
 
 namespace morvane::settings {
 namespace {
@@ -71,7 +71,7 @@ std::expected<toml::table, std::string> parse_scanned(std::string_view text, con
 }  // namespace
 
 std::string toml_string_literal(std::string_view raw) {
-    const std::string text = utf8_lossy(raw);
+    const std::string text = support::utf8_lossy(raw);
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {

@@ -15,6 +15,9 @@ TempDir::TempDir(std::string_view prefix) {
 
 TempDir::~TempDir() {
     std::error_code ignored;
+    // A test may have taken the directory's permissions away to provoke a
+    // failure; give them back so that it can be removed.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

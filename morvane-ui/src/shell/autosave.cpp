@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "morvane/settings/utf8.hpp"
 #include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
 
 namespace morvane::ui::autosave {
 namespace {
@@ -51,7 +51,7 @@ std::uint64_t fnv1a_64(std::string_view bytes) {
 }
 
 std::filesystem::path slot_for(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& project) {
-    if (project) return dir / fmt::format("{:016x}.morvane", fnv1a_64(settings::path_text(*project)));
+    if (project) return dir / fmt::format("{:016x}.morvane", fnv1a_64(support::path_text(*project)));
     return dir / fmt::format("unsaved-{}-{}.morvane", ::getpid(), run_token());
 }
 
@@ -63,7 +63,7 @@ std::filesystem::path meta_path(const std::filesystem::path& slot) {
 std::expected<void, std::error_code> write_meta(const std::filesystem::path& slot,
                                                 const std::optional<std::filesystem::path>& source) {
     nlohmann::json meta = nlohmann::json::object();
-    meta["source"] = source ? nlohmann::json(settings::path_text(*source)) : nlohmann::json(nullptr);
+    meta["source"] = source ? nlohmann::json(support::path_text(*source)) : nlohmann::json(nullptr);
     return support::write_file_atomically(meta_path(slot), meta.dump(), support::FileMode::Ordinary);
 }
 
@@ -128,7 +128,7 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
     std::filesystem::create_directories(request.dir, ec);
     if (ec) {
         log::warn(target, fmt::format("autosave skipped: couldn't create dir: {}", ec.message()),
-                  {log::field("dir", settings::path_text(request.dir))});
+                  {log::field("dir", support::path_text(request.dir))});
         return std::unexpected(AutosaveError::CreateDirFailed);
     }
     // Slots of unsaved projects are named per run, so no later write of the
@@ -136,12 +136,12 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
     support::remove_abandoned_temp_files(request.dir);
     if (auto written = writer(slot); !written) {
         log::warn(target, fmt::format("autosave failed: {}", written.error()),
-                  {log::field("slot", settings::path_text(slot))});
+                  {log::field("slot", support::path_text(slot))});
         return std::unexpected(AutosaveError::SlotWriteFailed);
     }
     if (auto meta = write_meta(slot, request.source); !meta) {
         log::warn(target, fmt::format("autosave meta write failed: {}", meta.error().message()),
-                  {log::field("slot", settings::path_text(slot))});
+                  {log::field("slot", support::path_text(slot))});
         return std::unexpected(AutosaveError::MetaWriteFailed);
     }
     // Only now that the new copy is complete may the old one go.

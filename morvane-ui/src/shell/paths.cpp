@@ -1,12 +1,10 @@
 #include "morvane/ui/paths.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <vector>
 
-#include "morvane/settings/utf8.hpp"
+#include "morvane/support/home.hpp"
+#include "morvane/support/utf8.hpp"
 
 namespace morvane::ui::paths {
 namespace {
@@ -42,17 +40,6 @@ std::optional<std::filesystem::path> xdg_dir(const EnvLookup& env, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> account_home_directory() {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir) {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 UserDirs user_dirs_from(const EnvLookup& env, const std::optional<std::filesystem::path>& account_home) {
@@ -74,7 +61,7 @@ UserDirs current_user_dirs() {
         if (!value) return std::nullopt;
         return std::string(value);
     };
-    return user_dirs_from(env, account_home_directory());
+    return user_dirs_from(env, support::account_home_directory());
 }
 
 std::filesystem::path app_root(const std::optional<std::filesystem::path>& base, const UserDirs& dirs) {
@@ -94,7 +81,7 @@ std::optional<std::string> file_stem_text(const std::filesystem::path& path) {
     const std::size_t dot = name.rfind('.');
     // A leading dot starts a hidden name, not an extension.
     const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-    return settings::utf8_lossy(stem);
+    return support::utf8_lossy(stem);
 }
 
 }  // namespace morvane::ui::paths

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "morvane/settings/utf8.hpp"
 #include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
 
 namespace morvane::ui::recent {
 namespace {
@@ -14,16 +14,14 @@ namespace {
 namespace log = morvane::support::log;
 constexpr std::string_view target = "morvane_ui::recent";
 
-bool is_utf8(const std::string& text) { return settings::utf8_lossy(text) == text; }
-
 std::string render(const std::vector<std::filesystem::path>& list) {
     std::string out = "[";
     bool first = true;
     for (const auto& entry : list) {
         // JSON text cannot carry such a path; it stays in the list shown for this run only.
-        if (!is_utf8(entry.native())) {
+        if (!support::is_valid_utf8(entry.native())) {
             log::warn(target, "recents entry not stored: path is not valid UTF-8",
-                      {log::field("path", settings::path_text(entry))});
+                      {log::field("path", support::path_text(entry))});
             continue;
         }
         out += first ? "\n  " : ",\n  ";
@@ -51,7 +49,7 @@ std::vector<std::filesystem::path> read(const std::filesystem::path& file) {
         doc.is_array() && std::all_of(doc.begin(), doc.end(), [](const auto& v) { return v.is_string(); });
     if (!valid) {
         log::warn(target, "recent-projects file unparsable; treating as empty",
-                  {log::field("path", settings::path_text(file))});
+                  {log::field("path", support::path_text(file))});
         return {};
     }
     std::vector<std::filesystem::path> list;
@@ -73,13 +71,13 @@ std::vector<std::filesystem::path> note(const std::filesystem::path& file, const
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) {
             log::warn(target, fmt::format("recents update skipped: couldn't create dir: {}", ec.message()),
-                      {log::field("dir", settings::path_text(file.parent_path()))});
+                      {log::field("dir", support::path_text(file.parent_path()))});
             return list;
         }
     }
     if (auto written = support::write_file_atomically(file, render(list), support::FileMode::Ordinary); !written) {
         log::warn(target, fmt::format("recents update failed: {}", written.error().message()),
-                  {log::field("path", settings::path_text(file))});
+                  {log::field("path", support::path_text(file))});
     }
     return list;
 }
@@ -88,7 +86,7 @@ std::vector<RecentProject> rows(const std::vector<std::filesystem::path>& list) 
     std::vector<RecentProject> out;
     out.reserve(list.size());
     for (const auto& entry : list) {
-        out.push_back({paths::file_stem_text(entry).value_or(""), settings::path_text(entry)});
+        out.push_back({paths::file_stem_text(entry).value_or(""), support::path_text(entry)});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "morvane/engine/engine.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/models/project_file.hpp"
+#include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,9 +22,7 @@ namespace morvane::ui::testing {
 class EngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (std::filesystem::temp_directory_path() / "morvane-agent-bridge-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        cache_dir_ = new std::filesystem::path(templ);
+        cache_dir_ = new support::test::TempDir("morvane-agent-bridge");
         engine::EngineConfig config;
         config.cache_dir = *cache_dir_ / "cache";
         auto created = engine::Engine::create(config);
@@ -34,12 +33,8 @@ protected:
     static void TearDownTestSuite() {
         delete engine_;
         engine_ = nullptr;
-        if (cache_dir_ != nullptr) {
-            std::error_code ec;
-            std::filesystem::remove_all(*cache_dir_, ec);
-            delete cache_dir_;
-            cache_dir_ = nullptr;
-        }
+        delete cache_dir_;
+        cache_dir_ = nullptr;
     }
 
     void SetUp() override {
@@ -65,7 +60,7 @@ protected:
 
 private:
     static inline engine::Engine* engine_ = nullptr;
-    static inline std::filesystem::path* cache_dir_ = nullptr;
+    static inline support::test::TempDir* cache_dir_ = nullptr;
 };
 
 }  // namespace morvane::ui::testing

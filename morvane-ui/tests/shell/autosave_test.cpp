@@ -8,15 +8,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "morvane/support/test/files.hpp"
 #include "morvane/support/test/killed_writer.hpp"
-#include "temp_dir.hpp"
 
 namespace morvane::ui::autosave {
 namespace {
 
 using std::filesystem::path;
-using testing::read_bytes;
-using testing::write_bytes;
+using support::test::read_bytes;
+using support::test::write_bytes;
 
 TEST(Fnv1a, MatchesTheStandardVectors) {
     EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
@@ -90,7 +90,7 @@ TEST(TimerInterval, IsAtLeastFiveSeconds) {
     for (const auto& [configured, used] : cases) EXPECT_EQ(timer_interval_secs(configured), used) << configured;
 }
 
-class Slots : public testing::TempDirTest {
+class Slots : public support::test::TempDirTest {
 protected:
     path autosave_dir() const { return dir() / "Morvane" / "autosave"; }
 

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.hpp"
+#include "morvane/support/test/files.hpp"
 
 namespace morvane::ui::recent {
 namespace {
 
 using std::filesystem::path;
-using testing::count;
-using testing::read_bytes;
-using testing::write_bytes;
+using support::test::read_bytes;
+using support::test::write_bytes;
+
+std::size_t count(std::string_view haystack, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto pos = haystack.find(needle); pos != std::string_view::npos; pos = haystack.find(needle, pos + 1)) ++n;
+    return n;
+}
 
 constexpr std::string_view unparsable = "recent-projects file unparsable; treating as empty";
 
-class RecentList : public testing::TempDirTest {
+class RecentList : public support::test::TempDirTest {
 protected:
     path file() const { return dir() / "Morvane" / "recent.json"; }
 

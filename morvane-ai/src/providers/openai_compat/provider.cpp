@@ -5,6 +5,7 @@
 #include "providers/openai_compat/wire_format.hpp"
 
 #include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -51,7 +52,7 @@ struct ErrorBody {
     // The body as text; a body cut by our bound may end inside a character,
     // which does not make it unreadable.
     std::string text() const {
-        const std::size_t valid = valid_utf8_prefix(bytes);
+        const std::size_t valid = support::valid_utf8_prefix(bytes);
         const bool readable = valid == bytes.size() || (truncated && bytes.size() - valid < 4);
         if (!readable) {
             return "<unreadable error body>";
@@ -230,7 +231,7 @@ std::expected<std::string, ProviderError> OpenAiCompatProvider::test_connection(
     if (transfer.end != TransferEnd::Complete) {
         return failed(ProviderError{ProviderError::Unreachable{fmt::format("reading /models: {}", transfer.error)}});
     }
-    if (!is_valid_utf8(body)) {
+    if (!support::is_valid_utf8(body)) {
         return failed(ProviderError{ProviderError::Unreachable{"reading /models: the body is not valid UTF-8"}});
     }
     const auto listing = parse_json(body, limits_.max_json_depth);

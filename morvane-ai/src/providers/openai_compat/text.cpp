@@ -1,5 +1,7 @@
 #include "providers/openai_compat/text.hpp"
 
+#include "morvane/support/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -8,56 +10,6 @@
 namespace morvane::ai::providers::openai_compat {
 
 namespace {
-
-// Decodes the character at `pos`; returns its length, or 0 when the bytes
-// there are not a complete, well-formed UTF-8 sequence (overlong forms,
-// surrogates and values above U+10FFFF included).
-std::size_t decode_at(std::string_view text, std::size_t pos, char32_t& out) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        out = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t min_value = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-        min_value = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-        min_value = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-        min_value = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < min_value || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    out = value;
-    return length;
-}
-
-bool is_unicode_whitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // Start of the character that ends just before `end` in valid UTF-8.
 std::size_t previous_boundary(std::string_view text, std::size_t end) {
@@ -105,36 +57,20 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::size_t valid_utf8_prefix(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode_at(text, pos, c);
-        if (length == 0) {
-            return pos;
-        }
-        pos += length;
-    }
-    return pos;
-}
-
-bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
-
 std::string_view trim_unicode_whitespace(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = decode_at(text, begin, c);
-        if (length == 0 || !is_unicode_whitespace(c)) {
+        const support::Utf8Char c = support::decode_utf8(text.substr(begin));
+        if (!c.valid || !support::is_unicode_white_space(c.code_point)) {
             break;
         }
-        begin += length;
+        begin += c.length;
     }
     std::size_t end = text.size();
     while (end > begin) {
         const std::size_t start = previous_boundary(text, end);
-        char32_t c = 0;
-        if (decode_at(text, start, c) != end - start || !is_unicode_whitespace(c)) {
+        const support::Utf8Char c = support::decode_utf8(text.substr(start, end - start));
+        if (!c.valid || c.length != end - start || !support::is_unicode_white_space(c.code_point)) {
             break;
         }
         end = start;

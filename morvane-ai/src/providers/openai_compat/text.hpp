@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers of the chat provider: UTF-8 checks, trimming, cutting error
-// bodies, and URLs made safe to show.
+// Text helpers of the chat provider: trimming, cutting error bodies, and URLs
+// made safe to show.
 
 #include <nlohmann/json.hpp>
 
@@ -10,12 +10,6 @@
 #include <string_view>
 
 namespace morvane::ai::providers::openai_compat {
-
-bool is_valid_utf8(std::string_view text);
-
-// Length of the longest prefix that is valid UTF-8 and ends on a character
-// boundary; equals text.size() for valid text.
-std::size_t valid_utf8_prefix(std::string_view text);
 
 // Removes Unicode white space (the White_Space property) from both ends.
 // `text` must be valid UTF-8.

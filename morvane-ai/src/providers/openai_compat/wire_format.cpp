@@ -2,6 +2,8 @@
 
 #include "providers/openai_compat/text.hpp"
 
+#include "morvane/support/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -175,7 +177,7 @@ void StreamReader::line(std::string_view text) {
         fail(ProviderError{ProviderError::Cancelled{}});
         return;
     }
-    if (!is_valid_utf8(text)) {
+    if (!support::is_valid_utf8(text)) {
         fail(ProviderError{ProviderError::Unreachable{"stream read failed: a line is not valid UTF-8"}});
         return;
     }

@@ -1,28 +1,43 @@
 #pragma once
-// UTF-8 checks and the repair of text built from bytes that may not be UTF-8,
-// such as file system paths.
+// UTF-8 as Unicode defines it well formed: no overlong forms, no surrogates,
+// nothing above U+10FFFF. One decoder serves every check, so all components
+// agree on what is valid and on what a replacement character stands for.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace morvane::support {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
-struct Utf8Step {
+// Length of the longest prefix that is valid UTF-8; equals text.size() for
+// valid text, so a cut inside a character is left out.
+std::size_t valid_utf8_prefix(std::string_view text);
+
+// Replaces every maximal ill-formed subpart (the longest start of a
+// well-formed sequence that cannot be completed, or one stray byte) by one
+// U+FFFD, as lossy conversions commonly do.
+std::string utf8_lossy(std::string_view bytes);
+
+// A path as text for messages and files, which must be valid UTF-8 although
+// a file system name need not be.
+inline std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+struct Utf8Char {
     char32_t code_point = 0;
-    std::size_t length = 0;  // bytes consumed, at least 1
+    // Bytes consumed: the character's, or those of the maximal ill-formed
+    // subpart (at least 1) when it is not valid.
+    std::size_t length = 0;
     bool valid = false;
 };
 
-// Decodes one code point at the start of `bytes`, which must not be empty.
-// When the sequence is ill-formed, `length` is the size of its maximal
-// subpart, the unit that one replacement character stands for.
-Utf8Step decode_utf8(std::string_view bytes);
+// The character at the start of `text`, which must not be empty.
+Utf8Char decode_utf8(std::string_view text);
 
-// Replaces every maximal ill-formed subsequence by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+// Whether the code point has Unicode's White_Space property (a no-break space
+// counts, a zero-width space does not).
+bool is_unicode_white_space(char32_t c);
 
 }  // namespace morvane::support

@@ -1,0 +1,33 @@
+#pragma once
+// For tests that check real files byte for byte: a fixture with a fresh
+// temporary directory per test, whole-file reads and writes, permission bits.
+
+#include "morvane/support/test/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace morvane::support::test {
+
+class TempDirTest : public ::testing::Test {
+protected:
+    const std::filesystem::path& dir() const { return temp_.path(); }
+
+private:
+    TempDir temp_;
+};
+
+// The file's bytes; empty when it cannot be read.
+std::string read_bytes(const std::filesystem::path& path);
+
+// Creates or truncates the file.
+void write_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The file's permission bits (with set-id and sticky bits); 0xFFFF when it
+// cannot be examined.
+unsigned permission_bits(const std::filesystem::path& path);
+
+}  // namespace morvane::support::test

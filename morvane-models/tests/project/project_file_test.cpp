@@ -1,3 +1,4 @@
+#include "../fuzz/load_roundtrip.hpp"
 #include "builders.hpp"
 #include "sample_project.hpp"
 
@@ -294,7 +295,9 @@ TEST(ProjectFileLegacy, WrapperTable) {
         auto p = load_project_text(c.document);
         const std::string outcome = p ? std::string("loaded") : p.error().message();
         EXPECT_EQ(outcome, c.outcome) << c.document;
-        if (p) EXPECT_EQ(p->schema, c.schema) << c.document;
+        if (p) {
+            EXPECT_EQ(p->schema, c.schema) << c.document;
+        }
     }
 }
 
@@ -371,6 +374,46 @@ TEST(ProjectFileDamaged, RefusedBeforeTheyCanMisbehave) {
                                    "timeline": [[10, [24, 1]], [10, [24, 1]]]})";
     EXPECT_EQ(loaded_message(project("[24, 1]", track("[5, " + clip + "], [6, " + clip15 + "]"), "[5, 1], [6, 1]")),
               "loaded");
+}
+
+// ---------------------------------------------------------------- numbers
+
+// A project with one media clip on one track, `clip_members` added to the
+// clip's record.
+std::string one_clip_project(std::string_view clip_members) {
+    return R"({"schema": 2, "id": 1, "name": "n", "metadata": {}, "media": [],
+               "timeline": {"frame_rate": [24, 1], "order": [1], "clip_index": [[5, 1]],
+               "tracks": [[1, {"id": 1, "kind": "Video", "name": "", "enabled": true, "muted": false, "clips": [
+                 [5, {"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
+                      "timeline": [[0, [24, 1]], [10, [24, 1]]], )" +
+           std::string(clip_members) + "}]]}]]}}";
+}
+
+const Clip& only_clip(const Project& project) { return project.timeline.tracks.begin()->second.clips.begin()->second; }
+
+// The file writes a speed of n/n as no speed, so it loads back as 1/1: the
+// round trip keeps what the file keeps, and saving again gives the same bytes.
+TEST(ProjectFileNumbers, SpeedsOfFactorOneLoadBackAsTheDefault) {
+    struct Case {
+        const char* speed;
+        Rational reloaded;
+    };
+    const Case cases[] = {
+        {"[3, 3]", {1, 1}}, {"[-2, -2]", {1, 1}}, {"[1, 1]", {1, 1}}, {"[6, 4]", {6, 4}}, {"[2, 1]", {2, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = one_clip_project(fmt::format(R"("speed": {})", c.speed));
+        const auto failure = fuzzing::check_load_roundtrip(text);
+        EXPECT_FALSE(failure.has_value()) << c.speed << ": " << *failure;
+
+        auto loaded = load_project_text(text);
+        ASSERT_TRUE(loaded.has_value()) << c.speed << ": " << loaded.error().message();
+        auto saved = project_file_text(*loaded);
+        ASSERT_TRUE(saved.has_value()) << c.speed;
+        auto reloaded = load_project_text(*saved);
+        ASSERT_TRUE(reloaded.has_value()) << c.speed;
+        EXPECT_EQ(only_clip(*reloaded).speed, c.reloaded) << c.speed;
+    }
 }
 
 // ---------------------------------------------------------------- identifiers

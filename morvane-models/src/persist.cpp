@@ -45,6 +45,25 @@ std::pair<std::size_t, std::size_t> depth_limit_position(std::string_view text) 
     return {line, column};
 }
 
+// Subtypes of the binary nodes that hold a number as written.
+constexpr std::uint8_t kIntegerText = 1;
+constexpr std::uint8_t kNumberText = 2;
+
+Value number_as_written(std::string_view text, std::uint8_t subtype) {
+    return Value::binary(std::vector<std::uint8_t>(text.begin(), text.end()), subtype);
+}
+
+// The float nearest the decimal number `text`.
+float nearest_f32(std::string_view text) {
+    float value = 0.0f;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc{}) return value;
+    // Past the float range the text's float is infinite, below its smallest
+    // step zero; the double narrows alike, since both limits are doubles.
+    double wide = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), wide);
+    return static_cast<float>(wide);
+}
+
 // Builds the tree from parser events. Assigning through operator[] makes a
 // repeated member name keep its last value.
 class TreeBuilder {
@@ -68,6 +87,11 @@ public:
             error = fmt::format("number out of range: {}", lexeme);
             return false;
         }
+        // The parser hands integers beyond 64 bits over as doubles.
+        if (lexeme.find_first_of(".eE") == string_t::npos) return put(number_as_written(lexeme, kIntegerText));
+        // Rounding the text to a double first can land exactly halfway
+        // between two floats, and that tie then rounds the wrong way.
+        if (nearest_f32(lexeme) != static_cast<float>(v)) return put(number_as_written(lexeme, kNumberText));
         return put(Value(v));
     }
     bool string(string_t& v) { return put(Value(std::move(v))); }
@@ -143,9 +167,24 @@ Result<Value> parse(std::string_view text) {
     return std::unexpected(JsonError{std::move(builder.error)});
 }
 
+std::optional<NumberText> number_text(const Value& value) {
+    if (!value.is_binary()) return std::nullopt;
+    const auto& bytes = value.get_binary();
+    if (!bytes.has_subtype() || (bytes.subtype() != kIntegerText && bytes.subtype() != kNumberText))
+        return std::nullopt;
+    return NumberText{std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      bytes.subtype() == kIntegerText};
+}
+
 // ---------------------------------------------------------------- messages
 
 namespace {
+
+double parse_double(std::string_view text) {
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
 
 std::string describe_double(double v) {
     char buf[64];
@@ -168,16 +207,27 @@ std::string describe(const Value& value) {
         case Value::value_t::string: return fmt::format("string {}", debug_quoted(value.get_ref<const std::string&>()));
         case Value::value_t::array: return "sequence";
         case Value::value_t::object: return "map";
-        default: return "unsupported value";
+        default:
+            if (auto number = number_text(value)) {
+                if (number->integer) return fmt::format("integer `{}`", number->text);
+                return fmt::format("floating point `{}`", describe_double(parse_double(number->text)));
+            }
+            return "unsupported value";
     }
+}
+
+std::string found(const Value& value) {
+    const Phrasing& phrasing = current_read_options().phrasing;
+    if (number_text(value) || !phrasing.describe) return describe(value);
+    return phrasing.describe(value);
 }
 
 JsonError missing_field(std::string_view field) { return {fmt::format("missing field `{}`", field)}; }
 
 JsonError duplicate_field(std::string_view field) { return {fmt::format("duplicate field `{}`", field)}; }
 
-JsonError invalid_type(const Value& found, std::string_view expected) {
-    return invalid_type_text(describe(found), expected);
+JsonError invalid_type(const Value& value, std::string_view expected) {
+    return invalid_type_text(found(value), expected);
 }
 
 JsonError invalid_type_text(std::string_view found, std::string_view expected) {
@@ -235,12 +285,29 @@ Result<bool> Codec<bool>::read(const Value& v) {
 }
 
 Result<float> Codec<float>::read(const Value& v) {
-    if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-    // IEEE conversion: magnitudes past the float range round to infinity.
-    const auto value = static_cast<float>(v.get<double>());
+    // IEEE conversions: magnitudes past the float range round to infinity.
+    float value = 0.0f;
+    if (v.is_number_unsigned())
+        value = static_cast<float>(v.get<std::uint64_t>());
+    else if (v.is_number_integer())
+        value = static_cast<float>(v.get<std::int64_t>());
+    else if (v.is_number_float())
+        value = static_cast<float>(v.get<double>());
+    else if (auto number = number_text(v))
+        value = nearest_f32(number->text);
+    else
+        return std::unexpected(invalid_type(v, "f32"));
     if (!std::isfinite(value) && current_read_options().non_finite_floats == NonFiniteFloats::Refuse)
-        return std::unexpected(invalid_value(describe(v), "a finite 32-bit float"));
+        return std::unexpected(invalid_value(found(v), "a finite 32-bit float"));
     return value;
+}
+
+Result<double> Codec<double>::read(const Value& v) {
+    if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
+    if (v.is_number_float()) return v.get<double>();
+    if (auto number = number_text(v)) return parse_double(number->text);
+    return std::unexpected(invalid_type(v, "f64"));
 }
 
 Result<std::string> Codec<std::string>::read(const Value& v) {
@@ -249,7 +316,8 @@ Result<std::string> Codec<std::string>::read(const Value& v) {
 }
 
 Result<void> unit_content(const Value* content) {
-    if (content && !content->is_null()) return std::unexpected(invalid_type(*content, "null"));
+    if (content && !content->is_null())
+        return std::unexpected(invalid_type(*content, current_read_options().phrasing.unit_variant));
     return {};
 }
 

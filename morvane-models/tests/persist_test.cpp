@@ -225,6 +225,20 @@ TEST(Integers, WidthSignAndFractionChecks) {
     EXPECT_EQ(*json::from_text<std::uint64_t>("18446744073709551615"), std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(read_error<std::uint32_t>("-1"), "invalid value: integer `-1`, expected u32");
     EXPECT_EQ(read_error<std::uint32_t>("4294967296"), "invalid value: integer `4294967296`, expected u32");
+
+    // Beyond 64 bits an integer is still an integer out of range.
+    const Case wide_cases[] = {
+        {"18446744073709551615", nullptr},
+        {"18446744073709551616", "invalid value: integer `18446744073709551616`, expected u64"},
+        {"-18446744073709551616", "invalid value: integer `-18446744073709551616`, expected u64"},
+        {"99999999999999999999999", "invalid value: integer `99999999999999999999999`, expected u64"},
+        // Written with an exponent it is a float, as any number is.
+        {"1.8446744073709552e19", "invalid type: floating point `18446744073709551616.0`, expected u64"},
+    };
+    for (const Case& c : wide_cases)
+        EXPECT_EQ(read_error<std::uint64_t>(c.text), c.message ? c.message : "<accepted>") << c.text;
+    EXPECT_EQ(read_error<std::int64_t>("-9223372036854775809"),
+              "invalid value: integer `-9223372036854775809`, expected i64");
 }
 
 TEST(Floats, AnyNumberAndTheNonFiniteOption) {
@@ -247,6 +261,43 @@ TEST(Floats, AnyNumberAndTheNonFiniteOption) {
               "invalid value: floating point `1e+39`, expected a finite 32-bit float");
     EXPECT_EQ(read_error<Sample>(R"({"length_ticks": 1, "gain": 1e39, "enabled": true})", accept), "<accepted>");
     EXPECT_EQ(json::current_read_options().non_finite_floats, json::NonFiniteFloats::Refuse);
+}
+
+// Numbers a double cannot stand for are kept as written: an integer beyond
+// 64 bits stays an integer in messages, and a number the double would round
+// to exactly halfway between two floats reads as the float nearest its text.
+// Other messages name them as before.
+TEST(Numbers, KeptAsWrittenWhereADoubleWouldLoseThem) {
+    struct Case {
+        const char* text;
+        float value;         // as a float field reads it
+        const char* as_i32;  // the message of an i32 field
+    };
+    const Case cases[] = {
+        {"1.0000000596046447753906251", 0x1.000002p+0f,
+         "invalid type: floating point `1.0000000596046448`, expected i32"},
+        {"-1.0000000596046447753906251", -0x1.000002p+0f,
+         "invalid type: floating point `-1.0000000596046448`, expected i32"},
+        {"16777217.000000001", 16777218.0f, "invalid type: floating point `16777217.0`, expected i32"},
+        // Just below the float range's end, where the double rounds to it.
+        {"3.4028235677973366e38", FLT_MAX, "invalid type: floating point `3.4028235677973366e+38`, expected i32"},
+        {"7.0064923216240854e-46", 0x1p-149f, "invalid type: floating point `7.006492321624085e-46`, expected i32"},
+        {"18446744073709551616", 0x1p64f, "invalid value: integer `18446744073709551616`, expected i32"},
+        {"-18446744073709551617", -0x1p64f, "invalid value: integer `-18446744073709551617`, expected i32"},
+    };
+    for (const Case& c : cases) {
+        auto value = json::from_text<float>(c.text);
+        ASSERT_TRUE(value.has_value()) << c.text << ": " << value.error().message;
+        EXPECT_EQ(*value, c.value) << c.text;
+        // Inside containers as at the top of the document.
+        auto listed = json::from_text<std::vector<float>>(fmt::format("[0.5, {}]", c.text));
+        ASSERT_TRUE(listed.has_value()) << c.text;
+        EXPECT_EQ(listed->at(1), c.value) << c.text;
+        EXPECT_EQ(read_error<std::int32_t>(c.text), c.as_i32);
+    }
+    EXPECT_EQ(read_error<std::string>("18446744073709551616"),
+              "invalid type: integer `18446744073709551616`, expected a string");
+    EXPECT_EQ(*json::from_text<double>("18446744073709551617"), 0x1p64);
 }
 
 // ---------------------------------------------------------------- strings

@@ -25,7 +25,7 @@ std::vector<ToolSpec> edit_tools(std::index_sequence<I...>) {
     (
         [&] {
             using R = std::variant_alternative_t<I, Commands>;
-            specs.push_back(ToolSpec{std::string(desc::Record<R>::tool), std::string(desc::Record<R>::tool_description),
+            specs.push_back(ToolSpec{std::string(desc::Record<R>::tool), std::string(desc::tool_summary<R>()),
                                      schema::root_schema<R>()});
         }(),
         ...);

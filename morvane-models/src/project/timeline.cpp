@@ -243,20 +243,6 @@ const Marker* Timeline::marker(MarkerId marker_id) const {
 
 namespace morvane::models::json {
 
-Result<std::array<std::uint8_t, 3>> read_background(const Value& v) {
-    constexpr std::string_view kThree = "an array of length 3";
-    if (!v.is_array()) return std::unexpected(invalid_type(v, kThree));
-    std::array<std::uint8_t, 3> rgb{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i >= v.size()) return std::unexpected(invalid_length(v.size(), kThree));
-        auto component = json::read<std::uint8_t>(v[i]);
-        if (!component) return std::unexpected(std::move(component.error()));
-        rgb[i] = *component;
-    }
-    if (v.size() > 3) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
-    return rgb;
-}
-
 void write_background(Writer& w, const std::array<std::uint8_t, 3>& rgb) {
     w.begin_array();
     for (std::uint8_t c : rgb) w.unsigned_integer(c);

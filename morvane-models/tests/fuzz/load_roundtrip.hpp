@@ -1,8 +1,9 @@
 #pragma once
 // What must hold for any bytes given to the project loader: loading never
 // crashes; a project that loads answers the queries the editor asks of it
-// right after opening; and it saves, loads back equal and saves again to
-// the same bytes. Shared by the fuzz target and the corpus replay test.
+// right after opening; and it saves, loads back as what the file keeps of it
+// and saves again to the same bytes. Shared by the fuzz target and the corpus
+// replay test.
 
 #include "morvane/models/project.hpp"
 
@@ -11,6 +12,18 @@
 #include <string_view>
 
 namespace morvane::models::fuzzing {
+
+// What a saved file keeps of a project: it is written with the current schema
+// version, and a speed of n/n is a factor of one, written as no speed at all,
+// so it reads back as the default 1/1. Rationals are never reduced, so 3/3
+// and 1/1 compare unequal in memory though they time a clip alike.
+inline Project as_saved(Project project) {
+    project.schema.version = kCurrentSchemaVersion;
+    for (auto& [track_id, track] : project.timeline.tracks)
+        for (auto& [clip_id, clip] : track.clips)
+            if (clip.speed.num == clip.speed.den) clip.speed = Clip{}.speed;
+    return project;
+}
 
 // Nothing when every property holds, else what failed.
 inline std::optional<std::string> check_load_roundtrip(std::string_view text) {
@@ -43,9 +56,7 @@ inline std::optional<std::string> check_load_roundtrip(std::string_view text) {
     if (!saved) return "a loaded project does not save: " + saved.error().message;
     auto again = load_project_text(*saved);
     if (!again) return "a saved project does not load: " + again.error().message();
-    Project expected = *project;
-    expected.schema.version = kCurrentSchemaVersion;
-    if (*again != expected) return "a saved project loads back different";
+    if (*again != as_saved(*project)) return "a saved project loads back different";
     auto resaved = project_file_text(*again);
     if (!resaved || *resaved != *saved) return "saving a reloaded project gives other bytes";
     return std::nullopt;

@@ -1,3 +1,4 @@
+#include "../fuzz/load_roundtrip.hpp"
 #include "builders.hpp"
 #include "sample_project.hpp"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -367,6 +369,111 @@ TEST(ProjectFileDamaged, RefusedBeforeTheyCanMisbehave) {
                                    "timeline": [[10, [24, 1]], [10, [24, 1]]]})";
     EXPECT_EQ(loaded_message(project("[24, 1]", track("[5, " + clip + "], [6, " + clip15 + "]"), "[5, 1], [6, 1]")),
               "loaded");
+}
+
+// ---------------------------------------------------------------- numbers
+
+// A project with one media clip on one track, `clip_members` added to the
+// clip's record.
+std::string one_clip_project(std::string_view clip_members) {
+    return R"({"schema": 2, "id": 1, "name": "n", "metadata": {}, "media": [],
+               "timeline": {"frame_rate": [24, 1], "order": [1], "clip_index": [[5, 1]],
+               "tracks": [[1, {"id": 1, "kind": "Video", "name": "", "enabled": true, "muted": false, "clips": [
+                 [5, {"id": 5, "content": {"Media": {"media": 1, "source": [[0, [24, 1]], [10, [24, 1]]]}},
+                      "timeline": [[0, [24, 1]], [10, [24, 1]]], )" +
+           std::string(clip_members) + "}]]}]]}}";
+}
+
+const Clip& only_clip(const Project& project) { return project.timeline.tracks.begin()->second.clips.begin()->second; }
+
+TEST(ProjectFileNumbers, FloatsAreTheNearestToTheirText) {
+    struct Case {
+        const char* text;
+        std::optional<float> width;  // nothing: refused
+    };
+    const Case cases[] = {
+        // Just above and below the point halfway between 1 and the next
+        // float, and the point itself (a tie goes to the even float).
+        {"1.0000000596046447753906251", 0x1.000002p+0f},
+        {"1.0000000596046447753906249", 1.0f},
+        {"1.000000059604644775390625", 1.0f},
+        {"16777217.000000001", 16777218.0f},
+        {"16777216.999999999", 16777216.0f},
+        // An integer beyond a double's 53 bits, and one beyond 64 bits.
+        {"18014399583223809", 18014400656965632.0f},
+        {"18446744073709551616", 0x1p64f},
+        // The end of the float range: just below it is the largest float,
+        // past it the number is infinite as a float and refused.
+        {"3.4028235677973366e38", FLT_MAX},
+        {"3.40282356779733661637539395458142568448e38", std::nullopt},
+        {"1e39", std::nullopt},
+        {"-1e39", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto project = load_project_text(one_clip_project(fmt::format(R"("crop": [0, 0, {}, 1])", c.text)));
+        if (!c.width) {
+            ASSERT_FALSE(project.has_value()) << c.text;
+            EXPECT_EQ(project.error().kind(), ModelError::Kind::InvalidProjectFile) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(project.has_value()) << c.text << ": " << project.error().message();
+        EXPECT_EQ(only_clip(*project).crop.w, *c.width) << c.text;
+    }
+}
+
+TEST(ProjectFileNumbers, IntegersBeyondTheirTypeAreOutOfRange) {
+    const std::string body = R"("name": "n", "metadata": {}, "media": [],
+                                "timeline": {"frame_rate": [24, 1], "tracks": [], "order": [], "clip_index": []})";
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {R"({"schema": 2, "id": 18446744073709551615, )" + body + "}", "loaded"},
+        {R"({"schema": 2, "id": 18446744073709551616, )" + body + "}",
+         "invalid value: integer `18446744073709551616`, expected u64"},
+        {R"({"schema": 2, "id": -18446744073709551616, )" + body + "}",
+         "invalid value: integer `-18446744073709551616`, expected u64"},
+        // Written with an exponent it is a floating point number.
+        {R"({"schema": 2, "id": 1.8446744073709552e19, )" + body + "}",
+         "invalid type: floating point `18446744073709551616.0`, expected u64"},
+        {R"({"schema": 2, "id": 1, "name": 100000000000000000000, "metadata": {}, "media": [],
+             "timeline": {"frame_rate": [24, 1], "tracks": [], "order": [], "clip_index": []}})",
+         "invalid type: integer `100000000000000000000`, expected a string"},
+        {R"({"schema": 2, "id": 1, "name": "n", "metadata": {}, "media": [],
+             "timeline": {"frame_rate": [24, 99999999999999999999], "tracks": [], "order": [], "clip_index": []}})",
+         "invalid value: integer `99999999999999999999`, expected i32"},
+    };
+    for (const auto& [text, outcome] : table) {
+        auto project = load_project_text(text);
+        if (outcome == "loaded") {
+            EXPECT_TRUE(project.has_value()) << text;
+            continue;
+        }
+        ASSERT_FALSE(project.has_value()) << text;
+        EXPECT_EQ(project.error().message(), "invalid project file: " + outcome) << text;
+    }
+}
+
+// The file writes a speed of n/n as no speed, so it loads back as 1/1: the
+// round trip keeps what the file keeps, and saving again gives the same bytes.
+TEST(ProjectFileNumbers, SpeedsOfFactorOneLoadBackAsTheDefault) {
+    struct Case {
+        const char* speed;
+        Rational reloaded;
+    };
+    const Case cases[] = {
+        {"[3, 3]", {1, 1}}, {"[-2, -2]", {1, 1}}, {"[1, 1]", {1, 1}}, {"[6, 4]", {6, 4}}, {"[2, 1]", {2, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = one_clip_project(fmt::format(R"("speed": {})", c.speed));
+        const auto failure = fuzzing::check_load_roundtrip(text);
+        EXPECT_FALSE(failure.has_value()) << c.speed << ": " << *failure;
+
+        auto loaded = load_project_text(text);
+        ASSERT_TRUE(loaded.has_value()) << c.speed << ": " << loaded.error().message();
+        auto saved = project_file_text(*loaded);
+        ASSERT_TRUE(saved.has_value()) << c.speed;
+        auto reloaded = load_project_text(*saved);
+        ASSERT_TRUE(reloaded.has_value()) << c.speed;
+        EXPECT_EQ(only_clip(*reloaded).speed, c.reloaded) << c.speed;
+    }
 }
 
 // ---------------------------------------------------------------- identifiers

@@ -2,6 +2,8 @@
 // The JSON layer every model record plugs into: a document tree, our own
 // writer (float32 shortest notation, escaping, pretty printing) and the
 // record, enumeration and value readers with their fixed message shapes.
+// The agent reads its tool arguments with the same readers, in its own
+// phrasing (ReadOptions::phrasing).
 //
 // A record is described once; the same description reads the keyed form
 // ({"num": 30, "den": 1}), the positional form ([30, 1]) and writes the keyed
@@ -70,6 +72,13 @@ namespace morvane::models::json {
 // of a repeated name wins) and iterate in ascending byte order of the names.
 // Non-negative integers are number_unsigned, negative ones number_integer, and
 // anything written with a fraction or an exponent is number_float.
+//
+// Two kinds of number would lose what the readers need in a double, so the
+// parser keeps them as written, in a binary node (JSON text never gives one):
+// an integer beyond 64 bits, whose message must name it as an integer, and a
+// number whose double lies exactly halfway between two 32-bit floats while the
+// text does not, which would round to the wrong float. The value readers take
+// both as numbers; number_text() gives the text.
 using Value = nlohmann::json;
 
 // One message for parse, read and write failures. The project loader wraps it
@@ -92,15 +101,31 @@ inline constexpr int kMaxDepth = 128;
 // range, and anything but blanks after the document.
 Result<Value> parse(std::string_view text);
 
+// A number the parser kept as written (see Value).
+struct NumberText {
+    std::string_view text;
+    // Written without fraction or exponent: an integer beyond 64 bits.
+    bool integer = false;
+};
+
+// The text of a number kept as written; nothing for every other value.
+std::optional<NumberText> number_text(const Value& value);
+
 // ---------------------------------------------------------------- messages
 
 // What a value is, for the found-part of messages: "null", "boolean `true`",
 // "integer `5`", "floating point `2.0`", "string \"x\"", "sequence", "map".
+// This is the project file's phrasing; see Phrasing for the reads in another.
 std::string describe(const Value& value);
+
+// What a value is in the phrasing of the read in progress on this thread. A
+// number kept as written is named the same in every phrasing.
+std::string found(const Value& value);
 
 JsonError missing_field(std::string_view field);
 JsonError duplicate_field(std::string_view field);
-JsonError invalid_type(const Value& found, std::string_view expected);
+// "invalid type: {found(value)}, expected {expected}"
+JsonError invalid_type(const Value& value, std::string_view expected);
 // The same with a found-part given as text ("unit variant").
 JsonError invalid_type_text(std::string_view found, std::string_view expected);
 JsonError invalid_value(std::string_view found, std::string_view expected);
@@ -114,8 +139,20 @@ JsonError unknown_variant(std::string_view name, std::span<const std::string_vie
 // (1e39). Accept gives the plain conversion to infinity.
 enum class NonFiniteFloats { Refuse, Accept };
 
+// The words a read's messages use where readers of different documents name
+// things differently. The defaults are the project file's.
+struct Phrasing {
+    // The found-part of a message.
+    std::string (*describe)(const Value&) = &json::describe;
+    // The found-part when a record meets null.
+    std::string_view null_record = "null";
+    // The expected-part when a variant without data is given some.
+    std::string_view unit_variant = "null";
+};
+
 struct ReadOptions {
     NonFiniteFloats non_finite_floats = NonFiniteFloats::Refuse;
+    Phrasing phrasing{};
 };
 
 // The options of the read in progress on this thread (set by from_value).
@@ -301,27 +338,35 @@ inline constexpr bool is_optional_v = detail::IsOptional<T>::value;
 
 // Integers: refuses fractions and exponents ("invalid type: floating point
 // `2.0`, expected i32") and out-of-range values ("invalid value: integer
-// `3000000000`, expected i32").
+// `3000000000`, expected i32"), integers beyond 64 bits included.
 template <class I>
 requires(std::integral<I> && !std::same_as<I, bool>) struct Codec<I> {
     static Result<I> read(const Value& v) {
         constexpr std::string_view expected = detail::integer_name<I>();
+        constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<I>::max());
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
-                return std::unexpected(invalid_value(describe(v), expected));
+            if (u > max) return std::unexpected(invalid_value(found(v), expected));
             return static_cast<I>(u);
         }
         if (v.is_number_integer()) {
+            // Trees built in code rather than parsed may hold a non-negative
+            // number as signed.
             const auto s = v.get<std::int64_t>();
+            if (s >= 0) {
+                if (static_cast<std::uint64_t>(s) > max) return std::unexpected(invalid_value(found(v), expected));
+                return static_cast<I>(s);
+            }
             if constexpr (std::is_unsigned_v<I>) {
-                return std::unexpected(invalid_value(describe(v), expected));
+                return std::unexpected(invalid_value(found(v), expected));
             } else {
                 if (s < static_cast<std::int64_t>(std::numeric_limits<I>::min()))
-                    return std::unexpected(invalid_value(describe(v), expected));
+                    return std::unexpected(invalid_value(found(v), expected));
                 return static_cast<I>(s);
             }
         }
+        if (auto number = number_text(v); number && number->integer)
+            return std::unexpected(invalid_value(found(v), expected));
         return std::unexpected(invalid_type(v, expected));
     }
     static void write(Writer& w, I value) {
@@ -338,12 +383,19 @@ struct Codec<bool> {
     static void write(Writer& w, bool value) { w.boolean(value); }
 };
 
-// Any JSON number, converted to the nearest float; see ReadOptions for values
-// that become infinite.
+// Any JSON number, converted to the float nearest the number itself (not
+// through a double); see ReadOptions for values that become infinite.
 template <>
 struct Codec<float> {
     static Result<float> read(const Value& v);
     static void write(Writer& w, float value) { w.f32(value); }
+};
+
+// Any JSON number, converted to the nearest double. Read only: the project
+// file holds no doubles.
+template <>
+struct Codec<double> {
+    static Result<double> read(const Value& v);
 };
 
 template <>
@@ -389,6 +441,24 @@ struct Codec<std::optional<T>> {
     }
 };
 
+// Exactly N elements, each read before the next is looked for: an array that
+// runs out is "an array of length N", a longer one "fewer elements in array"
+// once all N were read.
+template <class E, std::size_t N>
+Result<std::array<E, N>> read_array(const Value& v) {
+    const std::string expected = fmt::format("an array of length {}", N);
+    if (!v.is_array()) return std::unexpected(invalid_type(v, expected));
+    std::array<E, N> out{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i >= v.size()) return std::unexpected(invalid_length(v.size(), expected));
+        auto element = json::read<E>(v[i]);
+        if (!element) return std::unexpected(std::move(element.error()));
+        out[i] = std::move(*element);
+    }
+    if (v.size() > N) return std::unexpected(invalid_length(v.size(), "fewer elements in array"));
+    return out;
+}
+
 // Identifiers are bare unsigned integers.
 template <class Tag>
 struct Codec<Id<Tag>> {
@@ -402,7 +472,9 @@ struct Codec<Id<Tag>> {
 
 // ---------------------------------------------------------------- records
 
-template <class Record, class T>
+// A field given .read_with(fn) (kOwnReader) reads only with fn and never
+// looks for a codec of T, so T needs none.
+template <class Record, class T, bool kOwnReader = false>
 struct Field {
     using value_type = T;
 
@@ -438,10 +510,8 @@ struct Field {
         else
             return skip_if([](const T& v) { return v.empty(); });
     }
-    Field read_with(Result<T> (*fn)(const Value&)) const {
-        Field f = *this;
-        f.reader = fn;
-        return f;
+    Field<Record, T, true> read_with(Result<T> (*fn)(const Value&)) const {
+        return Field<Record, T, true>{name, member, alias_name, fallback, skip, fn, writer};
     }
     Field write_with(void (*fn)(Writer&, const T&)) const {
         Field f = *this;
@@ -453,7 +523,7 @@ struct Field {
 
     Result<void> read_into(Record& record, const Value& v) const {
         Result<T> value = std::unexpected(JsonError{fmt::format("no reader for field `{}`", name)});
-        if (reader)
+        if constexpr (kOwnReader)
             value = reader(v);
         else if constexpr (HasCodecReader<T>)
             value = json::read<T>(v);
@@ -499,13 +569,24 @@ Field<Record, T> field(std::string_view name, T Record::*member) {
 // "struct Rational with 2 elements" / "struct Marker with 1 element"
 std::string struct_with_elements(std::string_view record, std::size_t count);
 
+// What a record is in messages: a record of its own ("struct Name"), or the
+// named fields of an enumeration variant that also reads from an array after
+// its tag ("struct variant Name", leftover elements counted as a sequence).
+enum class RecordKind { Struct, Variant };
+
 template <class Record, class... Fields>
 class RecordDesc {
 public:
     static constexpr std::size_t kFieldCount = sizeof...(Fields);
 
-    RecordDesc(std::string_view name, Fields... fields)
-        : name_(name), expecting_("struct " + std::string(name)), fields_(std::move(fields)...) {}
+    RecordDesc(RecordKind kind, std::string_view name, Fields... fields)
+        : name_(name),
+          expecting_((kind == RecordKind::Struct ? "struct " : "struct variant ") + std::string(name)),
+          short_expecting_(fmt::format("{} with {} element{}", expecting_, kFieldCount, kFieldCount == 1 ? "" : "s")),
+          long_expecting_(kind == RecordKind::Struct
+                              ? std::string("fewer elements in array")
+                              : fmt::format("{} element{} in sequence", kFieldCount, kFieldCount == 1 ? "" : "s")),
+          fields_(std::move(fields)...) {}
 
     std::string_view name() const { return name_; }
 
@@ -513,6 +594,8 @@ public:
     Result<Record> read(const Value& v) const {
         if (v.is_object()) return read_keyed(v);
         if (v.is_array()) return read_positional(v);
+        if (v.is_null())
+            return std::unexpected(invalid_type_text(current_read_options().phrasing.null_record, expecting_));
         return std::unexpected(invalid_type(v, expecting_));
     }
 
@@ -547,22 +630,23 @@ public:
         return out;
     }
 
-    // Fields in declaration order; a short array fills defaults, a long one
-    // is refused after its fields were read.
-    Result<Record> read_positional(const Value& array) const {
+    // Fields in declaration order from element `first` on (a variant's
+    // fields follow its tag); a short array fills defaults, a long one is
+    // refused after its fields were read. Lengths count from `first`.
+    Result<Record> read_positional(const Value& array, std::size_t first = 0) const {
         Record out{};
-        const std::size_t length = array.size();
+        const std::size_t length = array.size() > first ? array.size() - first : 0;
         std::optional<JsonError> error;
         visit([&](const auto& f, std::size_t i) {
             if (i < length) {
-                if (auto r = f.read_into(out, array[i]); !r) error = std::move(r.error());
+                if (auto r = f.read_into(out, array[first + i]); !r) error = std::move(r.error());
             } else if (!f.apply_default(out, false)) {
-                error = invalid_length(i, struct_with_elements(name_, kFieldCount));
+                error = invalid_length(i, short_expecting_);
             }
             return error.has_value();
         });
         if (error) return std::unexpected(std::move(*error));
-        if (length > kFieldCount) return std::unexpected(invalid_length(length, "fewer elements in array"));
+        if (length > kFieldCount) return std::unexpected(invalid_length(length, long_expecting_));
         return out;
     }
 
@@ -586,13 +670,21 @@ private:
 
     std::string_view name_;
     std::string expecting_;
+    std::string short_expecting_;
+    std::string long_expecting_;
     std::tuple<Fields...> fields_;
 };
 
 template <class Record, class... Fields>
 requires(std::default_initializable<Record>) RecordDesc<Record, Fields...> record(std::string_view name,
                                                                                   Fields... fields) {
-    return RecordDesc<Record, Fields...>(name, std::move(fields)...);
+    return RecordDesc<Record, Fields...>(RecordKind::Struct, name, std::move(fields)...);
+}
+
+template <class Record, class... Fields>
+requires(std::default_initializable<Record>) RecordDesc<Record, Fields...> variant_record(std::string_view name,
+                                                                                          Fields... fields) {
+    return RecordDesc<Record, Fields...>(RecordKind::Variant, name, std::move(fields)...);
 }
 
 // ---------------------------------------------------------------- enumerations
@@ -622,7 +714,7 @@ Result<T> read_enum(const Value& v, std::span<const std::string_view> names, Fn&
 }
 
 // A variant without data: a bare string or a null value; anything else is
-// refused with the expectation "null".
+// refused with the expectation "null" (Phrasing::unit_variant).
 Result<void> unit_content(const Value* content);
 
 // A variant with one value: the value's own form.
@@ -654,7 +746,9 @@ void write_variant(Writer& w, std::string_view name, const T& value) {
 template <class E>
 class UnitEnum {
 public:
-    UnitEnum(std::initializer_list<std::pair<std::string_view, E>> variants) {
+    UnitEnum(std::initializer_list<std::pair<std::string_view, E>> variants)
+        : UnitEnum(std::span<const std::pair<std::string_view, E>>(variants.begin(), variants.size())) {}
+    explicit UnitEnum(std::span<const std::pair<std::string_view, E>> variants) {
         for (const auto& [name, value] : variants) {
             names_.push_back(name);
             values_.push_back(value);

@@ -48,9 +48,7 @@ struct Codec<Marker> {
                              field("name", &Marker::name), field("color", &Marker::color));
 };
 
-// Exactly three integers 0..=255: fewer are "an array of length 3", more
-// "fewer elements in array".
-Result<std::array<std::uint8_t, 3>> read_background(const Value& v);
+// Exactly three integers 0..=255 (read with read_array).
 void write_background(Writer& w, const std::array<std::uint8_t, 3>& rgb);
 
 template <>
@@ -63,7 +61,7 @@ struct Codec<CanvasSettings> {
         field("background", &CanvasSettings::background)
             .or_default(std::array<std::uint8_t, 3>{0, 0, 0})
             .skip_if([](const std::array<std::uint8_t, 3>& rgb) { return rgb == std::array<std::uint8_t, 3>{}; })
-            .read_with(read_background)
+            .read_with(read_array<std::uint8_t, 3>)
             .write_with(write_background));
 };
 

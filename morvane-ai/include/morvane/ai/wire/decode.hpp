@@ -8,49 +8,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <expected>
 #include <string>
-#include <variant>
 
 namespace morvane::ai::wire {
 
-// Why a value could not be read. Decoding stops at the first failure.
+// Why a value could not be read. Decoding stops at the first failure. The
+// text follows one of the templates shared with the project file's readers
+// (morvane/models/persist.hpp), which do the decoding:
+// "invalid type: {found}, expected {expected}", "invalid value: {found},
+// expected {expected}", "invalid length {length}, expected {expected}",
+// "missing field `{field}`", "unknown variant `{variant}`, expected {expected}".
 struct DecodeError {
-    // A value of the wrong kind: "invalid type: {found}, expected {expected}".
-    struct InvalidType {
-        std::string found;
-        std::string expected;
-        bool operator==(const InvalidType&) const = default;
-    };
-    // A value of the right kind out of range: "invalid value: {found}, expected {expected}".
-    struct InvalidValue {
-        std::string found;
-        std::string expected;
-        bool operator==(const InvalidValue&) const = default;
-    };
-    // An array too short or too long: "invalid length {length}, expected {expected}".
-    struct InvalidLength {
-        std::uint64_t length = 0;
-        std::string expected;
-        bool operator==(const InvalidLength&) const = default;
-    };
-    // A required field no key named: "missing field `{field}`".
-    struct MissingField {
-        std::string field;
-        bool operator==(const MissingField&) const = default;
-    };
-    // A string naming no value: "unknown variant `{variant}`, expected {expected}".
-    struct UnknownVariant {
-        std::string variant;
-        std::string expected;
-        bool operator==(const UnknownVariant&) const = default;
-    };
-
-    std::variant<InvalidType, InvalidValue, InvalidLength, MissingField, UnknownVariant> value;
+    std::string text;
 
     // The one-line message handed to the model.
-    std::string message() const;
+    std::string message() const { return text; }
 
     bool operator==(const DecodeError&) const = default;
 };

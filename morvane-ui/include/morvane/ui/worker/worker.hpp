@@ -80,6 +80,7 @@ public:
     // Shuts down with the default wait.
     ~PreviewWorker();
 
+    // Valid until shutdown.
     WorkerHandle handle() const;
     const PreviewSession& session() const { return session_; }
 

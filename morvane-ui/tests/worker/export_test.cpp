@@ -1,0 +1,82 @@
+// The background export job, writing real files with FFmpeg.
+
+#include "fixture.hpp"
+
+#include <cstdio>
+
+namespace morvane::ui::preview_worker::testing {
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool finished(const std::vector<ExportState>& states) {
+    return !states.empty() && !states.back().running && states.back().status_text != "";
+}
+
+class ExportTest : public WorkerTest {
+protected:
+    void timeline_of(std::int64_t frames) {
+        const auto track = add_track(models::TrackKind::Sticker);
+        add_generated(track, solid(200, 10, 10), 0, frames);
+    }
+    msg::StartExport request(const std::filesystem::path& path) {
+        return msg::StartExport{path.string(), 64, std::nullopt, 30};
+    }
+};
+
+TEST_F(ExportTest, WritesAPlayableFileAndRefusesASecondStartMeanwhile) {
+    timeline_of(48);
+    const auto out = files_->path() / "out.mp4";
+    const auto second = files_->path() / "second.mp4";
+    // A cancel while idle is forgotten by the next start.
+    serve_all({msg::CancelExport{}, request(out), request(second)});
+    ASSERT_TRUE(sink_->wait_exports(finished));
+
+    const auto states = sink_->exports();
+    EXPECT_EQ(states.front(), (ExportState{.running = true}));
+    const ExportState& last = states.back();
+    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.frames_done, 48u);
+    EXPECT_EQ(last.status_text, fmt::format("Saved {}\u00D7{}, 48 frames to {}", 112, 64, out.string()))
+        << last.status_text;
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_FALSE(ctx_->export_job.running->load());
+
+    const std::string probe =
+        run("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 '" +
+            out.string() + "'");
+    EXPECT_EQ(probe, "h264,48\n");
+}
+
+TEST_F(ExportTest, CancelLeavesNoFileAndReportsCancelled) {
+    timeline_of(24 * 600);
+    const auto out = files_->path() / "cancelled.mp4";
+    serve_all({request(out), msg::CancelExport{}});
+    ASSERT_TRUE(sink_->wait_exports(finished));
+    const ExportState last = sink_->exports().back();
+    EXPECT_EQ(last, (ExportState{.status_text = "Export cancelled", .failed = true}));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Nor any temporary file beside it.
+    EXPECT_EQ(files_->entries(), std::vector<std::string>{});
+}
+
+TEST_F(ExportTest, AFailedExportShowsTheError) {
+    timeline_of(24);
+    serve_all({request(files_->path() / "no-such-dir" / "out.mp4")});
+    ASSERT_TRUE(sink_->wait_exports(finished));
+    const ExportState last = sink_->exports().back();
+    EXPECT_TRUE(last.failed);
+    EXPECT_TRUE(last.status_text.starts_with("Export failed: ")) << last.status_text;
+}
+
+}  // namespace
+}  // namespace morvane::ui::preview_worker::testing

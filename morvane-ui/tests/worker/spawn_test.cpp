@@ -1,0 +1,89 @@
+// Starting the worker thread, its handle and the agent's entries.
+
+#include "fixture.hpp"
+#include "morvane/ui/autosave.hpp"
+#include "morvane/ui/worker/worker.hpp"
+
+#include <fstream>
+
+namespace morvane::ui::preview_worker::testing {
+namespace {
+
+// A handle whose worker is gone.
+WorkerHandle dead_handle() {
+    auto [tx, rx] = support::unbounded<WorkerMsg>();
+    { auto gone = std::move(rx); }
+    return WorkerHandle(std::move(tx));
+}
+
+TEST(WorkerHandle, AnswersNoneAtOnceWhenTheWorkerIsGone) {
+    const WorkerHandle handle = dead_handle();
+    EXPECT_FALSE(handle.snapshot_project().has_value());
+    EXPECT_FALSE(handle.agent_apply_plan({}).has_value());
+    EXPECT_EQ(apply_plan_live(handle, {}), "The editor engine is not responding.");
+}
+
+TEST(WorkerHandle, SpeedCurveSendersFilterTheirInput) {
+    auto [tx, rx] = support::unbounded<WorkerMsg>();
+    const WorkerHandle handle(std::move(tx));
+
+    handle.set_speed_curve("1", "  normal ");
+    handle.set_speed_curve("1", "none");
+    handle.set_speed_curve("1", "");
+    handle.set_speed_curve("1", "Normal");  // not a clearing word, and no preset
+    handle.set_speed_curve_point("1", -1, 0.5f);
+    handle.set_speed_curve_point("1", 0, 0.5f);
+
+    std::vector<WorkerMsg> sent;
+    while (auto next = rx.try_recv()) sent.push_back(std::move(*next));
+    ASSERT_EQ(sent.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(sent[i].get_if<msg::SetSpeedCurve>(), nullptr);
+        EXPECT_FALSE(sent[i].get_if<msg::SetSpeedCurve>()->curve.has_value());
+    }
+    ASSERT_NE(sent[3].get_if<msg::SetSpeedCurvePoint>(), nullptr);
+    EXPECT_EQ(sent[3].get_if<msg::SetSpeedCurvePoint>()->index, 0u);
+}
+
+TEST(PreviewWorker, ASpawnWhoseEngineFailsReturnsAnError) {
+    support::test::TempDir dir("morvane-worker-spawn");
+    std::ofstream(dir.path() / "file") << "x";
+    engine::EngineConfig config;
+    config.cache_dir = dir.path() / "file" / "cache";  // under a regular file
+    auto spawned = PreviewWorker::spawn(config, WorkerSinks{std::make_shared<RecordingSink>(), nullptr, nullptr},
+                                        WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
+    ASSERT_FALSE(spawned.has_value());
+    EXPECT_EQ(spawned.error(), "receiving on an empty and disconnected channel");
+}
+
+TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
+    support::test::TempDir dir("morvane-worker-spawn");
+    engine::EngineConfig config;
+    config.cache_dir = dir.path() / "cache";
+    auto sink = std::make_shared<RecordingSink>();
+    auto spawned = PreviewWorker::spawn(config, WorkerSinks{sink, nullptr, nullptr},
+                                        WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error();
+    EXPECT_EQ(spawned->session().duration_ticks, 0);
+    EXPECT_EQ(spawned->session().tl_rate, (models::Rational{24, 1}));
+    // The first projection went out before the worker served anything.
+    EXPECT_EQ(sink->projections().size(), 1u);
+
+    {
+        const WorkerHandle handle = spawned->handle();
+        const std::vector<agent::AgentPlanStep> plan{
+            {ai::agent::BridgeOutcome{ai::agent::BridgeOutcome::CreatedTrack{4242}},
+             wire_command("add_track", {{"kind", "video"}, {"name", "B"}})}};
+        EXPECT_EQ(apply_plan_live(handle, plan), "Applied 1 edit as one undo step.");
+        const auto snapshot = handle.snapshot_project();
+        ASSERT_TRUE(snapshot.has_value());
+        EXPECT_EQ(snapshot->timeline.tracks.size(), 1u);
+        handle.send(msg::AutosaveSweep{});
+    }
+    spawned->shutdown(std::chrono::seconds(30));
+    // The queued sweep was served before the worker ended.
+    EXPECT_TRUE(std::filesystem::exists(autosave::slot_for(dir.path() / "autosave", std::nullopt)));
+}
+
+}  // namespace
+}  // namespace morvane::ui::preview_worker::testing

@@ -34,7 +34,7 @@ ExportState failed_state(std::string status) {
 struct ExportThread {
     std::string path;
     models::Project project;
-    bool legacy_cpu_path = false;
+    engine::PixelPath pixel_path = engine::PixelPath::Gpu;
     engine::export_loop::ExportOptions options;
     std::shared_ptr<UiSink> ui;
     ExportJobState job;
@@ -55,7 +55,7 @@ struct ExportThread {
             return true;
         };
 
-        auto result = engine::export_loop::export_project_with(project, path, legacy_cpu_path, options, progress);
+        auto result = engine::export_loop::export_project_with(project, path, pixel_path, options, progress);
         ExportState final_state;
         if (result) {
             log::info(kLogTarget, "export job finished",
@@ -106,7 +106,7 @@ void start_export(const engine::Engine& engine, const WorkerSinks& sinks, Export
 
     try {
         std::thread(
-            ExportThread{request.output_path, project_of(engine), legacy_cpu_path(engine), options, sinks.ui, job})
+            ExportThread{request.output_path, project_of(engine), pixel_path_of(engine), options, sinks.ui, job})
             .detach();
     } catch (const std::system_error& e) {
         log::error(kLogTarget, fmt::format("failed to spawn export thread: {}", e.what()));

@@ -2,7 +2,9 @@
 
 #include "fixture.hpp"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace morvane::ui::preview_worker::testing {
 namespace {
@@ -49,6 +51,11 @@ TEST_F(ExportTest, WritesAPlayableFileAndRefusesASecondStartMeanwhile) {
     EXPECT_EQ(last.status_text, fmt::format("Saved {}\u00D7{}, 48 frames to {}", 112, 64, out.string()))
         << last.status_text;
     EXPECT_FALSE(std::filesystem::exists(second));
+    // The job clears its flag only after its final post, so the flag may
+    // still be set for a moment after that post has arrived here.
+    for (int i = 0; i < 500 && ctx_->export_job.running->load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_FALSE(ctx_->export_job.running->load());
 
     const std::string probe =

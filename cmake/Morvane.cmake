@@ -96,3 +96,18 @@ set(MORVANE_GPU_TEST_ENVIRONMENT
   VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.x86_64.json
   VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
   VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)
+
+# morvane_components_built(<out> <component>...): sets <out> to ON when every
+# listed component is part of this build (always, when MORVANE_COMPONENTS is
+# empty), so a section that needs them can be left out of a subset build.
+function(morvane_components_built out)
+  set(result ON)
+  if(NOT MORVANE_COMPONENTS STREQUAL "")
+    foreach(dep IN LISTS ARGN)
+      if(NOT dep IN_LIST MORVANE_COMPONENTS)
+        set(result OFF)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()

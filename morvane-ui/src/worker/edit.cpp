@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace morvane::ui::preview_worker {
@@ -48,6 +50,13 @@ void keyframe_at(const models::Param<T>& param, std::int64_t tick, models::ClipP
         }
         return;
     }
+}
+
+// Far-out ticks from the interface must not overflow a parking position.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 void log_post_failure(const PostResult& posted, std::string_view what) {
@@ -141,9 +150,9 @@ std::optional<std::vector<ClipboardClip>> snapshot_block(const engine::Engine& e
         const models::Track* track = timeline.track(*track_id);
         const models::Clip* clip = timeline.clip(*id);
         if (track == nullptr || clip == nullptr) continue;
-        found.push_back(
-            {ClipboardClip{clip->link, clip->content, *track_id, clip->timeline.duration.value, 0, track->kind},
-             clip->timeline.start.value});
+        found.push_back({ClipboardClip{clip->link, clip->content, *track_id, clip->timeline.duration.value, 0,
+                                       track->kind, clip->speed, clip->reversed, clip->speed_curve},
+                         clip->timeline.start.value});
     }
     if (found.empty()) return std::nullopt;
     std::ranges::stable_sort(found, {}, &Found::start);
@@ -157,15 +166,64 @@ std::optional<std::vector<ClipboardClip>> snapshot_block(const engine::Engine& e
     return block;
 }
 
+std::expected<PlacedCopy, std::string> add_copy(engine::Engine& engine, models::TrackId track,
+                                                const ClipboardClip& clip, std::int64_t start_tick) {
+    auto id = add_clip_content(engine, track, clip.content, clip.duration, start_tick);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (clip.content.is_media()) {
+        if (clip.speed != models::Rational{1, 1} || clip.reversed) {
+            auto sped = apply_edit(engine, commands::EditCommand::SetClipSpeed{*id, clip.speed, clip.reversed});
+            if (!sped) return std::unexpected(std::move(sped.error()));
+        }
+        const float* constant = clip.speed_curve.constant_value();
+        if (constant == nullptr || *constant != 1.0f) {
+            auto curved = apply_edit(engine, commands::EditCommand::SetSpeedCurve{*id, clip.speed_curve});
+            if (!curved) return std::unexpected(std::move(curved.error()));
+        }
+    }
+    const models::Clip* made = project_of(engine).clip(*id);
+    if (made == nullptr) return std::unexpected(models::ModelError::unknown_clip(*id).message());
+    return PlacedCopy{*id, made->timeline.duration.value};
+}
+
 std::expected<void, std::string> place_block(engine::Engine& engine, const std::vector<PlacementItem>& items) {
     const models::Timeline& timeline = project_of(engine).timeline;
-    const auto length = [](const PlacementItem& item) { return std::max<std::int64_t>(item.clip.duration, 1); };
+
+    // The copies are made behind everything first, where no landing member
+    // can meet one still waiting: a member lands at most at the latest
+    // requested start plus the latest content end.
+    std::int64_t latest_start = 0;
+    std::int64_t earliest_start = 0;
+    std::int64_t content_end = 0;
+    for (const PlacementItem& item : items) {
+        latest_start = std::max(latest_start, item.start_tick);
+        earliest_start = std::min(earliest_start, std::max(item.start_tick, -std::numeric_limits<std::int64_t>::max()));
+        if (const models::Track* track = timeline.track(item.track)) {
+            content_end = std::max(content_end, track->content_end());
+        }
+    }
+    std::unordered_map<models::TrackId, std::int64_t> parking;
+    std::vector<PlacedCopy> copies;
+    copies.reserve(items.size());
+    for (const PlacementItem& item : items) {
+        const auto slot =
+            parking.try_emplace(item.track, saturating_add(saturating_add(latest_start, content_end), -earliest_start))
+                .first;
+        auto copy = add_copy(engine, item.track, item.clip, slot->second);
+        if (!copy) return std::unexpected(std::move(copy.error()));
+        slot->second = saturating_add(slot->second, copy->length_ticks);
+        copies.push_back(*copy);
+    }
+    const auto is_copy = [&](models::ClipId id) {
+        return std::ranges::any_of(copies, [&](const PlacedCopy& copy) { return copy.id == id; });
+    };
 
     std::vector<std::int64_t> shifts{0};
     for (const PlacementItem& item : items) {
         const models::Track* track = timeline.track(item.track);
         if (track == nullptr) continue;
         for (const auto& [id, clip] : track->clips) {
+            if (is_copy(id)) continue;
             const std::int64_t shift = clip.timeline.start.value + clip.timeline.duration.value - item.start_tick;
             if (shift > 0) shifts.push_back(shift);
         }
@@ -174,26 +232,29 @@ std::expected<void, std::string> place_block(engine::Engine& engine, const std::
     shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
 
     const auto fits = [&](std::int64_t shift) {
-        return std::ranges::all_of(items, [&](const PlacementItem& item) {
-            const models::Track* track = timeline.track(item.track);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const models::Track* track = timeline.track(items[i].track);
             if (track == nullptr) return false;
-            const std::int64_t start = item.start_tick + shift;
-            const std::int64_t end = start + length(item);
-            return std::ranges::none_of(track->clips, [&](const auto& entry) {
+            const std::int64_t start = saturating_add(items[i].start_tick, shift);
+            const std::int64_t end = saturating_add(start, copies[i].length_ticks);
+            const bool collides = std::ranges::any_of(track->clips, [&](const auto& entry) {
                 const auto& range = entry.second.timeline;
-                return range.start.value < end && start < range.start.value + range.duration.value;
+                return !is_copy(entry.first) && range.start.value < end &&
+                       start < range.start.value + range.duration.value;
             });
-        });
+            if (collides) return false;
+        }
+        return true;
     };
     const auto chosen = std::ranges::find_if(shifts, fits);
     const std::int64_t shift = chosen == shifts.end() ? 0 : *chosen;
 
-    std::vector<models::ClipId> created;
-    created.reserve(items.size());
-    for (const PlacementItem& item : items) {
-        auto id = add_clip_content(engine, item.track, item.clip.content, item.clip.duration, item.start_tick + shift);
-        if (!id) return std::unexpected(std::move(id.error()));
-        created.push_back(*id);
+    const models::Rational rate = timeline.frame_rate;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto landed =
+            apply_edit(engine, commands::EditCommand::MoveClip{
+                                   copies[i].id, items[i].track, {saturating_add(items[i].start_tick, shift), rate}});
+        if (!landed) return landed;
     }
 
     std::vector<models::LinkId> links;
@@ -204,7 +265,7 @@ std::expected<void, std::string> place_block(engine::Engine& engine, const std::
     for (const models::LinkId link : links) {
         std::vector<models::ClipId> group;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i].clip.link == link) group.push_back(created[i]);
+            if (items[i].clip.link == link) group.push_back(copies[i].id);
         }
         if (group.size() < 2) continue;
         if (auto linked = apply_edit(engine, commands::EditCommand::LinkClips{std::move(group)}); !linked) {

@@ -45,9 +45,9 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages);
 // Serves one message that is not coalesced.
 void dispatch(WorkerContext& ctx, WorkerMsg message);
 
-// The one place for requests whose handlers are not built yet: the clip
-// placement, removal, clipboard, session, clip property and keyframe
-// handlers. Each is logged as not handled and otherwise ignored.
-void serve_pending_handler(WorkerContext& ctx, const WorkerMsg& message);
+// Hands a request to its handler group; one whose handler is not built yet
+// (session, clip property and keyframe handlers) is logged as not handled
+// and otherwise ignored.
+void serve_pending_handler(WorkerContext& ctx, WorkerMsg message);
 
 }  // namespace morvane::ui::preview_worker

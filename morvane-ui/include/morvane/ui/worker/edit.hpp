@@ -65,7 +65,26 @@ struct ClipboardClip {
     // Start minus the earliest start of the clips copied together.
     std::int64_t offset = 0;
     models::TrackKind track_kind = models::TrackKind::Video;
+    // The retiming of a media clip, kept so a copy plays like the original
+    // and has its length rather than the length of its whole source at
+    // normal speed.
+    models::Rational speed{1, 1};
+    bool reversed = false;
+    models::ScalarParam speed_curve{1.0f};
 };
+
+// A copy made by add_copy, with the length it really has on the timeline.
+struct PlacedCopy {
+    models::ClipId id;
+    std::int64_t length_ticks = 0;
+};
+
+// A new clip from a copied one at `start_tick` on `track`, given the copied
+// clip's retiming. Callers put it where nothing follows it on the track (a
+// media clip is as long as its whole source until its speed is set) and
+// move it to its place once its length is known.
+std::expected<PlacedCopy, std::string> add_copy(engine::Engine& engine, models::TrackId track,
+                                                const ClipboardClip& clip, std::int64_t start_tick);
 
 // The listed clips (unparsable or unknown ids skipped) sorted by start, with
 // their offsets from the earliest; none when nothing was found.
@@ -81,7 +100,7 @@ struct PlacementItem {
 // Places a block of clips at the first shift (0, or up to the end of a clip
 // already on a target track) where no member collides, keeping their
 // relative positions, and links the new clips again by the copied link
-// groups.
+// groups. Collisions are judged with the length each new clip really has.
 std::expected<void, std::string> place_block(engine::Engine& engine, const std::vector<PlacementItem>& items);
 
 struct KeyframeAtTick {

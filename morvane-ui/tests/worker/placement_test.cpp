@@ -288,6 +288,13 @@ TEST_F(PlacementTest, DropsFindAFreeSlotOrANewTrack) {
     EXPECT_EQ(effect.undo_steps, 1);
     EXPECT_EQ(layout(overlay_), "+0-1000");
 
+    // Audio-only media ignores the ripple request and takes the audio track
+    // it was dropped on, from 0 for a negative start.
+    media_clip(audio_, 50, 10, "L");
+    effect = serve(msg::AddClip{std::to_string(voice_.value()), id(audio_), -4, 0, true});
+    EXPECT_EQ(effect.undo_steps, 1);
+    EXPECT_EQ(layout(audio_), "+0-48 L50-60");
+
     effect = serve(msg::AddClip{"nope", id(main_), 0, 0, false});
     EXPECT_EQ(effect.undo_steps, 0);
     EXPECT_FALSE(effect.published);

@@ -31,6 +31,13 @@ protected:
         media.duration = {1000, kRate};
         media.has_audio = true;
         media_ = project.add_media(media);
+        models::MediaSource voice = media;
+        voice.id = models::MediaId::next();
+        voice.path = files_->path() / "voice.wav";
+        voice.width = 0;
+        voice.height = 0;
+        voice.duration = {48, kRate};
+        voice_ = project.add_media(voice);
         engine().reset_project(std::move(project));
         audio_ = add_track(models::TrackKind::Audio);
         main_ = add_track(models::TrackKind::Video);
@@ -181,6 +188,7 @@ protected:
     }
 
     models::MediaId media_;
+    models::MediaId voice_;  // audio only
     models::TrackId audio_;
     models::TrackId main_;
     models::TrackId overlay_;

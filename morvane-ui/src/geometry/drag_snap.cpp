@@ -8,11 +8,8 @@
 
 namespace morvane::ui::geometry {
 
-using detail::add;
 using detail::duration_of;
-using detail::end_of;
 using detail::start_of;
-using detail::sub;
 
 namespace {
 
@@ -44,10 +41,10 @@ bool is_main_track(std::span<const Track> tracks, std::string_view track_id) {
 
 bool span_is_free(std::span<const Clip> clips, std::int32_t start, std::int32_t duration,
                   std::optional<std::string_view> excluded) {
-    const std::int32_t end = add(start, duration);
+    const std::int32_t end = saturating_add(start, duration);
     return std::none_of(clips.begin(), clips.end(), [&](const Clip& clip) {
         if (excluded && clip.id == *excluded) return false;
-        return detail::overlaps(start_of(clip), end_of(clip), start, end);
+        return detail::overlaps(start_of(clip), clip_end(clip), start, end);
     });
 }
 
@@ -57,7 +54,7 @@ SnapResult compute_drag_snap(const Sequence& sequence, std::string_view track_id
     const SnapResult none{.snap_tick = start, .start = start, .has_snap = false};
     if (snap_distance < 1) return none;
 
-    detail::SnapSearch search(start, add(start, duration), snap_distance);
+    detail::SnapSearch search(start, saturating_add(start, duration), snap_distance);
     search.offer_both(0);
     search.offer_both(playhead);
     for (const Track& track : sequence.tracks) {
@@ -66,13 +63,15 @@ SnapResult compute_drag_snap(const Sequence& sequence, std::string_view track_id
             // The dragged clip must not attract itself.
             if (own_lane && clip.id == clip_id) continue;
             search.offer_both(start_of(clip));
-            search.offer_both(end_of(clip));
+            search.offer_both(clip_end(clip));
             for (const std::int32_t beat : clip.beats) search.offer_both(beat);
         }
     }
     if (!search.taken()) return none;
     const std::int32_t x = search.target();
-    return {.snap_tick = x, .start = search.edge() == detail::Edge::Start ? x : sub(x, duration), .has_snap = true};
+    return {.snap_tick = x,
+            .start = search.edge() == detail::Edge::Start ? x : saturating_sub(x, duration),
+            .has_snap = true};
 }
 
 Insertion resolve_insertion(std::span<const Clip> clips, std::optional<std::string_view> moving,
@@ -89,12 +88,14 @@ Insertion resolve_insertion(std::span<const Clip> clips, std::optional<std::stri
             moving_length = duration_of(clip);
             continue;
         }
-        spans.emplace_back(start_of(clip), end_of(clip));
+        spans.emplace_back(start_of(clip), clip_end(clip));
     }
     if (spans.empty()) return moving_start ? Insertion{*moving_start, 0, true} : Insertion{0, 0, false};
     std::sort(spans.begin(), spans.end());
 
-    const auto midpoint = [](const auto& span) { return add(span.first, sub(span.second, span.first) / 2); };
+    const auto midpoint = [](const auto& span) {
+        return saturating_add(span.first, saturating_sub(span.second, span.first) / 2);
+    };
     const auto shift = [&](const auto& span) {
         return moving_start && span.first > *moving_start ? moving_length : std::int32_t{0};
     };
@@ -104,13 +105,13 @@ Insertion resolve_insertion(std::span<const Clip> clips, std::optional<std::stri
     Insertion result;
     if (slot < spans.size()) {
         result.insert_at = spans[slot].first;
-        result.start = sub(spans[slot].first, shift(spans[slot]));
+        result.start = saturating_sub(spans[slot].first, shift(spans[slot]));
     } else {
         result.insert_at = spans.front().second;
-        result.start = sub(spans.front().second, shift(spans.front()));
+        result.start = saturating_sub(spans.front().second, shift(spans.front()));
         for (const auto& span : spans) {
             result.insert_at = std::max(result.insert_at, span.second);
-            result.start = std::max(result.start, sub(span.second, shift(span)));
+            result.start = std::max(result.start, saturating_sub(span.second, shift(span)));
         }
     }
     if (moving_start) {
@@ -143,7 +144,7 @@ ClipDragResolution resolve_clip_drag(const Sequence& sequence, std::string_view 
 
     result.length = length;
     result.valid = true;
-    const std::int32_t proposed = std::max(add(old_start, delta), 0);
+    const std::int32_t proposed = std::max(saturating_add(old_start, delta), 0);
 
     const auto main = main_track_index(tracks);
     if (magnet == Magnet::On && kind == TrackKind::Video && is_row(main, target_row) && !tracks[*main].locked) {

@@ -10,10 +10,7 @@
 
 namespace morvane::ui::geometry {
 
-using detail::add;
-using detail::end_of;
 using detail::start_of;
-using detail::sub;
 
 namespace {
 
@@ -28,7 +25,7 @@ private:
     std::unordered_set<std::string_view> ids_;
 };
 
-std::int32_t placed_end(const PlacedClip& clip) { return add(clip.start, clip.duration); }
+std::int32_t placed_end(const PlacedClip& clip) { return saturating_add(clip.start, clip.duration); }
 
 // Indices of `placed` in (row, start) order; equal keys keep their order.
 std::vector<std::size_t> row_start_order(std::span<const PlacedClip> placed) {
@@ -212,17 +209,17 @@ GroupDragResolution resolve_group_drag(const Sequence& sequence, std::span<const
 
     const bool one_kind = std::all_of(selected.begin(), selected.end(),
                                       [&](const PlacedClip* c) { return c->kind == selected.front()->kind; });
-    const std::int32_t row_delta = one_kind ? sub(target_row, (*anchor)->row) : 0;
+    const std::int32_t row_delta = one_kind ? saturating_sub(target_row, (*anchor)->row) : 0;
     std::int32_t earliest = selected.front()->start;
     for (const PlacedClip* c : selected) earliest = std::min(earliest, c->start);
-    const std::int32_t lowest_delta = sub(0, earliest);
+    const std::int32_t lowest_delta = saturating_sub(0, earliest);
     const std::int32_t moved = std::max(delta, lowest_delta);
 
     std::optional<std::int32_t> snapped_delta;
     std::int32_t snap_tick = 0;
     if (snap_distance >= 1) {
-        const std::int32_t s = add((*anchor)->start, moved);
-        detail::SnapSearch search(s, add(placed_end(**anchor), moved), snap_distance);
+        const std::int32_t s = saturating_add((*anchor)->start, moved);
+        detail::SnapSearch search(s, saturating_add(placed_end(**anchor), moved), snap_distance);
         search.offer_both(0);
         search.offer_both(playhead);
         // Beats do not attract a group: its clips' own beats would move too.
@@ -232,7 +229,7 @@ GroupDragResolution resolve_group_drag(const Sequence& sequence, std::span<const
             search.offer_both(placed_end(clip));
         }
         if (search.taken()) {
-            const std::int32_t candidate = add(moved, search.shift());
+            const std::int32_t candidate = saturating_add(moved, search.shift());
             if (candidate >= lowest_delta) {
                 snapped_delta = candidate;
                 snap_tick = search.target();
@@ -242,14 +239,15 @@ GroupDragResolution resolve_group_drag(const Sequence& sequence, std::span<const
 
     const auto fits = [&](std::int32_t dx, std::int32_t dr) {
         return std::all_of(selected.begin(), selected.end(), [&](const PlacedClip* c) {
-            const std::int32_t row = add(c->row, dr);
+            const std::int32_t row = saturating_add(c->row, dr);
             if (row < 0 || static_cast<std::size_t>(row) >= tracks.size()) return false;
             const Track& lane = tracks[static_cast<std::size_t>(row)];
             if (lane.kind != c->kind || lane.locked) return false;
-            const std::int32_t start = add(c->start, dx);
-            const std::int32_t end = add(start, c->duration);
+            const std::int32_t start = saturating_add(c->start, dx);
+            const std::int32_t end = saturating_add(start, c->duration);
             return std::none_of(lane.clips.begin(), lane.clips.end(), [&](const Clip& other) {
-                return !in_selection.contains(other.id) && detail::overlaps(start, end, start_of(other), end_of(other));
+                return !in_selection.contains(other.id) &&
+                       detail::overlaps(start, end, start_of(other), clip_end(other));
             });
         });
     };
@@ -272,7 +270,8 @@ GroupDragResolution resolve_group_drag(const Sequence& sequence, std::span<const
 
     std::vector<const PlacedClip*> landing = selected;
     std::stable_sort(landing.begin(), landing.end(), [&](const PlacedClip* a, const PlacedClip* b) {
-        return std::pair(add(a->row, chosen->dr), a->start) < std::pair(add(b->row, chosen->dr), b->start);
+        return std::pair(saturating_add(a->row, chosen->dr), a->start) <
+               std::pair(saturating_add(b->row, chosen->dr), b->start);
     });
     GroupDragResolution result{
         .delta = chosen->dx,
@@ -285,10 +284,11 @@ GroupDragResolution resolve_group_drag(const Sequence& sequence, std::span<const
     result.ghosts.reserve(landing.size());
     result.moves.reserve(landing.size());
     for (const PlacedClip* c : landing) {
-        const auto row = static_cast<std::size_t>(std::max(add(c->row, chosen->dr), 0));
+        const auto row = static_cast<std::size_t>(std::max(saturating_add(c->row, chosen->dr), 0));
         const Track* lane = row < tracks.size() ? &tracks[row] : nullptr;
-        const std::int32_t start = add(c->start, chosen->dx);
-        result.ghosts.push_back({lane ? lane->color : c->color, c->duration, add(c->row, chosen->dr), start});
+        const std::int32_t start = saturating_add(c->start, chosen->dx);
+        result.ghosts.push_back(
+            {lane ? lane->color : c->color, c->duration, saturating_add(c->row, chosen->dr), start});
         result.moves.push_back({c->clip_id, lane ? lane->id : std::string(), start});
     }
     return result;

@@ -9,20 +9,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "morvane/ui/geometry/sampling.hpp"
 #include "morvane/ui/rows/records.hpp"
 
 namespace morvane::ui::geometry::detail {
 
-inline constexpr std::int64_t kTickMin = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int64_t kTickMax = std::numeric_limits<std::int32_t>::max();
-
-inline std::int32_t saturate(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kTickMin, kTickMax)); }
-inline std::int32_t add(std::int32_t a, std::int32_t b) { return saturate(std::int64_t{a} + b); }
-inline std::int32_t sub(std::int32_t a, std::int32_t b) { return saturate(std::int64_t{a} - b); }
 
 inline std::int32_t start_of(const Clip& clip) { return clip.timeline.start.value; }
 inline std::int32_t duration_of(const Clip& clip) { return clip.timeline.duration.value; }
-inline std::int32_t end_of(const Clip& clip) { return add(start_of(clip), duration_of(clip)); }
 
 // [a, a_end) and [b, b_end) share a tick; touching edges do not.
 inline bool overlaps(std::int32_t a, std::int32_t a_end, std::int32_t b, std::int32_t b_end) {
@@ -61,7 +56,7 @@ public:
     Edge edge() const { return edge_; }
     std::int32_t target() const { return target_; }
     // How far the item moves to sit on the target.
-    std::int32_t shift() const { return sub(target_, edge_ == Edge::Start ? start_ : end_); }
+    std::int32_t shift() const { return saturating_sub(target_, edge_ == Edge::Start ? start_ : end_); }
 
 private:
     std::int32_t start_;

@@ -6,11 +6,8 @@
 
 namespace morvane::ui::geometry {
 
-using detail::add;
-using detail::end_of;
 using detail::kTickMax;
 using detail::start_of;
-using detail::sub;
 
 namespace {
 
@@ -61,12 +58,12 @@ TrimContext trim_context(std::span<const Track> tracks, std::string_view lane_id
         .head_room = std::max(clip->head_room, 0),
         .tail_room = std::max(clip->tail_room, 0),
     };
-    const std::int32_t end = end_of(*clip);
+    const std::int32_t end = clip_end(*clip);
     // A clip already ending beyond the limit must not be pulled back by it.
     context.right_bound = std::max(kTrimLimit, end);
     for (const Clip& other : lane->clips) {
         if (other.id == clip_id) continue;
-        if (end_of(other) <= context.start) context.left_bound = std::max(context.left_bound, end_of(other));
+        if (clip_end(other) <= context.start) context.left_bound = std::max(context.left_bound, clip_end(other));
         if (start_of(other) >= end) context.right_bound = std::min(context.right_bound, start_of(other));
     }
     return context;
@@ -75,14 +72,14 @@ TrimContext trim_context(std::span<const Track> tracks, std::string_view lane_id
 TrimRange trim_range(const TrimContext& context, TrimEdge edge, Neighbours neighbours) {
     const bool exempt = neighbours == Neighbours::Exempt;
     if (edge == TrimEdge::Start) {
-        const std::int32_t earliest =
-            std::max({sub(context.start, context.head_room), exempt ? std::int32_t{0} : context.left_bound, 0});
-        return {.lower = sub(earliest, context.start), .upper = sub(context.duration, 1)};
+        const std::int32_t earliest = std::max(
+            {saturating_sub(context.start, context.head_room), exempt ? std::int32_t{0} : context.left_bound, 0});
+        return {.lower = saturating_sub(earliest, context.start), .upper = saturating_sub(context.duration, 1)};
     }
-    const std::int32_t end = add(context.start, context.duration);
-    const std::int32_t latest =
-        std::min(add(end, context.tail_room), exempt ? static_cast<std::int32_t>(kTickMax) : context.right_bound);
-    return {.lower = sub(1, context.duration), .upper = sub(latest, end)};
+    const std::int32_t end = saturating_add(context.start, context.duration);
+    const std::int32_t latest = std::min(saturating_add(end, context.tail_room),
+                                         exempt ? static_cast<std::int32_t>(kTickMax) : context.right_bound);
+    return {.lower = saturating_sub(1, context.duration), .upper = saturating_sub(latest, end)};
 }
 
 ClipTrimResolution resolve_clip_trim(const Sequence& sequence, std::string_view track_id, std::string_view clip_id,
@@ -93,7 +90,7 @@ ClipTrimResolution resolve_clip_trim(const Sequence& sequence, std::string_view 
     if (!context.found) return {.unchanged = true};
 
     const std::int32_t start = context.start;
-    const std::int32_t end = add(start, context.duration);
+    const std::int32_t end = saturating_add(start, context.duration);
     const std::int32_t edge_tick = edge == TrimEdge::Start ? start : end;
 
     const std::vector<Partner> partners =
@@ -111,26 +108,27 @@ ClipTrimResolution resolve_clip_trim(const Sequence& sequence, std::string_view 
 
     // The clip's partners attract its edge; the clip itself does not.
     const SnapResult snap =
-        compute_drag_snap(sequence, track_id, clip_id, add(edge_tick, delta), 0, snap_distance, playhead);
+        compute_drag_snap(sequence, track_id, clip_id, saturating_add(edge_tick, delta), 0, snap_distance, playhead);
     // An empty range only comes from overlapping clips or clips shorter than
     // a tick, which the model never produces: nothing may move then.
-    const std::int32_t moved = range.empty() ? 0 : std::clamp(sub(snap.start, edge_tick), range.lower, range.upper);
-    const std::int32_t new_edge = add(edge_tick, moved);
+    const std::int32_t moved =
+        range.empty() ? 0 : std::clamp(saturating_sub(snap.start, edge_tick), range.lower, range.upper);
+    const std::int32_t new_edge = saturating_add(edge_tick, moved);
 
     ClipTrimResolution result;
     result.has_snap = snap.has_snap && new_edge == snap.start;
     result.snap_tick = result.has_snap ? snap.snap_tick : 0;
     result.new_start = edge == TrimEdge::Start ? new_edge : start;
-    result.length = edge == TrimEdge::Start ? sub(end, new_edge) : sub(new_edge, start);
+    result.length = edge == TrimEdge::Start ? saturating_sub(end, new_edge) : saturating_sub(new_edge, start);
     result.unchanged = result.new_start == start && result.length == context.duration;
     result.valid = true;
     result.ghosts.reserve(partners.size());
     for (const Partner& partner : partners) {
         const TrimContext& p = partner.context;
-        result.ghosts.push_back(
-            edge == TrimEdge::Start
-                ? GroupGhost{partner.color, sub(p.duration, moved), partner.row, add(p.start, moved)}
-                : GroupGhost{partner.color, add(p.duration, moved), partner.row, p.start});
+        result.ghosts.push_back(edge == TrimEdge::Start ? GroupGhost{partner.color, saturating_sub(p.duration, moved),
+                                                                     partner.row, saturating_add(p.start, moved)}
+                                                        : GroupGhost{partner.color, saturating_add(p.duration, moved),
+                                                                     partner.row, p.start});
     }
     return result;
 }

@@ -374,7 +374,10 @@ void set_clip_audio_and_publish(WorkerContext& ctx, const msg::SetClipAudio& m) 
 
 // ------------------------------------------------------------ checked outcomes
 
-void beats_and_publish(WorkerContext& ctx, const std::string& clip_text, bool detect) {
+enum class BeatEdit { Detect, Clear };
+
+void beats_and_publish(WorkerContext& ctx, const std::string& clip_text, BeatEdit edit) {
+    const bool detect = edit == BeatEdit::Detect;
     const std::string_view word = detect ? "detect-beats" : "clear-beats";
     const auto clip = parse_clip(word, clip_text);
     if (!clip) return;
@@ -517,6 +520,8 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+// Every request of this family is served (true); any other is left for the
+// next family of handlers.
 bool serve_clip_property(WorkerContext& ctx, WorkerMsg& message) {
     return std::visit(
         Overloaded{
@@ -535,8 +540,8 @@ bool serve_clip_property(WorkerContext& ctx, WorkerMsg& message) {
             [&](msg::SetSpeedCurve& m) { return set_speed_curve_and_publish(ctx, m.clip_id, m.curve), true; },
             [&](msg::SetSpeedCurvePoint& m) { return set_speed_curve_point_and_publish(ctx, m), true; },
             [&](msg::SetDenoise& m) { return set_denoise_and_publish(ctx, m), true; },
-            [&](msg::DetectBeats& m) { return beats_and_publish(ctx, m.clip_id, true), true; },
-            [&](msg::ClearBeats& m) { return beats_and_publish(ctx, m.clip_id, false), true; },
+            [&](msg::DetectBeats& m) { return beats_and_publish(ctx, m.clip_id, BeatEdit::Detect), true; },
+            [&](msg::ClearBeats& m) { return beats_and_publish(ctx, m.clip_id, BeatEdit::Clear), true; },
             [&](msg::DuckUnderVoice& m) { return duck_under_voice_and_publish(ctx, m), true; },
             [&](msg::SetTrackFlag& m) { return set_track_flag_and_publish(ctx, m), true; },
             [&](msg::SetCanvas& m) { return set_canvas_and_publish(ctx, m), true; },

@@ -34,15 +34,16 @@ protected:
 };
 
 TEST_F(KeyframeTest, SingleKeyframesLandAtClipRelativeTicks) {
+    const auto depth = undo_depth(engine());
     serve_all({set(40, P::Opacity, models::ParamValue::scalar(0.25f))});
     EXPECT_EQ(
         at(40),
         (std::vector<KeyframeAtTick>{{models::ParamValue::scalar(0.25f), P::Opacity, models::Easing::ease_in()}}));
-    EXPECT_EQ(undo_depth(engine()), 1u);
+    EXPECT_EQ(undo_depth(engine()), depth + 1);
 
     serve_all({msg::RemoveParamKeyframe{text, 40, P::Opacity}});
     EXPECT_TRUE(at(40).empty());
-    EXPECT_EQ(undo_depth(engine()), 2u);
+    EXPECT_EQ(undo_depth(engine()), depth + 2);
 
     // A clip that is not there reaches the engine, whose error is logged.
     const auto projections = sink_->projections().size();

@@ -45,9 +45,9 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages);
 // Serves one message that is not coalesced.
 void dispatch(WorkerContext& ctx, WorkerMsg message);
 
-// Hands a request to its handler group; one whose handler is not built yet
-// (session, clip property and keyframe handlers) is logged as not handled
-// and otherwise ignored.
+// Hands a request to its handler group (placement and clipboard, session,
+// clip property and keyframe handlers); one that no group serves is logged
+// as not handled and otherwise ignored.
 void serve_pending_handler(WorkerContext& ctx, WorkerMsg message);
 
 }  // namespace morvane::ui::preview_worker

@@ -12,7 +12,10 @@ Text {
 
     color: AppStore.theme.text_primary
     textFormat: Text.PlainText
-    font.family: mono ? AppStore.theme.typography.mono_family : AppStore.theme.typography.font_family
+    // An empty interface family means the platform's default font.
+    font.family: mono ? AppStore.theme.typography.mono_family
+                      : (AppStore.theme.typography.font_family !== "" ? AppStore.theme.typography.font_family
+                                                                       : Qt.application.font.family)
     font.pixelSize: text_style.size
     font.weight: text_style.weight
     font.italic: text_style.italic

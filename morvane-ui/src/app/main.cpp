@@ -39,7 +39,7 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     const QByteArray text = file.readAll();
     auto project = morvane::models::load_project_text(std::string_view(text.constData(), text.size()));
     if (!project) {
-        fail(QStringLiteral("cannot load %1").arg(path));
+        fail(QStringLiteral("cannot load %1: %2").arg(path, QString::fromStdString(project.error().message())));
         return false;
     }
     auto rows = morvane::ui::projection::project_to_ui(*project, {}, {}, {}, {});

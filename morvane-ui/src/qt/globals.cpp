@@ -1,5 +1,6 @@
 #include "morvane/ui/qt/globals.hpp"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <climits>
 
@@ -100,6 +101,11 @@ T* singleton(QQmlEngine& engine, const char* name) {
 }  // namespace
 
 Globals globals_of(QQmlEngine& engine) {
+    // The module's types exist once an engine imported it: import it from
+    // the program's resources before looking the singletons up.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent importer(&engine);
+    importer.setData(QByteArrayLiteral("import QtQml\nimport Morvane\nQtObject {}\n"), QUrl());
     Globals globals;
     globals.agent_store = singleton<AgentStore>(engine, "AgentStore");
     globals.app_state = singleton<AppState>(engine, "AppState");

@@ -38,8 +38,9 @@ struct Globals {
     WindowBackend* window_backend = nullptr;
 };
 
-// The engine's globals, created now if they were not yet; a pointer is null
-// only when the Morvane module is not linked into the program.
+// The engine's globals, created now if they were not yet. Adds the
+// program's resources to the engine's import path, where the module lives; a
+// pointer is null only when the module is not linked into the program.
 Globals globals_of(QQmlEngine& engine);
 
 }  // namespace morvane::ui::qt

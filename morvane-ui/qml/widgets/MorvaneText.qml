@@ -5,6 +5,8 @@ import Morvane
 // active theme unless the embedding component binds its own. Text is always
 // shown as written: names, paths and model replies never render as markup.
 Text {
+    id: morvane_text
+
     // Font size, weight and italic flag; set a theme style, not the font.
     property type_style text_style: AppStore.theme.typography.body
     // The theme's monospace family instead of the interface family.
@@ -12,10 +14,12 @@ Text {
 
     color: AppStore.theme.text_primary
     textFormat: Text.PlainText
-    // An empty interface family means the platform's default font.
-    font.family: mono ? AppStore.theme.typography.mono_family
-                      : (AppStore.theme.typography.font_family !== "" ? AppStore.theme.typography.font_family
-                                                                       : Qt.application.font.family)
+    // An empty interface family leaves the platform's default font alone.
+    Binding on font.family {
+        when: morvane_text.mono || AppStore.theme.typography.font_family !== ""
+        value: morvane_text.mono ? AppStore.theme.typography.mono_family : AppStore.theme.typography.font_family
+        restoreMode: Binding.RestoreBindingOrValue
+    }
     font.pixelSize: text_style.size
     font.weight: text_style.weight
     font.italic: text_style.italic

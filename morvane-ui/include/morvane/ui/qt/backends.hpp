@@ -37,8 +37,6 @@ public:
     // Installers, one per callback, named on_ + the callback's name.
     void on_set_canvas(Callback<void(int, const QColor&)>::Handler handler) { set_canvas_.install(std::move(handler)); }
 
-signals:
-
 private:
     Callback<void(int, const QColor&)> set_canvas_;
 };
@@ -108,8 +106,6 @@ public:
         snap_clip_start_.install(std::move(handler));
     }
 
-signals:
-
 private:
     Callback<QList<GroupGhost>(const SequenceRow&, const QStringList&)> group_floaters_;
     Callback<ClipDragResolution(const SequenceRow&, const QString&, const QString&, int, int, int, int, bool)>
@@ -169,8 +165,6 @@ public:
     void on_set_transition(Callback<void(const QString&, int)>::Handler handler) {
         set_transition_.install(std::move(handler));
     }
-
-signals:
 
 private:
     RowListModel* effect_catalog_;
@@ -504,8 +498,6 @@ public:
     void on_retime(Callback<void(const QString&, int, int)>::Handler handler) { retime_.install(std::move(handler)); }
     void on_ticks(Callback<QList<int>(const ClipRow&)>::Handler handler) { ticks_.install(std::move(handler)); }
 
-signals:
-
 private:
     Callback<void(const QString&, int)> remove_at_;
     Callback<void(const QString&, int, int)> retime_;
@@ -636,8 +628,6 @@ public:
         zoom_to_.install(std::move(handler));
     }
 
-signals:
-
 private:
     Callback<PreviewView(float, float, float, float, float, float, float)> clamp_view_;
     Callback<PreviewHit(const SequenceRow&, int, float, float, float, float, float, float, float)> hit_test_;
@@ -682,8 +672,6 @@ public:
     void on_ticks(Callback<QList<RulerTick>(float, float, float, int, int)>::Handler handler) {
         ticks_.install(std::move(handler));
     }
-
-signals:
 
 private:
     Callback<QList<RulerTick>(float, float, float, int, int)> ticks_;
@@ -745,8 +733,6 @@ public:
                                                  bool)>::Handler handler) {
         toggle_clip_.install(std::move(handler));
     }
-
-signals:
 
 private:
     Callback<bool(const QStringList&, const QString&)> contains_;
@@ -961,8 +947,6 @@ public:
         sequence_duration_.install(std::move(handler));
     }
 
-signals:
-
 private:
     Callback<QString(int, int, int, bool)> format_timecode_;
     Callback<SequenceDuration(const SequenceRow&)> sequence_duration_;
@@ -996,8 +980,6 @@ public:
     void on_transport_play(Callback<void(int, int, int)>::Handler handler) {
         transport_play_.install(std::move(handler));
     }
-
-signals:
 
 private:
     Callback<int(int, int, int, int, int, int, int)> playback_tick_;

@@ -1,7 +1,5 @@
-// The two size rules of frame rendering and the two placement formulas. The
-// preview viewport's hit-testing calls the placements too, so every float
-// step here runs in 32-bit floats in one fixed order: a click must land on
-// exactly the pixels the compositor drew.
+// The two size rules of frame rendering: the composite canvas and the
+// preview's scaled size.
 
 #include "morvane/engine/composite.hpp"
 
@@ -17,7 +15,6 @@ namespace {
 constexpr std::uint32_t kDefaultCanvasWidth = 1920;
 constexpr std::uint32_t kDefaultCanvasHeight = 1080;
 constexpr std::uint32_t kPreviewMaxLines = 720;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Odd sides grow by one pixel; the largest u32 (odd) stays even by losing one
 // instead of wrapping to 0.
@@ -25,33 +22,6 @@ std::uint32_t even_up(std::uint64_t side) {
     constexpr std::uint64_t max_even = std::numeric_limits<std::uint32_t>::max() - 1;
     if (side >= max_even) return static_cast<std::uint32_t>(max_even);
     return static_cast<std::uint32_t>(side + (side & 1));
-}
-
-compositor::LayerPlacement place(const models::ClipTransform& transform, float width, float height,
-                                 std::pair<std::uint32_t, std::uint32_t> canvas) {
-    const float canvas_w = static_cast<float>(canvas.first);
-    const float canvas_h = static_cast<float>(canvas.second);
-    const float base_x = canvas_w * 0.5f + transform.position.x * canvas_w;
-    const float base_y = canvas_h * 0.5f + transform.position.y * canvas_h;
-    const float ox = (0.5f - transform.anchor_point.x) * width;
-    const float oy = (0.5f - transform.anchor_point.y) * height;
-    const float theta = transform.rotation * kDegreesToRadians;
-    const float c = std::cos(theta);
-    const float s = std::sin(theta);
-    float center_x = base_x + c * ox - s * oy;
-    float center_y = base_y + s * ox + c * oy;
-    // Unrotated layers start on a whole pixel, so an unscaled picture maps
-    // texels to pixels one to one instead of blurring across two.
-    if (transform.rotation == 0.0f) {
-        center_x = std::round(center_x - width * 0.5f) + width * 0.5f;
-        center_y = std::round(center_y - height * 0.5f) + height * 0.5f;
-    }
-    return compositor::LayerPlacement{
-        .center = {center_x, center_y},
-        .size = {width, height},
-        .rotation = theta,
-        .opacity = std::clamp(transform.opacity, 0.0f, 1.0f),
-    };
 }
 
 }  // namespace
@@ -119,28 +89,6 @@ std::pair<std::uint32_t, std::uint32_t> preview_scaled_dims(std::uint32_t width,
     }
     if (x <= 2) x = 2;
     return {even_up(x), kPreviewMaxLines};
-}
-
-compositor::LayerPlacement cropped_layer_placement(const models::ClipTransform& transform, std::uint32_t frame_width,
-                                                   std::uint32_t frame_height, const models::CropRect& crop,
-                                                   std::pair<std::uint32_t, std::uint32_t> canvas) {
-    const float cw = crop.w * static_cast<float>(frame_width);
-    const float ch = crop.h * static_cast<float>(frame_height);
-    float fit = 1.0f;
-    if (cw > 0.0f && ch > 0.0f) {
-        // fmin ignores a NaN operand.
-        fit = std::fmin(static_cast<float>(canvas.first) / cw, static_cast<float>(canvas.second) / ch);
-    }
-    const float k = fit * transform.scale;
-    return place(transform, cw * k, ch * k, canvas);
-}
-
-compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform, std::uint32_t raster_width,
-                                                     std::uint32_t raster_height, const models::CropRect& crop,
-                                                     std::pair<std::uint32_t, std::uint32_t> canvas) {
-    const float w = static_cast<float>(raster_width) * crop.w * transform.scale;
-    const float h = static_cast<float>(raster_height) * crop.h * transform.scale;
-    return place(transform, w, h, canvas);
 }
 
 }  // namespace morvane::engine::composite

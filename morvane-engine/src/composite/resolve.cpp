@@ -10,6 +10,7 @@
 #include "morvane/decoder/video/scale.hpp"
 #include "morvane/engine/frame.hpp"
 #include "morvane/models/effects.hpp"
+#include "morvane/models/layer_placement.hpp"
 #include "morvane/models/track.hpp"
 #include "morvane/support/log.hpp"
 
@@ -159,8 +160,10 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
                                                 : clip.transform.sample_at(a);
     std::vector<compositor::LayerEffect> effects = layer_effects(clip, a);
 
-    auto finish = [&](compositor::LayerContent content, compositor::LayerPlacement placement,
+    auto finish = [&](compositor::LayerContent content, const models::LayerPlacement& placed,
                       std::array<float, 4> uv_rect) -> std::optional<compositor::CompositeLayer> {
+        const compositor::LayerPlacement placement{
+            .center = placed.center, .size = placed.size, .rotation = placed.rotation, .opacity = placed.opacity};
         compositor::CompositeLayer layer{.content = std::move(content), .placement = placement, .uv_rect = uv_rect};
         return std::move(layer).with_effects(std::move(effects));
     };
@@ -170,7 +173,8 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
         if (source != nullptr && source->is_image) {
             auto still = decoders.still(media->media, source->path);
             if (!still) return std::unexpected(std::move(still.error()));
-            const auto placement = cropped_layer_placement(transform, still->width, still->height, clip.crop, canvas);
+            const auto placement =
+                models::cropped_layer_placement(transform, still->width, still->height, clip.crop, canvas);
             return finish(shared_rgba(std::move(still->rgba), still->width, still->height), placement,
                           uv_rect_of(clip));
         }
@@ -180,13 +184,14 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
         if (sources.pixel_path == PixelPath::LegacyCpu) {
             auto rgba = legacy_decoded_to_rgba(*frame);
             if (!rgba) return std::unexpected(std::move(rgba.error()));
-            const auto placement = cropped_layer_placement(transform, rgba->width, rgba->height, clip.crop, canvas);
+            const auto placement =
+                models::cropped_layer_placement(transform, rgba->width, rgba->height, clip.crop, canvas);
             auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->data));
             return finish(shared_rgba(std::move(bytes), rgba->width, rgba->height), placement, uv_rect_of(clip));
         }
         auto yuv = decoded_to_yuv_layer(std::move(*frame));
         if (!yuv) return std::unexpected(std::move(yuv.error()));
-        const auto placement = cropped_layer_placement(transform, yuv->width, yuv->height, clip.crop, canvas);
+        const auto placement = models::cropped_layer_placement(transform, yuv->width, yuv->height, clip.crop, canvas);
         return finish(std::move(*yuv), placement, uv_rect_of(clip));
     }
 
@@ -196,7 +201,8 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
             : *clip.content.as_generated();
 
     if (const auto* solid = generator.get_if<models::Generator::SolidColor>()) {
-        const auto placement = cropped_layer_placement(transform, canvas_width, canvas_height, clip.crop, canvas);
+        const auto placement =
+            models::cropped_layer_placement(transform, canvas_width, canvas_height, clip.crop, canvas);
         return finish(compositor::Solid{solid->rgba}, placement, {0.0f, 0.0f, 1.0f, 1.0f});
     }
     if (generator.holds<models::Generator::Text>() || generator.holds<models::Generator::Shape>()) {
@@ -208,7 +214,8 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
             log::debug(kTarget, "generator produced no raster", {log::field("generator", models::debug(generator))});
             return std::nullopt;
         }
-        const auto placement = generator_layer_placement(transform, entry->width, entry->height, clip.crop, canvas);
+        const auto placement =
+            models::generator_layer_placement(transform, entry->width, entry->height, clip.crop, canvas);
         return finish(shared_rgba(std::move(entry->pixels), entry->width, entry->height), placement, uv_rect_of(clip));
     }
     if (generator.holds<models::Generator::Adjustment>()) {

@@ -45,9 +45,9 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages);
 // Serves one message that is not coalesced.
 void dispatch(WorkerContext& ctx, WorkerMsg message);
 
-// The one place for requests whose handlers are not built yet: the clip
-// placement, removal, clipboard, session, clip property and keyframe
-// handlers. Each is logged as not handled and otherwise ignored.
-void serve_pending_handler(WorkerContext& ctx, const WorkerMsg& message);
+// Hands the request to its handler; requests whose handlers are not built
+// yet (clip placement, removal, clipboard) are logged as not handled and
+// otherwise ignored.
+void serve_pending_handler(WorkerContext& ctx, WorkerMsg message);
 
 }  // namespace morvane::ui::preview_worker

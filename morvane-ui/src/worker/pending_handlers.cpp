@@ -1,11 +1,13 @@
 #include "loop.hpp"
 #include "morvane/support/log.hpp"
+#include "session_handlers.hpp"
 
 #include <fmt/format.h>
 
 namespace morvane::ui::preview_worker {
 
-void serve_pending_handler(WorkerContext& /*ctx*/, const WorkerMsg& message) {
+void serve_pending_handler(WorkerContext& ctx, WorkerMsg message) {
+    if (serve_session_handler(ctx, message)) return;
     support::log::warn(kLogTarget, fmt::format("{} not handled yet", variant_name(message)));
 }
 

@@ -36,6 +36,7 @@ public:
         return record(recent_, std::move(rows));
     }
     PostResult post_save_finished(bool ok) override { return record(saves_, ok); }
+    PostResult post_transform_revision_bump() override { return record(transform_bumps_, 1); }
 
     // Later posts fail as when the event loop is gone.
     void close() {
@@ -46,6 +47,11 @@ public:
     std::vector<ProjectionUpdate> projections() const { return copy(projections_); }
     std::vector<compositor::RgbaFrame> frames() const { return copy(frames_); }
     std::vector<ExportState> exports() const { return copy(exports_); }
+    std::vector<std::string> errors() const { return copy(errors_); }
+    std::size_t epoch_bumps() const { return copy(epochs_).size(); }
+    std::vector<std::vector<RecentProject>> recent() const { return copy(recent_); }
+    std::vector<bool> saves() const { return copy(saves_); }
+    std::size_t transform_bumps() const { return copy(transform_bumps_).size(); }
 
     // Waits until the predicate over the export states holds.
     bool wait_exports(const std::function<bool(const std::vector<ExportState>&)>& done,
@@ -81,6 +87,7 @@ private:
     std::vector<int> epochs_;
     std::vector<std::vector<RecentProject>> recent_;
     std::vector<bool> saves_;
+    std::vector<int> transform_bumps_;
 };
 
 inline ai::wire::WireCommand wire_command(std::string_view tool, nlohmann::json arguments) {

@@ -1,7 +1,8 @@
 #pragma once
 // What is on screen at one instant of the timeline: the ordered layers the
-// compositor draws, bottom first, and the size and placement rules that the
-// preview viewport's hit-testing shares with rendering.
+// compositor draws, bottom first, and the canvas size rules. The placement
+// rules live in the model (morvane/models/layer_placement.hpp), where the
+// preview viewport's hit-testing shares them.
 
 #include "morvane/compositor/layer.hpp"
 #include "morvane/decoder/video/frame.hpp"
@@ -44,17 +45,6 @@ std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Proj
 
 // A picture size capped at 720 lines, both sides even.
 std::pair<std::uint32_t, std::uint32_t> preview_scaled_dims(std::uint32_t width, std::uint32_t height);
-
-// Where a (cropped) picture lands on the canvas: fitted into the canvas
-// keeping its aspect, then scaled, anchored, rotated and snapped.
-compositor::LayerPlacement cropped_layer_placement(const models::ClipTransform& transform, std::uint32_t frame_width,
-                                                   std::uint32_t frame_height, const models::CropRect& crop,
-                                                   std::pair<std::uint32_t, std::uint32_t> canvas);
-
-// Where a generator raster lands: drawn at its own pixel size, never fitted.
-compositor::LayerPlacement generator_layer_placement(const models::ClipTransform& transform, std::uint32_t raster_width,
-                                                     std::uint32_t raster_height, const models::CropRect& crop,
-                                                     std::pair<std::uint32_t, std::uint32_t> canvas);
 
 // What layers are resolved from, borrowed for one call.
 struct LayerSources {

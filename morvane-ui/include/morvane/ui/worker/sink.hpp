@@ -89,6 +89,9 @@ public:
     virtual PostResult post_session_epoch_bump() = 0;
     virtual PostResult post_recent_projects(std::vector<RecentProject> rows) = 0;
     virtual PostResult post_save_finished(bool ok) = 0;
+    // A transform edit changed keyframes, so the inspector reads its
+    // keyframe marks again.
+    virtual PostResult post_transform_revision_bump() = 0;
 };
 
 // The playback mixer's side: after every edit it receives the project it has

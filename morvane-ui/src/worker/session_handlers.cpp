@@ -1,0 +1,355 @@
+#include "session_handlers.hpp"
+
+#include "engine_access.hpp"
+#include "morvane/support/log.hpp"
+#include "morvane/support/utf8.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace morvane::ui::preview_worker {
+namespace {
+
+namespace log = support::log;
+namespace fs = std::filesystem;
+using commands::EditCommand;
+using commands::ProjectCommand;
+using engine::ApplyOutcome;
+
+std::string path_text(const fs::path& path) { return support::utf8_lossy(path.native()); }
+
+bool present_on_disk(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status);
+}
+
+ThumbKind thumb_kind(const models::MediaSource& media) {
+    if (media.is_image) return ThumbKind::Image;
+    if (media.width == 0 && media.has_audio) return ThumbKind::Audio;
+    return ThumbKind::Video;
+}
+
+void register_media(const WorkerSinks& sinks, const models::MediaSource& media) {
+    if (!sinks.media) return;
+    sinks.media->request_thumbnail(media.path, media.id, thumb_kind(media));
+    sinks.media->register_strips(media.id, media.path);
+}
+
+// The pool by ascending id: the same order on every run, whatever the map's.
+std::vector<const models::MediaSource*> pool_in_order(const models::Project& project) {
+    std::vector<const models::MediaSource*> pool;
+    for (const models::MediaSource& media : project.media_iter()) pool.push_back(&media);
+    std::ranges::sort(pool, {}, [](const models::MediaSource* media) { return media->id.value(); });
+    return pool;
+}
+
+void register_present_media(const engine::Engine& engine, const WorkerSinks& sinks) {
+    for (const models::MediaSource* media : pool_in_order(project_of(engine))) {
+        if (present_on_disk(media->path)) register_media(sinks, *media);
+    }
+}
+
+std::expected<ApplyOutcome, engine::EngineError> apply_project(engine::Engine& engine, ProjectCommand command) {
+    return engine.apply(EditCommand(std::move(command)));
+}
+
+// The file name a folder relink looks for. A name that could lead out of
+// the chosen folder (".", "..", or one holding a separator, as a path
+// written on another system may) is no name at all.
+std::optional<fs::path> relink_name(const fs::path& stored) {
+    const fs::path name = stored.filename();
+    const std::string& text = name.native();
+    if (text.empty() || text == "." || text == "..") return std::nullopt;
+    if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) return std::nullopt;
+    return name;
+}
+
+void import_and_publish(WorkerContext& ctx, const msg::Import& m) {
+    const std::string path = path_text(m.path);
+    auto applied = apply_project(ctx.engine, ProjectCommand::Import{m.path.string()});
+    if (!applied) {
+        log::error(kLogTarget, fmt::format("import failed: {}", applied.error().message()), {log::field("path", path)});
+        return;
+    }
+    const auto* imported = applied->get_if<ApplyOutcome::Imported>();
+    if (imported == nullptr) {
+        log::error(kLogTarget, fmt::format("unexpected import outcome: {}", engine::debug(*applied)),
+                   {log::field("path", path)});
+        return;
+    }
+    const models::Project& project = project_of(ctx.engine);
+    log::info(kLogTarget, "imported media into pool",
+              {log::field("media", imported->media.value()), log::field("path", path),
+               log::field("pool", project.media_pool.size())});
+    if (const models::MediaSource* media = project.media(imported->media)) register_media(ctx.sinks, *media);
+    publish_projection(ctx.engine, ctx.sinks);
+}
+
+void new_project_and_publish(WorkerContext& ctx) {
+    ctx.engine.new_session();
+    ctx.autosave.begin_session();
+    log::info(kLogTarget, "new session");
+    publish_projection(ctx.engine, ctx.sinks);
+    bump_session_epoch(ctx.sinks);
+}
+
+void open_project_and_publish(WorkerContext& ctx, const msg::OpenProject& m) {
+    const std::string path = path_text(m.path);
+    auto applied = apply_project(ctx.engine, ProjectCommand::Load{m.path.string()});
+    if (!applied) {
+        log::error(kLogTarget, fmt::format("open failed: {}", applied.error().message()), {log::field("path", path)});
+        publish_session_error(ctx.sinks, fmt::format("Couldn't open {}: {}", path, applied.error().message()));
+        return;
+    }
+    if (applied->get_if<ApplyOutcome::Loaded>() == nullptr) {
+        log::error(kLogTarget, fmt::format("unexpected open outcome: {}", engine::debug(*applied)),
+                   {log::field("path", path)});
+        return;
+    }
+    ctx.autosave.begin_session();
+    log::info(kLogTarget, "opened project",
+              {log::field("path", path), log::field("pool", project_of(ctx.engine).media_pool.size())});
+    register_present_media(ctx.engine, ctx.sinks);
+    note_recent_project(ctx.sinks, ctx.paths.recent_file, m.path);
+    publish_projection(ctx.engine, ctx.sinks);
+    bump_session_epoch(ctx.sinks);
+}
+
+void save_project_and_publish(WorkerContext& ctx, const msg::SaveProject& m) {
+    std::optional<fs::path> target = m.path;
+    if (!target) target = project_path_of(ctx.engine);
+    if (!target) {
+        log::error(kLogTarget, "save requested with no target path and no current project path");
+        notify_save_finished(ctx.sinks, false);
+        return;
+    }
+    const std::string path = path_text(*target);
+    auto applied = apply_project(ctx.engine, ProjectCommand::Save{target->string()});
+    if (!applied) {
+        log::error(kLogTarget, fmt::format("save failed: {}", applied.error().message()), {log::field("path", path)});
+        publish_session_error(ctx.sinks,
+                              fmt::format("Couldn't save the project to {}: {}", path, applied.error().message()));
+        notify_save_finished(ctx.sinks, false);
+        return;
+    }
+    if (applied->get_if<ApplyOutcome::Saved>() == nullptr) {
+        log::error(kLogTarget, fmt::format("unexpected save outcome: {}", engine::debug(*applied)),
+                   {log::field("path", path)});
+        notify_save_finished(ctx.sinks, false);
+        return;
+    }
+    log::info(kLogTarget, "project saved", {log::field("path", path)});
+    note_recent_project(ctx.sinks, ctx.paths.recent_file, *target);
+    publish_projection(ctx.engine, ctx.sinks);
+    notify_save_finished(ctx.sinks, true);
+}
+
+void relink_media_and_publish(WorkerContext& ctx, const msg::RelinkMedia& m) {
+    const auto media = parse_typed_id<models::MediaId>(m.media_id);
+    if (!media) {
+        log::error(kLogTarget, "relink ignored: unparsable media id", {log::field("media", m.media_id)});
+        return;
+    }
+    const std::string path = path_text(m.path);
+    auto applied = apply_project(ctx.engine, ProjectCommand::Relink{*media, m.path.string()});
+    if (!applied) {
+        log::error(kLogTarget, fmt::format("relink failed: {}", applied.error().message()), {log::field("path", path)});
+        publish_session_error(ctx.sinks, fmt::format("Couldn't relink to {}: {}", path, applied.error().message()));
+        return;
+    }
+    const auto* relinked = applied->get_if<ApplyOutcome::Relinked>();
+    if (relinked == nullptr) {
+        log::error(kLogTarget, fmt::format("unexpected relink outcome: {}", engine::debug(*applied)),
+                   {log::field("path", path)});
+        return;
+    }
+    log::info(kLogTarget, "relinked media", {log::field("media", relinked->media.value()), log::field("path", path)});
+    if (const models::MediaSource* source = project_of(ctx.engine).media(relinked->media)) {
+        register_media(ctx.sinks, *source);
+    }
+    publish_projection(ctx.engine, ctx.sinks);
+}
+
+void relink_folder_and_publish(WorkerContext& ctx, const msg::RelinkFolder& m) {
+    const std::string folder = path_text(m.folder);
+    std::vector<std::pair<models::MediaId, fs::path>> candidates;
+    for (const models::MediaSource* media : pool_in_order(project_of(ctx.engine))) {
+        if (present_on_disk(media->path)) continue;
+        const auto name = relink_name(media->path);
+        if (!name) continue;
+        fs::path candidate = m.folder / *name;
+        if (present_on_disk(candidate)) candidates.emplace_back(media->id, std::move(candidate));
+    }
+    if (candidates.empty()) {
+        publish_session_error(ctx.sinks, fmt::format("No missing media files were found in {}. Pick individual files "
+                                                     "or choose a folder that contains them.",
+                                                     folder));
+        return;
+    }
+
+    std::size_t count = 0;
+    for (const auto& [media, candidate] : candidates) {
+        const std::string path = path_text(candidate);
+        auto applied = apply_project(ctx.engine, ProjectCommand::Relink{media, candidate.string()});
+        if (!applied) {
+            log::error(kLogTarget, fmt::format("folder relink failed: {}", applied.error().message()),
+                       {log::field("path", path)});
+            continue;
+        }
+        if (applied->get_if<ApplyOutcome::Relinked>() == nullptr) {
+            log::error(kLogTarget, fmt::format("unexpected relink outcome: {}", engine::debug(*applied)),
+                       {log::field("path", path)});
+            continue;
+        }
+        ++count;
+        if (const models::MediaSource* source = project_of(ctx.engine).media(media)) {
+            register_media(ctx.sinks, *source);
+        }
+    }
+    if (count == 0) return;
+    log::info(kLogTarget, "relinked media from folder", {log::field("count", count), log::field("folder", folder)});
+    publish_projection(ctx.engine, ctx.sinks);
+}
+
+void restore_autosave_and_publish(WorkerContext& ctx, const msg::RestoreAutosave& m) {
+    const std::string slot = path_text(m.slot);
+    // The project path comes from the slot's metadata file, which anything
+    // able to write the autosave directory could have edited: saving must
+    // never go to a relative place or overwrite a file that is not a
+    // project.
+    std::optional<fs::path> source = m.source;
+    if (source && !(source->is_absolute() && source->extension() == ".morvane")) {
+        log::warn(kLogTarget, "restore: recorded project path ignored",
+                  {log::field("autosave", slot), log::field("source", path_text(*source))});
+        source.reset();
+    }
+    if (auto restored = ctx.engine.restore_session(m.slot, std::move(source)); !restored) {
+        log::error(kLogTarget, fmt::format("restore failed: {}", restored.error().message()),
+                   {log::field("autosave", slot)});
+        publish_session_error(
+            ctx.sinks, fmt::format("Couldn't restore the recovered project {}: {}", slot, restored.error().message()));
+        return;
+    }
+    log::info(kLogTarget, "restored autosave",
+              {log::field("autosave", slot), log::field("pool", project_of(ctx.engine).media_pool.size())});
+    register_present_media(ctx.engine, ctx.sinks);
+    ctx.autosave.begin_session();
+    ctx.autosave.adopt(m.slot, revision_of(ctx.engine));
+    publish_projection(ctx.engine, ctx.sinks);
+    bump_session_epoch(ctx.sinks);
+}
+
+void forget_media(const WorkerSinks& sinks, models::MediaId media) {
+    if (sinks.media) sinks.media->forget_thumbnail(media);
+}
+
+void remove_media_and_publish(WorkerContext& ctx, const msg::RemoveMedia& m) {
+    const auto media = parse_typed_id<models::MediaId>(m.media_id);
+    if (!media) {
+        log::error(kLogTarget, "delete-media ignored: unparsable media id", {log::field("media", m.media_id)});
+        return;
+    }
+    engine::Engine& engine = ctx.engine;
+    if (project_of(engine).media(*media) == nullptr) {
+        log::error(kLogTarget, "delete-media ignored: not in the pool", {log::field("media_id", media->value())});
+        return;
+    }
+
+    if (!m.remove_clips) {
+        auto applied = apply_project(engine, ProjectCommand::RemoveMedia{*media});
+        if (!applied) {
+            log::error(kLogTarget, fmt::format("remove media failed: {}", applied.error().message()),
+                       {log::field("media_id", media->value())});
+            publish_session_error(ctx.sinks, fmt::format("Couldn't remove the media: {}", applied.error().message()));
+            return;
+        }
+        if (applied->get_if<ApplyOutcome::RemovedMedia>() == nullptr) {
+            log::error(kLogTarget, fmt::format("unexpected remove-media outcome: {}", engine::debug(*applied)),
+                       {log::field("media_id", media->value())});
+            return;
+        }
+        log::info(kLogTarget, "removed media from pool", {log::field("media", media->value())});
+        forget_media(ctx.sinks, *media);
+        publish_projection(engine, ctx.sinks);
+        return;
+    }
+
+    std::vector<std::pair<models::ClipId, models::TrackId>> users;
+    for (const models::Track* track : project_of(engine).timeline.tracks_ordered()) {
+        for (const models::Clip* clip : track->clips_ordered()) {
+            const auto* content = clip->content.as_media();
+            if (content != nullptr && content->media == *media) users.emplace_back(clip->id, track->id);
+        }
+    }
+
+    engine.begin_group();
+    for (const auto& [clip, track] : users) {
+        if (auto removed = apply_edit(engine, EditCommand::RemoveClip{clip}); !removed) {
+            log::error(kLogTarget, fmt::format("remove referencing clip failed: {}", removed.error()),
+                       {log::field("clip_id", clip.value())});
+            engine.rollback_group();
+            publish_projection(engine, ctx.sinks);
+            return;
+        }
+    }
+    if (auto removed = apply_project(engine, ProjectCommand::RemoveMedia{*media}); !removed) {
+        log::error(kLogTarget, fmt::format("remove media failed after clearing clips: {}", removed.error().message()),
+                   {log::field("media_id", media->value())});
+        engine.rollback_group();
+        publish_projection(engine, ctx.sinks);
+        return;
+    }
+    std::vector<models::TrackId> tracks;
+    for (const auto& entry : users) tracks.push_back(entry.second);
+    std::ranges::sort(tracks, {}, &models::TrackId::value);
+    tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+    for (const models::TrackId track : tracks) remove_track_if_empty(engine, track);
+    engine.commit_group();
+
+    log::info(kLogTarget, "removed media and its referencing clips",
+              {log::field("media_id", media->value()), log::field("clips", users.size())});
+    forget_media(ctx.sinks, *media);
+    publish_projection(engine, ctx.sinks);
+}
+
+}  // namespace
+
+bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
+    return std::visit(
+        [&]<class M>(M& m) {
+            (void)m;  // not every request carries something to read
+            if constexpr (std::is_same_v<M, msg::Import>) {
+                import_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::NewProject>) {
+                new_project_and_publish(ctx);
+            } else if constexpr (std::is_same_v<M, msg::OpenProject>) {
+                open_project_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::SaveProject>) {
+                save_project_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::RelinkMedia>) {
+                relink_media_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::RelinkFolder>) {
+                relink_folder_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::RestoreAutosave>) {
+                restore_autosave_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::RemoveMedia>) {
+                remove_media_and_publish(ctx, m);
+            } else {
+                return false;
+            }
+            return true;
+        },
+        message.value);
+}
+
+bool serve_session_handler(WorkerContext& ctx, WorkerMsg& message) {
+    return serve_media_session(ctx, message) || serve_clip_property(ctx, message) || serve_keyframe(ctx, message);
+}
+
+}  // namespace morvane::ui::preview_worker

@@ -1,0 +1,37 @@
+pragma Singleton
+import QtQuick
+
+// The timeline panel's own view state: the clip drag and trim in progress,
+// the marquee, the pointer and the scroll position. Only the interface reads
+// and writes it.
+QtObject {
+    property real drag_dx: 0
+    property real drag_dy: 0
+    property bool drag_drop_requested: false
+    property bool drag_group_active: false
+    property string drag_clip_id: ""
+    property color drag_color: "transparent"
+    property int drag_duration_ticks: 0
+    property string drag_label: ""
+    property int drag_start_tick: 0
+    property string drag_track_id: ""
+    property int drag_track_index: 0
+    property bool marquee_active: false
+    property real marquee_anchor_x: 0
+    property real marquee_anchor_y: 0
+    property real marquee_current_x: 0
+    property real marquee_current_y: 0
+    property real pointer_window_x: 0
+    property real pointer_window_y: 0
+    property real scroll_x: 0
+    property real scroll_y: 0
+    property real trim_dx: 0
+    property bool trim_drop_requested: false
+    property string trim_clip_id: ""
+    property color trim_color: "transparent"
+    property int trim_duration_ticks: 0
+    property bool trim_left_edge: false
+    property int trim_track_index: 0
+    property string trim_track_id: ""
+    property real viewport_width: 0
+}

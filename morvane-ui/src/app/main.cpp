@@ -1,0 +1,122 @@
+// The program's entry. For now it opens the window with the gallery screen;
+// `--screenshot OUT.png` renders the window once, writes it and exits, which
+// is how the interface is checked as the user sees it.
+//
+//   morvane [--project FILE.morvane] [--theme INDEX] [--size WIDTHxHEIGHT] [--screenshot OUT.png]
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "morvane/models/project_file.hpp"
+#include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/rows/projection.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace {
+
+namespace qt = morvane::ui::qt;
+
+void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
+
+// Loads a project file and publishes its rows, as a new session would.
+bool open_project(const QString& path, qt::EditorStore& store) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read %1").arg(path));
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    auto project = morvane::models::load_project_text(std::string_view(text.constData(), text.size()));
+    if (!project) {
+        fail(QStringLiteral("cannot load %1: %2").arg(path, QString::fromStdString(project.error().message())));
+        return false;
+    }
+    auto rows = morvane::ui::projection::project_to_ui(*project, {}, {}, {}, {});
+    const QFileInfo info(path);
+    store.set_project(qt::ProjectRow(std::move(rows)));
+    store.set_project_name(info.completeBaseName());
+    store.set_project_path(info.absoluteFilePath());
+    store.set_has_path(true);
+    store.bump_revision();
+    store.bump_session_epoch();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Morvane"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption screenshot_option(QStringLiteral("screenshot"),
+                                               QStringLiteral("Write the window to this PNG file and exit."),
+                                               QStringLiteral("file"));
+    const QCommandLineOption project_option(QStringLiteral("project"), QStringLiteral("Open this project file."),
+                                            QStringLiteral("file"));
+    const QCommandLineOption theme_option(QStringLiteral("theme"),
+                                          QStringLiteral("Palette: 0 Graphite, 1 Ember, 2 Dark blue."),
+                                          QStringLiteral("index"), QStringLiteral("2"));
+    const QCommandLineOption size_option(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
+                                         QStringLiteral("size"), QStringLiteral("1280x800"));
+    parser.addOptions({screenshot_option, project_option, theme_option, size_option});
+    parser.process(app);
+
+    bool theme_ok = false;
+    const int theme_index = parser.value(theme_option).toInt(&theme_ok);
+    const auto size_match =
+        QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$")).match(parser.value(size_option));
+    if (!theme_ok || !size_match.hasMatch()) {
+        fail(QStringLiteral("bad --theme or --size"));
+        return 2;
+    }
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    const qt::Globals globals = qt::globals_of(*view.engine());
+    globals.app_store->set_theme_index(theme_index);
+    if (parser.isSet(project_option) && !open_project(parser.value(project_option), *globals.editor_store)) return 1;
+
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(size_match.captured(1).toInt(), size_match.captured(2).toInt());
+    view.setColor(globals.app_store->theme().window_background);
+    view.setSource(QUrl(QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& error : view.errors()) fail(error.toString());
+        return 1;
+    }
+
+    if (parser.isSet(screenshot_option)) {
+        const QString out = parser.value(screenshot_option);
+        // The first presented frame shows the laid-out window; grabbing
+        // renders it once more into an image.
+        QObject::connect(
+            &view, &QQuickWindow::frameSwapped, &app,
+            [&view, out] {
+                QTimer::singleShot(0, &view, [&view, out] {
+                    const QImage image = view.grabWindow();
+                    if (image.isNull() || !image.save(out, "PNG")) {
+                        fail(QStringLiteral("cannot write %1").arg(out));
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    QCoreApplication::exit(0);
+                });
+            },
+            Qt::SingleShotConnection);
+    }
+    view.show();
+    return QGuiApplication::exec();
+}

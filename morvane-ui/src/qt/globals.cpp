@@ -1,0 +1,133 @@
+#include "morvane/ui/qt/globals.hpp"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <climits>
+
+namespace morvane::ui::qt {
+
+AgentStore::AgentStore(QObject* parent) : QObject(parent), entries_(new RowListModel(QStringLiteral(""), this)) {}
+
+AppState::AppState(QObject* parent) : QObject(parent) {}
+
+AppStore::AppStore(QObject* parent) : QObject(parent) {}
+
+CanvasBackend::CanvasBackend(QObject* parent) : QObject(parent) {}
+
+DragBackend::DragBackend(QObject* parent) : QObject(parent) {}
+
+EditorStore::EditorStore(QObject* parent)
+    : QObject(parent), recent_projects_(new RowListModel(QStringLiteral("path"), this)) {}
+
+EffectsBackend::EffectsBackend(QObject* parent)
+    : QObject(parent),
+      effect_catalog_(new RowListModel(QStringLiteral("id"), this)),
+      transition_catalog_(new RowListModel(QStringLiteral("id"), this)) {}
+
+ExportBackend::ExportBackend(QObject* parent) : QObject(parent) {}
+
+InspectorBackend::InspectorBackend(QObject* parent) : QObject(parent) {}
+
+KeyframeBackend::KeyframeBackend(QObject* parent) : QObject(parent) {}
+
+PreviewBackend::PreviewBackend(QObject* parent) : QObject(parent) {}
+
+PreviewStore::PreviewStore(QObject* parent) : QObject(parent) {}
+
+RulerBackend::RulerBackend(QObject* parent) : QObject(parent) {}
+
+SelectionBackend::SelectionBackend(QObject* parent) : QObject(parent) {}
+
+SettingsBackend::SettingsBackend(QObject* parent) : QObject(parent) {}
+
+StripBackend::StripBackend(QObject* parent) : QObject(parent) {}
+
+TimelineLib::TimelineLib(QObject* parent) : QObject(parent) {}
+
+TimelineStore::TimelineStore(QObject* parent) : QObject(parent) {}
+
+TransportBackend::TransportBackend(QObject* parent) : QObject(parent) {}
+
+WindowBackend::WindowBackend(QObject* parent) : QObject(parent) {}
+
+void AppStore::set_theme_index(int value) {
+    const int palette = palette_of_index(theme_index_);
+    if (!assign(theme_index_, value)) return;
+    emit theme_index_changed();
+    if (palette_of_index(value) != palette) emit theme_changed();
+}
+
+namespace {
+
+// Two's-complement wrap without signed overflow.
+int wrapped_increment(int value) { return value == INT_MAX ? INT_MIN : value + 1; }
+
+}  // namespace
+
+void EditorStore::bump_revision() {
+    if (revision_ != INT_MAX) set_revision(revision_ + 1);
+}
+
+void EditorStore::bump_session_epoch() { set_session_epoch(wrapped_increment(session_epoch_)); }
+
+void EditorStore::bump_transform_revision() { set_transform_revision(wrapped_increment(transform_revision_)); }
+
+void StripBackend::bump_revision() { set_revision(wrapped_increment(revision_)); }
+
+void TimelineStore::apply_selection(const SelectionUpdate& update) {
+    set_selection_ids(update.ids);
+    set_primary_track_id(update.primary_track);
+    set_primary_clip_id(update.primary);
+}
+
+void ExportBackend::reset_job_state() {
+    set_running(false);
+    set_progress(0.0f);
+    set_frames_done(0);
+    set_frames_total(0);
+    set_finished(false);
+    set_failed(false);
+    set_status_text(QString());
+}
+
+namespace {
+
+template <typename T>
+T* singleton(QQmlEngine& engine, const char* name) {
+    const int type = qmlTypeId(module_uri, module_major_version, 0, name);
+    return type < 0 ? nullptr : engine.singletonInstance<T*>(type);
+}
+
+}  // namespace
+
+Globals globals_of(QQmlEngine& engine) {
+    // The module's types exist once an engine imported it: import it from
+    // the program's resources before looking the singletons up.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent importer(&engine);
+    importer.setData(QByteArrayLiteral("import QtQml\nimport Morvane\nQtObject {}\n"), QUrl());
+    Globals globals;
+    globals.agent_store = singleton<AgentStore>(engine, "AgentStore");
+    globals.app_state = singleton<AppState>(engine, "AppState");
+    globals.app_store = singleton<AppStore>(engine, "AppStore");
+    globals.canvas_backend = singleton<CanvasBackend>(engine, "CanvasBackend");
+    globals.drag_backend = singleton<DragBackend>(engine, "DragBackend");
+    globals.editor_store = singleton<EditorStore>(engine, "EditorStore");
+    globals.effects_backend = singleton<EffectsBackend>(engine, "EffectsBackend");
+    globals.export_backend = singleton<ExportBackend>(engine, "ExportBackend");
+    globals.inspector_backend = singleton<InspectorBackend>(engine, "InspectorBackend");
+    globals.keyframe_backend = singleton<KeyframeBackend>(engine, "KeyframeBackend");
+    globals.preview_backend = singleton<PreviewBackend>(engine, "PreviewBackend");
+    globals.preview_store = singleton<PreviewStore>(engine, "PreviewStore");
+    globals.ruler_backend = singleton<RulerBackend>(engine, "RulerBackend");
+    globals.selection_backend = singleton<SelectionBackend>(engine, "SelectionBackend");
+    globals.settings_backend = singleton<SettingsBackend>(engine, "SettingsBackend");
+    globals.strip_backend = singleton<StripBackend>(engine, "StripBackend");
+    globals.timeline_lib = singleton<TimelineLib>(engine, "TimelineLib");
+    globals.timeline_store = singleton<TimelineStore>(engine, "TimelineStore");
+    globals.transport_backend = singleton<TransportBackend>(engine, "TransportBackend");
+    globals.window_backend = singleton<WindowBackend>(engine, "WindowBackend");
+    return globals;
+}
+
+}  // namespace morvane::ui::qt

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Renders the program's screens with --screenshot on a virtual display and
+# compares each with its reviewed golden image, allowing a few pixels of
+# antialiasing drift. Run it under xvfb-run (CTest does).
+#
+# Usage: screenshot_test.sh PROGRAM GOLDEN_DIR OUT_DIR PROJECT
+# With MORVANE_UPDATE_GOLDENS=1 the renders replace the goldens instead; look
+# at every changed image before committing it.
+set -euo pipefail
+program=$1
+goldens=$2
+out=$3
+project=$4
+mkdir -p "$out"
+
+# Per-pixel colour tolerance, and how many pixels may still differ.
+fuzz=2%
+max_pixels=60
+
+# name, then the program's arguments
+shots=(
+  "gallery_graphite --theme 0 --size 800x600"
+  "gallery_ember --theme 1 --size 800x600"
+  "gallery_dark_blue --theme 2 --size 800x600"
+)
+
+failed=0
+for shot in "${shots[@]}"; do
+  read -r name args <<<"$shot"
+  # shellcheck disable=SC2086  # the arguments are split on purpose
+  QT_QPA_PLATFORM=xcb "$program" --project "$project" $args --screenshot "$out/$name.png"
+  if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
+    cp "$out/$name.png" "$goldens/$name.png"
+    echo "updated $goldens/$name.png"
+    continue
+  fi
+  if [ ! -f "$goldens/$name.png" ]; then
+    echo "no golden for $name; render is $out/$name.png"
+    failed=1
+    continue
+  fi
+  # compare writes the count of differing pixels to stderr.
+  differing=$(compare -metric AE -fuzz "$fuzz" "$goldens/$name.png" "$out/$name.png" "$out/$name.diff.png" 2>&1 || true)
+  differing=${differing%% *}
+  if ! [[ "$differing" =~ ^[0-9]+$ ]] || [ "$differing" -gt "$max_pixels" ]; then
+    echo "$name: $differing pixels differ from the golden (see $out/$name.png and $out/$name.diff.png)"
+    failed=1
+  else
+    echo "$name: $differing pixels differ"
+  fi
+done
+exit "$failed"

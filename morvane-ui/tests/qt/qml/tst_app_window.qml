@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Morvane
 
@@ -374,6 +375,19 @@ Item {
             verify(Qt.colorEqual(win.color, data.fullscreen), "full screen " + win.color);
             compare(win.font.pixelSize, 13);
             compare(win.font.weight, 400);
+        }
+
+        function test_window_flags_follow_the_globals() {
+            AppState.close_pending = false;
+            AppState.fullscreen_preview = true;
+            tryCompare(win, "visibility", Window.FullScreen);
+            AppState.fullscreen_preview = false;
+            tryVerify(() => win.visibility !== Window.FullScreen);
+            verify(!(win.flags & Qt.FramelessWindowHint));
+            AppState.frameless = true;
+            verify(win.flags & Qt.FramelessWindowHint);
+            AppState.frameless = false;
+            verify(!(win.flags & Qt.FramelessWindowHint));
         }
 
         function test_menu_opens_settings() {

@@ -1,4 +1,4 @@
-// The program's entry. For now it opens the window with the gallery screen;
+// The program's entry. For now it opens the window root, with no screen in it;
 // `--screenshot OUT.png` renders the window once, writes it and exits, which
 // is how the interface is checked as the user sees it.
 //
@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlEngine>
-#include <QQuickView>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
@@ -83,20 +83,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    const qt::Globals globals = qt::globals_of(*view.engine());
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    const qt::Globals globals = qt::globals_of(engine);
     globals.app_store->set_theme_index(theme_index);
     if (parser.isSet(project_option) && !open_project(parser.value(project_option), *globals.editor_store)) return 1;
 
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(size_match.captured(1).toInt(), size_match.captured(2).toInt());
-    view.setColor(globals.app_store->theme().window_background);
-    view.setSource(QUrl(QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const auto& error : view.errors()) fail(error.toString());
+    engine.load(QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    if (window == nullptr) {
+        fail(QStringLiteral("cannot create the window"));
         return 1;
     }
+    QQuickWindow& view = *window;
+    view.resize(size_match.captured(1).toInt(), size_match.captured(2).toInt());
 
     if (parser.isSet(screenshot_option)) {
         const QString out = parser.value(screenshot_option);
@@ -117,6 +117,5 @@ int main(int argc, char** argv) {
             },
             Qt::SingleShotConnection);
     }
-    view.show();
     return QGuiApplication::exec();
 }

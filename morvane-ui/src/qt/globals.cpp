@@ -1,5 +1,7 @@
 #include "morvane/ui/qt/globals.hpp"
 
+#include "morvane/ui/qt/timeline_actions.hpp"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <climits>
@@ -125,6 +127,7 @@ Globals globals_of(QQmlEngine& engine) {
     globals.strip_backend = singleton<StripBackend>(engine, "StripBackend");
     globals.timeline_lib = singleton<TimelineLib>(engine, "TimelineLib");
     globals.timeline_store = singleton<TimelineStore>(engine, "TimelineStore");
+    globals.timeline_actions = singleton<TimelineActions>(engine, "TimelineActions");
     globals.transport_backend = singleton<TransportBackend>(engine, "TransportBackend");
     globals.window_backend = singleton<WindowBackend>(engine, "WindowBackend");
     return globals;

@@ -19,9 +19,9 @@ max_pixels=60
 
 # name, then the program's arguments
 shots=(
-  "gallery_graphite --theme 0 --size 800x600"
-  "gallery_ember --theme 1 --size 800x600"
-  "gallery_dark_blue --theme 2 --size 800x600"
+  "window_graphite --theme 0 --size 1280x800"
+  "window_ember --theme 1 --size 1280x800"
+  "window_dark_blue --theme 2 --size 1280x800"
 )
 
 failed=0

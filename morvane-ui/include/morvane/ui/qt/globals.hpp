@@ -11,6 +11,8 @@ class QQmlEngine;
 
 namespace morvane::ui::qt {
 
+class TimelineActions;
+
 // The QML module every component and global lives in: `import Morvane`.
 inline constexpr const char* module_uri = "Morvane";
 inline constexpr int module_major_version = 1;
@@ -34,6 +36,7 @@ struct Globals {
     StripBackend* strip_backend = nullptr;
     TimelineLib* timeline_lib = nullptr;
     TimelineStore* timeline_store = nullptr;
+    TimelineActions* timeline_actions = nullptr;  // interface only
     TransportBackend* transport_backend = nullptr;
     WindowBackend* window_backend = nullptr;
 };

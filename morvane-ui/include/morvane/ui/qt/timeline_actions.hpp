@@ -1,0 +1,100 @@
+#pragma once
+// The timeline commands that the shortcuts, the toolbar and the panels share,
+// and the playback clock that the window's 8 ms timer advances. Interface
+// only: the commands act on the other globals of the same engine and reach
+// the program through their callbacks.
+
+#include <QtQmlIntegration/qqmlintegration.h>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "morvane/ui/qt/callback.hpp"
+#include "morvane/ui/qt/globals.hpp"
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace morvane::ui::qt {
+
+class TimelineActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The clock's anchor (program clock in ms and playhead tick), the tick it
+    // wrote last, and the position the latest step computed.
+    Q_PROPERTY(int clock_origin_ms READ clock_origin_ms NOTIFY clock_changed)
+    Q_PROPERTY(int clock_origin_tick READ clock_origin_tick NOTIFY clock_changed)
+    Q_PROPERTY(int clock_tick READ clock_tick NOTIFY clock_changed)
+    Q_PROPERTY(int tick_position READ tick_position NOTIFY clock_changed)
+
+public:
+    explicit TimelineActions(QQmlEngine* engine, QObject* parent = nullptr);
+    static TimelineActions* create(QQmlEngine* engine, QJSEngine*);
+
+    int clock_origin_ms() const { return clock_origin_ms_; }
+    int clock_origin_tick() const { return clock_origin_tick_; }
+    int clock_tick() const { return clock_tick_; }
+    int tick_position() const { return tick_position_; }
+
+    // Milliseconds the playback clock reads. The program clock by default;
+    // tests put a fake one in.
+    void set_clock_source(std::function<int()> source);
+    Q_INVOKABLE int now_ms() const;
+
+    // Playback and seeking.
+    Q_INVOKABLE int sequence_end_tick();
+    Q_INVOKABLE int play_start_bound();
+    Q_INVOKABLE int play_end_bound();
+    Q_INVOKABLE bool range_active();
+    Q_INVOKABLE void toggle_play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void start_clock();
+    Q_INVOKABLE void shuttle_forward();
+    Q_INVOKABLE void shuttle_reverse();
+    Q_INVOKABLE void step_playhead(int delta);
+    Q_INVOKABLE void seek_start();
+    Q_INVOKABLE void seek_end();
+    // One step of playback, run by the window's timer while playing.
+    Q_INVOKABLE void playback_step();
+
+    // Range and loop.
+    Q_INVOKABLE void set_range_in();
+    Q_INVOKABLE void set_range_out();
+    Q_INVOKABLE void clear_range();
+    Q_INVOKABLE void toggle_loop();
+
+    // Selection and edits.
+    Q_INVOKABLE bool has_selection();
+    Q_INVOKABLE void split_at_playhead();
+    Q_INVOKABLE void copy_selected();
+    Q_INVOKABLE void paste_at_playhead();
+    Q_INVOKABLE void duplicate_selected();
+    Q_INVOKABLE void delete_selected();
+    Q_INVOKABLE void clear_selection();
+    Q_INVOKABLE void prune_selection();
+    Q_INVOKABLE void add_marker_at_playhead();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+
+signals:
+    void clock_changed();
+
+private:
+    // The globals of this engine, looked up on first use (they are created
+    // lazily, some after this one). False once the engine is gone.
+    bool ready();
+    void set_clock(int origin_ms, int origin_tick, int tick);
+    void set_tick_position(int position);
+
+    QPointer<QQmlEngine> engine_;
+    Globals globals_;
+    bool resolved_ = false;
+    std::function<int()> clock_source_;
+    int clock_origin_ms_ = 0;
+    int clock_origin_tick_ = 0;
+    int clock_tick_ = 0;
+    int tick_position_ = 0;
+};
+
+}  // namespace morvane::ui::qt

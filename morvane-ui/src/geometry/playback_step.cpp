@@ -1,0 +1,35 @@
+#include "morvane/ui/geometry/playback_step.hpp"
+
+#include <limits>
+
+namespace morvane::ui::geometry {
+
+namespace {
+
+// Taken during static initialisation, before main runs.
+const std::chrono::steady_clock::time_point program_start = std::chrono::steady_clock::now();
+
+}  // namespace
+
+std::int32_t clock_ms(std::chrono::steady_clock::duration elapsed) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (ms <= 0) return 0;
+    if (ms >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(ms);
+}
+
+std::int32_t program_clock_ms() { return clock_ms(std::chrono::steady_clock::now() - program_start); }
+
+PlaybackOutcome playback_outcome(std::int32_t position, std::int32_t rate_num, bool looping, PlayBounds bounds) {
+    const bool can_loop = looping && bounds.start < bounds.end;
+    if (rate_num >= 0) {
+        if (position < bounds.end) return {PlaybackMove::advance, position};
+        return can_loop ? PlaybackOutcome{PlaybackMove::loop, bounds.start}
+                        : PlaybackOutcome{PlaybackMove::stop, bounds.end};
+    }
+    if (position > bounds.start) return {PlaybackMove::advance, position};
+    return can_loop ? PlaybackOutcome{PlaybackMove::loop, bounds.end}
+                    : PlaybackOutcome{PlaybackMove::stop, bounds.start};
+}
+
+}  // namespace morvane::ui::geometry

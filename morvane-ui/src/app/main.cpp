@@ -1,8 +1,11 @@
-// The program's entry. For now it opens the window with the gallery screen;
+// The program's entry. For now it opens the window with a gallery screen;
 // `--screenshot OUT.png` renders the window once, writes it and exits, which
-// is how the interface is checked as the user sees it.
+// is how the interface is checked as the user sees it. A screen with a
+// `screenshot_ready` property is written once that property is true, so
+// opening animations are over.
 //
-//   morvane [--project FILE.morvane] [--theme INDEX] [--size WIDTHxHEIGHT] [--screenshot OUT.png]
+//   morvane [--project FILE.morvane] [--theme INDEX] [--size WIDTHxHEIGHT] [--screen NAME]
+//           [--screenshot OUT.png]
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCommandLineParser>
@@ -10,11 +13,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "morvane/models/project_file.hpp"
@@ -71,15 +77,22 @@ int main(int argc, char** argv) {
                                           QStringLiteral("index"), QStringLiteral("2"));
     const QCommandLineOption size_option(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
                                          QStringLiteral("size"), QStringLiteral("1280x800"));
-    parser.addOptions({screenshot_option, project_option, theme_option, size_option});
+    const QCommandLineOption screen_option(QStringLiteral("screen"),
+                                           QStringLiteral("Screen to show: gallery or dropdowns."),
+                                           QStringLiteral("name"), QStringLiteral("gallery"));
+    parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option});
     parser.process(app);
 
     bool theme_ok = false;
     const int theme_index = parser.value(theme_option).toInt(&theme_ok);
     const auto size_match =
         QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$")).match(parser.value(size_option));
-    if (!theme_ok || !size_match.hasMatch()) {
-        fail(QStringLiteral("bad --theme or --size"));
+    const QMap<QString, QString> screens{
+        {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
+        {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")}};
+    const QString screen = screens.value(parser.value(screen_option));
+    if (!theme_ok || !size_match.hasMatch() || screen.isEmpty()) {
+        fail(QStringLiteral("bad --theme, --size or --screen"));
         return 2;
     }
 
@@ -92,7 +105,7 @@ int main(int argc, char** argv) {
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(size_match.captured(1).toInt(), size_match.captured(2).toInt());
     view.setColor(globals.app_store->theme().window_background);
-    view.setSource(QUrl(QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")));
+    view.setSource(QUrl(screen));
     if (view.status() != QQuickView::Ready) {
         for (const auto& error : view.errors()) fail(error.toString());
         return 1;
@@ -100,22 +113,31 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(screenshot_option)) {
         const QString out = parser.value(screenshot_option);
-        // The first presented frame shows the laid-out window; grabbing
-        // renders it once more into an image.
-        QObject::connect(
-            &view, &QQuickWindow::frameSwapped, &app,
-            [&view, out] {
-                QTimer::singleShot(0, &view, [&view, out] {
-                    const QImage image = view.grabWindow();
-                    if (image.isNull() || !image.save(out, "PNG")) {
-                        fail(QStringLiteral("cannot write %1").arg(out));
-                        QCoreApplication::exit(1);
-                        return;
-                    }
-                    QCoreApplication::exit(0);
-                });
-            },
-            Qt::SingleShotConnection);
+        // A presented frame shows the laid-out window; grabbing renders it
+        // once more into an image. A screen that is still settling is
+        // grabbed at the first frame after it reports ready.
+        auto ready = [&view] {
+            const QVariant value = view.rootObject()->property("screenshot_ready");
+            return !value.isValid() || value.toBool();
+        };
+        auto taken = std::make_shared<bool>(false);
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&view, out, ready, taken] {
+            if (*taken || !ready()) return;
+            *taken = true;
+            QTimer::singleShot(0, &view, [&view, out] {
+                const QImage image = view.grabWindow();
+                if (image.isNull() || !image.save(out, "PNG")) {
+                    fail(QStringLiteral("cannot write %1").arg(out));
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                QCoreApplication::exit(0);
+            });
+        });
+        QTimer::singleShot(10000, &app, [out] {
+            fail(QStringLiteral("the screen never became ready for %1").arg(out));
+            QCoreApplication::exit(1);
+        });
     }
     view.show();
     return QGuiApplication::exec();

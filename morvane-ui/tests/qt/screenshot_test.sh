@@ -22,6 +22,9 @@ shots=(
   "gallery_graphite --theme 0 --size 800x600"
   "gallery_ember --theme 1 --size 800x600"
   "gallery_dark_blue --theme 2 --size 800x600"
+  "dropdowns_graphite --theme 0 --size 800x380 --screen dropdowns"
+  "dropdowns_ember --theme 1 --size 800x380 --screen dropdowns"
+  "dropdowns_dark_blue --theme 2 --size 800x380 --screen dropdowns"
 )
 
 failed=0

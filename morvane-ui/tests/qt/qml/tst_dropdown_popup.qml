@@ -308,6 +308,33 @@ Item {
             mouseRelease(bar, 5, bar.thumb.offset + 10)
         }
 
+        function test_each_scroll_step_restarts_the_hide_timer() {
+            const popup = dropdown.open_list()
+            const list = findChild(popup.contentItem, "list")
+            tryCompare(popup, "bar_opacity", 1, 1000)
+            wait(700)
+            list.contentY = 40
+            const last_step = Date.now()
+            compare(popup.bar_opacity, 1)
+            tryVerify(() => popup.bar_opacity < 1, 3000)
+            const shown = Date.now() - last_step
+            verify(shown >= 1100, "fading began " + shown + " ms after the last step")
+        }
+
+        function test_a_shrinking_list_scrolls_back_into_range() {
+            dropdown.searchable = true
+            dropdown.options = Qt.binding(() => root.options_of(20).filter((text) => text.indexOf(dropdown.search_text) >= 0))
+            const popup = dropdown.open_list()
+            tryCompare(popup, "opened", true)
+            findChild(popup.contentItem, "list").contentY = 310
+            compare(popup.scroll_y, -310)
+            dropdown.search_text = "Option 1"
+            tryCompare(popup, "content_height", 11 * 26)
+            tryCompare(popup, "scroll_y", -(11 * 26 - 210))
+            dropdown.search_text = "Option 2"
+            tryCompare(popup, "scroll_y", 0)
+        }
+
         function test_a_list_that_fits_never_has_a_bar() {
             dropdown.options = root.options_of(9)
             const popup = dropdown.open_list()

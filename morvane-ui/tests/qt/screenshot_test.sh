@@ -22,6 +22,12 @@ shots=(
   "window_graphite --theme 0 --size 1280x800"
   "window_ember --theme 1 --size 1280x800"
   "window_dark_blue --theme 2 --size 1280x800"
+  "gallery_graphite --theme 0 --size 800x600 --screen gallery"
+  "gallery_ember --theme 1 --size 800x600 --screen gallery"
+  "gallery_dark_blue --theme 2 --size 800x600 --screen gallery"
+  "dropdowns_graphite --theme 0 --size 800x380 --screen dropdowns"
+  "dropdowns_ember --theme 1 --size 800x380 --screen dropdowns"
+  "dropdowns_dark_blue --theme 2 --size 800x380 --screen dropdowns"
 )
 
 failed=0

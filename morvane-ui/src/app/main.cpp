@@ -130,24 +130,6 @@ private:
     std::function<void()> on_close_;
 };
 
-// After a crash, offers the newest recovery slot once.
-void offer_recovery(const WorkerHandle& worker, shell::FileDialogs& dialogs) {
-    auto candidate = morvane::ui::autosave::find_recovery_candidate(morvane::ui::autosave::directory());
-    if (!candidate) return;
-    namespace autosave = morvane::ui::autosave;
-    auto started =
-        dialogs.ask(std::string(autosave::recovery_title), autosave::recovery_text(*candidate),
-                    {std::string(autosave::recovery_restore_button), std::string(autosave::recovery_discard_button)},
-                    [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
-                        if (button == autosave::recovery_restore_button) {
-                            worker.send(morvane::ui::preview_worker::msg::RestoreAutosave{slot, source});
-                        } else if (button == autosave::recovery_discard_button) {
-                            autosave::discard(slot);
-                        }
-                    });
-    if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
-}
-
 void write_settings_values(const qt::Globals& globals, const settings::Settings& loaded,
                            const std::filesystem::path& config_path, const std::filesystem::path& cache_dir) {
     qt::SettingsBackend* backend = globals.settings_backend;
@@ -266,7 +248,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
                 log::field("interval_ms", autosave_timer->isActive() ? autosave_timer->interval() : 0)});
     if (!screenshot) {
         QTimer::singleShot(300, window.get(), [worker = services->worker, dialogs = services->dialogs] {
-            offer_recovery(worker, *dialogs);
+            shell::offer_recovery(worker, *dialogs, morvane::ui::autosave::directory());
         });
     }
 

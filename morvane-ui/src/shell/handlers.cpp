@@ -2,6 +2,7 @@
 
 #include "morvane/settings/settings.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/ui/autosave.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/shell/logic.hpp"
 
@@ -189,6 +190,22 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
     }
     worker.send(msg::AutosaveSweep{});
     app_state->set_close_pending(true);
+}
+
+void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
+    auto candidate = autosave::find_recovery_candidate(dir);
+    if (!candidate) return;
+    auto started =
+        dialogs.ask(std::string(autosave::recovery_title), autosave::recovery_text(*candidate),
+                    {std::string(autosave::recovery_restore_button), std::string(autosave::recovery_discard_button)},
+                    [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
+                        if (button == autosave::recovery_restore_button) {
+                            worker.send(msg::RestoreAutosave{slot, source});
+                        } else if (button == autosave::recovery_discard_button) {
+                            autosave::discard(slot);
+                        }
+                    });
+    if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
 }
 
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services) {

@@ -108,9 +108,16 @@ public:
         return start({"save", std::move(filters), std::move(directory), std::move(file_name)}, std::move(done));
     }
     DialogStart choose_folder(PathChoice done) override { return start({"folder", {}, {}, {}}, std::move(done)); }
-    DialogStart ask(std::string, std::string, std::vector<std::string>, ButtonChoice) override {
-        return start({"ask", {}, {}, {}}, nullptr);
+    DialogStart ask(std::string title, std::string text, std::vector<std::string> buttons, ButtonChoice done) override {
+        if (refuse) return std::unexpected(*std::exchange(refuse, std::nullopt));
+        requests.push_back({"ask", {}, {}, title + "\n" + text});
+        asked_buttons = std::move(buttons);
+        pending_question_ = std::move(done);
+        return {};
     }
+    // Presses a button of the open question (nothing: dismisses it).
+    void press(std::optional<std::string> button) { std::exchange(pending_question_, nullptr)(std::move(button)); }
+    std::vector<std::string> asked_buttons;
 
 private:
     DialogStart start(Request request, PathChoice done) {
@@ -121,6 +128,7 @@ private:
     }
 
     std::deque<PathChoice> pending_;
+    ButtonChoice pending_question_;
 };
 
 }  // namespace morvane::ui::shell::test

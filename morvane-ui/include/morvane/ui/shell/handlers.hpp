@@ -71,6 +71,11 @@ void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionCha
 // and return to the launch screen; on the launch screen, quit.
 void request_close(qt::AppState* app_state, const WorkerHandle& worker, const std::function<void()>& quit);
 
+// After a crash: asks whether to restore the newest recovery slot in `dir`
+// and sends the restore request, or discards the slot; dismissing the
+// question keeps the slot for the next start.
+void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir);
+
 // What the handlers hold.
 struct ShellServices {
     WorkerHandle worker;

@@ -64,7 +64,7 @@ const QString kFallbackScreenUrl = QStringLiteral("qrc:/Morvane/gallery/Gallery.
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 
 // Loads a project file and publishes its rows, as a new session would; the
-// screenshot mode shows fixtures this way without the worker.
+// screenshot mode shows fixtures this way, without the worker.
 bool open_project(const QString& path, qt::EditorStore& store) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -283,32 +283,52 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         }
     }).detach();
 
-    if (parser.isSet(QStringLiteral("project")) &&
-        !open_project(parser.value(QStringLiteral("project")), *globals.editor_store)) {
-        return 1;
-    }
-
     window->resize(size);
     window->setColor(globals.app_store->theme().window_background);
+    const bool with_project = parser.isSet(QStringLiteral("project"));
+    const QString project_path = parser.value(QStringLiteral("project"));
     if (screenshot) {
         const QString out = parser.value(QStringLiteral("screenshot"));
-        // The first presented frame shows the laid-out window; grabbing
-        // renders it once more into an image.
         QQuickWindow* shown = window.get();
-        QObject::connect(
-            shown, &QQuickWindow::frameSwapped, &app,
-            [shown, out] {
-                QTimer::singleShot(0, shown, [shown, out] {
-                    const QImage image = shown->grabWindow();
-                    if (image.isNull() || !image.save(out, "PNG")) {
-                        fail(QStringLiteral("cannot write %1").arg(out));
+        // The first frame presented once the window shows what it should;
+        // grabbing renders it once more into an image.
+        const auto arm = [&app, shown, out] {
+            QObject::connect(
+                shown, &QQuickWindow::frameSwapped, &app,
+                [shown, out] {
+                    QTimer::singleShot(0, shown, [shown, out] {
+                        const QImage image = shown->grabWindow();
+                        if (image.isNull() || !image.save(out, "PNG")) {
+                            fail(QStringLiteral("cannot write %1").arg(out));
+                            QCoreApplication::exit(1);
+                            return;
+                        }
+                        QCoreApplication::exit(0);
+                    });
+                },
+                Qt::SingleShotConnection);
+            shown->update();
+        };
+        if (with_project) {
+            // A fixture is shown as loaded, without the worker probing its
+            // media, so screenshots do not depend on the machine; it goes in
+            // after the worker's first (empty) projection, which would
+            // otherwise replace it.
+            QObject::connect(
+                globals.editor_store, &qt::EditorStore::revision_changed, &app,
+                [arm, project_path, editor = QPointer<qt::EditorStore>(globals.editor_store)] {
+                    if (editor.isNull() || !open_project(project_path, *editor)) {
                         QCoreApplication::exit(1);
                         return;
                     }
-                    QCoreApplication::exit(0);
-                });
-            },
-            Qt::SingleShotConnection);
+                    arm();
+                },
+                Qt::SingleShotConnection);
+        } else {
+            arm();
+        }
+    } else if (with_project) {
+        services->worker.send(morvane::ui::preview_worker::msg::OpenProject{project_path.toStdString()});
     }
     window->show();
     log::debug(kTarget, "event loop running");

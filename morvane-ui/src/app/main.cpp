@@ -1,8 +1,10 @@
-// The program's entry. For now it opens the window root, with no screen in it,
-// or one of the test screens that show the shared widgets; `--screenshot OUT.png` renders the window once, writes it and exits, which
-// is how the interface is checked as the user sees it. A screen with a
-// `screenshot_ready` property is written once that property is true, so
-// opening animations are over.
+// The program's entry: starts the workers, wires the interface's callbacks to
+// them, runs the event loop and releases everything in a fixed order.
+// `--screenshot OUT.png` renders the window once, writes it and exits, which
+// is how the interface is checked as the user sees it. `--screen` shows one of
+// the test screens with the shared widgets in place of the editor's window; a
+// screen with a `screenshot_ready` property is written once that property is
+// true, so opening animations are over.
 //
 //   morvane [--project FILE.morvane] [--theme INDEX] [--size WIDTHxHEIGHT] [--screen NAME]
 //           [--screenshot OUT.png]
@@ -11,32 +13,65 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMap>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "morvane/models/project_file.hpp"
+#include "morvane/settings/settings.hpp"
+#include "morvane/support/log.hpp"
+#include "morvane/ui/audio/system.hpp"
+#include "morvane/ui/autosave.hpp"
+#include "morvane/ui/media/strip_worker.hpp"
+#include "morvane/ui/media/thumbnails.hpp"
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/recent.hpp"
 #include "morvane/ui/rows/projection.hpp"
+#include "morvane/ui/shell/dialogs.hpp"
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/logic.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/media_adapter.hpp"
+#include "morvane/ui/worker/worker.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace {
 
 namespace qt = morvane::ui::qt;
+namespace shell = morvane::ui::shell;
+namespace log = morvane::support::log;
+namespace settings = morvane::settings;
+using morvane::ui::preview_worker::WorkerHandle;
+
+constexpr std::string_view kTarget = "morvane_ui::app";
+
+// The editor's window, and the test screens `--screen` can show instead.
+const QString kAppWindowScreen = QStringLiteral("window");
+const QMap<QString, QString> kScreens{
+    {kAppWindowScreen, QStringLiteral("qrc:/Morvane/AppWindow.qml")},
+    {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
+    {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")}};
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 
-// Loads a project file and publishes its rows, as a new session would.
+// Loads a project file and publishes its rows, as a new session would; the
+// screenshot mode shows fixtures this way, without the worker.
 bool open_project(const QString& path, qt::EditorStore& store) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -60,6 +95,285 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     return true;
 }
 
+// The root window: the editor's own Window, or a test screen in a view; the
+// root object is the window itself or the screen's item.
+struct Root {
+    std::unique_ptr<QQuickWindow> window;
+    QObject* object = nullptr;
+};
+
+Root load_root(QQmlEngine& engine, const QString& screen) {
+    if (screen == kAppWindowScreen) {
+        QQmlComponent component(&engine, QUrl(kScreens.value(screen)));
+        QObject* root = component.create();
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        if (window == nullptr) {
+            fail(component.errorString());
+            delete root;
+            return {};
+        }
+        return {std::unique_ptr<QQuickWindow>(window), window};
+    }
+    auto view = std::make_unique<QQuickView>(&engine, nullptr);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(kScreens.value(screen)));
+    if (view->status() != QQuickView::Ready) {
+        for (const auto& error : view->errors()) fail(error.toString());
+        return {};
+    }
+    QObject* item = view->rootObject();
+    return {std::move(view), item};
+}
+
+// Sends the window's own close requests to the two-step close: the window
+// never closes by itself, only the event loop's end closes it.
+class CloseInterceptor : public QObject {
+public:
+    explicit CloseInterceptor(std::function<void()> on_close) : on_close_(std::move(on_close)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+        event->ignore();
+        on_close_();
+        return true;
+    }
+
+private:
+    std::function<void()> on_close_;
+};
+
+void write_settings_values(const qt::Globals& globals, const settings::Settings& loaded,
+                           const std::filesystem::path& config_path, const std::filesystem::path& cache_dir) {
+    qt::SettingsBackend* backend = globals.settings_backend;
+    backend->set_config_path(QString::fromStdString(config_path.string()));
+    backend->set_ai_base_url(QString::fromStdString(loaded.ai.base_url));
+    backend->set_ai_model(QString::fromStdString(loaded.ai.model));
+    backend->set_ai_api_key(QString::fromStdString(loaded.ai.api_key.value_or("")));
+    backend->set_ai_api_key_env(QString::fromStdString(loaded.ai.api_key_env.value_or("")));
+    backend->set_autosave_enabled(loaded.autosave_enabled);
+    // The low 32 bits, as the dialog's integer field holds them; the timer
+    // uses the full value.
+    backend->set_autosave_interval_secs(static_cast<int>(static_cast<std::uint32_t>(loaded.autosave_interval_secs)));
+    backend->set_cache_budget_gb(static_cast<float>(static_cast<double>(loaded.cache_budget_mb) / 1024.0));
+    backend->set_cache_dir(QString::fromStdString(cache_dir.string()));
+    globals.app_store->set_theme_index(static_cast<int>(loaded.theme));
+    globals.agent_store->set_configured(loaded.ai.is_configured());
+}
+
+int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_override, QSize size, const QString& screen,
+        bool screenshot) {
+    // Window and globals.
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    const qt::Globals globals = qt::globals_of(*engine);
+    globals.app_state->set_native_window_buttons(true);
+    globals.app_state->set_frameless(false);
+    const auto gate = shell::PostGate::for_application();
+
+    // Media workers.
+    auto thumbnails = std::make_shared<morvane::ui::media::ThumbnailCache>();
+    auto tiles = std::make_shared<morvane::ui::media::StripTiles>();
+    auto thumbnail_worker = morvane::ui::media::ThumbnailWorker::spawn(
+        std::make_shared<shell::QtThumbnailSink>(gate, globals.editor_store, thumbnails));
+    if (!thumbnail_worker) {
+        fail(QString::fromStdString(thumbnail_worker.error()));
+        return 1;
+    }
+    auto strip_worker = morvane::ui::media::StripWorker::spawn(
+        std::make_shared<shell::QtStripSink>(gate, globals.strip_backend, tiles));
+    if (!strip_worker) {
+        fail(QString::fromStdString(strip_worker.error()));
+        return 1;
+    }
+    log::debug(kTarget, "media workers spawned");
+
+    // Audio: without a device the playback clock follows wall time.
+    auto audio_system = std::make_optional(morvane::ui::audio::AudioSystem::start());
+    log::debug(kTarget, "audio system started", {log::field("stream", audio_system->has_stream())});
+
+    // Settings: anything unreadable leaves the defaults, without a message.
+    const std::filesystem::path config_path = settings::default_config_path();
+    auto loaded_settings = std::make_optional(settings::load(config_path).value_or(settings::Settings{}));
+    const morvane::ui::paths::UserDirs dirs = morvane::ui::paths::current_user_dirs();
+    const std::filesystem::path cache_dir = loaded_settings->cache_dir.value_or(shell::default_cache_dir(dirs));
+    log::debug(kTarget, "settings loaded",
+               {log::field("autosave_enabled", loaded_settings->autosave_enabled),
+                log::field("autosave_interval_secs", loaded_settings->autosave_interval_secs),
+                log::field("theme", static_cast<int>(loaded_settings->theme))});
+
+    // The edit and preview worker; its ready reply is start-up's only wait.
+    morvane::engine::EngineConfig engine_config;
+    engine_config.cache_dir = cache_dir;
+    engine_config.cache_budget_bytes = shell::engine_budget_bytes(loaded_settings->cache_budget_mb);
+    morvane::ui::preview_worker::WorkerSinks sinks{std::make_shared<shell::QtUiSink>(gate, globals, thumbnails),
+                                                   std::make_shared<shell::AudioHandleSink>(audio_system->handle()),
+                                                   std::make_shared<morvane::ui::preview_worker::MediaWorkerHandles>(
+                                                       strip_worker->handle(), thumbnail_worker->handle())};
+    auto spawned = morvane::ui::preview_worker::PreviewWorker::spawn(engine_config, std::move(sinks));
+    if (!spawned) {
+        fail(QString::fromStdString(spawned.error()));
+        return 1;
+    }
+    auto worker = std::make_optional(std::move(*spawned));
+    log::debug(
+        kTarget, "preview worker spawned (empty session)",
+        {log::field("duration_ticks", worker->session().duration_ticks),
+         log::field("tl_rate", fmt::format("{}/{}", worker->session().tl_rate.num, worker->session().tl_rate.den))});
+
+    Root root = load_root(*engine, screen);
+    if (!root.window) return 1;
+    std::unique_ptr<QQuickWindow> window = std::move(root.window);
+
+    // Handlers.
+    auto autosave_timer = std::make_unique<QTimer>();
+    auto services = std::make_unique<shell::ShellServices>(shell::ShellServices{
+        .worker = worker->handle(),
+        .audio = audio_system->handle(),
+        .strips = strip_worker->handle(),
+        .tiles = tiles,
+        .dialogs = shell::quick_file_dialogs(*engine),
+        .config_path = config_path,
+        .cache_dir = cache_dir,
+        .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), autosave_timer.get()),
+        .window = window.get(),
+        .quit = [] { QCoreApplication::quit(); },
+    });
+    shell::install_window_handlers(globals, *services);
+    shell::install_editing_handlers(globals, *services);
+    log::debug(kTarget, "editing handlers installed");
+
+    globals.editor_store->recent_projects()->publish_records([] {
+        QList<qt::RecentProjectRow> rows;
+        for (auto& row : morvane::ui::recent::rows(morvane::ui::recent::read(morvane::ui::recent::default_path()))) {
+            rows.push_back(qt::RecentProjectRow(std::move(row)));
+        }
+        return rows;
+    }());
+
+    auto close_interceptor = std::make_unique<CloseInterceptor>(
+        [app_state = QPointer<qt::AppState>(globals.app_state), worker = services->worker] {
+            shell::request_close(app_state.data(), worker, [] { QCoreApplication::quit(); });
+        });
+    if (!screenshot) window->installEventFilter(close_interceptor.get());
+
+    (*services->autosave)(loaded_settings->autosave_enabled, loaded_settings->autosave_interval_secs);
+    log::debug(kTarget, "autosave timer applied",
+               {log::field("running", autosave_timer->isActive()),
+                log::field("interval_ms", autosave_timer->isActive() ? autosave_timer->interval() : 0)});
+    if (!screenshot) {
+        QTimer::singleShot(300, window.get(), [worker = services->worker, dialogs = services->dialogs] {
+            shell::offer_recovery(worker, *dialogs, morvane::ui::autosave::directory());
+        });
+    }
+
+    globals.export_backend->set_output_path(QString::fromStdString(shell::default_export_path(
+        []() -> std::optional<std::filesystem::path> {
+            const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+            if (videos.isEmpty() || !QFileInfo(videos).isDir()) return std::nullopt;
+            return std::filesystem::path(videos.toStdString());
+        }(),
+        dirs)));
+    shell::install_export_handlers(globals, *services);
+
+    write_settings_values(globals, *loaded_settings, config_path, cache_dir);
+    if (theme_override >= 0) globals.app_store->set_theme_index(theme_override);
+    shell::install_settings_handlers(globals, *services);
+    shell::install_transport_handlers(globals, *services);
+    shell::install_strip_handlers(globals, *services);
+    shell::install_inspector_handlers(globals, *services);
+    shell::fill_catalogues(globals);
+    log::debug(kTarget, "handlers installed");
+
+    // The font list takes a while on systems with many fonts.
+    std::thread([inspector = QPointer<qt::InspectorBackend>(globals.inspector_backend)] {
+        const QStringList families = QFontDatabase::families();
+        if (auto* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [inspector, families] {
+                    if (!inspector.isNull()) inspector->set_font_families(families);
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+
+    window->resize(size);
+    // The editor's window binds its own colour to the theme.
+    if (screen != kAppWindowScreen) window->setColor(globals.app_store->theme().window_background);
+    const bool with_project = parser.isSet(QStringLiteral("project"));
+    const QString project_path = parser.value(QStringLiteral("project"));
+    if (screenshot) {
+        const QString out = parser.value(QStringLiteral("screenshot"));
+        QQuickWindow* shown = window.get();
+        QPointer<QObject> shown_root(root.object);
+        // The first frame presented once the window shows what it should and
+        // the screen says it has settled; grabbing renders it once more into
+        // an image.
+        const auto arm = [&app, shown, shown_root, out] {
+            auto taken = std::make_shared<bool>(false);
+            QObject::connect(shown, &QQuickWindow::frameSwapped, &app, [shown, shown_root, out, taken] {
+                const QVariant ready = shown_root.isNull() ? QVariant() : shown_root->property("screenshot_ready");
+                if (*taken || (ready.isValid() && !ready.toBool())) return;
+                *taken = true;
+                QTimer::singleShot(0, shown, [shown, out] {
+                    const QImage image = shown->grabWindow();
+                    if (image.isNull() || !image.save(out, "PNG")) {
+                        fail(QStringLiteral("cannot write %1").arg(out));
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    QCoreApplication::exit(0);
+                });
+            });
+            QTimer::singleShot(10000, &app, [out] {
+                fail(QStringLiteral("the screen never became ready for %1").arg(out));
+                QCoreApplication::exit(1);
+            });
+            shown->update();
+        };
+        if (with_project) {
+            // A fixture is shown as loaded, without the worker probing its
+            // media, so screenshots do not depend on the machine; it goes in
+            // after the worker's first (empty) projection, which would
+            // otherwise replace it.
+            QObject::connect(
+                globals.editor_store, &qt::EditorStore::revision_changed, &app,
+                [arm, project_path, editor = QPointer<qt::EditorStore>(globals.editor_store)] {
+                    if (editor.isNull() || !open_project(project_path, *editor)) {
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    arm();
+                },
+                Qt::SingleShotConnection);
+        } else {
+            arm();
+        }
+    } else if (with_project) {
+        services->worker.send(morvane::ui::preview_worker::msg::OpenProject{project_path.toStdString()});
+    }
+    window->show();
+    log::debug(kTarget, "event loop running");
+    const int result = QGuiApplication::exec();
+
+    // Shutdown. The window and its engine go first: their handlers hold the
+    // worker's last other senders, so the worker can end as soon as it has
+    // served a final sweep or save, which it is given a bounded time for.
+    window->removeEventFilter(close_interceptor.get());
+    window.reset();
+    engine.reset();
+    close_interceptor.reset();
+    services.reset();
+    autosave_timer.reset();
+    worker->shutdown();
+    worker.reset();
+    loaded_settings.reset();
+    audio_system.reset();
+    log::debug(kTarget, "shut down");
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,93 +387,36 @@ int main(int argc, char** argv) {
                                                QStringLiteral("file"));
     const QCommandLineOption project_option(QStringLiteral("project"), QStringLiteral("Open this project file."),
                                             QStringLiteral("file"));
-    const QCommandLineOption theme_option(QStringLiteral("theme"),
-                                          QStringLiteral("Palette: 0 Graphite, 1 Ember, 2 Dark blue."),
-                                          QStringLiteral("index"), QStringLiteral("2"));
+    const QCommandLineOption theme_option(
+        QStringLiteral("theme"), QStringLiteral("Palette: 0 Graphite, 1 Ember, 2 Dark blue."), QStringLiteral("index"));
     const QCommandLineOption size_option(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
                                          QStringLiteral("size"), QStringLiteral("1280x800"));
     const QCommandLineOption screen_option(QStringLiteral("screen"),
                                            QStringLiteral("Screen to show: window, gallery or dropdowns."),
-                                           QStringLiteral("name"), QStringLiteral("window"));
+                                           QStringLiteral("name"), kAppWindowScreen);
     parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option});
     parser.process(app);
 
-    bool theme_ok = false;
-    const int theme_index = parser.value(theme_option).toInt(&theme_ok);
+    int theme_index = -1;
+    if (parser.isSet(theme_option)) {
+        bool theme_ok = false;
+        theme_index = parser.value(theme_option).toInt(&theme_ok);
+        if (!theme_ok || theme_index < 0) {
+            fail(QStringLiteral("bad --theme"));
+            return 2;
+        }
+    }
     const auto size_match =
         QRegularExpression(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$")).match(parser.value(size_option));
-    const QMap<QString, QString> screens{
-        {QStringLiteral("window"), QStringLiteral("qrc:/Morvane/AppWindow.qml")},
-        {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
-        {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")}};
-    const QString screen = screens.value(parser.value(screen_option));
-    if (!theme_ok || !size_match.hasMatch() || screen.isEmpty()) {
-        fail(QStringLiteral("bad --theme, --size or --screen"));
+    if (!size_match.hasMatch()) {
+        fail(QStringLiteral("bad --size"));
         return 2;
     }
-
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    const qt::Globals globals = qt::globals_of(engine);
-    globals.app_store->set_theme_index(theme_index);
-    if (parser.isSet(project_option) && !open_project(parser.value(project_option), *globals.editor_store)) return 1;
-
-    // The window root is a window of its own; a test screen is an item shown
-    // in a view that shares the engine, so both see the same globals.
-    std::unique_ptr<QQuickView> screen_view;
-    QQuickWindow* window = nullptr;
-    QObject* root = nullptr;
-    if (parser.value(screen_option) == QStringLiteral("window")) {
-        engine.load(QUrl(screen));
-        root = engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().front();
-        window = qobject_cast<QQuickWindow*>(root);
-        if (window == nullptr) {
-            fail(QStringLiteral("cannot create the window"));
-            return 1;
-        }
-    } else {
-        screen_view = std::make_unique<QQuickView>(&engine, nullptr);
-        screen_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        screen_view->setColor(globals.app_store->theme().window_background);
-        screen_view->setSource(QUrl(screen));
-        if (screen_view->status() != QQuickView::Ready) {
-            for (const auto& error : screen_view->errors()) fail(error.toString());
-            return 1;
-        }
-        window = screen_view.get();
-        root = screen_view->rootObject();
+    const QString screen = parser.value(screen_option);
+    if (!kScreens.contains(screen)) {
+        fail(QStringLiteral("bad --screen"));
+        return 2;
     }
-    QQuickWindow& view = *window;
-    view.resize(size_match.captured(1).toInt(), size_match.captured(2).toInt());
-
-    if (parser.isSet(screenshot_option)) {
-        const QString out = parser.value(screenshot_option);
-        // A presented frame shows the laid-out window; grabbing renders it
-        // once more into an image. A screen that is still settling is
-        // grabbed at the first frame after it reports ready.
-        auto ready = [root] {
-            const QVariant value = root->property("screenshot_ready");
-            return !value.isValid() || value.toBool();
-        };
-        auto taken = std::make_shared<bool>(false);
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&view, out, ready, taken] {
-            if (*taken || !ready()) return;
-            *taken = true;
-            QTimer::singleShot(0, &view, [&view, out] {
-                const QImage image = view.grabWindow();
-                if (image.isNull() || !image.save(out, "PNG")) {
-                    fail(QStringLiteral("cannot write %1").arg(out));
-                    QCoreApplication::exit(1);
-                    return;
-                }
-                QCoreApplication::exit(0);
-            });
-        });
-        QTimer::singleShot(10000, &app, [out] {
-            fail(QStringLiteral("the screen never became ready for %1").arg(out));
-            QCoreApplication::exit(1);
-        });
-    }
-    if (screen_view) screen_view->show();
-    return QGuiApplication::exec();
+    const QSize size(size_match.captured(1).toInt(), size_match.captured(2).toInt());
+    return run(app, parser, theme_index, size, screen, parser.isSet(screenshot_option));
 }

@@ -13,6 +13,13 @@ out=$3
 project=$4
 mkdir -p "$out"
 
+# The program starts its workers: give it a home of its own, so it neither
+# reads the user's settings nor writes a frame cache or autosave there.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export HOME=$home SDL_AUDIODRIVER=dummy
+
 # Per-pixel colour tolerance, and how many pixels may still differ.
 fuzz=2%
 max_pixels=60

@@ -1,0 +1,110 @@
+#pragma once
+// The answers to the interface's callbacks. Start-up installs every handler
+// once, before the event loop runs; each turns its arguments into one
+// request of a worker (or a call of the audio handle, a panel, a thread) and
+// returns at once. Results come back later through the workers' sinks.
+// Handlers hold clones of sending handles and weak pointers to the globals
+// only, and touch the globals on the interface's thread only.
+
+#include "morvane/ai/describe.hpp"
+#include "morvane/models/generator.hpp"
+#include "morvane/ui/audio/playback.hpp"
+#include "morvane/ui/media/strip_worker.hpp"
+#include "morvane/ui/media/tiles.hpp"
+#include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/shell/dialogs.hpp"
+#include "morvane/ui/worker/worker.hpp"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+class QTimer;
+class QWindow;
+
+namespace morvane::ui::shell {
+
+using preview_worker::WorkerHandle;
+
+// The model's text style from the text inspector's record.
+models::TextStyle text_style_from_ui(const qt::TextClipStyle& style);
+
+// What an agent prompt is told about the editor: the selected clips whose
+// rows are clip ids, the playhead and the range in seconds.
+ai::describe::EditorContext editor_context(const qt::TimelineStore& timeline, const qt::EditorStore& editor);
+
+// Shows the item in the desktop's file manager: its folder is opened as a
+// file URL, never through a shell. False (with an error line) when the
+// desktop refused.
+bool reveal_in_file_browser(const std::filesystem::path& path);
+
+// (Re)starts or stops the repeating timer that asks the worker for an
+// autosave sweep. Lives on the interface's thread.
+class AutosaveApplier {
+public:
+    AutosaveApplier(WorkerHandle worker, QTimer* timer);
+    void operator()(bool enabled, std::uint64_t interval_secs) const;
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+// Which session replaces the open one.
+struct NewSession {};
+struct OpenDialogSession {};
+struct OpenPathSession {
+    std::filesystem::path path;
+};
+using SessionChange = std::variant<NewSession, OpenDialogSession, OpenPathSession>;
+
+// Every change first asks for an autosave sweep, so the old project's
+// unsaved work stays in its recovery slot; a cancelled dialog sends nothing.
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change);
+
+// The two-step close: while a project is shown, ask for one autosave sweep
+// and return to the launch screen; on the launch screen, quit.
+void request_close(qt::AppState* app_state, const WorkerHandle& worker, const std::function<void()>& quit);
+
+// After a crash: asks whether to restore the newest recovery slot in `dir`
+// and sends the restore request, or discards the slot; dismissing the
+// question keeps the slot for the next start.
+void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir);
+
+// What the handlers hold.
+struct ShellServices {
+    WorkerHandle worker;
+    audio::AudioHandle audio;
+    std::optional<media::StripHandle> strips;
+    // The tile caches, touched on the interface's thread only.
+    std::shared_ptr<media::StripTiles> tiles;
+    std::shared_ptr<FileDialogs> dialogs;
+    std::filesystem::path config_path;
+    std::filesystem::path cache_dir;
+    std::shared_ptr<AutosaveApplier> autosave;
+    QPointer<QWindow> window;
+    // Ends the event loop; by default QCoreApplication::quit.
+    std::function<void()> quit;
+};
+
+// Editing, preview, media and session callbacks of EditorStore and the
+// marker callbacks of TimelineStore.
+void install_editing_handlers(const qt::Globals& globals, const ShellServices& services);
+// InspectorBackend and KeyframeBackend edits, EffectsBackend, CanvasBackend.
+void install_inspector_handlers(const qt::Globals& globals, const ShellServices& services);
+void install_transport_handlers(const qt::Globals& globals, const ShellServices& services);
+void install_export_handlers(const qt::Globals& globals, const ShellServices& services);
+void install_settings_handlers(const qt::Globals& globals, const ShellServices& services);
+void install_strip_handlers(const qt::Globals& globals, const ShellServices& services);
+// The window buttons and WindowBackend.close.
+void install_window_handlers(const qt::Globals& globals, const ShellServices& services);
+
+// The library's effects and transitions.
+void fill_catalogues(const qt::Globals& globals);
+
+}  // namespace morvane::ui::shell

@@ -1,0 +1,109 @@
+#pragma once
+// The decisions with numbers in them that the shell's handlers take before
+// they hand a request on: playback clock, clamps of dialog values, key
+// tables, the save-as name rule and the cache size text. Free of Qt, so each
+// is checked by a table of cases.
+
+#include "morvane/models/clip.hpp"
+#include "morvane/models/generator.hpp"
+#include "morvane/models/param.hpp"
+#include "morvane/ui/paths.hpp"
+#include "morvane/ui/worker/messages.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace morvane::ui::audio {
+struct PlaybackShared;
+}
+
+namespace morvane::ui::shell {
+
+// The ticks a play position has advanced, by the audio device's clock:
+// start + frames * rate_num / (sample_rate * rate_den), exact in 128-bit
+// arithmetic and saturated at the 64-bit range, then clamped to the 32-bit
+// range the interface counts in. A rate or sample rate that cannot count
+// answers the start tick.
+std::int32_t audio_clock_tick(std::int64_t start_tick, std::uint64_t frames, std::uint32_t sample_rate,
+                              std::int32_t rate_num, std::int32_t rate_den);
+
+// The same by the interface's millisecond clock at a shuttle rate
+// (speed_num / speed_den, negative backwards); time running backwards counts
+// as none. A rate that cannot count answers start_tick unchanged.
+std::int32_t wall_clock_tick(std::int32_t start_tick, std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num,
+                             std::int32_t rate_den, std::int32_t speed_num, std::int32_t speed_den);
+
+// The playhead during playback: the audio clock while a device plays at
+// normal speed, else the wall clock.
+std::int32_t playback_tick(const audio::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
+                           std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num, std::int32_t rate_den,
+                           std::int32_t speed_num, std::int32_t speed_den);
+
+// An opacity 0..1 as an 8-bit alpha, rounded half away from zero; out of
+// range values are clamped and NaN is transparent.
+std::uint8_t opacity_to_alpha(float opacity);
+
+// 0 linear, 1 ease in, 2 ease out, 3 ease in and out, 4 the Bézier easing
+// with zero control values; anything else linear.
+models::Easing easing_from_code(std::int32_t code);
+
+// "position" and "anchor" take the point (a, b); "scale", "rotation",
+// "opacity" and "volume" the scalar a. Exact keys only.
+std::optional<std::pair<models::ClipParam, models::ParamValue>> clip_param_value(std::string_view key, float a,
+                                                                                 float b);
+
+// The library's generated items: "text", "solid", "rect", "ellipse".
+std::optional<models::Generator> generator_from_key(std::string_view key);
+
+// "enabled" 0, "muted" 1, "locked" 2, "duck-source" 3.
+std::optional<std::uint8_t> track_flag_code(std::string_view key);
+
+// The export dialog's values: a height or frame rate of 0 or less keeps the
+// canvas's or timeline's; quality is the constant rate factor, clamped to
+// 0..51.
+preview_worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
+                                                std::int32_t quality);
+
+// The settings dialog's numbers as the file stores them: an interval of at
+// least 5 seconds, a budget in MB from GB (negative or NaN is 0).
+std::uint64_t saved_autosave_interval(std::int32_t interval_secs);
+std::uint64_t budget_mb_from_gb(float budget_gb);
+
+// The engine's cache budget: at least 1 MB.
+std::uint64_t engine_budget_bytes(std::uint64_t budget_mb);
+
+// A chosen save path whose extension is not exactly ".morvane" gets one
+// appended ("a.txt" becomes "a.txt.morvane"); no file name becomes
+// "Untitled.morvane".
+std::filesystem::path with_project_extension(const std::filesystem::path& chosen);
+
+// "{name}.morvane", "Untitled.morvane" for an empty name.
+std::string proposed_project_file_name(std::string_view project_name);
+
+// Bytes of every non-directory entry below `dir`, links counted by their own
+// size; what cannot be read counts as nothing.
+std::uint64_t dir_size_bytes(const std::filesystem::path& dir);
+
+// "1.5 GB", "2 MB", "1 KB", "1023 B".
+std::string cache_size_text(std::uint64_t bytes);
+
+// A selection row as a clip id: decimal, an optional leading "+".
+std::optional<std::uint64_t> parse_clip_id(std::string_view text);
+
+// Seconds per tick of a timeline rate (ticks per second num/den); 0 when it
+// cannot count.
+double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den);
+
+// The default frame-cache directory: "cache" in the application's root of
+// the per-user cache directory.
+std::filesystem::path default_cache_dir(const paths::UserDirs& dirs);
+
+// "untitled.mp4" in the user's video directory when there is one, else in
+// the home directory, else in the temporary directory.
+std::string default_export_path(const std::optional<std::filesystem::path>& videos, const paths::UserDirs& dirs);
+
+}  // namespace morvane::ui::shell

@@ -1,0 +1,113 @@
+#pragma once
+// The workers' outlets on the interface's side. Every call, from any thread,
+// posts its payload to the event loop of the interface's thread, where the
+// matching store or cache takes it. Once the application is about to quit
+// the gate closes: later posts answer an error, so workers log and stop
+// instead of touching a window that is going away.
+
+#include "morvane/ui/audio/playback.hpp"
+#include "morvane/ui/media/sink.hpp"
+#include "morvane/ui/media/thumbnails.hpp"
+#include "morvane/ui/media/tiles.hpp"
+#include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/worker/sink.hpp"
+
+#include <QPointer>
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace morvane::ui::shell {
+
+// Whether the interface's event loop still takes posts. Shared by every
+// sink of one application.
+class PostGate {
+public:
+    // An open gate that closes when the application emits aboutToQuit.
+    // Call on the interface's thread after the application exists.
+    static std::shared_ptr<PostGate> for_application();
+    // An open gate that only `close` closes; for tests.
+    PostGate() = default;
+
+    bool is_open() const { return open_.load(std::memory_order_acquire); }
+    void close() { open_.store(false, std::memory_order_release); }
+
+    // Runs `task` on the application's thread, after the events already
+    // queued; an error text when the gate is closed or the loop refuses.
+    std::expected<void, std::string> post(std::function<void()> task) const;
+
+private:
+    std::atomic<bool> open_{true};
+};
+
+// The edit and preview worker's outlet: projections, frames, export states,
+// session errors and epochs, the recent list and the end of saves.
+class QtUiSink final : public preview_worker::UiSink {
+public:
+    QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& globals,
+             std::shared_ptr<media::ThumbnailCache> thumbnails);
+
+    preview_worker::PostResult post_projection(preview_worker::ProjectionUpdate update) override;
+    preview_worker::PostResult post_frame(compositor::RgbaFrame frame) override;
+    preview_worker::PostResult post_export_state(preview_worker::ExportState state) override;
+    preview_worker::PostResult post_session_error(std::string text) override;
+    preview_worker::PostResult post_session_epoch_bump() override;
+    preview_worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override;
+    preview_worker::PostResult post_save_finished(bool ok) override;
+    preview_worker::PostResult post_transform_revision_bump() override;
+
+private:
+    std::shared_ptr<const PostGate> gate_;
+    QPointer<qt::EditorStore> editor_;
+    QPointer<qt::PreviewStore> preview_;
+    QPointer<qt::ExportBackend> export_;
+    // Touched on the interface's thread only.
+    std::shared_ptr<media::ThumbnailCache> thumbnails_;
+};
+
+// The strip worker's outlet: tiles into the cache, then a new revision so
+// that clip views ask for their tiles again.
+class QtStripSink final : public media::StripSink {
+public:
+    QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
+                std::shared_ptr<media::StripTiles> tiles);
+
+    media::PostResult post_filmstrip(media::FilmstripDelivery delivery) override;
+    media::PostResult post_waveform(media::WaveformDelivery delivery) override;
+
+private:
+    std::shared_ptr<const PostGate> gate_;
+    QPointer<qt::StripBackend> strip_backend_;
+    std::shared_ptr<media::StripTiles> tiles_;
+};
+
+// The thumbnail worker's outlet: thumbnails into the cache and onto the
+// library rows of the shown project.
+class QtThumbnailSink final : public media::ThumbnailSink {
+public:
+    QtThumbnailSink(std::shared_ptr<const PostGate> gate, qt::EditorStore* editor_store,
+                    std::shared_ptr<media::ThumbnailCache> thumbnails);
+
+    media::PostResult post_thumbnail(media::ThumbnailDelivery delivery) override;
+    media::PostResult post_forget(std::uint64_t media_id) override;
+
+private:
+    std::shared_ptr<const PostGate> gate_;
+    QPointer<qt::EditorStore> editor_;
+    std::shared_ptr<media::ThumbnailCache> thumbnails_;
+};
+
+// The playback mixer's outlet: the audio view of every published edit.
+class AudioHandleSink final : public preview_worker::AudioSink {
+public:
+    explicit AudioHandleSink(audio::AudioHandle audio) : audio_(std::move(audio)) {}
+    void publish_snapshot(const models::Project& project) override;
+
+private:
+    audio::AudioHandle audio_;
+};
+
+}  // namespace morvane::ui::shell

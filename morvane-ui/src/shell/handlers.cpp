@@ -1,0 +1,686 @@
+#include "morvane/ui/shell/handlers.hpp"
+
+#include "morvane/settings/settings.hpp"
+#include "morvane/support/log.hpp"
+#include "morvane/ui/autosave.hpp"
+#include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/shell/logic.hpp"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
+#include <utility>
+
+namespace morvane::ui::shell {
+
+namespace log = support::log;
+namespace msg = preview_worker::msg;
+
+namespace {
+
+constexpr std::string_view kTarget = "morvane_ui::shell";
+
+std::string text(const QString& value) { return value.toStdString(); }
+std::filesystem::path path_of(const QString& value) { return std::filesystem::path(value.toStdString()); }
+std::vector<std::string> texts(const QStringList& values) {
+    std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values) result.push_back(text(value));
+    return result;
+}
+
+// A weak pointer to a global upgraded the only way allowed: on the thread
+// the global lives on, while it exists.
+template <typename T>
+T* upgrade(const QPointer<T>& weak) {
+    T* object = weak.data();
+    if (object == nullptr || QThread::currentThread() != object->thread()) return nullptr;
+    return object;
+}
+
+models::Rgba rgba_of(const QColor& colour) {
+    return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+            static_cast<std::uint8_t>(colour.blue()), static_cast<std::uint8_t>(colour.alpha())};
+}
+
+models::Rgba rgb_with_alpha(const QColor& colour, float opacity) {
+    models::Rgba rgba = rgba_of(colour);
+    rgba[3] = opacity_to_alpha(opacity);
+    return rgba;
+}
+
+models::ClipTransform transform_of(float position_x, float position_y, float anchor_x, float anchor_y, float scale,
+                                   float rotation, float opacity) {
+    models::ClipTransform transform;
+    transform.position = {position_x, position_y};
+    transform.anchor_point = {anchor_x, anchor_y};
+    transform.scale = scale;
+    transform.rotation = rotation;
+    transform.opacity = opacity;
+    return transform;
+}
+
+void log_dialog_failure(std::string_view message, const DialogStart& started) {
+    if (!started) log::error(kTarget, fmt::format(fmt::runtime(message), started.error()));
+}
+
+// The import and relink panels offer the same filters.
+void start_open_project(const WorkerHandle& worker, FileDialogs& dialogs) {
+    log_dialog_failure("failed to open project dialog: {}",
+                       dialogs.open_file(project_filters(), [worker](std::optional<std::filesystem::path> chosen) {
+                           if (!chosen) return;
+                           worker.send(msg::AutosaveSweep{});
+                           worker.send(msg::OpenProject{*chosen});
+                       }));
+}
+
+}  // namespace
+
+models::TextStyle text_style_from_ui(const qt::TextClipStyle& style) {
+    models::TextStyle out;
+    out.font = text(style.font);
+    out.size = style.size;
+    out.bold = style.bold;
+    out.italic = style.italic;
+    out.underline = style.underline;
+    switch (style.text_case) {
+        case 1: out.text_case = models::TextCase::Upper; break;
+        case 2: out.text_case = models::TextCase::Lower; break;
+        case 3: out.text_case = models::TextCase::Title; break;
+        default: out.text_case = models::TextCase::Normal; break;
+    }
+    out.fill = rgba_of(style.fill);
+    out.letter_spacing = style.letter_spacing;
+    out.line_spacing = style.line_spacing;
+    out.align_h = style.align_h == 0   ? models::TextAlignH::Left
+                  : style.align_h == 2 ? models::TextAlignH::Right
+                                       : models::TextAlignH::Center;
+    out.align_v = style.align_v == 0   ? models::TextAlignV::Top
+                  : style.align_v == 2 ? models::TextAlignV::Bottom
+                                       : models::TextAlignV::Middle;
+    out.wrap = style.wrap;
+    if (style.stroke_enabled) out.stroke = models::TextStroke{rgba_of(style.stroke_color), style.stroke_width};
+    if (style.background_enabled) {
+        out.background = models::TextBackground{rgb_with_alpha(style.background_color, style.background_opacity),
+                                                style.background_radius};
+    }
+    if (style.shadow_enabled) {
+        out.shadow = models::TextShadow{rgb_with_alpha(style.shadow_color, style.shadow_opacity), style.shadow_blur,
+                                        style.shadow_distance};
+    }
+    return out;
+}
+
+ai::describe::EditorContext editor_context(const qt::TimelineStore& timeline, const qt::EditorStore& editor) {
+    const Sequence& sequence = editor.project().row().sequence;
+    const double per_tick = seconds_per_tick(sequence.fps_num, sequence.fps_den);
+    ai::describe::EditorContext context;
+    for (const QString& row : timeline.selection_ids()) {
+        if (auto id = parse_clip_id(text(row))) context.selected_clips.push_back(*id);
+    }
+    context.playhead_seconds = static_cast<double>(timeline.playhead()) * per_tick;
+    if (timeline.range_in() >= 0) context.in_point_seconds = static_cast<double>(timeline.range_in()) * per_tick;
+    if (timeline.range_out() >= 0) context.out_point_seconds = static_cast<double>(timeline.range_out()) * per_tick;
+    return context;
+}
+
+bool reveal_in_file_browser(const std::filesystem::path& path) {
+    // File managers have no common way to select an item, so the folder
+    // holding it is opened (a folder itself is opened as it is).
+    std::error_code error;
+    const bool is_dir = std::filesystem::is_directory(path, error);
+    const std::filesystem::path folder = is_dir || !path.has_parent_path() ? path : path.parent_path();
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    if (!QDesktopServices::openUrl(url)) {
+        log::error(kTarget, fmt::format("failed to reveal in file browser: {}", "the desktop refused the folder"),
+                   {log::field("path", folder.string())});
+        return false;
+    }
+    return true;
+}
+
+AutosaveApplier::AutosaveApplier(WorkerHandle worker, QTimer* timer) : timer_(timer) {
+    timer->setSingleShot(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [worker] { worker.send(msg::AutosaveSweep{}); });
+}
+
+void AutosaveApplier::operator()(bool enabled, std::uint64_t interval_secs) const {
+    QTimer* timer = upgrade(timer_);
+    if (timer == nullptr) return;
+    if (!enabled) {
+        timer->stop();
+        return;
+    }
+    // QTimer counts in int milliseconds; longer intervals wait the longest it can.
+    const std::uint64_t secs = std::max<std::uint64_t>(interval_secs, 5);
+    const std::uint64_t max_secs = static_cast<std::uint64_t>(std::numeric_limits<int>::max()) / 1000;
+    timer->start(std::chrono::milliseconds(std::min(secs, max_secs) * 1000));
+}
+
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change) {
+    std::visit(
+        [&](auto& request) {
+            using T = std::decay_t<decltype(request)>;
+            if constexpr (std::is_same_v<T, NewSession>) {
+                worker.send(msg::AutosaveSweep{});
+                worker.send(msg::NewProject{});
+            } else if constexpr (std::is_same_v<T, OpenPathSession>) {
+                worker.send(msg::AutosaveSweep{});
+                worker.send(msg::OpenProject{std::move(request.path)});
+            } else {
+                start_open_project(worker, dialogs);
+            }
+        },
+        change);
+}
+
+void request_close(qt::AppState* app_state, const WorkerHandle& worker, const std::function<void()>& quit) {
+    if (app_state == nullptr || QThread::currentThread() != app_state->thread()) return;
+    if (app_state->close_pending()) {
+        quit();
+        return;
+    }
+    worker.send(msg::AutosaveSweep{});
+    app_state->set_close_pending(true);
+}
+
+void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
+    auto candidate = autosave::find_recovery_candidate(dir);
+    if (!candidate) return;
+    auto started =
+        dialogs.ask(std::string(autosave::recovery_title), autosave::recovery_text(*candidate),
+                    {std::string(autosave::recovery_restore_button), std::string(autosave::recovery_discard_button)},
+                    [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
+                        if (button == autosave::recovery_restore_button) {
+                            worker.send(msg::RestoreAutosave{slot, source});
+                        } else if (button == autosave::recovery_discard_button) {
+                            autosave::discard(slot);
+                        }
+                    });
+    if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
+}
+
+void install_editing_handlers(const qt::Globals& globals, const ShellServices& services) {
+    qt::EditorStore* editor = globals.editor_store;
+    const WorkerHandle worker = services.worker;
+
+    editor->on_on_clip_dropped(
+        [worker](const QString& media_id, const QString& track_id, int start, int row, bool ripple) {
+            worker.send(msg::AddClip{text(media_id), text(track_id), start, row, ripple});
+        });
+    editor->on_on_generated_dropped(
+        [worker](const QString& key, const QString& track_id, int start, int duration, int row) {
+            auto generator = generator_from_key(text(key));
+            if (!generator) {
+                log::warn(kTarget, "ignoring drop of unknown generator key", {log::field("generator", text(key))});
+                return;
+            }
+            worker.send(msg::AddGenerated{text(track_id), std::move(*generator), start, duration, row});
+        });
+    editor->on_on_clip_moved(
+        [worker](const QString& clip_id, const QString& track_id, int start, int row, bool insert) {
+            worker.send(msg::MoveClip{text(clip_id), text(track_id), row, start, insert});
+        });
+    editor->on_on_group_moved([worker](const QList<qt::ClipMove>& moves) {
+        msg::MoveGroup group;
+        group.moves.reserve(static_cast<std::size_t>(moves.size()));
+        for (const qt::ClipMove& move : moves)
+            group.moves.push_back({text(move.clip_id), text(move.track_id), move.start});
+        worker.send(std::move(group));
+    });
+    editor->on_on_clip_trimmed([worker](const QString& clip_id, int start, int duration) {
+        worker.send(msg::TrimClip{text(clip_id), start, duration});
+    });
+    editor->on_on_clip_split([worker](const QString& clip_id, int tick) {
+        worker.send(msg::SplitClip{text(clip_id), tick});
+    });
+    editor->on_on_clips_deleted([worker](const QStringList& ids) { worker.send(msg::RemoveClips{texts(ids)}); });
+    editor->on_on_clips_copied([worker](const QStringList& ids) { worker.send(msg::CopyClips{texts(ids)}); });
+    editor->on_on_paste_at([worker](int tick) { worker.send(msg::Paste{tick}); });
+    editor->on_on_clips_duplicated([worker](const QStringList& ids) { worker.send(msg::DuplicateClips{texts(ids)}); });
+    editor->on_on_clips_unlinked([worker](const QStringList& ids) { worker.send(msg::UnlinkClips{texts(ids)}); });
+    editor->on_on_track_flag_toggled([worker](const QString& track_id, const QString& key, bool value) {
+        const auto code = track_flag_code(text(key));
+        if (!code) {
+            log::error(kTarget, "ignoring unknown track flag", {log::field("flag", text(key))});
+            return;
+        }
+        worker.send(msg::SetTrackFlag{text(track_id), value, *code});
+    });
+    editor->on_on_linkage_changed([worker](bool on) { worker.send(msg::SetLinkage{on}); });
+    editor->on_on_main_magnet_changed([worker](bool on) { worker.send(msg::SetMainTrackMagnet{on}); });
+    editor->on_on_undo([worker] { worker.send(msg::Undo{}); });
+    editor->on_on_redo([worker] { worker.send(msg::Redo{}); });
+
+    QPointer<qt::TimelineStore> timeline = globals.timeline_store;
+    editor->on_on_playhead_changed([worker, timeline, audio = services.audio](int tick) mutable {
+        worker.send(msg::RenderFrame{tick});
+        // While playing, the audio clock drives the sound.
+        if (qt::TimelineStore* store = upgrade(timeline); store != nullptr && store->playing()) return;
+        audio.scrub(tick);
+    });
+    editor->on_on_preview_transform_overridden([worker](const QString& clip_id, float px, float py, float ax, float ay,
+                                                        float scale, float rotation, float opacity, int tick) {
+        worker.send(
+            msg::TransformOverride{text(clip_id), tick, transform_of(px, py, ax, ay, scale, rotation, opacity)});
+    });
+    editor->on_on_preview_override_cleared([worker](int tick) { worker.send(msg::ClearTransformOverride{tick}); });
+    editor->on_on_clip_transform_committed([worker](const QString& clip_id, float px, float py, float ax, float ay,
+                                                    float scale, float rotation, float opacity, int tick) {
+        worker.send(msg::SetTransform{text(clip_id), tick, transform_of(px, py, ax, ay, scale, rotation, opacity)});
+    });
+
+    editor->on_on_media_deleted([worker](const QString& media_id, bool with_clips) {
+        worker.send(msg::RemoveMedia{text(media_id), with_clips});
+    });
+    const std::shared_ptr<FileDialogs> dialogs = services.dialogs;
+    editor->on_on_import_clicked([worker, dialogs] {
+        log_dialog_failure("failed to open import dialog: {}",
+                           dialogs->open_file(media_filters(), [worker](std::optional<std::filesystem::path> chosen) {
+                               if (chosen) worker.send(msg::Import{*chosen});
+                           }));
+    });
+    editor->on_on_relink_media_requested([worker, dialogs](const QString& media_id) {
+        log_dialog_failure("failed to open relink dialog: {}",
+                           dialogs->open_file(media_filters(), [worker, id = text(media_id)](
+                                                                   std::optional<std::filesystem::path> chosen) {
+                               if (chosen) worker.send(msg::RelinkMedia{id, *chosen});
+                           }));
+    });
+    editor->on_on_relink_folder_requested([worker, dialogs] {
+        log_dialog_failure("failed to open relink folder dialog: {}",
+                           dialogs->choose_folder([worker](std::optional<std::filesystem::path> chosen) {
+                               if (chosen) worker.send(msg::RelinkFolder{*chosen});
+                           }));
+    });
+    QPointer<qt::EditorStore> weak_editor = editor;
+    editor->on_on_save_requested([worker, dialogs, weak_editor](bool save_as) {
+        qt::EditorStore* store = upgrade(weak_editor);
+        if (store == nullptr) return;
+        if (!save_as && store->has_path()) {
+            worker.send(msg::SaveProject{std::nullopt});
+            return;
+        }
+        log_dialog_failure(
+            "failed to open save dialog: {}",
+            dialogs->save_file(project_filters(), std::nullopt, proposed_project_file_name(text(store->project_name())),
+                               [worker](std::optional<std::filesystem::path> chosen) {
+                                   if (chosen) worker.send(msg::SaveProject{with_project_extension(*chosen)});
+                               }));
+    });
+    editor->on_on_new_requested([worker, dialogs] { change_session(worker, *dialogs, NewSession{}); });
+    editor->on_on_open_requested([worker, dialogs] { change_session(worker, *dialogs, OpenDialogSession{}); });
+    editor->on_on_open_recent_requested(
+        [worker, dialogs](const QString& path) { change_session(worker, *dialogs, OpenPathSession{path_of(path)}); });
+
+    qt::TimelineStore* timeline_store = globals.timeline_store;
+    timeline_store->on_on_marker_added([worker](int tick, const QString& label, const QString& colour) {
+        worker.send(msg::AddMarker{text(label), text(colour), tick});
+    });
+    timeline_store->on_on_marker_removed(
+        [worker](const QString& marker_id) { worker.send(msg::RemoveMarker{text(marker_id)}); });
+}
+
+void install_inspector_handlers(const qt::Globals& globals, const ShellServices& services) {
+    const WorkerHandle worker = services.worker;
+    qt::InspectorBackend* inspector = globals.inspector_backend;
+
+    inspector->on_set_clip_speed([worker](const QString& clip_id, int num, int den, bool reversed) {
+        worker.send(msg::SetClipSpeed{text(clip_id), num, den, reversed});
+    });
+    inspector->on_set_clip_pitch([worker](const QString& clip_id, bool preserve) {
+        worker.send(msg::SetClipPitch{text(clip_id), preserve});
+    });
+    inspector->on_set_denoise([worker](const QString& clip_id, bool on) {
+        worker.send(msg::SetDenoise{text(clip_id), on});
+    });
+    inspector->on_set_speed_curve([worker](const QString& clip_id, const QString& preset) {
+        worker.set_speed_curve(text(clip_id), text(preset));
+    });
+    inspector->on_set_speed_curve_point([worker](const QString& clip_id, int index, float value) {
+        worker.set_speed_curve_point(text(clip_id), index, value);
+    });
+    inspector->on_set_clip_audio([worker](const QString& clip_id, float volume, float fade_in, float fade_out) {
+        worker.send(msg::SetClipAudio{text(clip_id), volume, fade_in, fade_out});
+    });
+    inspector->on_set_clip_fades([worker](const QString& clip_id, float fade_in, float fade_out) {
+        worker.send(msg::SetClipAudio{text(clip_id), std::nullopt, fade_in, fade_out});
+    });
+    inspector->on_duck_under_voice(
+        [worker](const QString& clip_id) { worker.send(msg::DuckUnderVoice{text(clip_id)}); });
+    inspector->on_detect_beats([worker](const QString& clip_id) { worker.send(msg::DetectBeats{text(clip_id)}); });
+    inspector->on_clear_beats([worker](const QString& clip_id) { worker.send(msg::ClearBeats{text(clip_id)}); });
+    inspector->on_set_clip_crop(
+        [worker](const QString& clip_id, float x, float y, float w, float h, bool flip_h, bool flip_v) {
+            worker.send(msg::SetClipCrop{text(clip_id), x, y, w, h, flip_h, flip_v});
+        });
+    inspector->on_fit_clip([worker](const QString& clip_id, bool fill, int tick) {
+        worker.send(msg::FitClip{text(clip_id), tick, fill});
+    });
+
+    inspector->on_set_text_generator(
+        [worker](const QString&, const QString& clip_id, const QString& content, const qt::TextClipStyle& style) {
+            worker.send(msg::SetGenerator{
+                text(clip_id), models::Generator(models::Generator::Text{text(content), text_style_from_ui(style)})});
+        });
+    inspector->on_preview_text_generator([worker](const QString& clip_id, const QString& content,
+                                                  const qt::TextClipStyle& style, int tick) {
+        worker.send(msg::GeneratorOverride{
+            text(clip_id), models::Generator(models::Generator::Text{text(content), text_style_from_ui(style)}), tick});
+    });
+    const auto clear_generator = [worker](int tick) { worker.send(msg::ClearGeneratorOverride{tick}); };
+    inspector->on_clear_text_generator(clear_generator);
+    inspector->on_clear_shape_generator(clear_generator);
+    inspector->on_set_shape_generator([worker](const QString& clip_id, float width, float height) {
+        worker.send(msg::SetShapeSize{text(clip_id), width, height});
+    });
+    inspector->on_preview_shape_generator([worker](const QString& clip_id, float width, float height, int tick) {
+        worker.send(msg::ShapeSizeOverride{text(clip_id), tick, width, height});
+    });
+
+    inspector->on_set_param_keyframe([worker](const QString& clip_id, const QString& key, int tick, float a, float b,
+                                              int easing) {
+        auto param = clip_param_value(text(key), a, b);
+        if (!param) {
+            log::error(kTarget, "ignoring keyframe on unknown param", {log::field("param", text(key))});
+            return;
+        }
+        worker.send(msg::SetParamKeyframe{text(clip_id), tick, param->second, easing_from_code(easing), param->first});
+    });
+    inspector->on_remove_param_keyframe([worker](const QString& clip_id, const QString& key, int tick) {
+        auto param = clip_param_value(text(key), 0.0f, 0.0f);
+        if (!param) {
+            log::error(kTarget, "ignoring keyframe removal on unknown param", {log::field("param", text(key))});
+            return;
+        }
+        worker.send(msg::RemoveParamKeyframe{text(clip_id), tick, param->first});
+    });
+
+    qt::KeyframeBackend* keyframes = globals.keyframe_backend;
+    keyframes->on_retime([worker](const QString& clip_id, int from_tick, int to_tick) {
+        worker.send(msg::RetimeKeyframes{text(clip_id), from_tick, to_tick});
+    });
+    keyframes->on_remove_at([worker](const QString& clip_id, int tick) {
+        worker.send(msg::RemoveKeyframesAt{text(clip_id), tick});
+    });
+
+    qt::EffectsBackend* effects = globals.effects_backend;
+    effects->on_add_effect([worker](const QString& clip_id, const QString& effect_id) {
+        worker.send(msg::AddEffect{text(clip_id), text(effect_id)});
+    });
+    // A negative index names no effect; sending it as the first one would
+    // change an effect the user did not touch.
+    effects->on_remove_effect([worker](const QString& clip_id, int index) {
+        if (index < 0) {
+            log::warn(kTarget, "ignoring removal of a negative effect index", {log::field("index", index)});
+            return;
+        }
+        worker.send(msg::RemoveEffect{text(clip_id), static_cast<std::uint32_t>(index)});
+    });
+    effects->on_set_effect_param([worker](const QString& clip_id, int index, const QString& param, float value) {
+        if (index < 0) {
+            log::warn(kTarget, "ignoring a parameter of a negative effect index", {log::field("index", index)});
+            return;
+        }
+        worker.send(msg::SetEffectParam{text(clip_id), text(param), static_cast<std::uint32_t>(index), value});
+    });
+    effects->on_add_transition([worker](const QString& clip_id, const QString& transition_id) {
+        worker.send(msg::AddTransition{text(clip_id), text(transition_id)});
+    });
+    effects->on_remove_transition(
+        [worker](const QString& clip_id) { worker.send(msg::RemoveTransition{text(clip_id)}); });
+    effects->on_set_transition([worker](const QString& clip_id, int duration) {
+        worker.send(msg::SetTransition{text(clip_id), duration});
+    });
+
+    globals.canvas_backend->on_set_canvas([worker](int aspect, const QColor& background) {
+        const auto rgb = (static_cast<std::uint32_t>(background.red()) << 16) |
+                         (static_cast<std::uint32_t>(background.green()) << 8) |
+                         static_cast<std::uint32_t>(background.blue());
+        worker.send(msg::SetCanvas{aspect, rgb});
+    });
+}
+
+void install_transport_handlers(const qt::Globals& globals, const ShellServices& services) {
+    qt::TransportBackend* transport = globals.transport_backend;
+    audio::AudioHandle audio = services.audio;
+    transport->on_transport_play([audio](int tick, int rate_num, int rate_den) mutable {
+        if (rate_num == 1 && rate_den == 1) {
+            audio.play(tick);
+        } else {
+            audio.pause();
+        }
+    });
+    transport->on_transport_pause([audio]() mutable { audio.pause(); });
+    QPointer<qt::TimelineStore> timeline = globals.timeline_store;
+    transport->on_request_stop([audio, timeline]() mutable {
+        audio.pause();
+        // The playing flag drops after the event that asked, so the
+        // bindings reacting to it never run inside their own change.
+        QTimer::singleShot(0, [timeline] {
+            if (qt::TimelineStore* store = upgrade(timeline)) store->set_playing(false);
+        });
+    });
+    transport->on_playback_tick(
+        [audio](int start_tick, int start_ms, int now_ms, int rate_num, int rate_den, int speed_num, int speed_den) {
+            return playback_tick(audio.sample_rate() != 0 ? &audio.shared() : nullptr, audio.sample_rate(), start_tick,
+                                 start_ms, now_ms, rate_num, rate_den, speed_num, speed_den);
+        });
+}
+
+void install_export_handlers(const qt::Globals& globals, const ShellServices& services) {
+    qt::ExportBackend* backend = globals.export_backend;
+    const WorkerHandle worker = services.worker;
+    QPointer<qt::ExportBackend> weak = backend;
+    backend->on_start([worker](const QString& path, int height, int fps, int quality) {
+        worker.send(export_request(text(path), height, fps, quality));
+    });
+    backend->on_cancel([worker] { worker.send(msg::CancelExport{}); });
+    backend->on_reveal_output_clicked([weak] {
+        if (qt::ExportBackend* held = upgrade(weak)) reveal_in_file_browser(path_of(held->output_path()));
+    });
+    backend->on_browse_output_clicked([weak, dialogs = services.dialogs] {
+        qt::ExportBackend* held = upgrade(weak);
+        if (held == nullptr) return;
+        const std::filesystem::path current = path_of(held->output_path());
+        std::optional<std::filesystem::path> directory;
+        std::error_code error;
+        if (current.has_parent_path() && std::filesystem::is_directory(current.parent_path(), error)) {
+            directory = current.parent_path();
+        }
+        const std::string name = current.has_filename() ? current.filename().string() : std::string("untitled.mp4");
+        log_dialog_failure(
+            "failed to open export dialog: {}",
+            dialogs->save_file(export_filters(), directory, name, [weak](std::optional<std::filesystem::path> chosen) {
+                qt::ExportBackend* target = upgrade(weak);
+                if (chosen && target != nullptr) {
+                    target->set_output_path(QString::fromStdString(chosen->string()));
+                }
+            }));
+    });
+}
+
+void install_settings_handlers(const qt::Globals& globals, const ShellServices& services) {
+    qt::SettingsBackend* backend = globals.settings_backend;
+    QPointer<qt::SettingsBackend> weak = backend;
+    QPointer<qt::AppStore> app_store = globals.app_store;
+    QPointer<qt::AgentStore> agent_store = globals.agent_store;
+    QPointer<qt::AppState> app_state = globals.app_state;
+    QPointer<qt::EditorStore> editor = globals.editor_store;
+
+    backend->on_save([weak, app_store, agent_store, app_state, editor, config = services.config_path,
+                      autosave = services.autosave] {
+        qt::SettingsBackend* dialog = upgrade(weak);
+        if (dialog == nullptr) return;
+        // A file that does not read or parse is never replaced by defaults:
+        // the user's other settings would be lost.
+        auto loaded = settings::load(config);
+        auto report = [&](const std::string& why) {
+            log::error(kTarget, fmt::format("failed to save settings: {}", why));
+            if (qt::EditorStore* store = upgrade(editor)) {
+                store->set_session_error(QString::fromStdString(fmt::format("Could not save the settings: {}", why)));
+            }
+            if (qt::AppState* state = upgrade(app_state)) state->set_settings_open(true);
+        };
+        if (!loaded) {
+            report(loaded.error().message);
+            return;
+        }
+        settings::Settings saved = *loaded;
+        const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
+        const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
+            std::string result = trimmed(value);
+            if (result.empty()) return std::nullopt;
+            return result;
+        };
+        saved.ai.base_url = trimmed(dialog->ai_base_url());
+        saved.ai.model = trimmed(dialog->ai_model());
+        saved.ai.api_key = optional_text(dialog->ai_api_key());
+        saved.ai.api_key_env = optional_text(dialog->ai_api_key_env());
+        const int theme = app_store.isNull() ? 2 : app_store->theme_index();
+        saved.theme = theme == 0   ? settings::ThemeChoice::Default
+                      : theme == 1 ? settings::ThemeChoice::Ember
+                                   : settings::ThemeChoice::DarkBlue;
+        saved.autosave_enabled = dialog->autosave_enabled();
+        saved.autosave_interval_secs = saved_autosave_interval(dialog->autosave_interval_secs());
+        saved.cache_budget_mb = budget_mb_from_gb(dialog->cache_budget_gb());
+        if (auto written = settings::save(config, saved); !written) {
+            report(written.error().message);
+            return;
+        }
+        if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
+        if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());
+    });
+    backend->on_refresh_cache_size([weak, cache_dir = services.cache_dir] {
+        qt::SettingsBackend* dialog = upgrade(weak);
+        if (dialog == nullptr) return;
+        dialog->set_cache_size_text(QStringLiteral("\u2026"));
+        std::thread([weak, cache_dir] {
+            const std::string size = cache_size_text(dir_size_bytes(cache_dir));
+            auto* app = QCoreApplication::instance();
+            if (app == nullptr) return;
+            QMetaObject::invokeMethod(
+                app,
+                [weak, size] {
+                    if (qt::SettingsBackend* target = upgrade(weak))
+                        target->set_cache_size_text(QString::fromStdString(size));
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    });
+    backend->on_reveal_config([config = services.config_path] {
+        std::error_code error;
+        const bool exists = std::filesystem::exists(config, error);
+        reveal_in_file_browser(!exists && config.has_parent_path() ? config.parent_path() : config);
+    });
+    backend->on_reveal_cache([cache_dir = services.cache_dir] { reveal_in_file_browser(cache_dir); });
+}
+
+void install_strip_handlers(const qt::Globals& globals, const ShellServices& services) {
+    if (!services.strips || !services.tiles) return;
+    const media::StripHandle strips = *services.strips;
+    const std::shared_ptr<media::StripTiles> tiles = services.tiles;
+    const auto to_rows = [](const std::vector<StripTile>& found) {
+        QList<qt::StripTileRow> rows;
+        rows.reserve(static_cast<qsizetype>(found.size()));
+        for (const StripTile& tile : found) rows.push_back(qt::StripTileRow(tile));
+        return rows;
+    };
+    const auto query = [](const QString& media_id, float source_start_s, int clip_frames, int fps_num, int fps_den,
+                          float speed, float px_per_tick, int first, int last) {
+        return media::TileQuery{text(media_id), source_start_s, clip_frames, fps_num, fps_den,
+                                speed,          px_per_tick,    first,       last};
+    };
+    globals.strip_backend->on_filmstrip_tiles(
+        [strips, tiles, to_rows, query](const QString& media_id, float source_start_s, int clip_frames, int fps_num,
+                                        int fps_den, float speed, float px_per_tick, int first, int last, int) {
+            return to_rows(tiles->filmstrip_tiles(strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den,
+                                                                speed, px_per_tick, first, last)));
+        });
+    globals.strip_backend->on_waveform_tiles(
+        [strips, tiles, to_rows, query](const QString& media_id, float source_start_s, int clip_frames, int fps_num,
+                                        int fps_den, float speed, float px_per_tick, int first, int last, int) {
+            return to_rows(tiles->waveform_tiles(strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den,
+                                                               speed, px_per_tick, first, last)));
+        });
+}
+
+void install_window_handlers(const qt::Globals& globals, const ShellServices& services) {
+    qt::WindowBackend* backend = globals.window_backend;
+    QPointer<QWindow> window = services.window;
+    QPointer<qt::WindowBackend> weak_backend = backend;
+    backend->on_minimize([window] {
+        if (QWindow* held = upgrade(window)) held->showMinimized();
+    });
+    backend->on_toggle_maximize([window, weak_backend] {
+        QWindow* held = upgrade(window);
+        if (held == nullptr) return;
+        const bool maximize = held->windowState() != Qt::WindowMaximized;
+        if (maximize) {
+            held->showMaximized();
+        } else {
+            held->showNormal();
+        }
+        if (qt::WindowBackend* target = upgrade(weak_backend)) target->set_maximized(maximize);
+    });
+    backend->on_set_maximized([window, weak_backend](bool maximize) {
+        QWindow* held = upgrade(window);
+        if (held == nullptr) return;
+        if (maximize) {
+            held->showMaximized();
+        } else {
+            held->showNormal();
+        }
+        if (qt::WindowBackend* target = upgrade(weak_backend)) target->set_maximized(maximize);
+    });
+    backend->on_begin_move([window] {
+        QWindow* held = upgrade(window);
+        if (held != nullptr && !held->startSystemMove()) {
+            log::warn(kTarget, "window drag rejected by backend: the window system refused the move");
+        }
+    });
+    QPointer<qt::AppState> app_state = globals.app_state;
+    backend->on_close([app_state, worker = services.worker, quit = services.quit] {
+        request_close(
+            upgrade(app_state), worker, quit ? quit : [] { QCoreApplication::quit(); });
+    });
+}
+
+void fill_catalogues(const qt::Globals& globals) {
+    static constexpr std::pair<const char*, const char*> effects[] = {
+        {"gaussian_blur", "Gaussian Blur"},
+        {"vignette", "Vignette"},
+        {"sharpen", "Sharpen"},
+        {"pixelate", "Pixelate"},
+        {"glitch", "Glitch"},
+        {"chromatic_aberration", "Chromatic Aberration"},
+        {"grain", "Film Grain"},
+        {"glow", "Glow"},
+        {"zoom_blur", "Zoom Blur"},
+        {"mirror", "Mirror"},
+    };
+    static constexpr std::pair<const char*, const char*> transitions[] = {
+        {"crossfade", "Cross Fade"},      {"dip_to_black", "Dip to Black"},
+        {"dip_to_white", "Dip to White"}, {"wipe_left", "Wipe Left"},
+        {"wipe_right", "Wipe Right"},     {"wipe_up", "Wipe Up"},
+        {"wipe_down", "Wipe Down"},       {"slide", "Slide"},
+    };
+    const auto rows = [](const auto& table) {
+        QList<qt::CatalogEntry> list;
+        for (const auto& [id, label] : table)
+            list.push_back(qt::CatalogEntry{QString::fromUtf8(id), QString::fromUtf8(label)});
+        return list;
+    };
+    globals.effects_backend->effect_catalog()->publish_records(rows(effects));
+    globals.effects_backend->transition_catalog()->publish_records(rows(transitions));
+}
+
+}  // namespace morvane::ui::shell

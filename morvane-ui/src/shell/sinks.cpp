@@ -1,0 +1,177 @@
+#include "morvane/ui/shell/sinks.hpp"
+
+#include "morvane/ui/audio/snapshot.hpp"
+#include "morvane/ui/qt/rows.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMetaObject>
+
+#include <utility>
+
+namespace morvane::ui::shell {
+
+std::shared_ptr<PostGate> PostGate::for_application() {
+    auto gate = std::make_shared<PostGate>();
+    if (auto* app = QCoreApplication::instance()) {
+        std::weak_ptr<PostGate> weak = gate;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [weak] {
+            if (auto held = weak.lock()) held->close();
+        });
+    }
+    return gate;
+}
+
+std::expected<void, std::string> PostGate::post(std::function<void()> task) const {
+    if (!is_open()) return std::unexpected(std::string("the event loop has quit"));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return std::unexpected(std::string("no application"));
+    if (!QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection)) {
+        return std::unexpected(std::string("the event loop refused the task"));
+    }
+    return {};
+}
+
+QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& globals,
+                   std::shared_ptr<media::ThumbnailCache> thumbnails)
+    : gate_(std::move(gate)),
+      editor_(globals.editor_store),
+      preview_(globals.preview_store),
+      export_(globals.export_backend),
+      thumbnails_(std::move(thumbnails)) {}
+
+preview_worker::PostResult QtUiSink::post_projection(preview_worker::ProjectionUpdate update) {
+    auto payload = std::make_shared<preview_worker::ProjectionUpdate>(std::move(update));
+    return gate_->post([editor = editor_, thumbnails = thumbnails_, payload] {
+        if (editor.isNull()) return;
+        const projection::ThumbnailLookup lookup = thumbnails ? thumbnails->lookup() : projection::ThumbnailLookup{};
+        editor->set_project(qt::ProjectRow(preview_worker::rows_of(*payload, lookup)));
+        const preview_worker::SessionFlags& flags = payload->flags;
+        editor->set_can_undo(flags.can_undo);
+        editor->set_can_redo(flags.can_redo);
+        editor->set_dirty(flags.dirty);
+        editor->set_has_path(flags.has_path);
+        editor->set_project_name(QString::fromStdString(flags.project_name));
+        editor->set_project_path(QString::fromStdString(flags.project_path));
+        editor->set_missing_media_count(static_cast<int>(payload->missing_media.size()));
+        editor->bump_revision();
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
+    auto payload = std::make_shared<compositor::RgbaFrame>(std::move(frame));
+    return gate_->post([preview = preview_, payload] {
+        if (preview.isNull()) return;
+        const auto width = static_cast<int>(payload->width);
+        const auto height = static_cast<int>(payload->height);
+        if (width <= 0 || height <= 0 ||
+            payload->data.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+            preview->set_frame(QImage());
+            return;
+        }
+        // The image borrows the frame's pixels and keeps the frame alive
+        // through its cleanup function, so no copy is made here.
+        auto* owner = new std::shared_ptr<compositor::RgbaFrame>(payload);
+        QImage image(
+            payload->data.data(), width, height, width * 4, QImage::Format_RGBA8888,
+            [](void* held) { delete static_cast<std::shared_ptr<compositor::RgbaFrame>*>(held); }, owner);
+        preview->set_frame(image);
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_export_state(preview_worker::ExportState state) {
+    return gate_->post([backend = export_, state = std::move(state)] {
+        if (backend.isNull()) return;
+        const preview_worker::ExportProgressView view = preview_worker::progress_view(state);
+        backend->set_status_text(QString::fromStdString(state.status_text));
+        backend->set_frames_done(view.frames_done);
+        backend->set_frames_total(view.frames_total);
+        backend->set_progress(view.progress);
+        backend->set_running(state.running);
+        backend->set_finished(state.finished);
+        backend->set_failed(state.failed);
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_session_error(std::string text) {
+    return gate_->post([editor = editor_, text = std::move(text)] {
+        if (!editor.isNull()) editor->set_session_error(QString::fromStdString(text));
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_session_epoch_bump() {
+    return gate_->post([editor = editor_] {
+        if (!editor.isNull()) editor->bump_session_epoch();
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_recent_projects(std::vector<RecentProject> rows) {
+    return gate_->post([editor = editor_, rows = std::move(rows)] {
+        if (editor.isNull()) return;
+        QList<qt::RecentProjectRow> records;
+        records.reserve(static_cast<qsizetype>(rows.size()));
+        for (const RecentProject& row : rows) records.push_back(qt::RecentProjectRow(row));
+        editor->recent_projects()->publish_records(records);
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_save_finished(bool ok) {
+    return gate_->post([editor = editor_, ok] {
+        if (!editor.isNull()) editor->on_save_finished(ok);
+    });
+}
+
+preview_worker::PostResult QtUiSink::post_transform_revision_bump() {
+    return gate_->post([editor = editor_] {
+        if (!editor.isNull()) editor->bump_transform_revision();
+    });
+}
+
+QtStripSink::QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
+                         std::shared_ptr<media::StripTiles> tiles)
+    : gate_(std::move(gate)), strip_backend_(strip_backend), tiles_(std::move(tiles)) {}
+
+media::PostResult QtStripSink::post_filmstrip(media::FilmstripDelivery delivery) {
+    auto payload = std::make_shared<media::FilmstripDelivery>(std::move(delivery));
+    return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
+        if (backend.isNull()) return;
+        tiles->apply_filmstrip(std::move(*payload));
+        backend->bump_revision();
+    });
+}
+
+media::PostResult QtStripSink::post_waveform(media::WaveformDelivery delivery) {
+    auto payload = std::make_shared<media::WaveformDelivery>(std::move(delivery));
+    return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
+        if (backend.isNull()) return;
+        tiles->apply_waveform(std::move(*payload));
+        backend->bump_revision();
+    });
+}
+
+QtThumbnailSink::QtThumbnailSink(std::shared_ptr<const PostGate> gate, qt::EditorStore* editor_store,
+                                 std::shared_ptr<media::ThumbnailCache> thumbnails)
+    : gate_(std::move(gate)), editor_(editor_store), thumbnails_(std::move(thumbnails)) {}
+
+media::PostResult QtThumbnailSink::post_thumbnail(media::ThumbnailDelivery delivery) {
+    auto payload = std::make_shared<media::ThumbnailDelivery>(std::move(delivery));
+    return gate_->post([editor = editor_, thumbnails = thumbnails_, payload] {
+        if (editor.isNull()) {
+            thumbnails->apply(std::move(*payload), nullptr);
+            return;
+        }
+        Project rows = editor->project().row();
+        thumbnails->apply(std::move(*payload), &rows);
+        editor->set_project(qt::ProjectRow(std::move(rows)));
+    });
+}
+
+media::PostResult QtThumbnailSink::post_forget(std::uint64_t media_id) {
+    return gate_->post([thumbnails = thumbnails_, media_id] { thumbnails->forget(media_id); });
+}
+
+void AudioHandleSink::publish_snapshot(const models::Project& project) {
+    audio_.publish_snapshot(audio::AudioSnapshot::from_project(project));
+}
+
+}  // namespace morvane::ui::shell

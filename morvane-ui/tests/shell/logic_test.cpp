@@ -1,0 +1,172 @@
+// The shell's numbers: the playback clock, the dialogs' clamps, the cache
+// size text and the save-as name rule.
+
+#include <gtest/gtest.h>
+
+#include "morvane/ui/audio/playback.hpp"
+#include "morvane/ui/shell/logic.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace morvane::ui::shell {
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+TEST(PlaybackTickTest, AudioClockAtNormalSpeed) {
+    audio::PlaybackShared shared;
+    shared.start_tick = 100;
+    shared.frames_played = 48000;
+    // 48000 frames at 48 kHz on a 24/1 timeline: one second, 24 ticks.
+    EXPECT_EQ(playback_tick(&shared, 48000, 0, 0, 0, 24, 1, 1, 1), 124);
+    // Another shuttle speed leaves the device's clock for the wall clock.
+    EXPECT_EQ(playback_tick(&shared, 48000, 0, 0, 1500, 24, 1, 2, 1), 72);
+    // No device: the wall clock.
+    EXPECT_EQ(playback_tick(nullptr, 0, 0, 0, 1500, 24, 1, 1, 1), 36);
+}
+
+TEST(PlaybackTickTest, AudioClockTable) {
+    struct Row {
+        std::int64_t start;
+        std::uint64_t frames;
+        std::uint32_t sample_rate;
+        std::int32_t num, den;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {100, 48000, 48000, 24, 1, 124},
+        {0, 47999, 48000, 24, 1, 23},                                      // truncated
+        {0, 1001, 48000, 30000, 1001, 0},                                  // below one tick
+        {0, std::numeric_limits<std::uint64_t>::max(), 1, kMax, 1, kMax},  // needs 128 bits, then clamps
+        {std::numeric_limits<std::int64_t>::max(), 1'000'000, 1, 24, 1, kMax},
+        {-5'000'000'000, 0, 48000, 24, 1, kMin},
+        {100, 48000, 0, 24, 1, 100},  // no sample rate
+        {100, 48000, 48000, 0, 1, 100},
+        {100, 48000, 48000, 24, 0, 100},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(audio_clock_tick(row.start, row.frames, row.sample_rate, row.num, row.den), row.expected)
+            << row.start << " " << row.frames << " " << row.sample_rate << " " << row.num << "/" << row.den;
+    }
+}
+
+TEST(PlaybackTickTest, WallClockTable) {
+    struct Row {
+        std::int32_t t0, start, now, num, den, speed_num, speed_den;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {0, 0, 1500, 24, 1, 1, 1, 36},
+        {0, 0, 1500, 24, 1, -1, 1, -36},
+        {50, 2000, 1000, 24, 1, 1, 1, 50},             // time running backwards
+        {0, 0, 1000, 30000, 1001, 1, 1, 29},           // 29.97, truncated
+        {0, 0, 1000, 24, 1, 1, 2, 12},                 // half speed
+        {0, 0, 1000, 24, 1, -1, 3, -8},                // toward zero
+        {kMax - 10, 0, kMax, 1000, 1, 1000, 1, kMax},  // beyond the range
+        {kMin + 10, 0, kMax, 1000, 1, -1000, 1, kMin},
+        {0, kMin, kMax, kMax, 1, kMax, 1, kMax},  // every factor at its largest
+        {7, 0, 1000, 24, 1, 0, 1, 7},             // a stopped shuttle
+        {7, 0, 1000, 24, 0, 1, 1, 7},
+        {7, 0, 1000, 0, 1, 1, 1, 7},
+        {7, 0, 1000, 24, 1, 1, 0, 7},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(wall_clock_tick(row.t0, row.start, row.now, row.num, row.den, row.speed_num, row.speed_den),
+                  row.expected)
+            << row.t0 << " " << row.start << " " << row.now << " " << row.num << "/" << row.den << " x" << row.speed_num
+            << "/" << row.speed_den;
+    }
+}
+
+TEST(ConversionTest, OpacityToAlpha) {
+    const std::pair<float, int> rows[] = {{0.5f, 128},
+                                          {1.5f, 255},
+                                          {-1.0f, 0},
+                                          {0.0f, 0},
+                                          {1.0f, 255},
+                                          {std::numeric_limits<float>::quiet_NaN(), 0},
+                                          {std::numeric_limits<float>::infinity(), 255},
+                                          {0.998f, 254}};
+    for (const auto& [opacity, alpha] : rows) EXPECT_EQ(opacity_to_alpha(opacity), alpha) << opacity;
+}
+
+TEST(ConversionTest, SettingsNumbers) {
+    EXPECT_EQ(saved_autosave_interval(0), 5u);
+    EXPECT_EQ(saved_autosave_interval(-40), 5u);
+    EXPECT_EQ(saved_autosave_interval(6), 6u);
+    EXPECT_EQ(budget_mb_from_gb(1.5f), 1536u);
+    EXPECT_EQ(budget_mb_from_gb(-2.0f), 0u);
+    EXPECT_EQ(budget_mb_from_gb(std::nanf("")), 0u);
+    EXPECT_EQ(budget_mb_from_gb(50.0f), 51200u);
+    EXPECT_EQ(engine_budget_bytes(0), 1'048'576u);
+    EXPECT_EQ(engine_budget_bytes(51200), 51200ull * 1'048'576u);
+}
+
+TEST(ConversionTest, KeyTables) {
+    EXPECT_EQ(track_flag_code("enabled"), 0);
+    EXPECT_EQ(track_flag_code("duck-source"), 3);
+    EXPECT_FALSE(track_flag_code("Muted").has_value());
+    const auto solid = generator_from_key("solid");
+    ASSERT_TRUE(solid.has_value());
+    EXPECT_EQ(solid->get_if<models::Generator::SolidColor>()->rgba, (models::Rgba{30, 30, 30, 255}));
+    const auto ellipse = generator_from_key("ellipse");
+    ASSERT_TRUE(ellipse.has_value());
+    EXPECT_EQ(ellipse->get_if<models::Generator::Shape>()->shape, models::Shape::Ellipse);
+    EXPECT_EQ(ellipse->get_if<models::Generator::Shape>()->width, 200.0f);
+    EXPECT_FALSE(generator_from_key("sticker").has_value());
+    EXPECT_FALSE(clip_param_value("speed", 1, 1).has_value());
+    EXPECT_EQ(clip_param_value("anchor", 1, 2)->second, models::ParamValue::vec2(1, 2));
+}
+
+TEST(SaveAsTest, ProjectExtensionRule) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"/p/a.morvane", "/p/a.morvane"},
+        {"/p/a.txt", "/p/a.txt.morvane"},
+        {"/p/clip.MORVANE", "/p/clip.MORVANE.morvane"},
+        {"/p/a", "/p/a.morvane"},
+        {"/p/", "/p/Untitled.morvane"},
+    };
+    for (const auto& [chosen, saved] : rows)
+        EXPECT_EQ(with_project_extension(chosen), std::filesystem::path(saved)) << chosen;
+    EXPECT_EQ(proposed_project_file_name(""), "Untitled.morvane");
+    EXPECT_EQ(proposed_project_file_name("Holiday"), "Holiday.morvane");
+}
+
+TEST(CacheSizeTest, Texts) {
+    const std::pair<std::uint64_t, const char*> rows[] = {
+        {0, "0 B"}, {1023, "1023 B"}, {1024, "1 KB"}, {1'572'864, "2 MB"}, {1'610'612'736, "1.5 GB"},
+    };
+    for (const auto& [bytes, text] : rows) EXPECT_EQ(cache_size_text(bytes), text) << bytes;
+}
+
+TEST(CacheSizeTest, DirectorySizeCountsFilesBelowAndLinksByThemselves) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("morvane_dir_size_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "a.bin") << std::string(1000, 'x');
+    std::ofstream(dir / "sub" / "b.bin") << std::string(24, 'y');
+    std::filesystem::create_symlink(dir / "a.bin", dir / "link");
+    const std::uint64_t link_size = (dir / "a.bin").native().size();
+    EXPECT_EQ(dir_size_bytes(dir), 1024 + link_size);
+    EXPECT_EQ(dir_size_bytes(dir / "missing"), 0u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DefaultPathsTest, ExportAndCache) {
+    paths::UserDirs dirs;
+    dirs.home = "/home/u";
+    dirs.cache = "/home/u/.cache";
+    EXPECT_EQ(default_export_path(std::filesystem::path("/home/u/Videos"), dirs), "/home/u/Videos/untitled.mp4");
+    EXPECT_EQ(default_export_path(std::nullopt, dirs), "/home/u/untitled.mp4");
+    EXPECT_EQ(default_cache_dir(dirs), std::filesystem::path("/home/u/.cache/Morvane/cache"));
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

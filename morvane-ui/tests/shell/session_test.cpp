@@ -1,0 +1,148 @@
+// Sessions, the two-step close, the file panels' requests and the autosave
+// timer, with scripted panels and a recorder at the worker's channel.
+
+#include <gtest/gtest.h>
+
+#include "morvane/ui/shell/handlers.hpp"
+#include "shell_test_support.hpp"
+
+#include <QTimer>
+
+namespace morvane::ui::shell {
+namespace {
+
+using preview_worker::WorkerMsg;
+namespace msg = preview_worker::msg;
+
+std::vector<std::string> names(const std::vector<WorkerMsg>& messages) {
+    std::vector<std::string> result;
+    for (const WorkerMsg& message : messages) result.emplace_back(preview_worker::variant_name(message));
+    return result;
+}
+
+using Names = std::vector<std::string>;
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        services.dialogs = dialogs;
+        services.quit = [this] { ++quits; };
+        globals = owned.pointers();
+        install_editing_handlers(globals, services);
+        install_window_handlers(globals, services);
+    }
+
+    test::Recorder recorder;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    ShellServices services{.worker = recorder.handle()};
+    test::OwnedGlobals owned;
+    qt::Globals globals;
+    int quits = 0;
+};
+
+TEST_F(SessionTest, TwoCloseRequestsSendOneSweepThenQuit) {
+    owned.app_state.set_close_pending(false);  // a project is shown
+    owned.window_backend.close();
+    EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
+    EXPECT_TRUE(owned.app_state.close_pending());
+    EXPECT_EQ(quits, 0);
+    owned.window_backend.close();
+    EXPECT_TRUE(recorder.drain().empty());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SessionTest, CloseOnTheLaunchScreenQuitsAtOnce) {
+    ASSERT_TRUE(owned.app_state.close_pending());
+    owned.window_backend.close();
+    EXPECT_TRUE(recorder.drain().empty());
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SessionTest, SessionChangesSweepFirst) {
+    owned.editor_store.on_new_requested();
+    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "NewProject"}));
+
+    owned.editor_store.on_open_recent_requested("/p/a b.morvane");
+    const auto opened = recorder.drain();
+    ASSERT_EQ(names(opened), (Names{"AutosaveSweep", "OpenProject"}));
+    EXPECT_EQ(opened[1].get_if<msg::OpenProject>()->path, std::filesystem::path("/p/a b.morvane"));
+}
+
+TEST_F(SessionTest, OpenDialogSendsOnlyOnAChoice) {
+    owned.editor_store.on_open_requested();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].filters, project_filters());
+    // The panel is open and nothing was sent while it is.
+    EXPECT_TRUE(recorder.drain().empty());
+    dialogs->answer(std::nullopt);
+    EXPECT_TRUE(recorder.drain().empty());
+
+    owned.editor_store.on_open_requested();
+    dialogs->answer(std::filesystem::path("/p/b.morvane"));
+    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "OpenProject"}));
+}
+
+TEST_F(SessionTest, ImportRelinkAndFolderPanels) {
+    owned.editor_store.on_import_clicked();
+    owned.editor_store.on_relink_media_requested("12");
+    owned.editor_store.on_relink_folder_requested();
+    ASSERT_EQ(dialogs->requests.size(), 3u);
+    EXPECT_EQ(dialogs->requests[0].filters, media_filters());
+    EXPECT_EQ(dialogs->requests[0].filters.front().name, "Media");
+    EXPECT_EQ(dialogs->requests[2].kind, "folder");
+    dialogs->answer(std::filesystem::path("/m/a.mp4"));
+    dialogs->answer(std::filesystem::path("/m/b.mp4"));
+    dialogs->answer(std::filesystem::path("/m"));
+    const auto sent = recorder.drain();
+    ASSERT_EQ(names(sent), (Names{"Import", "RelinkMedia", "RelinkFolder"}));
+    EXPECT_EQ(sent[1].get_if<msg::RelinkMedia>()->media_id, "12");
+}
+
+TEST_F(SessionTest, APanelThatCannotStartSendsNothing) {
+    dialogs->refuse = "no window";
+    owned.editor_store.on_import_clicked();
+    EXPECT_TRUE(recorder.drain().empty());
+    EXPECT_EQ(dialogs->open_panels(), 0u);
+}
+
+TEST_F(SessionTest, ExportPanelStartsInTheCurrentFolderAndSetsThePath) {
+    install_export_handlers(globals, services);
+    const auto dir = std::filesystem::temp_directory_path();
+    owned.export_backend.set_output_path(QString::fromStdString((dir / "cut.mp4").string()));
+    owned.export_backend.browse_output_clicked();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].directory, dir);
+    EXPECT_EQ(dialogs->requests[0].file_name, "cut.mp4");
+    EXPECT_EQ(dialogs->requests[0].filters, export_filters());
+    dialogs->answer(std::filesystem::path("/v/final"));
+    EXPECT_EQ(owned.export_backend.output_path(), QStringLiteral("/v/final"));
+
+    owned.export_backend.set_output_path(QStringLiteral("/no/such/dir/"));
+    owned.export_backend.browse_output_clicked();
+    EXPECT_FALSE(dialogs->requests[1].directory.has_value());
+    EXPECT_EQ(dialogs->requests[1].file_name, "untitled.mp4");
+}
+
+TEST_F(SessionTest, AutosaveApplierStartsStopsAndSweeps) {
+    QTimer timer;
+    AutosaveApplier applier(recorder.handle(), &timer);
+    const std::pair<std::uint64_t, int> intervals[] = {{0, 5000}, {1, 5000}, {5, 5000}, {6, 6000}};
+    for (const auto& [secs, ms] : intervals) {
+        applier(true, secs);
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_EQ(timer.interval(), ms) << secs;
+    }
+    applier(false, 30);
+    EXPECT_FALSE(timer.isActive());
+    applier(true, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_GT(timer.interval(), 0);
+
+    applier(true, 5);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -1,0 +1,141 @@
+// The settings dialog's save and cache size, and the recovery question, on
+// real files in a temporary directory.
+
+#include <gtest/gtest.h>
+
+#include "morvane/settings/settings.hpp"
+#include "morvane/ui/autosave.hpp"
+#include "morvane/ui/shell/handlers.hpp"
+#include "shell_test_support.hpp"
+
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+namespace morvane::ui::shell {
+namespace {
+
+namespace msg = preview_worker::msg;
+
+std::string read_all(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ShellFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        dir = std::filesystem::temp_directory_path() /
+              ("morvane_shell_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        services.config_path = dir / ".morvane" / "config.toml";
+        services.cache_dir = dir / "cache";
+        services.autosave = std::make_shared<AutosaveApplier>(recorder.handle(), &timer);
+        globals = owned.pointers();
+        install_settings_handlers(globals, services);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path dir;
+    test::Recorder recorder;
+    QTimer timer;
+    ShellServices services{.worker = recorder.handle()};
+    test::OwnedGlobals owned;
+    qt::Globals globals;
+};
+
+TEST_F(ShellFilesTest, SaveClampsTheDialogsValuesAndAppliesThem) {
+    owned.settings_backend.set_ai_base_url("  http://127.0.0.1:8080/v1 ");
+    owned.settings_backend.set_ai_model("m");
+    owned.settings_backend.set_ai_api_key("   ");
+    owned.settings_backend.set_ai_api_key_env(" KEY_VAR ");
+    owned.settings_backend.set_autosave_enabled(true);
+    owned.settings_backend.set_autosave_interval_secs(0);
+    owned.settings_backend.set_cache_budget_gb(1.5f);
+    owned.app_store.set_theme_index(7);
+    owned.settings_backend.save();
+
+    const auto saved = settings::load(services.config_path);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->ai.base_url, "http://127.0.0.1:8080/v1");
+    EXPECT_FALSE(saved->ai.api_key.has_value());
+    EXPECT_EQ(saved->ai.api_key_env, "KEY_VAR");
+    EXPECT_EQ(saved->autosave_interval_secs, 5u);
+    EXPECT_EQ(saved->cache_budget_mb, 1536u);
+    EXPECT_EQ(saved->theme, settings::ThemeChoice::DarkBlue);
+    // The dialog keeps what was typed; the timer runs with what was saved.
+    EXPECT_EQ(owned.settings_backend.autosave_interval_secs(), 0);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 5000);
+    EXPECT_TRUE(owned.agent_store.configured());
+
+    owned.settings_backend.set_autosave_enabled(false);
+    owned.settings_backend.set_cache_budget_gb(-2.0f);
+    owned.settings_backend.save();
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(settings::load(services.config_path)->cache_budget_mb, 0u);
+}
+
+TEST_F(ShellFilesTest, AFileThatDoesNotParseIsKeptAndTheFailureShown) {
+    std::filesystem::create_directories(services.config_path.parent_path());
+    std::ofstream(services.config_path) << "[general\nautosave_interval_secs = 12\n";
+    const std::string before = read_all(services.config_path);
+    owned.app_state.set_settings_open(true);
+    owned.settings_backend.set_autosave_enabled(true);
+    owned.settings_backend.set_autosave_interval_secs(60);
+    owned.settings_backend.save();
+
+    EXPECT_EQ(read_all(services.config_path), before);
+    EXPECT_FALSE(owned.editor_store.session_error().isEmpty());
+    EXPECT_TRUE(owned.app_state.settings_open());
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST_F(ShellFilesTest, CacheSizeIsMeasuredOffTheInterfaceThread) {
+    std::filesystem::create_directories(services.cache_dir);
+    std::ofstream(services.cache_dir / "blob") << std::string(2048, 'x');
+    owned.settings_backend.refresh_cache_size();
+    EXPECT_EQ(owned.settings_backend.cache_size_text(), QStringLiteral("\u2026"));
+    QTRY_COMPARE(owned.settings_backend.cache_size_text(), QStringLiteral("2 KB"));
+}
+
+TEST_F(ShellFilesTest, RecoveryRestoresDiscardsOrKeepsTheSlot) {
+    const auto autosave_dir = dir / "autosave";
+    std::filesystem::create_directories(autosave_dir);
+    const auto slot = autosave_dir / "unsaved-41.morvane";
+    std::ofstream(slot) << "{}";
+    ASSERT_TRUE(autosave::write_meta(slot, std::nullopt).has_value());
+    test::ScriptedDialogs dialogs;
+
+    offer_recovery(recorder.handle(), dialogs, autosave_dir);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.asked_buttons, (std::vector<std::string>{"Restore", "Discard"}));
+    dialogs.press(std::nullopt);  // dismissed: offered again next time
+    EXPECT_TRUE(recorder.drain().empty());
+    EXPECT_TRUE(std::filesystem::exists(slot));
+
+    offer_recovery(recorder.handle(), dialogs, autosave_dir);
+    dialogs.press("Restore");
+    const auto sent = recorder.drain();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* restore = sent[0].get_if<msg::RestoreAutosave>();
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->slot, slot);
+    EXPECT_FALSE(restore->source.has_value());
+
+    offer_recovery(recorder.handle(), dialogs, autosave_dir);
+    dialogs.press("Discard");
+    EXPECT_FALSE(std::filesystem::exists(slot));
+    EXPECT_FALSE(std::filesystem::exists(autosave::meta_path(slot)));
+    offer_recovery(recorder.handle(), dialogs, autosave_dir);
+    EXPECT_EQ(dialogs.requests.size(), 3u);  // nothing left to offer
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -1,0 +1,130 @@
+// The sinks post to the interface's thread: nothing changes until the event
+// loop runs, payloads arrive in call order, and once the gate closes (the
+// application is about to quit) every post answers an error.
+
+#include <gtest/gtest.h>
+
+#include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "shell_test_support.hpp"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+namespace morvane::ui::shell {
+namespace {
+
+class SinksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        globals = owned.pointers();
+    }
+
+    test::OwnedGlobals owned;
+    qt::Globals globals;
+    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+    std::shared_ptr<media::ThumbnailCache> thumbnails = std::make_shared<media::ThumbnailCache>();
+};
+
+TEST_F(SinksTest, ProjectionFromAWorkerThreadArrivesOnTheEventLoop) {
+    QtUiSink sink(gate, globals, thumbnails);
+    preview_worker::ProjectionUpdate update;
+    update.flags.can_undo = true;
+    update.flags.dirty = true;
+    update.flags.has_path = true;
+    update.flags.project_name = "Holiday";
+    update.flags.project_path = "/p/Holiday.morvane";
+    const int revision = owned.editor_store.revision();
+
+    preview_worker::PostResult posted;
+    std::thread worker([&] { posted = sink.post_projection(update); });
+    worker.join();
+    ASSERT_TRUE(posted.has_value());
+    EXPECT_EQ(owned.editor_store.revision(), revision);  // not before the loop runs
+
+    QTRY_COMPARE(owned.editor_store.revision(), revision + 1);
+    EXPECT_TRUE(owned.editor_store.can_undo());
+    EXPECT_TRUE(owned.editor_store.dirty());
+    EXPECT_EQ(owned.editor_store.project_name(), QStringLiteral("Holiday"));
+    EXPECT_EQ(owned.editor_store.project_path(), QStringLiteral("/p/Holiday.morvane"));
+}
+
+TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
+    QtUiSink sink(gate, globals, thumbnails);
+    compositor::RgbaFrame frame;
+    frame.width = 2;
+    frame.height = 1;
+    frame.data = {255, 0, 0, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(sink.post_frame(frame).has_value());
+    preview_worker::ExportState state;
+    state.status_text = "Exporting";
+    state.frames_done = 5;
+    state.frames_total = 10;
+    state.running = true;
+    ASSERT_TRUE(sink.post_export_state(state).has_value());
+    ASSERT_TRUE(sink.post_session_error("first").has_value());
+    ASSERT_TRUE(sink.post_session_error("second").has_value());
+    const int epoch = owned.editor_store.session_epoch();
+    ASSERT_TRUE(sink.post_session_epoch_bump().has_value());
+    ASSERT_TRUE(sink.post_recent_projects({RecentProject{"a", "/p/a.morvane"}}).has_value());
+
+    QTRY_COMPARE(owned.editor_store.session_epoch(), epoch + 1);
+    const QImage image = owned.preview_store.frame();
+    ASSERT_EQ(image.size(), QSize(2, 1));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(0, 0, 255));
+    EXPECT_EQ(owned.export_backend.status_text(), QStringLiteral("Exporting"));
+    EXPECT_FLOAT_EQ(owned.export_backend.progress(), 0.5f);
+    EXPECT_TRUE(owned.export_backend.running());
+    EXPECT_EQ(owned.editor_store.session_error(), QStringLiteral("second"));
+    EXPECT_EQ(owned.editor_store.recent_projects()->count(), 1);
+}
+
+TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
+    QtUiSink ui(gate, globals, thumbnails);
+    auto tiles = std::make_shared<media::StripTiles>();
+    QtStripSink strips(gate, &owned.strip_backend, tiles);
+    QtThumbnailSink thumbs(gate, &owned.editor_store, thumbnails);
+    gate->close();
+    EXPECT_FALSE(ui.post_session_epoch_bump().has_value());
+    EXPECT_FALSE(ui.post_frame({}).has_value());
+    EXPECT_FALSE(strips.post_waveform({}).has_value());
+    EXPECT_FALSE(thumbs.post_forget(3).has_value());
+    const int epoch = owned.editor_store.session_epoch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owned.editor_store.session_epoch(), epoch);
+}
+
+TEST_F(SinksTest, TheApplicationsGateClosesOnAboutToQuit) {
+    auto app_gate = PostGate::for_application();
+    EXPECT_TRUE(app_gate->is_open());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_FALSE(app_gate->is_open());
+    EXPECT_FALSE(app_gate->post([] {}).has_value());
+}
+
+TEST_F(SinksTest, StripDeliveriesRaiseTheRevision) {
+    auto tiles = std::make_shared<media::StripTiles>();
+    QtStripSink sink(gate, &owned.strip_backend, tiles);
+    const int revision = owned.strip_backend.revision();
+    ASSERT_TRUE(sink.post_filmstrip(media::FilmstripDelivery{7, {}}).has_value());
+    ASSERT_TRUE(sink.post_waveform(media::WaveformDelivery{7, 0, {}}).has_value());
+    QTRY_COMPARE(owned.strip_backend.revision(), revision + 2);
+}
+
+TEST_F(SinksTest, AGlobalGoneBeforeThePostRunsIsSkipped) {
+    auto editor = std::make_unique<qt::EditorStore>();
+    qt::Globals partial = globals;
+    partial.editor_store = editor.get();
+    QtUiSink sink(gate, partial, thumbnails);
+    ASSERT_TRUE(sink.post_session_epoch_bump().has_value());
+    editor.reset();
+    QCoreApplication::processEvents();  // must not touch the destroyed store
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -629,7 +629,7 @@ void install_window_handlers(const qt::Globals& globals, const ShellServices& se
         } else {
             held->showNormal();
         }
-        if (qt::WindowBackend* target = upgrade(weak_backend)) target->set_maximized(maximize);
+        if (qt::WindowBackend* target = upgrade(weak_backend)) target->store_maximized(maximize);
     });
     backend->on_set_maximized([window, weak_backend](bool maximize) {
         QWindow* held = upgrade(window);
@@ -639,7 +639,7 @@ void install_window_handlers(const qt::Globals& globals, const ShellServices& se
         } else {
             held->showNormal();
         }
-        if (qt::WindowBackend* target = upgrade(weak_backend)) target->set_maximized(maximize);
+        if (qt::WindowBackend* target = upgrade(weak_backend)) target->store_maximized(maximize);
     });
     backend->on_begin_move([window] {
         QWindow* held = upgrade(window);

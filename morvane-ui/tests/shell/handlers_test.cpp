@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -308,6 +309,21 @@ TEST_F(HandlersTest, ASendToAnEndedWorkerReturnsQuietly) {
     owned.editor_store.on_clip_dropped("1", "2", 3, 0, false);
     owned.export_backend.cancel();
     SUCCEED();
+}
+
+// The window handlers record the window's state in the property, never by
+// calling the callback again (which would recurse without end).
+TEST_F(HandlersTest, MaximisingStoresTheStateOnce) {
+    QWindow window;
+    services.window = &window;
+    install_window_handlers(globals, services);
+    QSignalSpy changed(globals.window_backend, &qt::WindowBackend::maximized_changed);
+
+    globals.window_backend->set_maximized(true);
+    EXPECT_TRUE(globals.window_backend->maximized());
+    globals.window_backend->toggle_maximize();
+    EXPECT_FALSE(globals.window_backend->maximized());
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(EditorContextTest, SelectionRowsThatAreIdsAndTheRangeInSeconds) {

@@ -5,6 +5,7 @@
 
 #include "morvane/support/channel.hpp"
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/timeline_actions.hpp"
 #include "morvane/ui/shell/dialogs.hpp"
 #include "morvane/ui/worker/worker.hpp"
 
@@ -67,6 +68,7 @@ struct OwnedGlobals {
     qt::StripBackend strip_backend;
     qt::TimelineLib timeline_lib;
     qt::TimelineStore timeline_store;
+    qt::TimelineActions timeline_actions{nullptr};
     qt::TransportBackend transport_backend;
     qt::WindowBackend window_backend;
 
@@ -74,7 +76,8 @@ struct OwnedGlobals {
         return qt::Globals{&agent_store,     &app_state,       &app_store,      &canvas_backend,    &drag_backend,
                            &editor_store,    &effects_backend, &export_backend, &inspector_backend, &keyframe_backend,
                            &preview_backend, &preview_store,   &ruler_backend,  &selection_backend, &settings_backend,
-                           &strip_backend,   &timeline_lib,    &timeline_store, &transport_backend, &window_backend};
+                           &strip_backend,   &timeline_lib,    &timeline_store, &timeline_actions,  &transport_backend,
+                           &window_backend};
     }
 };
 

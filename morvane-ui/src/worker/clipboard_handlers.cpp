@@ -17,11 +17,8 @@ namespace log = support::log;
 using C = commands::EditCommand;
 using Result = std::expected<void, std::string>;
 
-models::RationalTime ticks(const engine::Engine& engine, std::int64_t value) {
-    return models::RationalTime{value, project_of(engine).timeline.frame_rate};
-}
-
-const models::Timeline& timeline_of(const engine::Engine& engine) { return project_of(engine).timeline; }
+using placement::ticks;
+using placement::timeline_of;
 
 // The copy of one clip, as a copy of one clip on its own would be.
 std::optional<ClipboardClip> copy_of(const engine::Engine& engine, models::ClipId clip_id) {

@@ -18,11 +18,8 @@ namespace log = support::log;
 using C = commands::EditCommand;
 using Result = std::expected<void, std::string>;
 
-models::RationalTime ticks(const engine::Engine& engine, std::int64_t value) {
-    return models::RationalTime{value, project_of(engine).timeline.frame_rate};
-}
-
-const models::Timeline& timeline_of(const engine::Engine& engine) { return project_of(engine).timeline; }
+using placement::ticks;
+using placement::timeline_of;
 
 using placement::saturating_add;
 
@@ -59,6 +56,24 @@ std::optional<models::TrackId> lane_of_kind(const engine::Engine& engine, const 
     const models::Track* track = timeline_of(engine).track(*id);
     if (track == nullptr || track->kind != kind) return std::nullopt;
     return id;
+}
+
+// Where a drop lands: the hovered lane when it holds the kind, at its first
+// free slot from the desired tick, else a new track of the kind at the row,
+// at the desired tick. Runs inside the caller's open group.
+struct Landing {
+    models::TrackId track;
+    std::int64_t start = 0;
+};
+std::expected<Landing, std::string> land_drop(engine::Engine& engine, const std::string& track_text,
+                                              models::TrackKind kind, std::int64_t row, std::int64_t desired,
+                                              std::int64_t duration) {
+    if (const auto lane = lane_of_kind(engine, track_text, kind)) {
+        return Landing{*lane, placement::free_slot(*timeline_of(engine).track(*lane), desired, duration)};
+    }
+    auto created = create_track(engine, kind, row);
+    if (!created) return std::unexpected(std::move(created.error()));
+    return Landing{*created, desired};
 }
 
 std::optional<models::ClipId> created_clip(const engine::ApplyOutcome& outcome) {
@@ -117,22 +132,15 @@ void add_clip_and_publish(engine::Engine& engine, const WorkerSinks& sinks, cons
     }
 
     engine.begin_group();
-    models::TrackId track;
-    std::int64_t start = desired;
-    if (const auto lane = lane_of_kind(engine, m.track_id, kind)) {
-        track = *lane;
-        start = placement::free_slot(*timeline_of(engine).track(track), desired, duration);
-    } else {
-        auto created = create_track(engine, kind, m.row);
-        if (!created) {
-            log::error(kLogTarget,
-                       fmt::format("drop failed creating {} track: {}", models::name(kind), created.error()),
-                       {log::field("media_id", media_id->value())});
-            engine.rollback_group();
-            return;
-        }
-        track = *created;
+    const auto landing = land_drop(engine, m.track_id, kind, m.row, desired, duration);
+    if (!landing) {
+        log::error(kLogTarget, fmt::format("drop failed creating {} track: {}", models::name(kind), landing.error()),
+                   {log::field("media_id", media_id->value())});
+        engine.rollback_group();
+        return;
     }
+    const models::TrackId track = landing->track;
+    const std::int64_t start = landing->start;
     auto applied = engine.apply(C::AddClip{track, *media_id, source, ticks(engine, start)});
     if (!applied) {
         log::error(kLogTarget, fmt::format("add clip failed: {}", applied.error().message()),
@@ -160,22 +168,16 @@ void add_generated_and_publish(engine::Engine& engine, const WorkerSinks& sinks,
     const std::string generator_name(models::kGeneratorVariantNames[m.generator.value.index()]);
 
     engine.begin_group();
-    models::TrackId track;
-    std::int64_t start = desired;
-    if (const auto lane = lane_of_kind(engine, m.track_id, kind)) {
-        track = *lane;
-        start = placement::free_slot(*timeline_of(engine).track(track), desired, duration);
-    } else {
-        auto created = create_track(engine, kind, m.row);
-        if (!created) {
-            log::error(kLogTarget,
-                       fmt::format("generated drop failed creating {} track: {}", models::name(kind), created.error()),
-                       {log::field("generator", generator_name)});
-            engine.rollback_group();
-            return;
-        }
-        track = *created;
+    const auto landing = land_drop(engine, m.track_id, kind, m.row, desired, duration);
+    if (!landing) {
+        log::error(kLogTarget,
+                   fmt::format("generated drop failed creating {} track: {}", models::name(kind), landing.error()),
+                   {log::field("generator", generator_name)});
+        engine.rollback_group();
+        return;
     }
+    const models::TrackId track = landing->track;
+    const std::int64_t start = landing->start;
     auto clip = add_clip_content(engine, track, models::ClipSource::generated(std::move(m.generator)), duration, start);
     if (clip) {
         engine.commit_group();

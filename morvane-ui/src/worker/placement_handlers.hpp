@@ -25,6 +25,13 @@ bool serve_placement_handler(WorkerContext& ctx, WorkerMsg& message);
 
 namespace placement {
 
+// A tick count at the timeline's rate, read afresh (the rate can change).
+inline models::RationalTime ticks(const engine::Engine& engine, std::int64_t value) {
+    return models::RationalTime{value, project_of(engine).timeline.frame_rate};
+}
+
+inline const models::Timeline& timeline_of(const engine::Engine& engine) { return project_of(engine).timeline; }
+
 // Ticks from the interface can lie anywhere in 64 bits; positions computed
 // from them stop at the ends instead of wrapping.
 inline std::int64_t saturating_add(std::int64_t a, std::int64_t b) {

@@ -1,12 +1,10 @@
 #include "morvane/ui/qt/timeline_actions.hpp"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
-#include <algorithm>
-#include <cstdint>
-#include <string>
+#include <memory>
 
 #include "morvane/ui/geometry/playback_step.hpp"
-#include "morvane/ui/geometry/sampling.hpp"
 
 namespace morvane::ui::qt {
 
@@ -46,25 +44,23 @@ void TimelineActions::set_tick_position(int position) {
 
 int TimelineActions::sequence_end_tick() {
     if (!ready()) return 0;
-    return globals_.timeline_lib->sequence_duration(globals_.editor_store->project().sequence()).ticks;
+    return geometry::sequence_end(
+        globals_.timeline_lib->sequence_duration(globals_.editor_store->project().sequence()).ticks);
 }
 
-bool TimelineActions::range_active() {
-    if (!ready()) return false;
-    const TimelineStore& store = *globals_.timeline_store;
-    return store.range_in() >= 0 && store.range_out() > store.range_in();
+geometry::RangePoints TimelineActions::range_points() const {
+    return {.in = globals_.timeline_store->range_in(), .out = globals_.timeline_store->range_out()};
 }
 
-int TimelineActions::play_start_bound() {
-    if (!ready()) return 0;
-    return range_active() ? globals_.timeline_store->range_in() : 0;
+geometry::PlayBounds TimelineActions::play_bounds() {
+    return geometry::play_bounds(range_points(), sequence_end_tick());
 }
 
-int TimelineActions::play_end_bound() {
-    if (!ready()) return 0;
-    const int end = sequence_end_tick();
-    return range_active() ? std::min(globals_.timeline_store->range_out(), end) : end;
-}
+bool TimelineActions::range_active() { return ready() && geometry::range_active(range_points()); }
+
+int TimelineActions::play_start_bound() { return ready() ? play_bounds().start : 0; }
+
+int TimelineActions::play_end_bound() { return ready() ? play_bounds().end : 0; }
 
 void TimelineActions::toggle_play() {
     if (!ready()) return;
@@ -76,8 +72,7 @@ void TimelineActions::toggle_play() {
     if (sequence_end_tick() <= 0) return;
     store.set_rate_num(1);
     store.set_rate_den(1);
-    const int start = play_start_bound();
-    if (store.playhead() < start || store.playhead() >= play_end_bound()) store.set_playhead(start);
+    store.set_playhead(geometry::play_from(store.playhead(), play_bounds()));
     start_clock();
 }
 
@@ -95,29 +90,25 @@ void TimelineActions::start_clock() {
     globals_.transport_backend->transport_play(store.playhead(), store.rate_num(), store.rate_den());
 }
 
-void TimelineActions::shuttle_forward() {
-    if (!ready() || sequence_end_tick() <= 0) return;
-    TimelineStore& store = *globals_.timeline_store;
-    store.set_rate_num(store.playing() && store.rate_num() > 0 ? std::min(store.rate_num() * 2, 8) : 1);
-    store.set_rate_den(1);
-    if (store.playhead() >= play_end_bound()) store.set_playhead(play_start_bound());
-    start_clock();
-}
+void TimelineActions::shuttle_forward() { shuttle(geometry::ShuttleDirection::forward); }
 
-void TimelineActions::shuttle_reverse() {
+void TimelineActions::shuttle_reverse() { shuttle(geometry::ShuttleDirection::reverse); }
+
+void TimelineActions::shuttle(geometry::ShuttleDirection direction) {
     if (!ready() || sequence_end_tick() <= 0) return;
     TimelineStore& store = *globals_.timeline_store;
-    store.set_rate_num(store.playing() && store.rate_num() < 0 ? std::max(store.rate_num() * 2, -8) : -1);
+    const geometry::ShuttleStart start =
+        geometry::shuttle(direction, store.playing(), store.rate_num(), store.playhead(), play_bounds());
+    store.set_rate_num(start.rate_num);
     store.set_rate_den(1);
-    if (store.playhead() <= play_start_bound()) store.set_playhead(play_end_bound());
+    store.set_playhead(start.playhead);
     start_clock();
 }
 
 void TimelineActions::step_playhead(int delta) {
     if (!ready()) return;
     TimelineStore& store = *globals_.timeline_store;
-    const int moved = std::min(geometry::saturating_add(store.playhead(), delta), sequence_end_tick());
-    store.set_playhead(std::max(moved, 0));
+    store.set_playhead(geometry::stepped_playhead(store.playhead(), delta, sequence_end_tick()));
 }
 
 void TimelineActions::seek_start() {
@@ -143,8 +134,7 @@ void TimelineActions::playback_step() {
         globals_.transport_backend->playback_tick(clock_origin_tick_, clock_origin_ms_, now_ms(), sequence.fps_num(),
                                                   sequence.fps_den(), store.rate_num(), store.rate_den());
     set_tick_position(position);
-    const auto outcome = geometry::playback_outcome(position, store.rate_num(), store.looping(),
-                                                    {.start = play_start_bound(), .end = play_end_bound()});
+    const auto outcome = geometry::playback_outcome(position, store.rate_num(), store.looping(), play_bounds());
     switch (outcome.move) {
         case geometry::PlaybackMove::advance:
             store.set_playhead(outcome.tick);
@@ -165,16 +155,17 @@ void TimelineActions::playback_step() {
 void TimelineActions::set_range_in() {
     if (!ready()) return;
     TimelineStore& store = *globals_.timeline_store;
-    store.set_range_in(store.playhead());
-    if (store.range_out() != -1 && store.range_in() >= store.range_out()) store.set_range_out(-1);
+    const geometry::RangePoints range = geometry::with_range_in(range_points(), store.playhead());
+    store.set_range_in(range.in);
+    store.set_range_out(range.out);
 }
 
 void TimelineActions::set_range_out() {
     if (!ready()) return;
     TimelineStore& store = *globals_.timeline_store;
-    if (store.playhead() <= 0) return;
-    store.set_range_out(store.playhead());
-    if (store.range_in() >= store.range_out()) store.set_range_in(-1);
+    const geometry::RangePoints range = geometry::with_range_out(range_points(), store.playhead());
+    store.set_range_out(range.out);
+    store.set_range_in(range.in);
 }
 
 void TimelineActions::clear_range() {
@@ -187,25 +178,35 @@ void TimelineActions::toggle_loop() {
     if (ready()) globals_.timeline_store->set_looping(!globals_.timeline_store->looping());
 }
 
-bool TimelineActions::has_selection() { return ready() && !globals_.timeline_store->selection_ids().isEmpty(); }
+// The primary clip alone makes a selection: a list of ids without one
+// (left by an edit before pruning) is not acted on.
+bool TimelineActions::has_selection() { return ready() && !globals_.timeline_store->primary_clip_id().isEmpty(); }
+
+SelectedClipInfo TimelineActions::selected_clip() {
+    if (!ready()) return {};
+    const TimelineStore& store = *globals_.timeline_store;
+    return globals_.inspector_backend->resolve_selection(globals_.editor_store->project().sequence(),
+                                                         store.primary_track_id(), store.primary_clip_id());
+}
+
+bool TimelineActions::can_split() {
+    if (!ready()) return false;
+    const SelectedClipInfo info = selected_clip();
+    const auto& timeline = info.clip.row().timeline;
+    return info.valid && geometry::playhead_splits(timeline.start.value, timeline.duration.value,
+                                                   globals_.timeline_store->playhead());
+}
+
+bool TimelineActions::selection_has_link() {
+    if (!ready()) return false;
+    return globals_.selection_backend->has_link(globals_.editor_store->project().sequence(),
+                                                globals_.timeline_store->selection_ids());
+}
 
 void TimelineActions::split_at_playhead() {
-    if (!ready()) return;
+    if (!can_split()) return;
     const TimelineStore& store = *globals_.timeline_store;
-    const std::string primary = store.primary_clip_id().toStdString();
-    if (primary.empty()) return;
-    const ProjectRow project = globals_.editor_store->project();
-    for (const auto& track : project.row().sequence.tracks) {
-        for (const auto& clip : track.clips) {
-            if (clip.id != primary) continue;
-            const std::int32_t start = clip.timeline.start.value;
-            const std::int32_t end = geometry::saturating_add(start, clip.timeline.duration.value);
-            if (start < store.playhead() && store.playhead() < end) {
-                globals_.editor_store->on_clip_split(store.primary_clip_id(), store.playhead());
-            }
-            return;
-        }
-    }
+    globals_.editor_store->on_clip_split(store.primary_clip_id(), store.playhead());
 }
 
 void TimelineActions::copy_selected() {
@@ -220,8 +221,12 @@ void TimelineActions::duplicate_selected() {
     if (has_selection()) globals_.editor_store->on_clips_duplicated(globals_.timeline_store->selection_ids());
 }
 
+// The selection empties at once, before the worker has removed anything,
+// so no command acts on clips that are on their way out.
 void TimelineActions::delete_selected() {
-    if (has_selection()) globals_.editor_store->on_clips_deleted(globals_.timeline_store->selection_ids());
+    if (!has_selection()) return;
+    globals_.editor_store->on_clips_deleted(globals_.timeline_store->selection_ids());
+    clear_selection();
 }
 
 void TimelineActions::clear_selection() {
@@ -235,10 +240,14 @@ void TimelineActions::prune_selection() {
     if (!ready()) return;
     TimelineStore& store = *globals_.timeline_store;
     if (store.selection_ids().isEmpty() && store.primary_clip_id().isEmpty()) return;
-    const SelectionUpdate update = globals_.selection_backend->prune(globals_.editor_store->project().sequence(),
-                                                                     store.selection_ids(), store.primary_clip_id());
-    if (update.ids != store.selection_ids() || update.primary != store.primary_clip_id()) {
-        store.apply_selection(update);
+    SelectionUpdate pruned = globals_.selection_backend->prune(globals_.editor_store->project().sequence(),
+                                                               store.selection_ids(), store.primary_clip_id());
+    if (assign(pruned_selection_, std::move(pruned))) emit pruned_selection_changed();
+    // Applied only on a change, so an edit that removed nothing selected
+    // leaves the selection's bindings alone.
+    if (pruned_selection_.ids != store.selection_ids() || pruned_selection_.primary != store.primary_clip_id() ||
+        pruned_selection_.primary_track != store.primary_track_id()) {
+        store.apply_selection(pruned_selection_);
     }
 }
 
@@ -252,6 +261,42 @@ void TimelineActions::undo() {
 
 void TimelineActions::redo() {
     if (ready()) globals_.editor_store->on_redo();
+}
+
+// A singleton written in QML has no type id to look up from here; a
+// throwaway object of the module hands over the engine's one instance.
+QObject* TimelineActions::view_state() {
+    if (view_state_.isNull() && !engine_.isNull()) {
+        QQmlComponent finder(engine_.data());
+        finder.setData(QByteArrayLiteral("import QtQml\nimport Morvane\n"
+                                         "QtObject { readonly property QtObject view: TimelineViewState }\n"),
+                       QUrl());
+        const std::unique_ptr<QObject> holder(finder.create());
+        if (holder) view_state_ = holder->property("view").value<QObject*>();
+    }
+    return view_state_.data();
+}
+
+void TimelineActions::set_zoom(float zoom) {
+    if (!ready()) return;
+    QObject* view = view_state();
+    if (view == nullptr) return;
+    const float anchor =
+        geometry::zoom_anchor_tick(globals_.timeline_store->playhead(), globals_.timeline_store->zoom(),
+                                   view->property("scroll_x").toFloat(), view->property("viewport_width").toFloat());
+    set_zoom_anchored(zoom, anchor);
+}
+
+void TimelineActions::set_zoom_anchored(float zoom, float anchor) {
+    if (!ready()) return;
+    QObject* view = view_state();
+    if (view == nullptr) return;
+    TimelineStore& store = *globals_.timeline_store;
+    const geometry::TimelineZoom next =
+        geometry::zoom_anchored({.zoom = store.zoom(), .scroll_x = view->property("scroll_x").toFloat()}, zoom, anchor);
+    if (assign(scroll_target_, next.scroll_x)) emit scroll_target_changed();
+    store.set_zoom(next.zoom);
+    view->setProperty("scroll_x", static_cast<double>(scroll_target_));
 }
 
 }  // namespace morvane::ui::qt

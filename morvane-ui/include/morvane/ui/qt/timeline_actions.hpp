@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "morvane/ui/geometry/timeline_commands.hpp"
 #include "morvane/ui/qt/callback.hpp"
 #include "morvane/ui/qt/globals.hpp"
 
@@ -27,6 +28,10 @@ class TimelineActions : public QObject {
     Q_PROPERTY(int clock_origin_tick READ clock_origin_tick NOTIFY clock_changed)
     Q_PROPERTY(int clock_tick READ clock_tick NOTIFY clock_changed)
     Q_PROPERTY(int tick_position READ tick_position NOTIFY clock_changed)
+    // The last pruning's result, compared with the selection before it is
+    // applied, and the scroll offset the last zoom computed.
+    Q_PROPERTY(morvane::ui::qt::SelectionUpdate pruned_selection READ pruned_selection NOTIFY pruned_selection_changed)
+    Q_PROPERTY(float scroll_target READ scroll_target NOTIFY scroll_target_changed)
 
 public:
     explicit TimelineActions(QQmlEngine* engine, QObject* parent = nullptr);
@@ -36,6 +41,8 @@ public:
     int clock_origin_tick() const { return clock_origin_tick_; }
     int clock_tick() const { return clock_tick_; }
     int tick_position() const { return tick_position_; }
+    SelectionUpdate pruned_selection() const { return pruned_selection_; }
+    float scroll_target() const { return scroll_target_; }
 
     // Milliseconds the playback clock reads. The program clock by default;
     // tests put a fake one in.
@@ -66,6 +73,9 @@ public:
 
     // Selection and edits.
     Q_INVOKABLE bool has_selection();
+    Q_INVOKABLE morvane::ui::qt::SelectedClipInfo selected_clip();
+    Q_INVOKABLE bool can_split();
+    Q_INVOKABLE bool selection_has_link();
     Q_INVOKABLE void split_at_playhead();
     Q_INVOKABLE void copy_selected();
     Q_INVOKABLE void paste_at_playhead();
@@ -77,8 +87,15 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
 
+    // Zoom, keeping the playhead (or the view's middle) or a given tick
+    // still on screen.
+    Q_INVOKABLE void set_zoom(float zoom);
+    Q_INVOKABLE void set_zoom_anchored(float zoom, float anchor);
+
 signals:
     void clock_changed();
+    void pruned_selection_changed();
+    void scroll_target_changed();
 
 private:
     // The globals of this engine, looked up on first use (they are created
@@ -86,6 +103,12 @@ private:
     bool ready();
     void set_clock(int origin_ms, int origin_tick, int tick);
     void set_tick_position(int position);
+    void shuttle(geometry::ShuttleDirection direction);
+    geometry::RangePoints range_points() const;
+    geometry::PlayBounds play_bounds();
+    // The timeline panel's view state, a singleton written in QML; null
+    // when the module cannot create it.
+    QObject* view_state();
 
     QPointer<QQmlEngine> engine_;
     Globals globals_;
@@ -95,6 +118,9 @@ private:
     int clock_origin_tick_ = 0;
     int clock_tick_ = 0;
     int tick_position_ = 0;
+    SelectionUpdate pruned_selection_;
+    float scroll_target_ = 0.0f;
+    QPointer<QObject> view_state_;
 };
 
 }  // namespace morvane::ui::qt

@@ -42,6 +42,16 @@ public:
             });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
         g.agent_store->on_session_changed([record] { record(QStringLiteral("agent.session_changed")); });
+        g.editor_store->on_on_open_recent_requested(
+            [record](const QString& path) { record(QStringLiteral("open_recent(%1)").arg(path)); });
+        g.window_backend->on_minimize([record] { record(QStringLiteral("minimize")); });
+        g.window_backend->on_close([record] { record(QStringLiteral("close")); });
+        g.window_backend->on_begin_move([record] { record(QStringLiteral("begin_move")); });
+        // As the shell does: the window's state is stored, and the glyph follows it.
+        g.window_backend->on_toggle_maximize([record, backend = g.window_backend] {
+            record(QStringLiteral("toggle_maximize"));
+            backend->store_maximized(!backend->maximized());
+        });
         g.window_backend->on_set_maximized(
             [record](bool maximized) { record(QStringLiteral("maximized(%1)").arg(maximized ? "true" : "false")); });
         // The shell's stop pauses the audio and clears `playing`.

@@ -2,12 +2,14 @@
 // talks to the real globals of its engine.
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
@@ -85,6 +87,15 @@ public:
 
     // The calls recorded since the last take.
     Q_INVOKABLE QStringList take() { return std::exchange(calls_, {}); }
+    // Publishes the recent-projects list, one row per path, named by its stem.
+    Q_INVOKABLE void publish_recent(const QStringList& paths) {
+        QList<qt::RecentProjectRow> rows;
+        for (const QString& path : paths) {
+            rows.push_back(qt::RecentProjectRow(
+                morvane::ui::RecentProject{QFileInfo(path).completeBaseName().toStdString(), path.toStdString()}));
+        }
+        qt::globals_of(*engine_).editor_store->recent_projects()->publish_records(rows);
+    }
     Q_INVOKABLE void set_now_ms(int now) { now_ms_ = now; }
 
 private:

@@ -72,6 +72,7 @@ Item {
             AppState.export_dialog_open = false;
             AppState.settings_open = false;
             ExportBackend.running = false;
+            call_log.publish_recent([]);
             ExportBackend.progress = 0;
             EditorStore.dirty = false;
             EditorStore.has_path = false;
@@ -234,6 +235,24 @@ Item {
             bar.file_menu.itemAt(7).triggered();
             verify(AppState.canvas_dialog_open);
             bar.file_menu.close();
+        }
+
+        function test_open_recent_follows_the_list() {
+            const bar = test.view.title_bar;
+            call_log.publish_recent(["/a/one.morvane", "/b/two.morvane"]);
+            verify(bar.open_recent_enabled);
+            verify(bar.recent_menu.enabled);
+            compare(bar.recent_menu.count, 2);
+            compare(bar.recent_menu.itemAt(0).text, "one");
+            compare(bar.recent_menu.itemAt(1).text, "two");
+            bar.recent_menu.itemAt(1).triggered();
+            compare(call_log.take(), ["open_recent(/b/two.morvane)"]);
+            call_log.publish_recent(["/b/two.morvane"]);
+            compare(bar.recent_menu.count, 1);
+            compare(bar.recent_menu.itemAt(0).text, "two");
+            call_log.publish_recent([]);
+            compare(bar.recent_menu.count, 0);
+            verify(!bar.recent_menu.enabled);
         }
 
         function test_caption_buttons() {

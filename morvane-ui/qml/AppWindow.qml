@@ -162,12 +162,26 @@ ApplicationWindow {
                 anchors.fill: parent
                 active: !AppState.close_pending && AppState.fullscreen_preview
             }
-            // Conditional 3: will hold MainEditorView, which links its sizes
+            // Conditional 3: MainEditorView, which links its sizes
             // and its HSplitGripTrail to the root's sizes above.
             Loader {
                 objectName: "main_editor_view"
                 anchors.fill: parent
                 active: !AppState.close_pending && !AppState.fullscreen_preview
+                sourceComponent: MainEditorView {}
+                onLoaded: {
+                    const view = item as MainEditorView;
+                    if (!view)
+                        return;
+                    view.library_width = root.pane_size_1;
+                    view.inspector_width = root.pane_size_2;
+                    view.timeline_height = root.pane_size_3;
+                    view.agent_panel_width = root.agent_panel_width;
+                    view.library_widthChanged.connect(() => root.pane_size_1 = view.library_width);
+                    view.inspector_widthChanged.connect(() => root.pane_size_2 = view.inspector_width);
+                    view.timeline_heightChanged.connect(() => root.pane_size_3 = view.timeline_height);
+                    view.agent_panel_widthChanged.connect(() => root.agent_panel_width = view.agent_panel_width);
+                }
             }
         }
 

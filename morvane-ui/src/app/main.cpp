@@ -67,7 +67,9 @@ const QString kAppWindowScreen = QStringLiteral("window");
 const QMap<QString, QString> kScreens{
     {kAppWindowScreen, QStringLiteral("qrc:/Morvane/AppWindow.qml")},
     {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
-    {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")}};
+    {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")},
+    {QStringLiteral("editor"), QStringLiteral("qrc:/Morvane/gallery/EditorScreen.qml")},
+    {QStringLiteral("editor_no_agent"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenNoAgent.qml")}};
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 

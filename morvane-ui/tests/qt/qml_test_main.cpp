@@ -2,12 +2,14 @@
 // talks to the real globals of its engine.
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
@@ -42,6 +44,16 @@ public:
             });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
         g.agent_store->on_session_changed([record] { record(QStringLiteral("agent.session_changed")); });
+        g.editor_store->on_on_open_recent_requested(
+            [record](const QString& path) { record(QStringLiteral("open_recent(%1)").arg(path)); });
+        g.window_backend->on_minimize([record] { record(QStringLiteral("minimize")); });
+        g.window_backend->on_close([record] { record(QStringLiteral("close")); });
+        g.window_backend->on_begin_move([record] { record(QStringLiteral("begin_move")); });
+        // As the shell does: the window's state is stored, and the glyph follows it.
+        g.window_backend->on_toggle_maximize([record, backend = g.window_backend] {
+            record(QStringLiteral("toggle_maximize"));
+            backend->store_maximized(!backend->maximized());
+        });
         g.window_backend->on_set_maximized(
             [record](bool maximized) { record(QStringLiteral("maximized(%1)").arg(maximized ? "true" : "false")); });
         // The shell's stop pauses the audio and clears `playing`.
@@ -75,6 +87,15 @@ public:
 
     // The calls recorded since the last take.
     Q_INVOKABLE QStringList take() { return std::exchange(calls_, {}); }
+    // Publishes the recent-projects list, one row per path, named by its stem.
+    Q_INVOKABLE void publish_recent(const QStringList& paths) {
+        QList<qt::RecentProjectRow> rows;
+        for (const QString& path : paths) {
+            rows.push_back(qt::RecentProjectRow(
+                morvane::ui::RecentProject{QFileInfo(path).completeBaseName().toStdString(), path.toStdString()}));
+        }
+        qt::globals_of(*engine_).editor_store->recent_projects()->publish_records(rows);
+    }
     Q_INVOKABLE void set_now_ms(int now) { now_ms_ = now; }
 
 private:

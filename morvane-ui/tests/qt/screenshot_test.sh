@@ -35,6 +35,12 @@ shots=(
   "dropdowns_graphite --theme 0 --size 800x380 --screen dropdowns"
   "dropdowns_ember --theme 1 --size 800x380 --screen dropdowns"
   "dropdowns_dark_blue --theme 2 --size 800x380 --screen dropdowns"
+  "editor_graphite --theme 0 --size 1600x1000 --screen editor"
+  "editor_ember --theme 1 --size 1600x1000 --screen editor"
+  "editor_dark_blue --theme 2 --size 1600x1000 --screen editor"
+  "editor_no_agent_graphite --theme 0 --size 1600x1000 --screen editor_no_agent"
+  "editor_no_agent_ember --theme 1 --size 1600x1000 --screen editor_no_agent"
+  "editor_no_agent_dark_blue --theme 2 --size 1600x1000 --screen editor_no_agent"
 )
 
 failed=0

@@ -270,6 +270,29 @@ Item {
             compare(screens, ["launch_screen", "fullscreen_preview", "main_editor_view"]);
         }
 
+        // The editor view starts from the root's sizes and writes dragged
+        // ones back, so a rebuilt view comes back with them.
+        function test_editor_sizes_survive_a_rebuild() {
+            AppState.close_pending = false;
+            const first = loader("main_editor_view").item;
+            compare(first.library_width, 350);
+            compare(first.timeline_height, 400);
+            first.library_width = 420;
+            first.inspector_width = 500;
+            first.timeline_height = 300;
+            first.agent_panel_width = 600;
+            AppState.close_pending = true;
+            AppState.close_pending = false;
+            const second = loader("main_editor_view").item;
+            verify(second !== first);
+            compare([second.library_width, second.inspector_width, second.timeline_height,
+                     second.agent_panel_width], [420, 500, 300, 600]);
+            win.pane_size_1 = 350;
+            win.pane_size_2 = 350;
+            win.pane_size_3 = 400;
+            win.agent_panel_width = 350;
+        }
+
         function test_screens_follow_the_flags_data() {
             return [
                 { tag: "launch", close_pending: true, fullscreen: true, shown: "launch_screen" },

@@ -1,0 +1,233 @@
+import QtQuick
+import Morvane
+
+// The editor screen while a project is open: the title bar over a row of
+// library, preview, inspector and (while open) the assistant, with the
+// timeline below. The grips change the four sizes; the window root keeps
+// them (linked two-way) so they survive this view being rebuilt. Every
+// placement comes from EditorRules.layout; only the preview and the panel
+// row take up changes of the window size. The values the panels will read
+// (project information, timecodes, snap distance, drag row, drop hover,
+// edge auto-scroll) are set up here as well.
+Item {
+    id: view
+
+    property real library_width: 350
+    property real inspector_width: 350
+    property real agent_panel_width: 350
+    property real timeline_height: 400
+
+    readonly property theme look: AppStore.theme
+    readonly property editor_layout layout: EditorRules.layout(view.width, view.height, view.library_width,
+                                                               view.inspector_width, view.agent_panel_width,
+                                                               view.timeline_height, AppState.agent_panel_open,
+                                                               look.header_height, look.space_sm,
+                                                               look.split_grip_width)
+
+    readonly property alias title_bar: title_bar
+    readonly property alias panel_row: panel_row
+    readonly property alias library_frame: library_frame
+    readonly property alias lead_grip: lead_grip
+    readonly property alias preview_frame: preview_frame
+    readonly property alias trail_grip: trail_grip
+    readonly property alias inspector_frame: inspector_frame
+    readonly property alias agent_column: agent_column
+    readonly property alias timeline_grip: timeline_grip
+    readonly property alias timeline_frame: timeline_frame
+    readonly property alias auto_scroll_timer: auto_scroll_timer
+
+    // ---- Panel set-up: what the panels will show.
+    readonly property var library_tabs: [
+        { label: qsTr("Media"), key: "media" },
+        { label: qsTr("Audio"), key: "audio" },
+        { label: qsTr("Text"), key: "text" },
+        { label: qsTr("Stickers"), key: "stickers" },
+        { label: qsTr("Effects"), key: "effects" },
+        { label: qsTr("Transitions"), key: "transitions" }
+    ]
+    readonly property string preview_title: qsTr("Preview")
+    readonly property bool clip_selected: TimelineStore.primary_clip_id !== ""
+    readonly property var project_info_rows: EditorRules.project_info_rows(EditorStore.project,
+                                                                           EditorStore.project_name,
+                                                                           EditorStore.project_path)
+
+    // ---- Preview wiring.
+    readonly property string playhead_timecode: {
+        const seq = EditorStore.project.sequence;
+        return TimelineLib.format_timecode(TimelineStore.playhead, seq.fps_num, seq.fps_den, seq.drop_frame);
+    }
+    readonly property sequence_duration duration: TimelineLib.sequence_duration(EditorStore.project.sequence)
+    readonly property string duration_timecode: TimelineLib.format_timecode(view.duration.ticks,
+                                                                            view.duration.rate_num,
+                                                                            view.duration.rate_den,
+                                                                            EditorStore.project.sequence.drop_frame)
+
+    // ---- Timeline wiring.
+    readonly property real playhead_x: TimelineStore.playhead * TimelineStore.zoom
+    readonly property int snap_distance: EditorRules.snap_distance(TimelineStore.zoom, TimelineStore.snapping)
+    // Set by the timeline panel's pointer handling: the step per tick it asks
+    // for, whether edge scrolling runs, and its scroll limits.
+    property real auto_scroll_dx: 0
+    property real auto_scroll_dy: 0
+    property bool auto_scroll_running: false
+    property real min_scroll_x: 0
+    property real min_scroll_y: 0
+    // The step the last tick applied.
+    property real auto_scroll_step_x: 0
+    property real auto_scroll_step_y: 0
+
+    // A wheel over the preview: control or meta zooms about the pointer,
+    // otherwise the view pans; the backend keeps both inside their limits.
+    function preview_wheel(pointer_x: real, pointer_y: real, delta_x: real, delta_y: real, modifiers: int,
+                           canvas_width: real, canvas_height: real, viewport_width: real,
+                           viewport_height: real) {
+        AppState.focus_request = AppState.focus_request + 1;
+        let next;
+        if (EditorRules.preview_wheel_zooms(modifiers)) {
+            next = PreviewBackend.zoom_to(canvas_width, canvas_height, viewport_width, viewport_height,
+                                          PreviewStore.zoom, PreviewStore.pan_x, PreviewStore.pan_y, pointer_x,
+                                          pointer_y, EditorRules.preview_wheel_zoom(PreviewStore.zoom, delta_y));
+        } else {
+            next = PreviewBackend.pan_view(canvas_width, canvas_height, viewport_width, viewport_height,
+                                           PreviewStore.zoom, PreviewStore.pan_x, PreviewStore.pan_y, delta_x,
+                                           delta_y);
+        }
+        PreviewStore.zoom = next.zoom;
+        PreviewStore.pan_x = next.pan_x;
+        PreviewStore.pan_y = next.pan_y;
+    }
+
+    // The Qt.CursorShape over the preview viewport.
+    function preview_cursor(dragging: bool, gesture_kind: int, hovering: bool, hover_zone: int,
+                            gesture_zone: int): int {
+        return EditorRules.preview_cursor(dragging, gesture_kind, hovering, hover_zone, gesture_zone);
+    }
+
+    // The track row under the clip drag in progress.
+    function drag_target_row(row_pitch: real): int {
+        return EditorRules.drag_target_row(TimelineViewState.drag_track_index, TimelineViewState.drag_dy, row_pitch,
+                                           view.look.track_height);
+    }
+
+    // Whether a drag in progress is over the timeline's drop area, given in
+    // window coordinates.
+    function drop_hover(left: real, top: real, width: real, height: real): bool {
+        return EditorRules.point_in_rect(AppState.drag_pointer_x, AppState.drag_pointer_y, left, top, width, height);
+    }
+
+    // One edge-scroll step; a drag or trim in progress moves back by the
+    // applied step so the clip stays under the pointer.
+    function auto_scroll_tick() {
+        const s = TimelineViewState;
+        const r = EditorRules.auto_scroll_tick(s.scroll_x, s.scroll_y, view.auto_scroll_dx, view.auto_scroll_dy,
+                                               view.min_scroll_x, view.min_scroll_y, s.drag_dx, s.drag_dy,
+                                               s.trim_dx, s.drag_clip_id !== "", s.trim_clip_id !== "");
+        view.auto_scroll_step_x = r.step_x;
+        view.auto_scroll_step_y = r.step_y;
+        s.scroll_x = r.scroll_x;
+        s.scroll_y = r.scroll_y;
+        s.drag_dx = r.drag_dx;
+        s.drag_dy = r.drag_dy;
+        s.trim_dx = r.trim_dx;
+    }
+
+    Timer {
+        id: auto_scroll_timer
+
+        interval: 16
+        repeat: true
+        running: view.auto_scroll_running
+        onTriggered: view.auto_scroll_tick()
+    }
+
+    TitleBar {
+        id: title_bar
+
+        width: view.width
+    }
+
+    Item {
+        id: panel_row
+
+        x: view.layout.row_x
+        y: view.layout.row_y
+        width: view.layout.row_width
+        height: view.layout.row_height
+
+        PanelFrame {
+            id: library_frame
+
+            x: view.layout.library_x
+            width: view.layout.library_width
+            height: panel_row.height
+            content.objectName: "library_panel"
+        }
+        HSplitGripLead {
+            id: lead_grip
+
+            x: view.layout.lead_grip_x
+            height: panel_row.height
+            value: view.library_width
+            onValueChanged: view.library_width = value
+        }
+        PanelFrame {
+            id: preview_frame
+
+            x: view.layout.preview_x
+            width: view.layout.preview_width
+            height: panel_row.height
+            content.objectName: "preview_panel"
+        }
+        HSplitGripTrail {
+            id: trail_grip
+
+            x: view.layout.trail_grip_x
+            height: panel_row.height
+            panel_width: view.inspector_width
+            onPanel_widthChanged: view.inspector_width = panel_width
+        }
+        PanelFrame {
+            id: inspector_frame
+
+            x: view.layout.inspector_x
+            width: view.layout.inspector_width
+            height: panel_row.height
+            content.objectName: "inspector_panel"
+        }
+        // The assistant's grip and column exist only while it is open; the
+        // width starts from the window's and goes back to it when dragged.
+        Loader {
+            id: agent_column
+
+            active: AppState.agent_panel_open
+            x: view.layout.agent_grip_x
+            width: view.look.split_grip_width + view.layout.agent_width
+            height: panel_row.height
+            sourceComponent: AgentColumn {}
+            onLoaded: {
+                const column = agent_column.item as AgentColumn;
+                column.panel_width = view.agent_panel_width;
+                column.panel_widthChanged.connect(() => view.agent_panel_width = column.panel_width);
+            }
+        }
+    }
+
+    VSplitGripTimeline {
+        id: timeline_grip
+
+        x: view.layout.row_x
+        y: view.layout.timeline_grip_y
+        width: view.layout.row_width
+        value: view.timeline_height
+        onValueChanged: view.timeline_height = value
+    }
+    PanelFrame {
+        id: timeline_frame
+
+        x: view.layout.row_x
+        y: view.layout.timeline_y
+        width: view.layout.row_width
+        height: view.layout.timeline_height
+        content.objectName: "timeline_panel"
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+import Morvane
+
+// The rounded frame of a panel, clipping its content. `content` is the empty
+// loader that will hold the panel, named for it.
+Rectangle {
+    id: frame
+
+    property alias content: content
+
+    color: AppStore.theme.panel_background
+    radius: AppStore.theme.radius_md
+    border.width: 0
+    border.color: "transparent"
+    clip: true
+
+    Loader {
+        id: content
+
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,6 @@
+import Morvane
+
+// The editor screen with the assistant column closed.
+EditorScreen {
+    agent_open: false
+}

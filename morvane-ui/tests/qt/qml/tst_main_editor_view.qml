@@ -1,0 +1,370 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The editor screen in a 1600 x 1000 window: its layout, the three grips
+// with their clamps and the sizes kept across a rebuild, the assistant
+// column, the title bar (labels, File menu enablement, caption buttons,
+// double-click) and the wiring the panels will read.
+Item {
+    id: top
+
+    width: 1600
+    height: 1000
+
+    // Stands in for the window root, which keeps the sizes across rebuilds.
+    QtObject {
+        id: sizes
+
+        property real library: 350
+        property real inspector: 350
+        property real agent: 350
+        property real timeline: 400
+    }
+
+    Component {
+        id: view_component
+
+        MainEditorView {
+            width: 1600
+            height: 1000
+            library_width: sizes.library
+            inspector_width: sizes.inspector
+            agent_panel_width: sizes.agent
+            timeline_height: sizes.timeline
+            onLibrary_widthChanged: sizes.library = library_width
+            onInspector_widthChanged: sizes.inspector = inspector_width
+            onAgent_panel_widthChanged: sizes.agent = agent_panel_width
+            onTimeline_heightChanged: sizes.timeline = timeline_height
+        }
+    }
+
+    TestCase {
+        id: test
+
+        property MainEditorView view
+
+        name: "MainEditorView"
+        when: windowShown
+
+        function initTestCase() {
+            call_log.install();
+        }
+
+        function init() {
+            AppState.agent_panel_open = false;
+            AppState.native_window_buttons = false;
+            test.view = view_component.createObject(top);
+            verify(test.view);
+            call_log.take();
+        }
+
+        function cleanup() {
+            test.view.destroy();
+            test.view = null;
+            sizes.library = 350;
+            sizes.inspector = 350;
+            sizes.agent = 350;
+            sizes.timeline = 400;
+            AppState.agent_panel_open = true;
+            AppState.native_window_buttons = false;
+            AppState.canvas_dialog_open = false;
+            AppState.export_dialog_open = false;
+            AppState.settings_open = false;
+            ExportBackend.running = false;
+            call_log.publish_recent([]);
+            ExportBackend.progress = 0;
+            EditorStore.dirty = false;
+            EditorStore.has_path = false;
+            EditorStore.project_name = "";
+            TimelineStore.zoom = 1;
+            TimelineStore.snapping = true;
+            TimelineViewState.scroll_x = 0;
+            TimelineViewState.scroll_y = 0;
+            TimelineViewState.drag_dx = 0;
+            TimelineViewState.drag_clip_id = "";
+            TimelineViewState.trim_dx = 0;
+            TimelineViewState.trim_clip_id = "";
+            if (WindowBackend.maximized)
+                WindowBackend.toggle_maximize();
+            call_log.take();
+        }
+
+        function window_x(item) {
+            return item.mapToItem(null, 0, 0).x;
+        }
+
+        function test_default_layout_at_1600x1000() {
+            const v = test.view;
+            compare(v.title_bar.height, 40);
+            compare(window_x(v.library_frame), 8);
+            compare(v.library_frame.width, 350);
+            compare(v.preview_frame.width, 1600 - 726);
+            compare(window_x(v.preview_frame), 8 + 355);
+            compare(window_x(v.inspector_frame), 8 + 1234);
+            compare(v.panel_row.y, 40);
+            compare(v.panel_row.height, 547);
+            compare(v.timeline_grip.y, 587);
+            compare(v.timeline_frame.y, 592);
+            compare(v.timeline_frame.height, 400);
+            compare(v.agent_column.item, null);
+            compare(v.library_frame.radius, AppStore.theme.radius_md);
+        }
+
+        function test_agent_column_comes_and_goes_with_the_flag() {
+            const v = test.view;
+            AppState.agent_panel_open = true;
+            verify(v.agent_column.item !== null);
+            compare(v.preview_frame.width, 874 - 355);
+            compare(window_x(v.agent_column.item) + v.agent_column.item.width, 1600 - 8);
+            AppState.agent_panel_open = false;
+            compare(v.agent_column.item, null);
+            compare(v.preview_frame.width, 874);
+        }
+
+        function test_grips_clamp_data() {
+            return [
+                { tag: "lead +100", grip: "lead_grip", dx: 100, dy: 0, size: "library", expected: 450 },
+                { tag: "lead +600 stops at 800", grip: "lead_grip", dx: 600, dy: 0, size: "library", expected: 800 },
+                { tag: "lead -600 stops at 350", grip: "lead_grip", dx: -600, dy: 0, size: "library", expected: 350 },
+                { tag: "trail -100", grip: "trail_grip", dx: -100, dy: 0, size: "inspector", expected: 450 },
+                { tag: "timeline up 50", grip: "timeline_grip", dx: 0, dy: -50, size: "timeline", expected: 450 },
+                { tag: "timeline down 200 stops at 280", grip: "timeline_grip", dx: 0, dy: 200, size: "timeline",
+                  expected: 280 },
+            ];
+        }
+
+        function test_grips_clamp(data) {
+            const grip = test.view[data.grip];
+            const pressed = grip.mapToItem(null, grip.width / 2, grip.height / 2);
+            mousePress(grip, grip.width / 2, grip.height / 2, Qt.LeftButton);
+            let p = grip.mapFromItem(null, pressed.x + data.dx / 2, pressed.y + data.dy / 2);
+            mouseMove(grip, p.x, p.y, -1, Qt.LeftButton);
+            p = grip.mapFromItem(null, pressed.x + data.dx, pressed.y + data.dy);
+            mouseMove(grip, p.x, p.y, -1, Qt.LeftButton);
+            mouseRelease(grip, p.x, p.y, Qt.LeftButton);
+            compare(sizes[data.size], data.expected);
+        }
+
+        function test_sizes_survive_a_rebuild() {
+            const grip = test.view.lead_grip;
+            mousePress(grip, 2, 100, Qt.LeftButton);
+            mouseMove(grip, 52, 100, -1, Qt.LeftButton);
+            mouseRelease(grip, 52, 100, Qt.LeftButton);
+            compare(sizes.library, 400);
+            test.view.destroy();
+            test.view = view_component.createObject(top);
+            compare(test.view.library_frame.width, 400);
+            compare(test.view.preview_frame.width, 874 - 50);
+        }
+
+        function test_hover_without_press_changes_nothing() {
+            mouseMove(test.view.lead_grip, 2, 100);
+            mouseMove(test.view.lead_grip, 4, 120);
+            compare(sizes.library, 350);
+        }
+
+        function test_export_label_data() {
+            return [
+                { tag: "idle", running: false, progress: 0.5, label: "Export" },
+                { tag: "0.125", running: true, progress: 0.125, label: "Exporting 13%" },
+                { tag: "above 1", running: true, progress: 1.5, label: "Exporting 100%" },
+                { tag: "negative", running: true, progress: -1, label: "Exporting 0%" },
+            ];
+        }
+
+        function test_export_label(data) {
+            ExportBackend.running = data.running;
+            ExportBackend.progress = data.progress;
+            compare(test.view.title_bar.export_label, data.label);
+            mouseClick(test.view.title_bar.export_button);
+            verify(AppState.export_dialog_open);
+        }
+
+        function test_assistant_button_toggles_the_column() {
+            const bar = test.view.title_bar;
+            compare(bar.assistant_label, "Assistant");
+            mouseClick(bar.assistant_button);
+            verify(AppState.agent_panel_open);
+            compare(bar.assistant_label, "Hide Assistant");
+            verify(test.view.agent_column.item !== null);
+            mouseClick(bar.assistant_button);
+            verify(!AppState.agent_panel_open);
+        }
+
+        function test_file_menu_enablement_data() {
+            return [
+                { tag: "saved, unchanged", dirty: false, has_path: true, save: false },
+                { tag: "saved, changed", dirty: true, has_path: true, save: true },
+                { tag: "never saved", dirty: false, has_path: false, save: true },
+            ];
+        }
+
+        function test_file_menu_enablement(data) {
+            const bar = test.view.title_bar;
+            EditorStore.dirty = data.dirty;
+            EditorStore.has_path = data.has_path;
+            compare(bar.save_enabled, data.save);
+            compare(EditorStore.recent_projects.count, 0);
+            verify(!bar.open_recent_enabled);
+            verify(!bar.recent_menu.enabled);
+            mouseClick(bar.file_button);
+            tryVerify(() => bar.file_menu.opened);
+            compare(bar.file_menu.count, 8);
+            const save = bar.file_menu.itemAt(4);
+            compare(save.text, "Save");
+            compare(save.enabled, data.save);
+            const recent = bar.file_menu.itemAt(2);
+            compare(recent.text, "Open Recent");
+            verify(!recent.enabled);
+            compare(bar.file_menu.y, bar.file_button.height);
+            bar.file_menu.close();
+        }
+
+        function test_file_menu_actions() {
+            const bar = test.view.title_bar;
+            const actions = [[0, "new"], [1, "open"], [5, "save(as)"]];
+            for (const [index, call] of actions) {
+                bar.open_file_menu();
+                tryVerify(() => bar.file_menu.opened);
+                bar.file_menu.itemAt(index).triggered();
+                compare(call_log.take(), [call]);
+                bar.file_menu.close();
+            }
+            bar.open_file_menu();
+            bar.file_menu.itemAt(7).triggered();
+            verify(AppState.canvas_dialog_open);
+            bar.file_menu.close();
+        }
+
+        function test_open_recent_follows_the_list() {
+            const bar = test.view.title_bar;
+            call_log.publish_recent(["/a/one.morvane", "/b/two.morvane"]);
+            verify(bar.open_recent_enabled);
+            verify(bar.recent_menu.enabled);
+            compare(bar.recent_menu.count, 2);
+            compare(bar.recent_menu.itemAt(0).text, "one");
+            compare(bar.recent_menu.itemAt(1).text, "two");
+            bar.recent_menu.itemAt(1).triggered();
+            compare(call_log.take(), ["open_recent(/b/two.morvane)"]);
+            call_log.publish_recent(["/b/two.morvane"]);
+            compare(bar.recent_menu.count, 1);
+            compare(bar.recent_menu.itemAt(0).text, "two");
+            call_log.publish_recent([]);
+            compare(bar.recent_menu.count, 0);
+            verify(!bar.recent_menu.enabled);
+        }
+
+        function test_caption_buttons() {
+            const bar = test.view.title_bar;
+            const buttons = bar.caption_buttons.item;
+            verify(buttons !== null);
+            compare(buttons.width, 132);
+            compare(window_x(buttons.close_button) + 44, 1600);
+            compare(buttons.maximise_button.glyph, "\u25A1");
+            mouseDoubleClickSequence(bar, 400, 20);
+            compare(call_log.take(), ["toggle_maximize"]);
+            compare(buttons.maximise_button.glyph, "\u2750");
+            mouseClick(buttons.maximise_button);
+            compare(buttons.maximise_button.glyph, "\u25A1");
+            mouseClick(buttons.minimise_button);
+            mouseClick(buttons.close_button);
+            compare(call_log.take(), ["toggle_maximize", "minimize", "close"]);
+            // A press released outside does not click.
+            mousePress(buttons.close_button, 10, 10);
+            mouseMove(buttons.close_button, -30, 10, -1, Qt.LeftButton);
+            mouseRelease(buttons.close_button, -30, 10);
+            compare(call_log.take(), []);
+            AppState.native_window_buttons = true;
+            compare(bar.caption_buttons.item, null);
+            compare(window_x(bar.logo), 78);
+        }
+
+        function test_window_drag_threshold() {
+            const bar = test.view.title_bar;
+            mousePress(bar, 400, 20);
+            mouseMove(bar, 402, 20, -1, Qt.LeftButton);
+            compare(call_log.take(), []);
+            mouseMove(bar, 403, 20, -1, Qt.LeftButton);
+            compare(call_log.take(), ["begin_move"]);
+            mouseRelease(bar, 403, 20);
+        }
+
+        function test_title_text() {
+            const bar = test.view.title_bar;
+            EditorStore.project_name = "cut";
+            compare(bar.title_text.text, "cut");
+            EditorStore.dirty = true;
+            compare(bar.title_text.text, "\u25CF cut");
+            compare(bar.title_text.x, (1600 - bar.title_text.width) / 2);
+        }
+
+        function test_snap_distance_data() {
+            return [
+                { tag: "0.5", zoom: 0.5, snapping: true, ticks: 20 },
+                { tag: "100", zoom: 100, snapping: true, ticks: 1 },
+                { tag: "off", zoom: 0.5, snapping: false, ticks: 0 },
+            ];
+        }
+
+        function test_snap_distance(data) {
+            TimelineStore.zoom = data.zoom;
+            TimelineStore.snapping = data.snapping;
+            compare(test.view.snap_distance, data.ticks);
+        }
+
+        function test_drag_row_and_drop_hover() {
+            TimelineViewState.drag_track_index = 2;
+            TimelineViewState.drag_dy = -31;
+            compare(test.view.drag_target_row(60), 1);
+            TimelineViewState.drag_dy = -29;
+            compare(test.view.drag_target_row(60), 2);
+            TimelineViewState.drag_dy = 30;
+            compare(test.view.drag_target_row(60), 3);
+            TimelineViewState.drag_track_index = 0;
+            TimelineViewState.drag_dy = 0;
+            AppState.drag_pointer_x = 100;
+            AppState.drag_pointer_y = 700;
+            verify(test.view.drop_hover(8, 592, 1584, 400));
+            verify(!test.view.drop_hover(101, 592, 1584, 400));
+            AppState.drag_pointer_x = 0;
+            AppState.drag_pointer_y = 0;
+        }
+
+        function test_auto_scroll_compensates_the_drag() {
+            const v = test.view;
+            TimelineViewState.scroll_x = -496;
+            TimelineViewState.drag_clip_id = "c1";
+            TimelineViewState.drag_dx = 40;
+            v.min_scroll_x = -500;
+            v.auto_scroll_dx = -10;
+            // Only the applied 4 px are compensated; at the limit nothing.
+            v.auto_scroll_tick();
+            compare(TimelineViewState.scroll_x, -500);
+            compare(v.auto_scroll_step_x, -4);
+            compare(TimelineViewState.drag_dx, 44);
+            v.auto_scroll_tick();
+            compare(v.auto_scroll_step_x, 0);
+            compare(TimelineViewState.drag_dx, 44);
+            // The 16 ms timer keeps the clip under the pointer while it runs.
+            TimelineViewState.scroll_x = -100;
+            compare(v.auto_scroll_timer.interval, 16);
+            v.auto_scroll_running = true;
+            tryVerify(() => TimelineViewState.scroll_x <= -130);
+            v.auto_scroll_running = false;
+            compare(TimelineViewState.drag_dx + TimelineViewState.scroll_x, 44 - 100);
+            v.min_scroll_x = 0;
+            v.auto_scroll_dx = 0;
+        }
+
+        function test_project_information_rows() {
+            EditorStore.project_name = "cut";
+            const rows = test.view.project_info_rows;
+            compare(rows.length, 11);
+            compare(rows[0].label, "Name");
+            compare(rows[0].value, "cut");
+            compare(rows[1].value, "Not saved");
+            verify(!test.view.clip_selected);
+        }
+    }
+}

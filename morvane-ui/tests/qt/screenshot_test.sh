@@ -35,13 +35,35 @@ shots=(
   "dropdowns_graphite --theme 0 --size 800x380 --screen dropdowns"
   "dropdowns_ember --theme 1 --size 800x380 --screen dropdowns"
   "dropdowns_dark_blue --theme 2 --size 800x380 --screen dropdowns"
+  "launch_empty_graphite --theme 0 --size 1280x800"
+  "launch_empty_ember --theme 1 --size 1280x800"
+  "launch_empty_dark_blue --theme 2 --size 1280x800"
+  "launch_recent_graphite --theme 0 --size 1280x960"
+  "launch_recent_ember --theme 1 --size 1280x960"
+  "launch_recent_dark_blue --theme 2 --size 1280x960"
 )
+
+# The launch shots open no project; the launch_recent ones find twelve
+# projects in their recent file, of which the list shows the newest ten.
+recent_config=$home/recent-config
+mkdir -p "$recent_config/Morvane"
+printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3" "Wedding highlights" "Drone reel" \
+  "Podcast episode 12" "Tutorial - colour basics" "Trailer cut" "Street food" "Morning run" \
+  "Old archive 1" "Old archive 2"; do printf '"/home/ed/Videos/%s.morvane",' "$n"; done | sed 's/,$//')" \
+  >"$recent_config/Morvane/recent.json"
 
 failed=0
 for shot in "${shots[@]}"; do
   read -r name args <<<"$shot"
-  # shellcheck disable=SC2086  # the arguments are split on purpose
-  QT_QPA_PLATFORM=xcb "$program" --project "$project" $args --screenshot "$out/$name.png"
+  fixture=(--project "$project")
+  case $name in
+    launch_*) fixture=() ;;
+  esac
+  (
+    if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.png"
+  )
   if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
     cp "$out/$name.png" "$goldens/$name.png"
     echo "updated $goldens/$name.png"

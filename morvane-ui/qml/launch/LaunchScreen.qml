@@ -116,6 +116,7 @@ Rectangle {
                     spacing: AppStore.theme.space_lg
 
                     RowLayout {
+                        Layout.fillHeight: false
                         spacing: AppStore.theme.space_sm
 
                         Image {
@@ -148,6 +149,7 @@ Rectangle {
                     }
 
                     ColumnLayout {
+                        Layout.fillHeight: false
                         spacing: 2
 
                         // No entry leads anywhere yet: the screen keeps no
@@ -181,6 +183,7 @@ Rectangle {
                     }
 
                     ColumnLayout {
+                        Layout.fillHeight: false
                         spacing: AppStore.theme.space_sm
 
                         Rectangle {
@@ -241,6 +244,7 @@ Rectangle {
                     spacing: AppStore.theme.space_xl
 
                     ColumnLayout {
+                        Layout.fillHeight: false
                         spacing: AppStore.theme.space_xs
 
                         MorvaneText {
@@ -295,24 +299,27 @@ Rectangle {
                         spacing: AppStore.theme.space_sm
 
                         RowLayout {
+                            objectName: "section_header"
                             Layout.fillWidth: true
+                            Layout.fillHeight: false
                             spacing: AppStore.theme.space_sm
 
                             MorvaneText {
+                                objectName: "section_heading"
                                 Layout.fillHeight: true
                                 text: "Recent projects"
                                 text_style: AppStore.theme.typography.body_strong
                                 verticalAlignment: Text.AlignVCenter
                             }
 
-                            Loader {
+                            // Leaves the row while the list is empty.
+                            RecentCountBadge {
                                 objectName: "count_badge"
-                                active: launch_screen.recent_count > 0
-                                visible: active
+                                visible: launch_screen.recent_count > 0
                                 Layout.fillHeight: true
-                                Layout.preferredWidth: item ? (item as RecentCountBadge).implicitWidth : 0
-                                Layout.preferredHeight: item ? (item as RecentCountBadge).implicitHeight : 0
-                                sourceComponent: RecentCountBadge {}
+                                Layout.preferredWidth: implicitWidth
+                                Layout.minimumWidth: implicitWidth
+                                Layout.maximumWidth: implicitWidth
                             }
 
                             Item {

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Morvane
@@ -50,27 +48,23 @@ Rectangle {
             Layout.fillWidth: true
         }
 
-        Loader {
+        // Leaves the row while the badge is empty.
+        Rectangle {
             objectName: "badge"
-            visible: active
-            active: rail_nav.badge !== ""
+            visible: rail_nav.badge !== ""
             Layout.fillHeight: true
-            Layout.preferredWidth: item ? (item as Rectangle).implicitWidth : 0
-            Layout.preferredHeight: item ? (item as Rectangle).implicitHeight : 0
-            sourceComponent: Rectangle {
-                implicitWidth: badge_text.implicitWidth + 2 * AppStore.theme.space_sm
-                implicitHeight: badge_text.implicitHeight
-                color: Qt.rgba(1, 1, 1, 0x0f / 255)
-                radius: AppStore.theme.radius_sm
+            Layout.preferredWidth: badge_text.implicitWidth + 2 * AppStore.theme.space_sm
+            Layout.preferredHeight: badge_text.implicitHeight
+            color: Qt.rgba(1, 1, 1, 0x0f / 255)
+            radius: AppStore.theme.radius_sm
 
-                MorvaneText {
-                    id: badge_text
+            MorvaneText {
+                id: badge_text
 
-                    anchors.centerIn: parent
-                    text: rail_nav.badge
-                    text_style: AppStore.theme.typography.caption
-                    color: AppStore.theme.text_dim
-                }
+                anchors.centerIn: parent
+                text: rail_nav.badge
+                text_style: AppStore.theme.typography.caption
+                color: AppStore.theme.text_dim
             }
         }
     }

@@ -38,13 +38,16 @@ shots=(
   "launch_empty_graphite --theme 0 --size 1280x800"
   "launch_empty_ember --theme 1 --size 1280x800"
   "launch_empty_dark_blue --theme 2 --size 1280x800"
-  "launch_recent_graphite --theme 0 --size 1280x960"
-  "launch_recent_ember --theme 1 --size 1280x960"
-  "launch_recent_dark_blue --theme 2 --size 1280x960"
+  "launch_recent_graphite --theme 0 --size 1280x800"
+  "launch_recent_ember --theme 1 --size 1280x800"
+  "launch_recent_dark_blue --theme 2 --size 1280x800"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
-# projects in their recent file, of which the list shows the newest ten.
+# projects in their recent file, of which the list holds the newest ten (the
+# badge reads 10). At the window's own size the last rows run past its
+# bottom edge: the list does not scroll. A shot at another size is grabbed
+# right after the resize, before the nested layouts have settled.
 recent_config=$home/recent-config
 mkdir -p "$recent_config/Morvane"
 printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3" "Wedding highlights" "Drone reel" \

@@ -108,8 +108,14 @@ Item {
         function test_empty_state_or_list_with_its_badge() {
             verify(part("empty_state").item !== null);
             verify(!part("recent_list").active);
-            verify(!part("count_badge").active);
+            verify(!part("count_badge").visible);
             compare(findChild(part("empty_state").item, "title").text, "No recent projects yet");
+            // The box takes the height below the heading row, which keeps
+            // its natural height.
+            const header = part("section_header");
+            verify(header.height < 30, header.height);
+            compare(part("empty_state").y, header.height + 8);
+            compare(part("empty_state").y + part("empty_state").height, part("recent_section").height);
 
             EditorStore.recent_projects.rows = recents(1);
             verify(!part("empty_state").active);
@@ -117,7 +123,7 @@ Item {
             compare(shown_rows().length, 1);
             compare(shown_rows()[0].y, 0);
             compare(shown_rows()[0].height, 52);
-            compare(part("count_badge").item.count_text, "1");
+            compare(part("count_badge").count_text, "1");
             const one_digit = part("count_badge").width;
 
             EditorStore.recent_projects.rows = recents(12);
@@ -126,23 +132,44 @@ Item {
             for (let i = 0; i < rows.length; ++i)
                 tryCompare(rows[i], "y", 54 * i);
             compare(rows[9].name, "cut 9");
-            compare(part("count_badge").item.count_text, "10");
+            compare(part("count_badge").count_text, "10");
             tryVerify(() => part("count_badge").width > one_digit, 1000, "two digits make a wider pill");
             verify(part("recent_list").height >= 540);
 
             EditorStore.recent_projects.rows = [];
             verify(part("empty_state").item !== null);
             verify(!part("recent_list").active);
-            verify(!part("count_badge").active);
+            verify(!part("count_badge").visible);
         }
 
         function test_badge_sits_after_the_heading() {
             EditorStore.recent_projects.rows = recents(3);
             const badge = part("count_badge");
+            const heading = part("section_heading");
+            tryCompare(badge, "x", heading.width + 8);
+            verify(badge.width > 16, badge.width);
             const x = badge.x;
             EditorStore.recent_projects.rows = recents(10);
             compare(badge.x, x, "the heading does not move");
             compare(badge.y, 0);
+        }
+
+        // The program publishes its recent rows before the screen exists.
+        function test_badge_and_list_when_rows_exist_at_creation() {
+            EditorStore.recent_projects.rows = recents(12);
+            screen = createTemporaryObject(screen_component, top, { width: 1280, height: 720 });
+            waitForRendering(screen);
+            // Growing the window so that all ten rows fit keeps the heading
+            // row in order.
+            screen.height = 920;
+            waitForRendering(screen);
+            const badge = part("count_badge");
+            compare(badge.x, part("section_heading").width + 8);
+            compare(badge.y, 0);
+            tryCompare(badge, "x", part("section_heading").width + 8);
+            tryVerify(() => badge.width > 16, 1000, "the pill is as wide as its number");
+            compare(badge.count_text, "10");
+            compare(shown_rows().length, 10);
         }
 
         // A press on the header moves the window once the pointer is more
@@ -260,10 +287,14 @@ Item {
             compare(home.width, 204);
             verify(Qt.colorEqual(findChild(home, "label").color, "#00e5c7"), "graphite accent");
             verify(Qt.colorEqual(home.color, Qt.rgba(1, 1, 1, 0x12 / 255)));
-            compare(findChild(home, "badge").item, null);
+            verify(!findChild(home, "badge").visible);
             verify(!templates.enabled);
             verify(Qt.colorEqual(findChild(templates, "label").color, "#737373"));
-            compare(findChild(templates, "badge").item.children[0].text, "Soon");
+            const pill = findChild(templates, "badge");
+            verify(pill.visible);
+            compare(pill.children[0].text, "Soon");
+            fuzzyCompare(pill.mapToItem(templates, 0, 0).x + pill.width, templates.width - 10, 1,
+                         "flush with the right inset");
             mouseClick(home, 20, 17);
             mouseClick(templates, 20, 17);
             mouseMove(templates, 20, 17);

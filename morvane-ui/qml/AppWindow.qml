@@ -150,11 +150,12 @@ ApplicationWindow {
                 event.accepted = root.handle_key(event.key, event.text, event.modifiers);
             }
 
-            // Conditional 1: will hold LaunchScreen.
+            // Conditional 1: the launch screen, made anew each time it shows.
             Loader {
                 objectName: "launch_screen"
                 anchors.fill: parent
                 active: AppState.close_pending
+                sourceComponent: LaunchScreen {}
             }
             // Conditional 2: will hold FullscreenPreview.
             Loader {

@@ -31,6 +31,8 @@ public:
         auto record = [this](QString call) { calls_.push_back(std::move(call)); };
         g.editor_store->on_on_new_requested([record] { record(QStringLiteral("new")); });
         g.editor_store->on_on_open_requested([record] { record(QStringLiteral("open")); });
+        g.editor_store->on_on_open_recent_requested(
+            [record](const QString& path) { record(QStringLiteral("open_recent(%1)").arg(path)); });
         g.editor_store->on_on_save_requested(
             [record](bool save_as) { record(QStringLiteral("save(%1)").arg(save_as ? "as" : "in place")); });
         g.editor_store->on_on_undo([record] { record(QStringLiteral("undo")); });
@@ -44,8 +46,6 @@ public:
             });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
         g.agent_store->on_session_changed([record] { record(QStringLiteral("agent.session_changed")); });
-        g.editor_store->on_on_open_recent_requested(
-            [record](const QString& path) { record(QStringLiteral("open_recent(%1)").arg(path)); });
         g.window_backend->on_minimize([record] { record(QStringLiteral("minimize")); });
         g.window_backend->on_close([record] { record(QStringLiteral("close")); });
         g.window_backend->on_begin_move([record] { record(QStringLiteral("begin_move")); });

@@ -41,13 +41,38 @@ shots=(
   "editor_no_agent_graphite --theme 0 --size 1600x1000 --screen editor_no_agent"
   "editor_no_agent_ember --theme 1 --size 1600x1000 --screen editor_no_agent"
   "editor_no_agent_dark_blue --theme 2 --size 1600x1000 --screen editor_no_agent"
+  "launch_empty_graphite --theme 0 --size 1280x800"
+  "launch_empty_ember --theme 1 --size 1280x800"
+  "launch_empty_dark_blue --theme 2 --size 1280x800"
+  "launch_recent_graphite --theme 0 --size 1280x800"
+  "launch_recent_ember --theme 1 --size 1280x800"
+  "launch_recent_dark_blue --theme 2 --size 1280x800"
 )
+
+# The launch shots open no project; the launch_recent ones find twelve
+# projects in their recent file, of which the list holds the newest ten (the
+# badge reads 10). At the window's own size the last rows run past its
+# bottom edge: the list does not scroll. A shot at another size is grabbed
+# right after the resize, before the nested layouts have settled.
+recent_config=$home/recent-config
+mkdir -p "$recent_config/Morvane"
+printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3" "Wedding highlights" "Drone reel" \
+  "Podcast episode 12" "Tutorial - colour basics" "Trailer cut" "Street food" "Morning run" \
+  "Old archive 1" "Old archive 2"; do printf '"/home/ed/Videos/%s.morvane",' "$n"; done | sed 's/,$//')" \
+  >"$recent_config/Morvane/recent.json"
 
 failed=0
 for shot in "${shots[@]}"; do
   read -r name args <<<"$shot"
-  # shellcheck disable=SC2086  # the arguments are split on purpose
-  QT_QPA_PLATFORM=xcb "$program" --project "$project" $args --screenshot "$out/$name.png"
+  fixture=(--project "$project")
+  case $name in
+    launch_*) fixture=() ;;
+  esac
+  (
+    if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi
+    # shellcheck disable=SC2086  # the arguments are split on purpose
+    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.png"
+  )
   if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
     cp "$out/$name.png" "$goldens/$name.png"
     echo "updated $goldens/$name.png"

@@ -346,6 +346,26 @@ Item {
             l.sourceComponent = previous;
         }
 
+        // The launch screen shows while a close is pending, goes when a
+        // session starts and comes back as a new instance on the next close.
+        function test_launch_screen_follows_the_session() {
+            const host = loader("launch_screen");
+            const first = host.item;
+            verify(first !== null);
+            verify(findChild(first, "new_card") !== null);
+            compare(first.width, win.content.width);
+            compare(first.height, win.content.height);
+            first.objectName = "first launch screen";
+            EditorStore.session_epoch = EditorStore.session_epoch + 1;
+            verify(!AppState.close_pending);
+            compare(host.item, null);
+            EditorStore.session_epoch = EditorStore.session_epoch + 1;
+            compare(host.item, null, "a second session does not flash the launch screen");
+            AppState.close_pending = true;
+            verify(host.item !== null);
+            verify(host.item.objectName !== "first launch screen", "created anew");
+        }
+
         function test_several_dialogs_at_once_stack_in_table_order() {
             AppState.export_dialog_open = true;
             AppState.relink_dialog_open = true;

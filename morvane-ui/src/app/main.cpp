@@ -285,6 +285,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     shell::install_transport_handlers(globals, *services);
     shell::install_strip_handlers(globals, *services);
     shell::install_inspector_handlers(globals, *services);
+    shell::install_geometry_handlers(globals);
     shell::fill_catalogues(globals);
     log::debug(kTarget, "handlers installed");
 

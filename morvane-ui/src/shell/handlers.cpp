@@ -641,6 +641,21 @@ void install_window_handlers(const qt::Globals& globals, const ShellServices& se
         }
         if (qt::WindowBackend* target = upgrade(weak_backend)) target->store_maximized(maximize);
     });
+    // The window manager can maximise or restore the window too (a double
+    // click on its frame, a key, a snap to the screen's edge); the property
+    // follows, so the caption button shows the right action. Full screen and
+    // minimised leave it alone: leaving them returns to the stored state.
+    if (QWindow* held = upgrade(window)) {
+        QObject::connect(held, &QWindow::windowStateChanged, backend, [weak_backend](Qt::WindowState state) {
+            qt::WindowBackend* target = upgrade(weak_backend);
+            if (target == nullptr) return;
+            if (state == Qt::WindowMaximized) {
+                target->store_maximized(true);
+            } else if (state == Qt::WindowNoState) {
+                target->store_maximized(false);
+            }
+        });
+    }
     backend->on_begin_move([window] {
         QWindow* held = upgrade(window);
         if (held != nullptr && !held->startSystemMove()) {

@@ -326,6 +326,25 @@ TEST_F(HandlersTest, MaximisingStoresTheStateOnce) {
     EXPECT_EQ(changed.count(), 2);
 }
 
+// A maximise or restore by the window manager reaches the property; full
+// screen and minimising keep the state to return to.
+TEST_F(HandlersTest, TheWindowManagersStateChangesReachTheProperty) {
+    QWindow window;
+    services.window = &window;
+    install_window_handlers(globals, services);
+    const struct {
+        Qt::WindowState state;
+        bool maximized;
+    } steps[] = {
+        {Qt::WindowMaximized, true}, {Qt::WindowFullScreen, true},  {Qt::WindowMinimized, true},
+        {Qt::WindowNoState, false},  {Qt::WindowFullScreen, false}, {Qt::WindowMaximized, true},
+    };
+    for (const auto& step : steps) {
+        emit window.windowStateChanged(step.state);
+        EXPECT_EQ(globals.window_backend->maximized(), step.maximized) << step.state;
+    }
+}
+
 TEST(EditorContextTest, SelectionRowsThatAreIdsAndTheRangeInSeconds) {
     test::application();
     test::OwnedGlobals owned;

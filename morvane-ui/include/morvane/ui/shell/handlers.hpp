@@ -101,6 +101,10 @@ void install_transport_handlers(const qt::Globals& globals, const ShellServices&
 void install_export_handlers(const qt::Globals& globals, const ShellServices& services);
 void install_settings_handlers(const qt::Globals& globals, const ShellServices& services);
 void install_strip_handlers(const qt::Globals& globals, const ShellServices& services);
+// The synchronous questions answered by the interaction geometry: snapping,
+// drags, trims and group drags, selection, ruler, timecode, keyframe ticks,
+// the preview's view, hit tests and gestures, and the inspector's queries.
+void install_geometry_handlers(const qt::Globals& globals);
 // The window buttons and WindowBackend.close.
 void install_window_handlers(const qt::Globals& globals, const ShellServices& services);
 

@@ -213,6 +213,12 @@ Rectangle {
                     text: qsTr("Canvas Settings\u2026")
                     onTriggered: AppState.canvas_dialog_open = true
                 }
+                // This platform has no application menu: the program's settings
+                // live in the window's File menu.
+                MenuItem {
+                    text: qsTr("Settings\u2026")
+                    onTriggered: AppState.settings_open = true
+                }
             }
         }
         Item {

@@ -170,8 +170,10 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
     const qt::Globals globals = qt::globals_of(*engine);
-    globals.app_state->set_native_window_buttons(true);
-    globals.app_state->set_frameless(false);
+    // The window draws its own title bar and caption buttons (the title bar
+    // moves and maximises the window through the window system).
+    globals.app_state->set_native_window_buttons(false);
+    globals.app_state->set_frameless(true);
     const auto gate = shell::PostGate::for_application();
 
     // Media workers.

@@ -67,7 +67,12 @@ const QString kAppWindowScreen = QStringLiteral("window");
 const QMap<QString, QString> kScreens{
     {kAppWindowScreen, QStringLiteral("qrc:/Morvane/AppWindow.qml")},
     {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
-    {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")}};
+    {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")},
+    {QStringLiteral("export_ready"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_running"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_done"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_failed"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("canvas"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")}};
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 
@@ -123,6 +128,8 @@ Root load_root(QQmlEngine& engine, const QString& screen) {
         return {};
     }
     QObject* item = view->rootObject();
+    // A screen that serves several names learns which one it shows.
+    if (item->property("screen_name").isValid()) item->setProperty("screen_name", screen);
     return {std::move(view), item};
 }
 
@@ -393,7 +400,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption size_option(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
                                          QStringLiteral("size"), QStringLiteral("1280x800"));
     const QCommandLineOption screen_option(QStringLiteral("screen"),
-                                           QStringLiteral("Screen to show: window, gallery or dropdowns."),
+                                           QStringLiteral("Screen to show: window, gallery, dropdowns, export_ready, "
+                                                          "export_running, export_done, export_failed or canvas."),
                                            QStringLiteral("name"), kAppWindowScreen);
     parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option});
     parser.process(app);

@@ -35,6 +35,11 @@ shots=(
   "dropdowns_graphite --theme 0 --size 800x380 --screen dropdowns"
   "dropdowns_ember --theme 1 --size 800x380 --screen dropdowns"
   "dropdowns_dark_blue --theme 2 --size 800x380 --screen dropdowns"
+  "export_ready_graphite --theme 0 --size 800x560 --screen export_ready"
+  "export_running_graphite --theme 0 --size 800x560 --screen export_running"
+  "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
+  "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
+  "canvas_graphite --theme 0 --size 800x560 --screen canvas"
 )
 
 failed=0

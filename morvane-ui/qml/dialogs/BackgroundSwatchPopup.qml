@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
 import Morvane
@@ -7,13 +6,12 @@ import Morvane
 // The 24 canvas backgrounds under the canvas dialog's colour button. The
 // swatch equal to the project's background carries the accent border; it
 // follows the projection, not the click. A pick goes to the dialog, closes
-// the popup and counts as a background click.
+// the popup and hands the keyboard back to the window.
 T.Popup {
     id: popup
 
     required property var dialog
     readonly property theme look: AppStore.theme
-    readonly property color current_background: EditorStore.project.sequence.background
 
     function pick(colour) {
         dialog.background_picked(colour);
@@ -21,7 +19,7 @@ T.Popup {
         dialog.open_popup = null;
         if (held)
             held.close();
-        AppState.background_clicks += 1;
+        AppState.focus_request += 1;
     }
 
     // Eight 24-pixel swatches 8 apart need 248 pixels inside the padding, so
@@ -65,50 +63,21 @@ T.Popup {
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0x1F / 255)
 
-        Column {
+        // The dialog's three rows of eight, laid out as a grid of eight columns.
+        Grid {
             id: panel_rows
 
             x: 10
             y: 10
+            columns: 8
             spacing: 8
 
             Repeater {
-                model: popup.dialog.swatch_rows
+                model: DialogRules.swatches
 
-                delegate: Row {
-                    id: swatch_row
+                delegate: BackgroundSwatch {}
 
-                    required property int index
-                    required property var modelData
-
-                    spacing: 8
-
-                    Repeater {
-                        model: swatch_row.modelData
-
-                        delegate: Rectangle {
-                            id: swatch
-
-                            required property int index
-                            required property color modelData
-                            readonly property bool selected: Qt.colorEqual(swatch.modelData,
-                                                                           popup.current_background)
-
-                            objectName: "swatch_" + swatch_row.index + "_" + index
-                            width: 24
-                            height: 24
-                            color: modelData
-                            radius: popup.look.radius_sm
-                            border.width: selected ? 2 : 1
-                            border.color: selected ? popup.look.accent : Qt.rgba(1, 1, 1, 0x24 / 255)
-
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: popup.pick(swatch.modelData)
-                            }
-                        }
-                    }
-                }
+                onItemAdded: (index, item) => (item as BackgroundSwatch).picked.connect(popup.pick)
             }
         }
     }

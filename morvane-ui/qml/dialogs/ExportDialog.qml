@@ -205,8 +205,8 @@ DialogCard {
             sourceComponent: DialogButton {
                 text: ExportBackend.finished ? "Done" : "Close"
                 primary: true
-                onClicked: dialog.close()
             }
+            onLoaded: (item as DialogButton).clicked.connect(dialog.close)
         }
         Loader {
             objectName: "open_button"
@@ -234,8 +234,8 @@ DialogCard {
                 text: "Export"
                 primary: true
                 enabled: ExportBackend.output_path !== ""
-                onClicked: dialog.start_export()
             }
+            onLoaded: (item as DialogButton).clicked.connect(dialog.start_export)
         }
         Loader {
             objectName: "cancel_button"
@@ -243,8 +243,8 @@ DialogCard {
             visible: active
             sourceComponent: DialogButton {
                 text: "Cancel"
-                onClicked: dialog.close()
             }
+            onLoaded: (item as DialogButton).clicked.connect(dialog.close)
         }
         Item {
             Layout.fillWidth: true

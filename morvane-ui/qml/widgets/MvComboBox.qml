@@ -48,6 +48,8 @@ T.ComboBox {
         opacity: box.enabled ? 1 : 0.35
     }
 
+    // The rows read only their own entry and the list they sit in: the
+    // list's current row is the entry under the keyboard or the pointer.
     delegate: T.ItemDelegate {
         id: entry
 
@@ -57,24 +59,23 @@ T.ComboBox {
         width: ListView.view ? ListView.view.width : 0
         implicitHeight: 26
         leftPadding: 8
-        highlighted: box.highlightedIndex === index
+        highlighted: ListView.isCurrentItem
         background: Rectangle {
-            radius: box.look.radius_sm
+            radius: AppStore.theme.radius_sm
             color: entry.highlighted ? Qt.rgba(1, 1, 1, 0x14 / 255) : "transparent"
         }
         contentItem: MorvaneText {
             text: entry.modelData
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
-            text_style: box.look.typography.ui
-            color: box.currentIndex === entry.index ? box.look.accent : box.look.text_primary
+            text_style: AppStore.theme.typography.ui
         }
     }
 
     popup: T.Popup {
         y: box.height + 4
         width: box.width
-        implicitHeight: Math.min(list.contentHeight, 260) + 8
+        implicitHeight: Math.min(contentItem.implicitHeight, 260) + 8
         padding: 4
 
         background: Rectangle {
@@ -85,8 +86,6 @@ T.ComboBox {
         }
 
         contentItem: ListView {
-            id: list
-
             clip: true
             implicitHeight: contentHeight
             model: box.delegateModel

@@ -19,6 +19,7 @@ DialogRules::DialogRules(QObject* parent) : QObject(parent) {
         QVariantList colours;
         for (std::size_t column = 0; column < geometry::kSwatchesPerRow; ++column) {
             colours.push_back(rgb(geometry::kBackgroundSwatches[row * geometry::kSwatchesPerRow + column]));
+            swatches_.push_back(colours.back());
         }
         swatch_rows_.push_back(colours);
     }

@@ -53,6 +53,15 @@ public slots:
     void show(const QUrl& url) { shown.push_back(url); }
 };
 
+// Searches the visual tree: what loaders create is not always a QObject child.
+QQuickItem* find_item(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
 class ExportDialogEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,9 +80,11 @@ protected:
         ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
         worker.emplace(std::move(*spawned));
 
-        services.worker = worker->handle();
-        services.dialogs = dialogs;
-        install_export_handlers(globals, services);
+        services = std::make_unique<ShellServices>(ShellServices{
+            .worker = worker->handle(),
+            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .dialogs = dialogs});
+        install_export_handlers(globals, *services);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &reveals, "show");
 
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
@@ -89,26 +100,32 @@ protected:
             QTest::qWaitFor([&] { return !globals.editor_store->project().row().sequence.tracks.empty(); }, 20000));
         worker->handle().send(msg::AddGenerated{
             "11", models::Generator(models::Generator::SolidColor{{200, 10, 10, 255}}), 0, frames, 0});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !globals.editor_store->project().row().sequence.tracks[1].clips.empty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clip_count() == 1; }, 20000));
     }
 
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         window.reset();
         engine.reset();
+        services.reset();
         if (worker) worker->shutdown();
+    }
+
+    std::size_t clip_count() const {
+        std::size_t count = 0;
+        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
+        return count;
     }
 
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QQuickItem* dialog() const {
-        auto* loader = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("export_dialog"));
+        QQuickItem* loader = find_item(window->contentItem(), "export_dialog");
         return loader == nullptr ? nullptr : qvariant_cast<QQuickItem*>(loader->property("item"));
     }
     QQuickItem* part(const char* name) const {
         QQuickItem* root = dialog();
-        return root == nullptr ? nullptr : root->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return root == nullptr ? nullptr : find_item(root, name);
     }
     // A button the dialog shows in this phase, null while it has none.
     QQuickItem* button(const char* name) const {
@@ -140,7 +157,9 @@ protected:
     qt::Globals globals;
     std::optional<preview_worker::PreviewWorker> worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    ShellServices services{};
+    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
+        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::unique_ptr<ShellServices> services;
     Reveals reveals;
     std::unique_ptr<QQuickWindow> window;
 };
@@ -149,7 +168,7 @@ TEST_F(ExportDialogEndToEnd, ExportWritesAPlayableFileReachesFullProgressAndOpen
     const auto out = dir() / "clip.mp4";
     open_and_choose(out);
     click(button("export_button"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return globals.export_backend->finished(); }, 120000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return globals.export_backend->finished(); }, 60000))
         << globals.export_backend->status_text().toStdString();
 
     EXPECT_FLOAT_EQ(globals.export_backend->progress(), 1.0f);

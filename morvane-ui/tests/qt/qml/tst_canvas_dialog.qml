@@ -31,7 +31,9 @@ Item {
             verify(found !== null, name);
             return found;
         }
+        // Clicks once the layouts have placed what a state change created.
         function click_center(item) {
+            waitForRendering(top);
             mouseClick(item, item.width / 2, item.height / 2);
         }
         function open_with(aspect, background) {
@@ -40,12 +42,15 @@ Item {
             AppState.canvas_dialog_open = true;
         }
 
+        // The dialogs show over the editor, not over the launch screen.
         function init() {
             call_log.install();
+            AppState.close_pending = false;
             open_with(4, "#3b6eff");
             call_log.take();
         }
         function cleanup() {
+            AppState.close_pending = true;
             if (dialog() && dialog().open_popup)
                 dialog().open_popup.close();
             AppState.canvas_dialog_open = false;
@@ -107,14 +112,14 @@ Item {
         }
 
         function test_a_pick_sends_the_colour_with_the_aspect_and_closes() {
-            const clicks = AppState.background_clicks;
+            const clicks = AppState.focus_request;
             const popup = dialog().open_swatches();
             tryCompare(popup, "opened", true);
             // Picking the background it already has still sends it.
             click_center(findChild(popup.contentItem, "swatch_2_0"));
             compare(call_log.take(), ["canvas(4,#3b6eff)"]);
-            compare(AppState.background_clicks, clicks + 1);
-            compare(dialog().open_popup, null);
+            compare(AppState.focus_request, clicks + 1);
+            verify(!dialog().open_popup);
             const again = dialog().open_swatches();
             tryCompare(again, "opened", true);
             click_center(findChild(again.contentItem, "swatch_0_7"));

@@ -43,7 +43,9 @@ Item {
         function button(name) {
             return child(name).item;
         }
+        // Clicks once the layouts have placed what a state change created.
         function click_center(item) {
+            waitForRendering(top);
             mouseClick(item, item.width / 2, item.height / 2);
         }
         function set_flags(running, finished, failed) {
@@ -52,8 +54,10 @@ Item {
             ExportBackend.failed = failed;
         }
 
+        // The dialogs show over the editor, not over the launch screen.
         function init() {
             call_log.install();
+            AppState.close_pending = false;
             AppState.export_dialog_open = false;
             ExportBackend.reset_job_state();
             ExportBackend.output_path = "/videos/untitled.mp4";
@@ -61,6 +65,7 @@ Item {
             call_log.take();
         }
         function cleanup() {
+            AppState.close_pending = true;
             AppState.export_dialog_open = false;
             ExportBackend.reset_job_state();
             ExportBackend.output_path = "";
@@ -164,7 +169,8 @@ Item {
             for (const name of ["cancel_button", "export_button"]) {
                 const b = button(name);
                 measure.text = b.text;
-                compare(b.width, measure.implicitWidth + 32, name);
+                // Layouts place buttons on whole pixels.
+                fuzzyCompare(b.width, measure.implicitWidth + 32, 1);
                 compare(b.height, 26, name);
             }
             const cancel_width = button("cancel_button").width;
@@ -235,7 +241,7 @@ Item {
             const short_height = dialog().card.height;
             ExportBackend.status_text = "Export failed: " + "a long reason that does not fit on one line ".repeat(4);
             verify(line.lineCount > 1);
-            verify(dialog().card.height > short_height);
+            tryVerify(() => dialog().card.height > short_height);
             set_flags(false, true, false);
             const before = AppStore.theme_index;
             for (const index of [0, 1, 2]) {
@@ -254,7 +260,7 @@ Item {
             compare(call_log.take(), []);
             const before = card.height;
             set_flags(true, false, false);
-            verify(card.height > before);
+            tryVerify(() => card.height > before);
             compare(card.y, (600 - card.height) / 2);
         }
 

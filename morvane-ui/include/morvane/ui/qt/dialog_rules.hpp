@@ -17,6 +17,7 @@ class DialogRules : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QVariantList swatch_rows READ swatch_rows CONSTANT)
+    Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
 
 public:
     // In the order of geometry::ExportPhase.
@@ -38,9 +39,12 @@ public:
 
     // Three lists of eight opaque colours.
     QVariantList swatch_rows() const { return swatch_rows_; }
+    // The same 24 colours row after row.
+    QVariantList swatches() const { return swatches_; }
 
 private:
     QVariantList swatch_rows_;
+    QVariantList swatches_;
 };
 
 }  // namespace morvane::ui::qt

@@ -192,17 +192,19 @@ ApplicationWindow {
             active: AppState.library_drag_active && !AppState.drag_over_target
             sourceComponent: LibraryDragGhost {}
         }
-        // Conditional 5: will hold ExportDialog.
+        // Conditional 5: ExportDialog.
         Loader {
             objectName: "export_dialog"
             anchors.fill: parent
             active: AppState.export_dialog_open
+            sourceComponent: ExportDialog {}
         }
-        // Conditional 6: will hold CanvasDialog.
+        // Conditional 6: CanvasDialog.
         Loader {
             objectName: "canvas_dialog"
             anchors.fill: parent
             active: AppState.canvas_dialog_open
+            sourceComponent: CanvasDialog {}
         }
         // Conditional 7: will hold SettingsDialog.
         Loader {

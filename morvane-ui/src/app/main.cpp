@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "morvane/engine/composite.hpp"
 #include "morvane/models/project_file.hpp"
 #include "morvane/settings/settings.hpp"
 #include "morvane/support/log.hpp"
@@ -69,7 +70,12 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("gallery"), QStringLiteral("qrc:/Morvane/gallery/Gallery.qml")},
     {QStringLiteral("dropdowns"), QStringLiteral("qrc:/Morvane/gallery/DropdownGallery.qml")},
     {QStringLiteral("editor"), QStringLiteral("qrc:/Morvane/gallery/EditorScreen.qml")},
-    {QStringLiteral("editor_no_agent"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenNoAgent.qml")}};
+    {QStringLiteral("editor_no_agent"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenNoAgent.qml")},
+    {QStringLiteral("export_ready"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_running"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_done"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("export_failed"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
+    {QStringLiteral("canvas"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")}};
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 
@@ -87,7 +93,10 @@ bool open_project(const QString& path, qt::EditorStore& store) {
         fail(QStringLiteral("cannot load %1: %2").arg(path, QString::fromStdString(project.error().message())));
         return false;
     }
-    auto rows = morvane::ui::projection::project_to_ui(*project, {}, {}, {}, {});
+    // The canvas the project renders at, as the worker's projection gives it.
+    const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
+    auto rows = morvane::ui::projection::project_to_ui(
+        *project, {}, {}, morvane::ui::projection::CanvasSize{canvas_width, canvas_height}, {});
     const QFileInfo info(path);
     store.set_project(qt::ProjectRow(std::move(rows)));
     store.set_project_name(info.completeBaseName());
@@ -125,6 +134,8 @@ Root load_root(QQmlEngine& engine, const QString& screen) {
         return {};
     }
     QObject* item = view->rootObject();
+    // A screen that serves several names learns which one it shows.
+    if (item->property("screen_name").isValid()) item->setProperty("screen_name", screen);
     return {std::move(view), item};
 }
 
@@ -398,7 +409,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption size_option(QStringLiteral("size"), QStringLiteral("Window size, WIDTHxHEIGHT."),
                                          QStringLiteral("size"), QStringLiteral("1280x800"));
     const QCommandLineOption screen_option(QStringLiteral("screen"),
-                                           QStringLiteral("Screen to show: window, gallery or dropdowns."),
+                                           QStringLiteral("Screen to show: window, gallery, dropdowns, export_ready, "
+                                                          "export_running, export_done, export_failed or canvas."),
                                            QStringLiteral("name"), kAppWindowScreen);
     parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option});
     parser.process(app);

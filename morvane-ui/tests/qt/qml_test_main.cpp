@@ -45,6 +45,15 @@ public:
                 record(QStringLiteral("commit(%1,%2,%3,%4)").arg(clip).arg(px).arg(py).arg(tick));
             });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
+        g.export_backend->on_start([record](const QString& path, int height, int fps, int quality) {
+            record(QStringLiteral("export.start(%1,%2,%3,%4)").arg(path).arg(height).arg(fps).arg(quality));
+        });
+        g.export_backend->on_cancel([record] { record(QStringLiteral("export.cancel")); });
+        g.export_backend->on_reveal_output_clicked([record] { record(QStringLiteral("export.reveal")); });
+        g.export_backend->on_browse_output_clicked([record] { record(QStringLiteral("export.browse")); });
+        g.canvas_backend->on_set_canvas([record](int aspect, const QColor& background) {
+            record(QStringLiteral("canvas(%1,%2)").arg(aspect).arg(background.name()));
+        });
         g.agent_store->on_session_changed([record] { record(QStringLiteral("agent.session_changed")); });
         g.window_backend->on_minimize([record] { record(QStringLiteral("minimize")); });
         g.window_backend->on_close([record] { record(QStringLiteral("close")); });
@@ -84,6 +93,22 @@ public:
             return start_tick + (now - start_ms) / 10 * rate_num;
         });
     }
+
+    // Publishes a project whose canvas has these settings, as the worker's
+    // projection would after an edit.
+    Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height) {
+        morvane::ui::Project project;
+        project.sequence.aspect = aspect;
+        project.sequence.background = {static_cast<std::uint8_t>(background.red()),
+                                       static_cast<std::uint8_t>(background.green()),
+                                       static_cast<std::uint8_t>(background.blue()), 255};
+        project.sequence.canvas_width = width;
+        project.sequence.canvas_height = height;
+        qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
+
+    // The empty project the program starts with.
+    Q_INVOKABLE void reset_project() { qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow()); }
 
     // The calls recorded since the last take.
     Q_INVOKABLE QStringList take() { return std::exchange(calls_, {}); }

@@ -47,6 +47,11 @@ shots=(
   "launch_recent_graphite --theme 0 --size 1280x800"
   "launch_recent_ember --theme 1 --size 1280x800"
   "launch_recent_dark_blue --theme 2 --size 1280x800"
+  "export_ready_graphite --theme 0 --size 800x560 --screen export_ready"
+  "export_running_graphite --theme 0 --size 800x560 --screen export_running"
+  "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
+  "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
+  "canvas_graphite --theme 0 --size 800x560 --screen canvas"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

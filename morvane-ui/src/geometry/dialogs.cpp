@@ -1,0 +1,41 @@
+#include "morvane/ui/geometry/dialogs.hpp"
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <cmath>
+
+namespace morvane::ui::geometry {
+
+ExportPhase export_phase(bool running, bool finished, bool failed) {
+    if (running) return ExportPhase::exporting;
+    if (finished) return ExportPhase::done;
+    if (failed) return ExportPhase::failed;
+    return ExportPhase::ready;
+}
+
+double export_fill_fraction(double progress) {
+    if (std::isnan(progress)) return 0.0;
+    return std::clamp(progress, 0.0, 1.0);
+}
+
+int export_percent(double progress) {
+    // std::round takes halves away from zero; the clamped value is never
+    // negative, so this is the rounding the caption promises.
+    return static_cast<int>(std::round(export_fill_fraction(progress) * 100.0));
+}
+
+std::string export_progress_caption(double progress, int frames_done, int frames_total) {
+    return fmt::format("{}%  \u00B7  {} / {} frames", export_percent(progress), frames_done, frames_total);
+}
+
+int export_choice(std::span<const int> values, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= values.size()) return 0;
+    return values[static_cast<std::size_t>(index)];
+}
+
+std::string canvas_size_readout(double width, double height) {
+    const auto whole = [](double side) -> long long { return std::isfinite(side) ? std::llround(side) : 0; };
+    return fmt::format("Canvas size \u00B7 {} \u00D7 {}", whole(width), whole(height));
+}
+
+}  // namespace morvane::ui::geometry

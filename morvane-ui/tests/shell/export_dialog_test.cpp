@@ -1,0 +1,218 @@
+// The export dialog in the program's window, driven by mouse clicks, with the
+// shell's export handlers in front of the real edit and preview worker: the
+// file it writes, the progress it reports, the Open button and a cancel.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDesktopServices>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/worker.hpp"
+#include "shell_test_support.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace morvane::ui::shell {
+namespace {
+
+namespace msg = preview_worker::msg;
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Stands in for the desktop's file browser: records the folder it is asked
+// to show.
+class Reveals : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> shown;
+
+public slots:
+    void show(const QUrl& url) { shown.push_back(url); }
+};
+
+// Searches the visual tree: what loaders create is not always a QObject child.
+QQuickItem* find_item(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+class ExportDialogEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        ASSERT_TRUE(files.isValid());
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+
+        engine::EngineConfig config;
+        config.cache_dir = dir() / "cache";
+        preview_worker::WorkerSinks sinks{
+            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
+        auto spawned = preview_worker::PreviewWorker::spawn(
+            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
+        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
+        worker.emplace(std::move(*spawned));
+
+        services = std::make_unique<ShellServices>(ShellServices{
+            .worker = worker->handle(),
+            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .dialogs = dialogs});
+        install_export_handlers(globals, *services);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &reveals, "show");
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+        // One red second on the video track of a three-track project.
+        worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !globals.editor_store->project().row().sequence.tracks.empty(); }, 20000));
+        worker->handle().send(msg::AddGenerated{
+            "11", models::Generator(models::Generator::SolidColor{{200, 10, 10, 255}}), 0, frames, 0});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clip_count() == 1; }, 20000));
+    }
+
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        window.reset();
+        engine.reset();
+        services.reset();
+        if (worker) worker->shutdown();
+    }
+
+    std::size_t clip_count() const {
+        std::size_t count = 0;
+        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
+        return count;
+    }
+
+    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
+
+    QQuickItem* dialog() const {
+        QQuickItem* loader = find_item(window->contentItem(), "export_dialog");
+        return loader == nullptr ? nullptr : qvariant_cast<QQuickItem*>(loader->property("item"));
+    }
+    QQuickItem* part(const char* name) const {
+        QQuickItem* root = dialog();
+        return root == nullptr ? nullptr : find_item(root, name);
+    }
+    // A button the dialog shows in this phase, null while it has none.
+    QQuickItem* button(const char* name) const {
+        QQuickItem* slot = part(name);
+        return slot == nullptr ? nullptr : qvariant_cast<QQuickItem*>(slot->property("item"));
+    }
+    void click(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Opens the dialog and picks the destination through Browse.
+    void open_and_choose(const std::filesystem::path& out) {
+        globals.app_state->set_export_dialog_open(true);
+        ASSERT_NE(dialog(), nullptr);
+        click(part("browse_button"));
+        ASSERT_EQ(dialogs->requests.size(), 1u);
+        EXPECT_EQ(dialogs->requests.back().kind, "save");
+        dialogs->answer(out);
+        EXPECT_EQ(globals.export_backend->output_path().toStdString(), out.string());
+        // 480p keeps lavapipe quick.
+        part("resolution_box")->setProperty("currentIndex", 5);
+    }
+
+    static constexpr std::int64_t frames = 30;
+    QTemporaryDir files;
+    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::optional<preview_worker::PreviewWorker> worker;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
+        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::unique_ptr<ShellServices> services;
+    Reveals reveals;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(ExportDialogEndToEnd, ExportWritesAPlayableFileReachesFullProgressAndOpenRevealsIt) {
+    const auto out = dir() / "clip.mp4";
+    open_and_choose(out);
+    click(button("export_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return globals.export_backend->finished(); }, 60000))
+        << globals.export_backend->status_text().toStdString();
+
+    EXPECT_FLOAT_EQ(globals.export_backend->progress(), 1.0f);
+    EXPECT_EQ(globals.export_backend->frames_done(), frames);
+    EXPECT_TRUE(globals.export_backend->status_text().contains(
+        QStringLiteral("\u00D7480, 30 frames to %1").arg(QString::fromStdString(out.string()))))
+        << globals.export_backend->status_text().toStdString();
+    const std::string probed =
+        run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=codec_type,height,nb_read_frames -of csv=p=0 '" +
+            out.string() + "'");
+    EXPECT_EQ(probed, "video,480,30\n");
+
+    ASSERT_NE(button("open_button"), nullptr);
+    EXPECT_EQ(button("close_button")->property("text").toString(), QStringLiteral("Done"));
+    EXPECT_EQ(button("export_button"), nullptr);
+    click(button("open_button"));
+    ASSERT_EQ(reveals.shown.size(), 1);
+    EXPECT_EQ(reveals.shown.front().toLocalFile().toStdString(), dir().string());
+
+    click(button("close_button"));
+    EXPECT_FALSE(globals.app_state->export_dialog_open());
+    EXPECT_FALSE(globals.export_backend->finished());
+    EXPECT_EQ(globals.export_backend->output_path().toStdString(), out.string());
+}
+
+TEST_F(ExportDialogEndToEnd, CancelExportLeavesNoFile) {
+    // A longer timeline, so the cancel lands while frames are written.
+    worker->handle().send(
+        msg::AddGenerated{"11", models::Generator(models::Generator::SolidColor{{10, 200, 10, 255}}), frames, 3000, 0});
+    const auto out = dir() / "cancelled.mp4";
+    open_and_choose(out);
+    click(button("export_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("cancel_export_button") != nullptr; }, 20000));
+    EXPECT_NE(part("progress_row")->property("item").value<QQuickItem*>(), nullptr);
+    click(button("cancel_export_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return globals.export_backend->failed(); }, 60000));
+    EXPECT_EQ(globals.export_backend->status_text(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(button("open_button"), nullptr);
+    EXPECT_EQ(button("close_button")->property("text").toString(), QStringLiteral("Close"));
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell
+
+#include "export_dialog_test.moc"

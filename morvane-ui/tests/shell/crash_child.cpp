@@ -29,15 +29,7 @@ namespace shell = morvane::ui::shell;
 namespace qt = morvane::ui::qt;
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using morvane::ui::shell::test::wait_until;
 
 bool has_slot(const fs::path& dir) {
     std::error_code error;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "morvane/support/test/files.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
@@ -30,16 +31,6 @@ namespace morvane::ui::shell {
 namespace {
 
 namespace msg = preview_worker::msg;
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // Stands in for the desktop's file browser: records the folder it is asked
 // to show.
@@ -176,10 +167,10 @@ TEST_F(ExportDialogEndToEnd, ExportWritesAPlayableFileReachesFullProgressAndOpen
     EXPECT_TRUE(globals.export_backend->status_text().contains(
         QStringLiteral("\u00D7480, 30 frames to %1").arg(QString::fromStdString(out.string()))))
         << globals.export_backend->status_text().toStdString();
-    const std::string probed =
-        run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-            "stream=codec_type,height,nb_read_frames -of csv=p=0 '" +
-            out.string() + "'");
+    const std::string probed = support::test::command_output(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_type,height,nb_read_frames -of csv=p=0 '" +
+        out.string() + "'");
     EXPECT_EQ(probed, "video,480,30\n");
 
     ASSERT_NE(button("open_button"), nullptr);

@@ -28,15 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using test::wait_until;
 
 // Runs the stand-in program under `home`; its output goes to the test's.
 std::unique_ptr<QProcess> start_child(const fs::path& home, const char* mode, const fs::path& project) {

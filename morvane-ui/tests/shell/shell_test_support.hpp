@@ -11,14 +11,28 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace morvane::ui::shell::test {
+
+// Runs the event loop until `done` holds; false after a minute without.
+inline bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 inline QGuiApplication& application() {
     static int argc = 1;

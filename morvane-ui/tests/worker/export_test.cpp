@@ -1,6 +1,7 @@
 // The background export job, writing real files with FFmpeg.
 
 #include "fixture.hpp"
+#include "morvane/support/test/files.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -8,16 +9,6 @@
 
 namespace morvane::ui::preview_worker::testing {
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 bool finished(const std::vector<ExportState>& states) {
     return !states.empty() && !states.back().running && states.back().status_text != "";
@@ -58,9 +49,9 @@ TEST_F(ExportTest, WritesAPlayableFileAndRefusesASecondStartMeanwhile) {
     }
     EXPECT_FALSE(ctx_->export_job.running->load());
 
-    const std::string probe =
-        run("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 '" +
-            out.string() + "'");
+    const std::string probe = support::test::command_output(
+        "ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 '" + out.string() +
+        "'");
     EXPECT_EQ(probe, "h264,48\n");
 }
 

@@ -23,6 +23,10 @@ private:
 // The file's bytes; empty when it cannot be read.
 std::string read_bytes(const std::filesystem::path& path);
 
+// What a shell command the test runs (ffprobe and the like) prints on its
+// standard output; empty when it cannot be started.
+std::string command_output(const std::string& command);
+
 // Creates or truncates the file.
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json_test_support.hpp"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -110,19 +112,8 @@ struct json::Codec<Action> {
 
 namespace {
 
-template <class T>
-std::string compact(const T& value) {
-    auto text = json::to_text(value, json::Style::Compact);
-    EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().message);
-    return text.value_or("<error>");
-}
-
-template <class T>
-std::string read_error(std::string_view text, json::ReadOptions options = {}) {
-    auto value = json::from_text<T>(text, options);
-    if (value) return "<accepted>";
-    return value.error().message;
-}
+using morvane::models::test::compact;
+using morvane::models::test::read_error;
 
 std::string nested_arrays(int depth) {
     return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../json_test_support.hpp"
+
 #include <limits>
 #include <string>
 #include <string_view>
 
 using namespace morvane::models;
+using namespace morvane::models::test;
 
 namespace {
 
@@ -28,41 +31,6 @@ std::string clip_text(std::string_view members = "") {
     return std::string(R"({"id":7,"content":)") + std::string(kMediaContent) + R"(,"timeline":)" +
            std::string(kTimeline) + R"(,"link":null,"transform":)" + std::string(kDefaultTransform) +
            std::string(members) + "}";
-}
-
-template <class T>
-std::string compact(const T& value) {
-    auto text = json::to_text(value, json::Style::Compact);
-    return text ? *text : "<write failed: " + text.error().message + ">";
-}
-
-template <class T>
-std::string read_error(std::string_view text) {
-    auto value = json::from_text<T>(text);
-    return value ? std::string("<accepted>") : value.error().message;
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-    auto value = json::from_text<T>(text);
-    EXPECT_TRUE(value) << text << ": " << (value ? "" : value.error().message);
-    return value ? *value : T{};
-}
-
-// Written, read back and written again: equal values, identical bytes, in
-// both layouts.
-template <class T>
-void expect_round_trip(const T& value, std::string_view name = "") {
-    for (json::Style style : {json::Style::Compact, json::Style::Pretty}) {
-        auto text = json::to_text(value, style);
-        ASSERT_TRUE(text) << name << ": " << text.error().message;
-        auto back = json::from_text<T>(*text);
-        ASSERT_TRUE(back) << name << ": " << back.error().message << "\n" << *text;
-        EXPECT_EQ(*back, value) << name << "\n" << *text;
-        auto again = json::to_text(*back, style);
-        ASSERT_TRUE(again);
-        EXPECT_EQ(*again, *text) << name;
-    }
 }
 
 // ---------------------------------------------------------------- writing

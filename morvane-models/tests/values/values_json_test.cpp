@@ -5,44 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../json_test_support.hpp"
+
 #include <limits>
 
 using namespace morvane::models;
+using namespace morvane::models::test;
 
 namespace {
-
-template <class T>
-std::string compact(const T& value) {
-    auto text = json::to_text(value, json::Style::Compact);
-    return text ? *text : "<write failed: " + text.error().message + ">";
-}
-
-template <class T>
-std::string read_error(std::string_view text) {
-    auto value = json::from_text<T>(text);
-    return value ? std::string("<accepted>") : value.error().message;
-}
-
-template <class T>
-T read_ok(std::string_view text) {
-    auto value = json::from_text<T>(text);
-    EXPECT_TRUE(value) << text << ": " << (value ? "" : value.error().message);
-    return value ? *value : T{};
-}
-
-// Written, read back and written again: equal values, identical bytes, in
-// both layouts.
-template <class T>
-void expect_round_trip(const T& value) {
-    for (json::Style style : {json::Style::Compact, json::Style::Pretty}) {
-        auto text = json::to_text(value, style);
-        ASSERT_TRUE(text) << text.error().message;
-        auto back = json::from_text<T>(*text);
-        ASSERT_TRUE(back) << *text << ": " << back.error().message;
-        EXPECT_EQ(*back, value) << *text;
-        EXPECT_EQ(*json::to_text(*back, style), *text);
-    }
-}
 
 constexpr std::string_view kMismatch = "data did not match any variant of untagged enum Param";
 

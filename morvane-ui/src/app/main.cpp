@@ -93,16 +93,17 @@ bool open_project(const QString& path, qt::EditorStore& store) {
         fail(QStringLiteral("cannot load %1: %2").arg(path, QString::fromStdString(project.error().message())));
         return false;
     }
-    // The canvas the project renders at, as the worker's projection gives it.
+    // Published as the worker publishes a session: the canvas the project
+    // renders at and the file's name and path.
     const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
-    auto rows = morvane::ui::projection::project_to_ui(
-        *project, {}, {}, morvane::ui::projection::CanvasSize{canvas_width, canvas_height}, {});
     const QFileInfo info(path);
-    store.set_project(qt::ProjectRow(std::move(rows)));
-    store.set_project_name(info.completeBaseName());
-    store.set_project_path(info.absoluteFilePath());
-    store.set_has_path(true);
-    store.bump_revision();
+    morvane::ui::preview_worker::ProjectionUpdate update{
+        .project = std::move(*project),
+        .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
+        .flags = {.has_path = true,
+                  .project_name = info.completeBaseName().toStdString(),
+                  .project_path = info.absoluteFilePath().toStdString()}};
+    shell::apply_projection(store, update, {});
     store.bump_session_epoch();
     return true;
 }

@@ -40,21 +40,25 @@ QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& glob
       export_(globals.export_backend),
       thumbnails_(std::move(thumbnails)) {}
 
+void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
+                      const projection::ThumbnailLookup& thumbnail_for) {
+    editor.set_project(qt::ProjectRow(preview_worker::rows_of(update, thumbnail_for)));
+    const preview_worker::SessionFlags& flags = update.flags;
+    editor.set_can_undo(flags.can_undo);
+    editor.set_can_redo(flags.can_redo);
+    editor.set_dirty(flags.dirty);
+    editor.set_has_path(flags.has_path);
+    editor.set_project_name(QString::fromStdString(flags.project_name));
+    editor.set_project_path(QString::fromStdString(flags.project_path));
+    editor.set_missing_media_count(static_cast<int>(update.missing_media.size()));
+    editor.bump_revision();
+}
+
 preview_worker::PostResult QtUiSink::post_projection(preview_worker::ProjectionUpdate update) {
     auto payload = std::make_shared<preview_worker::ProjectionUpdate>(std::move(update));
     return gate_->post([editor = editor_, thumbnails = thumbnails_, payload] {
         if (editor.isNull()) return;
-        const projection::ThumbnailLookup lookup = thumbnails ? thumbnails->lookup() : projection::ThumbnailLookup{};
-        editor->set_project(qt::ProjectRow(preview_worker::rows_of(*payload, lookup)));
-        const preview_worker::SessionFlags& flags = payload->flags;
-        editor->set_can_undo(flags.can_undo);
-        editor->set_can_redo(flags.can_redo);
-        editor->set_dirty(flags.dirty);
-        editor->set_has_path(flags.has_path);
-        editor->set_project_name(QString::fromStdString(flags.project_name));
-        editor->set_project_path(QString::fromStdString(flags.project_path));
-        editor->set_missing_media_count(static_cast<int>(payload->missing_media.size()));
-        editor->bump_revision();
+        apply_projection(*editor, *payload, thumbnails ? thumbnails->lookup() : projection::ThumbnailLookup{});
     });
 }
 

@@ -43,6 +43,11 @@ private:
     std::atomic<bool> open_{true};
 };
 
+// Shows a projection: the rows and the session's flags on the editor store,
+// then a new revision. On the interface's thread.
+void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
+                      const projection::ThumbnailLookup& thumbnail_for);
+
 // The edit and preview worker's outlet: projections, frames, export states,
 // session errors and epochs, the recent list and the end of saves.
 class QtUiSink final : public preview_worker::UiSink {

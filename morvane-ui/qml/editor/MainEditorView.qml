@@ -67,11 +67,12 @@ Item {
     readonly property int snap_distance: EditorRules.snap_distance(TimelineStore.zoom, TimelineStore.snapping)
     // Set by the timeline panel's pointer handling: the step per tick it asks
     // for, whether edge scrolling runs, and its scroll limits.
-    property real auto_scroll_dx: 0
-    property real auto_scroll_dy: 0
-    property bool auto_scroll_running: false
-    property real min_scroll_x: 0
-    property real min_scroll_y: 0
+    readonly property TimelinePanel timeline_panel: timeline_frame.content.item as TimelinePanel
+    property real auto_scroll_dx: view.timeline_panel ? view.timeline_panel.autoscroll_dx : 0
+    property real auto_scroll_dy: view.timeline_panel ? view.timeline_panel.autoscroll_dy : 0
+    property bool auto_scroll_running: view.timeline_panel ? view.timeline_panel.autoscroll_running : false
+    property real min_scroll_x: view.timeline_panel ? view.timeline_panel.min_scroll_x : 0
+    property real min_scroll_y: view.timeline_panel ? view.timeline_panel.min_scroll_y : 0
     // The step the last tick applied.
     property real auto_scroll_step_x: 0
     property real auto_scroll_step_y: 0
@@ -229,5 +230,12 @@ Item {
         width: view.layout.row_width
         height: view.layout.timeline_height
         content.objectName: "timeline_panel"
+        content.sourceComponent: TimelinePanel {}
+    }
+    Binding {
+        target: view.timeline_panel
+        property: "window_pos"
+        value: Qt.point(view.x + timeline_frame.x, view.y + timeline_frame.y)
+        when: view.timeline_panel !== null
     }
 }

@@ -8,6 +8,9 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "morvane/ui/geometry/drag_snap.hpp"
+#include "morvane/ui/geometry/ruler.hpp"
+#include "morvane/ui/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
@@ -104,6 +107,74 @@ public:
                                        static_cast<std::uint8_t>(background.blue()), 255};
         project.sequence.canvas_width = width;
         project.sequence.canvas_height = height;
+        qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
+
+    // The timeline's questions answered by the interaction geometry, as the
+    // shell answers them, and track flag toggles recorded.
+    Q_INVOKABLE void install_timeline() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        g.timeline_lib->on_sequence_duration([](const qt::SequenceRow& seq) {
+            const auto d = geo::sequence_duration(seq.row());
+            return qt::SequenceDuration{d.rate_den, d.rate_num, d.ticks};
+        });
+        g.ruler_backend->on_ticks([](float origin_x, float width, float zoom, int rate_num, int rate_den) {
+            QList<qt::RulerTick> marks;
+            for (const auto& mark : geo::ticks_model(origin_x, width, zoom, rate_num, rate_den))
+                marks.push_back({QString::fromStdString(mark.label), mark.x, mark.major});
+            return marks;
+        });
+        g.drag_backend->on_snap_clip_start([](const qt::SequenceRow& seq, const QString& track, const QString& clip,
+                                              int start, int duration, int distance, int playhead) {
+            const auto r = geo::compute_drag_snap(seq.row(), track.toStdString(), clip.toStdString(), start, duration,
+                                                  distance, playhead);
+            return qt::SnapResult{r.snap_tick, r.start, r.has_snap};
+        });
+        g.editor_store->on_on_track_flag_toggled([this](const QString& track, const QString& key, bool value) {
+            calls_.push_back(QStringLiteral("flag(%1,%2,%3)").arg(track, key, value ? "true" : "false"));
+        });
+        g.timeline_store->on_on_marker_removed(
+            [this](const QString& marker) { calls_.push_back(QStringLiteral("marker_removed(%1)").arg(marker)); });
+    }
+
+    // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
+    // locked, muted, duck_source, clips: [{id, name, start, duration}]};
+    // `markers`: objects {id, name, tick}.
+    Q_INVOKABLE void publish_timeline(const QVariantList& tracks, const QVariantList& markers) {
+        morvane::ui::Project project;
+        project.sequence.fps_num = 30;
+        project.sequence.fps_den = 1;
+        for (const QVariant& value : tracks) {
+            const QVariantMap t = value.toMap();
+            morvane::ui::Track track;
+            track.id = t.value(QStringLiteral("id")).toString().toStdString();
+            track.name = t.value(QStringLiteral("name")).toString().toStdString();
+            track.kind = static_cast<morvane::ui::TrackKind>(t.value(QStringLiteral("kind")).toInt());
+            track.enabled = t.value(QStringLiteral("enabled"), true).toBool();
+            track.locked = t.value(QStringLiteral("locked")).toBool();
+            track.muted = t.value(QStringLiteral("muted")).toBool();
+            track.duck_source = t.value(QStringLiteral("duck_source")).toBool();
+            track.color = {80, 120, 200, 255};
+            for (const QVariant& c : t.value(QStringLiteral("clips")).toList()) {
+                const QVariantMap m = c.toMap();
+                morvane::ui::Clip clip;
+                clip.id = m.value(QStringLiteral("id")).toString().toStdString();
+                clip.name = m.value(QStringLiteral("name")).toString().toStdString();
+                clip.timeline.start = {1, 30, m.value(QStringLiteral("start")).toInt()};
+                clip.timeline.duration = {1, 30, m.value(QStringLiteral("duration")).toInt()};
+                clip.timeline_start = clip.timeline.start;
+                track.clips.push_back(std::move(clip));
+            }
+            project.sequence.tracks.push_back(std::move(track));
+        }
+        for (const QVariant& value : markers) {
+            const QVariantMap m = value.toMap();
+            project.sequence.markers.push_back({{255, 0, 0, 255},
+                                                m.value(QStringLiteral("id")).toString().toStdString(),
+                                                m.value(QStringLiteral("name")).toString().toStdString(),
+                                                m.value(QStringLiteral("tick")).toInt()});
+        }
         qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
     }
 

@@ -1,0 +1,48 @@
+#pragma once
+// The timeline panel's decisions with numbers in them, asked from QML (see
+// geometry/timeline_view.hpp): content size, scroll limits, the wheel over
+// the lanes, the edge auto-scroll speed and the ruler's tick under a press.
+
+#include <QtQmlIntegration/qqmlintegration.h>
+#include <QObject>
+
+namespace morvane::ui::qt {
+
+// What a wheel turn over the lanes asks for (see geometry::timeline_wheel).
+struct TimelineWheelValue {
+    Q_GADGET
+    QML_VALUE_TYPE(timeline_wheel)
+    Q_PROPERTY(bool zooms MEMBER zooms)
+    Q_PROPERTY(float zoom MEMBER zoom)
+    Q_PROPERTY(float anchor_tick MEMBER anchor_tick)
+    Q_PROPERTY(float scroll_x MEMBER scroll_x)
+    Q_PROPERTY(float scroll_y MEMBER scroll_y)
+
+public:
+    bool zooms = false;
+    float zoom = 0, anchor_tick = 0, scroll_x = 0, scroll_y = 0;
+
+    friend bool operator==(const TimelineWheelValue&, const TimelineWheelValue&) = default;
+};
+
+class TimelineRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE float content_width(int duration_ticks, int rate_num, int rate_den, float zoom) const;
+    Q_INVOKABLE float content_height(int track_count, float track_height, float spacing) const;
+    Q_INVOKABLE float wheel_pixels(float pixel_delta, float angle_delta) const;
+    Q_INVOKABLE float clamp_scroll(float offset, float min_offset) const;
+    // `modifiers` are the wheel event's Qt::KeyboardModifiers.
+    Q_INVOKABLE morvane::ui::qt::TimelineWheelValue wheel(float zoom, float scroll_x, float scroll_y,
+                                                          float min_scroll_x, float min_scroll_y, float pointer_x,
+                                                          float delta_x, float delta_y, int modifiers) const;
+    Q_INVOKABLE float edge_scroll_step(float pointer, float start, float extent) const;
+    Q_INVOKABLE int ruler_tick_at(float x, float scroll_x, float zoom) const;
+};
+
+}  // namespace morvane::ui::qt

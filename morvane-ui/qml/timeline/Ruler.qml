@@ -1,0 +1,195 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Shapes
+import Morvane
+
+// The time strip above the lanes: labelled major ticks and minor dots for the
+// visible stretch, the in/out range, the sequence's markers and the playhead.
+// A press or drag on it scrubs the playhead. It draws no background and
+// scrolls with the lanes because every x comes from the zoom and scroll_x.
+Item {
+    id: ruler
+
+    readonly property theme look: AppStore.theme
+    readonly property sequence_row sequence: EditorStore.project.sequence
+    readonly property real zoom: TimelineStore.zoom
+    readonly property real scroll_x: TimelineViewState.scroll_x
+    readonly property real playhead_x: TimelineStore.playhead * ruler.zoom + ruler.scroll_x
+    readonly property real range_in_x: TimelineStore.range_in * ruler.zoom + ruler.scroll_x
+    readonly property real range_out_x: TimelineStore.range_out * ruler.zoom + ruler.scroll_x
+    readonly property int snap_distance: EditorRules.snap_distance(ruler.zoom, TimelineStore.snapping)
+    readonly property var ticks: RulerBackend.ticks(ruler.scroll_x, ruler.width, ruler.zoom, ruler.sequence.fps_num,
+                                                    ruler.sequence.fps_den)
+    readonly property alias scrub_area: scrub_area
+    readonly property alias tick_items: tick_items
+    readonly property alias marker_items: marker_items
+    readonly property alias playhead_head: playhead_head
+
+    height: 30
+
+    // Moves the playhead to the tick under ruler x, snapped to the timeline's
+    // edit points within the snap distance and kept inside the sequence.
+    function scrub_to(x: real) {
+        const tick = TimelineRules.ruler_tick_at(x, ruler.scroll_x, ruler.zoom);
+        const snapped = DragBackend.snap_clip_start(ruler.sequence, "", "", tick, 0, ruler.snap_distance, 0);
+        TimelineStore.playhead = Math.max(Math.min(snapped.start, TimelineActions.sequence_end_tick()), 0);
+    }
+
+    Rectangle {
+        visible: TimelineStore.range_in >= 0 && TimelineStore.range_in < TimelineStore.range_out
+        x: ruler.range_in_x
+        width: ruler.range_out_x - ruler.range_in_x
+        height: ruler.height
+        color: Qt.rgba(ruler.look.accent.r, ruler.look.accent.g, ruler.look.accent.b, 26 / 255)
+    }
+    Rectangle {
+        visible: TimelineStore.range_in >= 0
+        x: ruler.range_in_x
+        width: 2
+        height: ruler.height
+        color: ruler.look.accent
+    }
+    Rectangle {
+        visible: TimelineStore.range_out >= 0
+        x: ruler.range_out_x - 2
+        width: 2
+        height: ruler.height
+        color: ruler.look.accent
+    }
+    Repeater {
+        id: tick_items
+
+        model: ruler.ticks
+
+        Item {
+            id: tick_item
+
+            required property var modelData
+
+            x: tick_item.modelData.x
+            width: 0
+            height: ruler.height
+
+            Rectangle {
+                visible: !tick_item.modelData.major
+                x: -1
+                y: ruler.height / 2 - 1
+                width: 2
+                height: 2
+                radius: 1
+                color: ruler.look.text_dim
+            }
+            MorvaneText {
+                visible: tick_item.modelData.major
+                x: -width / 2
+                y: ruler.height / 2 - height / 2
+                text: tick_item.modelData.label
+                color: ruler.look.text_secondary
+                mono: true
+                text_style: ruler.look.typography.caption
+            }
+        }
+    }
+    Repeater {
+        id: marker_items
+
+        model: ruler.sequence.markers
+
+        Item {
+            id: marker_item
+
+            required property var modelData
+
+            x: marker_item.modelData.tick * ruler.zoom + ruler.scroll_x
+            width: 0
+            height: ruler.height
+
+            Rectangle {
+                x: -3
+                y: 2
+                width: 6
+                height: 10
+                radius: 1
+                color: marker_item.modelData.color
+            }
+            MorvaneText {
+                visible: marker_item.modelData.name !== ""
+                x: 5
+                y: 1
+                text: marker_item.modelData.name
+                color: marker_item.modelData.color
+                text_style: ruler.look.typography.caption
+            }
+        }
+    }
+    MouseArea {
+        id: scrub_area
+
+        width: ruler.width
+        height: ruler.height
+        acceptedButtons: Qt.AllButtons
+        onPressed: mouse => {
+            AppState.focus_request = AppState.focus_request + 1;
+            ruler.scrub_to(mouse.x);
+        }
+        onPositionChanged: mouse => {
+            if (scrub_area.pressed && (scrub_area.pressedButtons & Qt.LeftButton))
+                ruler.scrub_to(mouse.x);
+        }
+    }
+    // Above the scrub area but taking the right button only: a right press on
+    // a marker removes it, while a left press there still scrubs.
+    Repeater {
+        model: ruler.sequence.markers
+
+        MouseArea {
+            required property var modelData
+
+            x: modelData.tick * ruler.zoom + ruler.scroll_x - 8
+            width: 16
+            height: ruler.height
+            acceptedButtons: Qt.RightButton
+            cursorShape: Qt.PointingHandCursor
+            onPressed: {
+                AppState.focus_request = AppState.focus_request + 1;
+                if (modelData.id !== "")
+                    TimelineStore.on_marker_removed(modelData.id);
+            }
+        }
+    }
+    Rectangle {
+        x: ruler.playhead_x
+        width: 1
+        height: ruler.height
+        color: ruler.look.text_primary
+    }
+    Rectangle {
+        id: playhead_head
+
+        x: ruler.playhead_x - 4.5
+        y: 3
+        width: 10
+        height: 10
+        radius: 3
+        color: ruler.look.text_primary
+    }
+    Shape {
+        x: ruler.playhead_x - 4.5
+        y: 12
+        width: 10
+        height: 5
+
+        ShapePath {
+            strokeWidth: -1
+            strokeColor: "transparent"
+            fillColor: ruler.look.text_primary
+            startX: 0
+            startY: 0
+
+            PathLine { x: 10; y: 0 }
+            PathLine { x: 5; y: 5 }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+}

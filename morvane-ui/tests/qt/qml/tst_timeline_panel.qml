@@ -1,0 +1,407 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The timeline column at 1000 x 400 (lanes viewport 840 x 330): content size
+// and rows, wheel scroll and zoom, scroll limits, the ruler's scrub and marks,
+// the heads' toggles and lock rule, the lanes' clips across a zoom, and the
+// edge auto-scroll speeds and the host's timer that applies them.
+Item {
+    id: top
+
+    width: 1600
+    height: 1000
+
+    Component {
+        id: panel_component
+
+        TimelinePanel {
+            width: 1000
+            height: 400
+        }
+    }
+
+    Component {
+        id: view_component
+
+        MainEditorView {
+            width: 1600
+            height: 1000
+        }
+    }
+
+    function track(id, kind, clips, extra) {
+        const t = { id: id, name: "Track " + id, kind: kind, clips: clips || [] };
+        for (const key in extra || {})
+            t[key] = extra[key];
+        return t;
+    }
+
+    function clip(id, start, duration) {
+        return { id: id, name: "Clip " + id, start: start, duration: duration };
+    }
+
+    // Tracks 1 (video, clips at 0+100 and 300+0), 2 (text), 3 (audio).
+    function publish_three() {
+        call_log.publish_timeline([top.track("1", 0, [top.clip("a", 0, 100), top.clip("b", 200, 100)]),
+                                   top.track("2", 2), top.track("3", 1)], [{ id: "m1", name: "Intro", tick: 50 }]);
+    }
+
+    TestCase {
+        id: test
+
+        property TimelinePanel panel
+
+        name: "TimelinePanel"
+        when: windowShown
+
+        function initTestCase() {
+            call_log.install();
+            call_log.install_timeline();
+        }
+
+        function init() {
+            TimelineStore.zoom = 3;
+            top.publish_three();
+            test.panel = panel_component.createObject(top);
+            verify(test.panel);
+            call_log.take();
+        }
+
+        function cleanup() {
+            test.panel.destroy();
+            test.panel = null;
+            call_log.reset_project();
+            TimelineStore.zoom = 3;
+            TimelineStore.playhead = 0;
+            TimelineStore.snapping = true;
+            TimelineStore.range_in = -1;
+            TimelineStore.range_out = -1;
+            TimelineStore.primary_track_id = "";
+            TimelineStore.primary_clip_id = "";
+            TimelineStore.selection_ids = [];
+            TimelineViewState.scroll_x = 0;
+            TimelineViewState.scroll_y = 0;
+            TimelineViewState.drag_clip_id = "";
+            TimelineViewState.trim_clip_id = "";
+            TimelineViewState.drag_dx = 0;
+            TimelineViewState.pointer_window_x = 0;
+            TimelineViewState.pointer_window_y = 0;
+            AppStore.theme_index = 2;
+        }
+
+        function test_rows_and_content_size() {
+            const p = test.panel;
+            compare(p.toolbar_slot.height, 40);
+            compare(p.toolbar_slot.width, 1000);
+            compare(p.ruler.x, 160);
+            compare(p.ruler.width, 840);
+            compare(p.lanes_viewport_height, 330);
+            compare(p.row_pitch, 68);
+            compare(p.content_height, 264);
+            compare(p.lanes.count, 3);
+            // The third track's row starts at 3 x 68 in the heads and the lanes.
+            compare(p.lanes.itemAt(2).y, 204);
+            compare(p.head_items.itemAt(2).y, 204);
+            // 300 ticks plus five seconds at 30 fps, at 3 px per tick.
+            compare(p.content_width, 1350);
+            compare(p.min_scroll_x, 840 - 1350);
+            compare(p.min_scroll_y, 0);
+            compare(TimelineViewState.viewport_width, 840);
+            compare(p.playhead_line.height, 330);
+            // No tracks: the empty row alone; an empty sequence is five seconds wide.
+            call_log.publish_timeline([], []);
+            compare(p.content_height, 60);
+            compare(p.lanes.count, 0);
+            compare(p.content_width, 450);
+        }
+
+        function test_wheel_data() {
+            return [
+                { tag: "vertical", dx: 0, dy: -120, mods: Qt.NoModifier, sx: -100, sy: -60 },
+                { tag: "vertical clamps", dx: 0, dy: -600, mods: Qt.NoModifier, sx: -100, sy: -138 },
+                { tag: "tie scrolls vertically", dx: -120, dy: -120, mods: Qt.NoModifier, sx: -100, sy: -60 },
+                { tag: "horizontal", dx: -120, dy: 0, mods: Qt.NoModifier, sx: -160, sy: 0 },
+                { tag: "horizontal stops at 0", dx: 600, dy: 0, mods: Qt.NoModifier, sx: 0, sy: 0 },
+                { tag: "meta scrolls sideways", dx: 0, dy: -120, mods: Qt.MetaModifier, sx: -160, sy: 0 }
+            ];
+        }
+
+        function test_wheel(data) {
+            // Six tracks: 7 x 60 + 6 x 8 = 468 high, 138 more than the view.
+            call_log.publish_timeline(["1", "2", "3", "4", "5", "6"].map(id => top.track(id, 0, [top.clip(id, 0, 300)])),
+                                      []);
+            compare(test.panel.min_scroll_y, -138);
+            TimelineViewState.scroll_x = -100;
+            mouseWheel(test.panel.lanes_area, 300, 100, data.dx, data.dy, Qt.NoButton, data.mods);
+            compare(TimelineViewState.scroll_x, data.sx);
+            compare(TimelineViewState.scroll_y, data.sy);
+            compare(TimelineStore.zoom, 3);
+        }
+
+        function test_wheel_zoom_keeps_the_tick_under_the_pointer() {
+            const p = test.panel;
+            TimelineViewState.scroll_x = -150;
+            // Pointer at 300: tick (300 + 150) / 3 = 150.
+            mouseWheel(p.lanes_area, 300, 100, 0, 120, Qt.NoButton, Qt.ControlModifier);
+            verify(TimelineStore.zoom > 3);
+            fuzzyCompare(150 * TimelineStore.zoom + TimelineViewState.scroll_x, 300, 0.5);
+            // Shift zooms too; past either end of the control the zoom stops.
+            for (let i = 0; i < 20; ++i)
+                mouseWheel(p.lanes_area, 300, 100, 0, 120, Qt.NoButton, Qt.ShiftModifier);
+            fuzzyCompare(TimelineStore.zoom, 40, 0.001);
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(p.lanes_area, 300, 100, 0, -120, Qt.NoButton, Qt.ControlModifier);
+            fuzzyCompare(TimelineStore.zoom, 0.05, 0.0001);
+            // Content now narrower than the view: scrolled back to the start.
+            compare(p.min_scroll_x, 0);
+            compare(TimelineViewState.scroll_x, 0);
+        }
+
+        function test_zoom_out_pulls_the_scroll_back() {
+            TimelineViewState.scroll_x = -500;
+            TimelineStore.zoom = 1;
+            // 450 px of content in an 840 px view.
+            compare(TimelineViewState.scroll_x, 0);
+        }
+
+        function test_heads_and_lanes_scroll_together() {
+            const p = test.panel;
+            TimelineViewState.scroll_y = -40;
+            TimelineViewState.scroll_x = -70;
+            compare(p.heads_content.y, -40);
+            compare(p.lanes_content.y, -40);
+            compare(p.lanes_content.x, -70);
+            compare(p.heads_content.x, 0);
+            compare(p.ruler.scroll_x, -70);
+            // The playhead line lives in content coordinates.
+            TimelineStore.playhead = 20;
+            compare(p.playhead_line.x, 60);
+            compare(p.ruler.playhead_x, 60 - 70);
+        }
+
+        function test_ruler_snap_distance_data() {
+            return [
+                { tag: "zoom 40", zoom: 40, snap: true, distance: 1 },
+                { tag: "zoom 3", zoom: 3, snap: true, distance: 3 },
+                { tag: "zoom 0.05", zoom: 0.05, snap: true, distance: 200 },
+                { tag: "off", zoom: 3, snap: false, distance: 0 }
+            ];
+        }
+
+        function test_ruler_snap_distance(data) {
+            TimelineStore.zoom = data.zoom;
+            TimelineStore.snapping = data.snap;
+            compare(test.panel.ruler.snap_distance, data.distance);
+        }
+
+        function test_scrub_data() {
+            // Clip edges at 0, 100, 200 and 300; the sequence ends at 300.
+            return [
+                { tag: "exact tick without snapping", snap: false, x: 7.5, tick: 3 },
+                { tag: "snaps to a clip edge", snap: true, x: 98 * 3, tick: 100 },
+                { tag: "free tick away from edges", snap: true, x: 150 * 3, tick: 150 },
+                { tag: "inside the end", snap: false, x: 830, tick: 277 }
+            ];
+        }
+
+        function test_scrub(data) {
+            const r = test.panel.ruler;
+            TimelineStore.snapping = data.snap;
+            const presses = AppState.focus_request;
+            mousePress(r.scrub_area, data.x, 15);
+            compare(TimelineStore.playhead, data.tick);
+            compare(AppState.focus_request, presses + 1);
+            mouseRelease(r.scrub_area, data.x, 15);
+        }
+
+        function test_drag_scrubs_within_the_sequence() {
+            const r = test.panel.ruler;
+            TimelineStore.snapping = false;
+            TimelineStore.zoom = 1;
+            mousePress(r.scrub_area, 10, 15);
+            compare(TimelineStore.playhead, 10);
+            mouseMove(r.scrub_area, 40, 15);
+            compare(TimelineStore.playhead, 40);
+            // Past the sequence's end the playhead stays at the end.
+            mouseMove(r.scrub_area, 600, 15);
+            compare(TimelineStore.playhead, 300);
+            // The area keeps the pointer outside the ruler: left of tick 0 is 0.
+            mouseMove(r.scrub_area, -50, 15);
+            compare(TimelineStore.playhead, 0);
+            mouseRelease(r.scrub_area, -50, 15);
+        }
+
+        function test_ruler_marks_and_range() {
+            const r = test.panel.ruler;
+            const ticks = RulerBackend.ticks(0, 840, 3, 30, 1);
+            verify(ticks.length > 0);
+            compare(r.tick_items.count, ticks.length);
+            const major = ticks.findIndex(t => t.major);
+            compare(r.tick_items.itemAt(major).x, ticks[major].x);
+            // Scrolling asks for the marks of the new stretch.
+            TimelineViewState.scroll_x = -300;
+            compare(r.tick_items.count, RulerBackend.ticks(-300, 840, 3, 30, 1).length);
+            // An unset point sits one tick left of tick 0.
+            compare(r.range_in_x, -300 - 3);
+            TimelineStore.range_in = 10;
+            compare(r.range_in_x, -270);
+            // One flag per marker, at its tick.
+            compare(r.marker_items.count, 1);
+            compare(r.marker_items.itemAt(0).x, 50 * 3 - 300);
+        }
+
+        function test_right_press_on_a_marker_removes_it() {
+            const r = test.panel.ruler;
+            mousePress(r, 150 + 4, 15, Qt.RightButton);
+            mouseRelease(r, 150 + 4, 15, Qt.RightButton);
+            compare(call_log.take(), ["marker_removed(m1)"]);
+        }
+
+        function head(index) {
+            return test.panel.head_items.itemAt(index);
+        }
+
+        function test_head_toggles_data() {
+            return [
+                { tag: "video enabled", row: 0, toggle: "enabled_toggle", call: "flag(1,enabled,false)" },
+                { tag: "video lock", row: 0, toggle: "lock_toggle", call: "flag(1,locked,true)" },
+                { tag: "audio mute", row: 2, toggle: "muted_toggle", call: "flag(3,muted,true)" },
+                { tag: "audio duck source", row: 2, toggle: "duck_toggle", call: "flag(3,duck-source,true)" }
+            ];
+        }
+
+        function test_head_toggles(data) {
+            const toggle = head(data.row)[data.toggle];
+            mouseClick(toggle);
+            compare(call_log.take(), [data.call]);
+            // The flag only moves when the program republishes: a second
+            // click sends the same value.
+            mouseClick(toggle);
+            compare(call_log.take(), [data.call]);
+        }
+
+        function test_head_layout() {
+            const video = head(0);
+            const audio = head(2);
+            compare(video.width, 100);
+            verify(video.enabled_toggle.visible && !video.muted_toggle.visible && !video.duck_toggle.visible);
+            verify(!audio.enabled_toggle.visible && audio.muted_toggle.visible && audio.duck_toggle.visible);
+            compare(video.name_text.width, 48);
+            compare(audio.name_text.width, 28);
+            compare(video.lock_toggle.mapToItem(video, 0, 0).x, 100 - 4 - 18);
+            compare(video.height, 60);
+        }
+
+        function test_lock_rule_data() {
+            return [
+                { tag: "anchor on the locked track", primary: "1", locked: false, cleared: true },
+                { tag: "anchor on another track", primary: "2", locked: false, cleared: false },
+                { tag: "unlocking", primary: "1", locked: true, cleared: false }
+            ];
+        }
+
+        function test_lock_rule(data) {
+            call_log.publish_timeline([top.track("1", 0, [top.clip("a", 0, 100)], { locked: data.locked }),
+                                       top.track("2", 0, [top.clip("b", 0, 100)])], []);
+            TimelineStore.selection_ids = ["b", "a"];
+            TimelineStore.primary_track_id = data.primary;
+            TimelineStore.primary_clip_id = data.primary === "1" ? "a" : "b";
+            mouseClick(head(0).lock_toggle);
+            compare(call_log.take(), ["flag(1,locked," + !data.locked + ")"]);
+            compare(TimelineStore.selection_ids.length, data.cleared ? 0 : 2);
+            compare(TimelineStore.primary_track_id, data.cleared ? "" : data.primary);
+        }
+
+        function test_head_and_lane_follow_the_palette() {
+            AppStore.theme_index = 0;
+            verify(Qt.colorEqual(head(0).color, "#292929"));
+            verify(Qt.colorEqual(test.panel.lanes.itemAt(1).color, "#292929"));
+            AppStore.theme_index = 1;
+            verify(Qt.colorEqual(head(0).color, "#272019"));
+            verify(Qt.colorEqual(test.panel.lanes.itemAt(1).color, "#272019"));
+        }
+
+        function test_clips_follow_zoom_without_new_delegates() {
+            const clips = [];
+            for (let i = 0; i < 500; ++i)
+                clips.push(top.clip("c" + i, i * 20, 15));
+            call_log.publish_timeline([top.track("1", 0, clips)], []);
+            const lane = test.panel.lanes.itemAt(0);
+            compare(lane.clips.count, 500);
+            const last = lane.clips.itemAt(499);
+            compare(last.x, 499 * 20 * 3);
+            compare(last.width, 45);
+            compare(last.y, 2.5);
+            compare(last.height, 55);
+            TimelineStore.zoom = 6;
+            TimelineViewState.scroll_x = -20000;
+            verify(lane.clips.itemAt(499) === last);
+            compare(last.x, 499 * 20 * 6);
+            compare(last.width, 90);
+        }
+
+        function test_auto_scroll_speed_data() {
+            // The lanes viewport spans window x 160..1000 and y 70..400.
+            return [
+                { tag: "idle", drag: "", trim: "", px: 165, py: 75, dx: 0, dy: 0 },
+                { tag: "drag away from the edges", drag: "a", trim: "", px: 500, py: 200, dx: 0, dy: 0 },
+                { tag: "32 px inside the left edge", drag: "a", trim: "", px: 192, py: 200, dx: 0, dy: 0 },
+                { tag: "at the left edge", drag: "a", trim: "", px: 160, py: 200, dx: 16, dy: 0 },
+                { tag: "halfway into the right band", drag: "a", trim: "", px: 984, py: 200, dx: -8, dy: 0 },
+                { tag: "below the bottom", drag: "a", trim: "", px: 500, py: 450, dx: 0, dy: -16 },
+                { tag: "a trim scrolls sideways only", drag: "", trim: "a", px: 100, py: 450, dx: 16, dy: 0 }
+            ];
+        }
+
+        function test_auto_scroll_speed(data) {
+            const p = test.panel;
+            TimelineViewState.drag_clip_id = data.drag;
+            TimelineViewState.trim_clip_id = data.trim;
+            TimelineViewState.pointer_window_x = data.px;
+            TimelineViewState.pointer_window_y = data.py;
+            compare(p.autoscroll_dx, data.dx);
+            compare(p.autoscroll_dy, data.dy);
+            compare(p.autoscroll_running, data.dx !== 0 || data.dy !== 0);
+        }
+    }
+
+    // The editor screen hosts the column and runs the auto-scroll timer.
+    TestCase {
+        name: "TimelinePanelInEditor"
+        when: windowShown
+
+        function cleanup() {
+            TimelineViewState.drag_clip_id = "";
+            TimelineViewState.drag_dx = 0;
+            TimelineViewState.scroll_x = 0;
+            TimelineViewState.pointer_window_x = 0;
+            TimelineViewState.pointer_window_y = 0;
+            TimelineStore.zoom = 3;
+            call_log.reset_project();
+        }
+
+        function test_edge_drag_scrolls_and_keeps_the_clip_under_the_pointer() {
+            top.publish_three();
+            // 4500 px of content, wider than the editor's lanes.
+            TimelineStore.zoom = 10;
+            const view = view_component.createObject(top);
+            const panel = view.timeline_panel;
+            verify(panel);
+            compare(panel.window_pos.y, view.timeline_frame.y);
+            verify(panel.min_scroll_x === view.min_scroll_x);
+            TimelineViewState.drag_dx = 10;
+            TimelineViewState.drag_clip_id = "a";
+            // Pointer past the right edge of the lanes viewport.
+            TimelineViewState.pointer_window_x = panel.lanes_window_x + panel.lanes_viewport_width + 5;
+            TimelineViewState.pointer_window_y = panel.lanes_window_y + 100;
+            compare(view.auto_scroll_dx, -16);
+            verify(view.auto_scroll_timer.running);
+            tryVerify(() => TimelineViewState.scroll_x <= -32);
+            TimelineViewState.drag_clip_id = "";
+            verify(!view.auto_scroll_timer.running);
+            compare(TimelineViewState.drag_dx + TimelineViewState.scroll_x, 10);
+            view.destroy();
+        }
+    }
+}

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Morvane
 
@@ -11,8 +13,9 @@ Rectangle {
 
     readonly property theme look: AppStore.theme
 
-    color: look.window_background
-    Component.onCompleted: {
+    // Opening a project publishes the history flags afresh, so the state
+    // goes in again after each new session.
+    function show_fixture_state() {
         EditorStore.can_undo = true;
         EditorStore.can_redo = false;
         TimelineStore.looping = true;
@@ -21,6 +24,17 @@ Rectangle {
         TimelineStore.linkage = true;
         TimelineStore.playhead = 95;
         TimelineStore.zoom = 1;
+    }
+
+    color: look.window_background
+    Component.onCompleted: show_fixture_state()
+
+    Connections {
+        target: EditorStore
+
+        function onSession_epochChanged() {
+            gallery.show_fixture_state();
+        }
     }
 
     component Panel: Rectangle {

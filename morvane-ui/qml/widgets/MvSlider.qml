@@ -28,8 +28,6 @@ T.Slider {
         height: slider.availableHeight
 
         Rectangle {
-            id: groove
-
             y: (parent.height - height) / 2
             width: parent.width
             height: 4
@@ -38,9 +36,9 @@ T.Slider {
         }
 
         Rectangle {
-            y: groove.y
-            width: slider.visualPosition * groove.width
-            height: groove.height
+            y: (parent.height - height) / 2
+            width: slider.visualPosition * parent.width
+            height: 4
             radius: 2
             color: slider.look.accent
         }

@@ -193,6 +193,16 @@ Item {
             verify(Qt.colorEqual(frame_of(data.name).color, "transparent"));
         }
 
+        // Unlink asks again when it runs, not only through its button's gate.
+        function test_unlink_without_a_linked_clip_does_nothing() {
+            TimelineStore.selection_ids = ["c1", "c2"];
+            toolbar.unlink_clicked();
+            compare(call_log.take(), []);
+            TimelineStore.selection_ids = ["linked_a"];
+            toolbar.unlink_clicked();
+            compare(call_log.take(), ["unlink(linked_a)"]);
+        }
+
         function test_ungated_buttons_are_never_dimmed() {
             for (const name of ["marker_button", "loop_button", "magnet_button", "snap_button", "link_button",
                                 "fit_button", "zoom_out_button", "zoom_in_button"])

@@ -65,7 +65,7 @@ Item {
                                                && (Math.abs(panel.autoscroll_dx) >= 0.000001
                                                    || Math.abs(panel.autoscroll_dy) >= 0.000001)
 
-    readonly property alias toolbar_slot: toolbar_slot
+    readonly property alias toolbar: toolbar
     readonly property alias ruler: ruler
     readonly property alias heads: heads
     readonly property alias heads_content: heads_content
@@ -102,9 +102,8 @@ Item {
         height: panel.height
         color: panel.look.panel_background
     }
-    // The timeline toolbar goes here.
-    Item {
-        id: toolbar_slot
+    Toolbar {
+        id: toolbar
 
         width: panel.width
         height: panel.look.header_height

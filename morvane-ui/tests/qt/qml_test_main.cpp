@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
+#include <algorithm>
 
 #include "morvane/ui/geometry/drag_snap.hpp"
 #include "morvane/ui/geometry/ruler.hpp"
@@ -76,7 +77,39 @@ public:
         g.transport_backend->on_transport_pause([record] { record(QStringLiteral("transport_pause")); });
         g.transport_backend->on_transport_play(
             [record](int tick, int, int) { record(QStringLiteral("transport_play(%1)").arg(tick)); });
-        g.timeline_lib->on_sequence_duration([](const qt::SequenceRow&) { return qt::SequenceDuration{1, 30, 100}; });
+        g.timeline_lib->on_sequence_duration([this](const qt::SequenceRow&) {
+            return qt::SequenceDuration{1, 30, duration_ticks_};
+        });
+        // The toolbar's requests. A timecode names what it was asked for;
+        // clip "c1" runs from tick 10 to 60, and the clips whose id starts
+        // with "linked" belong to a link group.
+        g.timeline_lib->on_format_timecode([](int ticks, int rate_num, int rate_den, bool drop_frame) {
+            return QStringLiteral("%1@%2/%3%4").arg(ticks).arg(rate_num).arg(rate_den).arg(drop_frame ? "df" : "");
+        });
+        g.editor_store->on_on_main_magnet_changed(
+            [record](bool on) { record(QStringLiteral("magnet(%1)").arg(on ? "true" : "false")); });
+        g.editor_store->on_on_linkage_changed(
+            [record](bool on) { record(QStringLiteral("linkage(%1)").arg(on ? "true" : "false")); });
+        g.editor_store->on_on_clips_unlinked(
+            [record](const QStringList& ids) { record(QStringLiteral("unlink(%1)").arg(ids.join(','))); });
+        g.editor_store->on_on_clips_deleted(
+            [record](const QStringList& ids) { record(QStringLiteral("delete(%1)").arg(ids.join(','))); });
+        g.editor_store->on_on_clip_split(
+            [record](const QString& clip, int tick) { record(QStringLiteral("split(%1,%2)").arg(clip).arg(tick)); });
+        g.selection_backend->on_has_link([](const qt::SequenceRow&, const QStringList& ids) {
+            return std::any_of(ids.begin(), ids.end(), [](const QString& id) { return id.startsWith("linked"); });
+        });
+        g.inspector_backend->on_resolve_selection([](const qt::SequenceRow&, const QString&, const QString& clip_id) {
+            qt::SelectedClipInfo info;
+            if (clip_id != QStringLiteral("c1")) return info;
+            morvane::ui::Clip clip;
+            clip.id = "c1";
+            clip.timeline.start.value = 10;
+            clip.timeline.duration.value = 50;
+            info.clip = qt::ClipRow(std::move(clip));
+            info.valid = true;
+            return info;
+        });
         g.timeline_store->on_on_marker_added(
             [record](int tick, const QString&, const QString&) { record(QStringLiteral("marker(%1)").arg(tick)); });
         // Only clip "c1" can be moved: one canvas pixel is one unit of position.
@@ -193,11 +226,22 @@ public:
         qt::globals_of(*engine_).editor_store->recent_projects()->publish_records(rows);
     }
     Q_INVOKABLE void set_now_ms(int now) { now_ms_ = now; }
+    // The length the fixed timeline reports, in ticks.
+    Q_INVOKABLE void set_duration(int ticks) { duration_ticks_ = ticks; }
+    // Publishes a project whose sequence counts frames at this rate.
+    Q_INVOKABLE void publish_rate(int fps_num, int fps_den, bool drop_frame) {
+        morvane::ui::Project project;
+        project.sequence.fps_num = fps_num;
+        project.sequence.fps_den = fps_den;
+        project.sequence.drop_frame = drop_frame;
+        qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
 
 private:
     QPointer<QQmlEngine> engine_;
     QStringList calls_;
     int now_ms_ = 0;
+    int duration_ticks_ = 100;
 };
 
 class Setup : public QObject {

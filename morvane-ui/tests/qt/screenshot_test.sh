@@ -55,6 +55,9 @@ shots=(
   "timeline_graphite --theme 0 --size 1600x1000 --screen editor_no_agent"
   "timeline_ember --theme 1 --size 1600x1000 --screen editor_no_agent"
   "timeline_dark_blue --theme 2 --size 1600x1000 --screen editor_no_agent"
+  "toolbar_graphite --theme 0 --size 1280x140 --screen toolbar"
+  "toolbar_ember --theme 1 --size 1280x140 --screen toolbar"
+  "toolbar_dark_blue --theme 2 --size 1280x140 --screen toolbar"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

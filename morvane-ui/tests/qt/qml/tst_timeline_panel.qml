@@ -92,8 +92,8 @@ Item {
 
         function test_rows_and_content_size() {
             const p = test.panel;
-            compare(p.toolbar_slot.height, 40);
-            compare(p.toolbar_slot.width, 1000);
+            compare(p.toolbar.height, 40);
+            compare(p.toolbar.width, 1000);
             compare(p.ruler.x, 160);
             compare(p.ruler.width, 840);
             compare(p.lanes_viewport_height, 330);

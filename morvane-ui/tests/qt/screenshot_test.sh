@@ -52,6 +52,9 @@ shots=(
   "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
   "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
   "canvas_graphite --theme 0 --size 800x560 --screen canvas"
+  "inspector_widgets_graphite --theme 0 --size 800x600 --screen inspector_widgets"
+  "inspector_widgets_ember --theme 1 --size 800x600 --screen inspector_widgets"
+  "inspector_widgets_dark_blue --theme 2 --size 800x600 --screen inspector_widgets"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -25,7 +25,8 @@ Rectangle {
         (popup_component.createObject(dropdown, { dropdown: dropdown }) as DropdownPopup).show()
     }
 
-    implicitWidth: value_row.implicitWidth
+    // The padding, the value's natural width, the gap and the arrow.
+    implicitWidth: 2 * look.space_sm + value_text.implicitWidth + look.space_xs + 12
     implicitHeight: 28
     height: 28
     radius: look.radius_sm
@@ -46,12 +47,12 @@ Rectangle {
     }
 
     Row {
-        id: value_row
-
         x: dropdown.look.space_sm
         spacing: dropdown.look.space_xs
 
         MorvaneText {
+            id: value_text
+
             objectName: "value_text"
             width: Math.max(dropdown.width - 2 * dropdown.look.space_sm - dropdown.look.space_xs - 12, 0)
             height: 28

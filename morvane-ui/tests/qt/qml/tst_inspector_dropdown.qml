@@ -88,6 +88,8 @@ Item {
             compare(text.text, "Custom")
             dropdown.current_value = "Noto Sans"
             compare(text.text, "Noto Sans")
+            // Its natural width: 8 px padding either side, the value, a 4 px gap and the arrow.
+            compare(dropdown.implicitWidth, 8 + text.implicitWidth + 4 + 12 + 8)
             verify(Qt.colorEqual(text.color, AppStore.theme.text_primary))
         }
 

@@ -136,6 +136,22 @@ Item {
             compare(value_input.text, "60")
         }
 
+        function test_halo_follows_the_slider_state() {
+            compare(slider.slider_state, 0)
+            tryCompare(slider, "halo_size", 0)
+            mousePress(slider, thumb_centre(), 14)
+            compare(slider.slider_state, 1)
+            tryCompare(slider, "halo_size", 26)
+            mouseRelease(slider, thumb_centre(), 14)
+            // Released, the slider keeps the keyboard (the window takes it back).
+            compare(slider.slider_state, 2)
+            tryCompare(slider, "halo_size", 22)
+            elsewhere.forceActiveFocus()
+            mouseMove(root, 590, 390)
+            compare(slider.slider_state, 0)
+            tryCompare(slider, "halo_size", 0)
+        }
+
         function test_press_on_the_track_jumps_then_drags_from_there() {
             mousePress(slider, 107, 14)
             compare(changed_spy.count, 1)

@@ -76,7 +76,9 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("export_done"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("export_failed"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("canvas"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
-    {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")}};
+    {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
+    {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
+};
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
 

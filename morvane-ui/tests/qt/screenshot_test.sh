@@ -58,6 +58,9 @@ shots=(
   "toolbar_graphite --theme 0 --size 1280x140 --screen toolbar"
   "toolbar_ember --theme 1 --size 1280x140 --screen toolbar"
   "toolbar_dark_blue --theme 2 --size 1280x140 --screen toolbar"
+  "inspector_widgets_graphite --theme 0 --size 800x600 --screen inspector_widgets"
+  "inspector_widgets_ember --theme 1 --size 800x600 --screen inspector_widgets"
+  "inspector_widgets_dark_blue --theme 2 --size 800x600 --screen inspector_widgets"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -1,0 +1,75 @@
+#pragma once
+// The inspector rows' numbers for QML: the slider's clamp and pointer
+// mapping, the value boxes' texts and which typed texts are numbers, and the
+// keyframe control's look for a parameter's keyframe state. The answers come
+// straight from the Qt-free functions.
+
+#include <QtQmlIntegration/qqmlintegration.h>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "morvane/ui/qt/records.hpp"
+
+namespace morvane::ui::qt {
+
+// What a keyframe control draws; `diamond` is an InspectorWidgetLib::Diamond.
+struct KeyframeLookRecord {
+    Q_GADGET
+    QML_VALUE_TYPE(keyframe_look)
+    Q_PROPERTY(bool previous_live MEMBER previous_live)
+    Q_PROPERTY(bool next_live MEMBER next_live)
+    Q_PROPERTY(int diamond MEMBER diamond)
+    Q_PROPERTY(bool easing_live MEMBER easing_live)
+    Q_PROPERTY(bool easing_accented MEMBER easing_accented)
+
+public:
+    bool previous_live = false;
+    bool next_live = false;
+    int diamond = 0;
+    bool easing_live = false;
+    bool easing_accented = false;
+
+    friend bool operator==(const KeyframeLookRecord&, const KeyframeLookRecord&) = default;
+};
+
+class InspectorWidgetLib : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QStringList easing_labels READ easing_labels CONSTANT)
+
+public:
+    // In the order of widgets::DiamondLook.
+    enum Diamond { FilledAccent, HollowAccent, HollowMuted };
+    Q_ENUM(Diamond)
+
+    explicit InspectorWidgetLib(QObject* parent = nullptr);
+
+    Q_INVOKABLE double clamp(double value, double minimum, double maximum) const;
+    Q_INVOKABLE bool same_value(double a, double b) const;
+    Q_INVOKABLE double position(double value, double minimum, double maximum) const;
+    Q_INVOKABLE double press_value(double minimum, double maximum, double x, double cell_width) const;
+    Q_INVOKABLE double drag_value(double press_value, double minimum, double maximum, double dx,
+                                  double cell_width) const;
+    Q_INVOKABLE double accessible_step(double step, double minimum, double maximum) const;
+    Q_INVOKABLE QString format_value(double value, int decimals) const;
+    Q_INVOKABLE QString format_whole(double value) const;
+    // The typed number, or undefined for a text that is not one.
+    Q_INVOKABLE QVariant parse_number(const QString& text) const;
+    // The same in single precision (a number box's report).
+    Q_INVOKABLE QVariant parse_number_float(const QString& text) const;
+
+    Q_INVOKABLE morvane::ui::qt::KeyframeLookRecord keyframe_look(const morvane::ui::qt::ParamRowState& state) const;
+    // The label of the easing list's row for `easing`; empty when no row offers it.
+    Q_INVOKABLE QString current_easing_label(int easing) const;
+    Q_INVOKABLE double easing_popup_height(double padding) const;
+
+    QStringList easing_labels() const { return easing_labels_; }
+
+private:
+    QStringList easing_labels_;
+};
+
+}  // namespace morvane::ui::qt

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Layouts
+import Morvane
+
+// A compact number entry: a one-letter caption and the value as a whole
+// number. Enter or leaving the field reports a typed number through
+// edited(); the embedding component decides what it means and feeds the
+// resulting value back. Any other text snaps back to the value.
+Rectangle {
+    id: box
+
+    property string label
+    property real value: 0
+    readonly property bool editing: input.activeFocus
+    readonly property theme look: AppStore.theme
+
+    signal edited(real value)
+
+    // Reports the text if it is a number, then shows the value again, as the
+    // embedding component's handler left it.
+    function commit(typed) {
+        const number = InspectorWidgetLib.parse_number_float(typed)
+        if (number !== undefined)
+            box.edited(number)
+        input.text = box.display_text()
+    }
+
+    function display_text() {
+        return InspectorWidgetLib.format_whole(box.value)
+    }
+
+    implicitWidth: 92
+    implicitHeight: 28
+    Layout.preferredWidth: 92
+    Layout.minimumWidth: 92
+    Layout.maximumWidth: 92
+    Layout.preferredHeight: 28
+    color: editing ? "#202020" : "#1A1A1A"
+    border.color: look.accent
+    border.width: editing ? 1 : 0
+    radius: look.radius_sm
+    clip: true
+
+    onValueChanged: input.text = display_text()
+    Component.onCompleted: input.text = display_text()
+
+    Behavior on color {
+        ColorAnimation {
+            duration: 120
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
+    Behavior on border.width {
+        NumberAnimation {
+            duration: 120
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onClicked: input.forceActiveFocus()
+    }
+
+    TextInput {
+        id: input
+
+        objectName: "number_input"
+        x: 24
+        width: Math.max(68 - box.look.space_xs, 0)
+        height: 28
+        horizontalAlignment: TextInput.AlignRight
+        verticalAlignment: TextInput.AlignVCenter
+        font.pixelSize: box.look.typography.body.size
+        font.weight: box.look.typography.body.weight
+        color: box.look.text_primary
+        selectionColor: Qt.rgba(box.look.accent.r, box.look.accent.g, box.look.accent.b, 0.33)
+        selectedTextColor: box.look.text_primary
+        selectByMouse: true
+        Accessible.name: box.label
+        onAccepted: box.commit(text)
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                box.commit(text)
+        }
+    }
+
+    MorvaneText {
+        x: box.look.space_sm
+        width: 16
+        height: 28
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignLeft
+        clip: true
+        text: box.label
+        color: box.look.text_dim
+        text_style: box.look.typography.ui
+        Accessible.ignored: true
+    }
+}

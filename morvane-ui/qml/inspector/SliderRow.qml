@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Layouts
+import Morvane
+
+// The inspector row of one continuous parameter: caption, slider, a box to
+// type the number in, its unit and, when asked for, a keyframe control. It
+// edits nothing: changed() reports the live value while the user adjusts it
+// (for previews), committed() the final one (for the edit, one undo step per
+// gesture).
+Item {
+    id: row
+
+    property string label
+    property real value: 0
+    property real minimum: 0
+    property real maximum: 0
+    property real step: 1
+    // Digits after the point in the value box: 0, 1, or 2 for any other count.
+    property int decimals: 0
+    property string unit
+    // Committed by a double-click on the caption.
+    property real reset_value: 0
+    property bool show_keyframes: false
+    property param_row_state keyframe_state
+    property bool keyframe_enabled: false
+
+    readonly property real slider_value: slider.slider_value
+    readonly property bool dragging: slider.dragging
+    readonly property theme look: AppStore.theme
+
+    signal changed(real value)
+    signal committed(real value)
+    signal set_easing(int easing)
+    signal toggle_keyframe
+
+    function format(v) {
+        return InspectorWidgetLib.format_value(v, row.decimals)
+    }
+
+    // Shows `value` without reporting it: the embedding component already
+    // knows it. The box shows it unclamped.
+    function follow_value() {
+        slider.slider_value = InspectorWidgetLib.clamp(row.value, row.minimum, row.maximum)
+        input.text = row.format(row.value)
+    }
+
+    // The typed text: a number is reported as typed (the embedding
+    // component clamps and rounds); anything else snaps back.
+    function commit_text(typed) {
+        const number = InspectorWidgetLib.parse_number(typed)
+        if (number === undefined)
+            input.text = row.format(row.value)
+        else
+            row.committed(number)
+    }
+
+    implicitHeight: 28
+    implicitWidth: layout.implicitWidth
+    Layout.minimumHeight: 28
+    Layout.maximumHeight: 28
+    // The fixed cells and their gaps; the slider may shrink to nothing.
+    Layout.minimumWidth: 96 + 62 + 20 + 3 * look.space_md + (show_keyframes ? look.space_md + 62 : 0)
+    height: 28
+
+    onValueChanged: follow_value()
+    Component.onCompleted: follow_value()
+
+    RowLayout {
+        id: layout
+
+        anchors.fill: parent
+        spacing: row.look.space_md
+
+        MouseArea {
+            objectName: "caption"
+            Layout.preferredWidth: 96
+            Layout.minimumWidth: 96
+            Layout.maximumWidth: 96
+            Layout.preferredHeight: 28
+            cursorShape: Qt.PointingHandCursor
+            onClicked: AppState.focus_request += 1
+            onDoubleClicked: row.committed(row.reset_value)
+
+            MorvaneText {
+                width: 96
+                height: 28
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: row.label
+                color: row.look.text_secondary
+                text_style: row.look.typography.ui
+            }
+        }
+
+        Item {
+            id: slider
+
+            property real slider_value: 0
+            property bool dragging: false
+            property real press_value: 0
+            property real press_x: 0
+            readonly property real position: InspectorWidgetLib.position(slider_value, row.minimum, row.maximum)
+            readonly property real fill_width: (width - 14) * position
+            readonly property bool thumb_hovered: pointer.containsMouse && on_thumb(pointer.mouseX, pointer.mouseY)
+            readonly property int slider_state: dragging ? 1 : thumb_hovered || keys.activeFocus ? 2 : 0
+            readonly property real halo_target: slider_state === 1 ? 26 : slider_state === 2 ? 22 : 0
+            property real halo_size: halo_target
+
+            // The accessibility bridge reads a slider's number through these
+            // members, by these names, and writes `value` to set it.
+            property real value: 0
+            readonly property real minimumValue: row.minimum
+            readonly property real maximumValue: row.maximum
+            readonly property real stepSize: InspectorWidgetLib.accessible_step(row.step, row.minimum, row.maximum)
+
+            function on_thumb(px, py) {
+                return px >= fill_width && px <= fill_width + 14 && py >= 7 && py <= 21
+            }
+
+            // Clamps, shows and reports a value; the same value again is a no-op.
+            function set_value(v) {
+                if (InspectorWidgetLib.same_value(slider_value, v))
+                    return
+                const clamped = InspectorWidgetLib.clamp(v, row.minimum, row.maximum)
+                slider_value = clamped
+                input.text = row.format(clamped)
+                row.changed(clamped)
+            }
+
+            function commit_keys() {
+                row.committed(slider_value)
+                AppState.focus_request += 1
+            }
+
+            objectName: "slider"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredHeight: 28
+            Accessible.role: Accessible.Slider
+            Accessible.onIncreaseAction: set_value(slider_value + row.step)
+            Accessible.onDecreaseAction: set_value(slider_value - row.step)
+
+            onSlider_valueChanged: value = slider_value
+            // A write from an assistive tool goes through the clamp and is reported.
+            onValueChanged: {
+                if (value !== slider_value) {
+                    set_value(value)
+                    value = slider_value
+                }
+            }
+
+            Behavior on halo_size {
+                NumberAnimation {
+                    duration: 120
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                }
+            }
+
+            Rectangle {
+                objectName: "track"
+                x: 7
+                y: 12
+                width: Math.max(slider.width - 14, 0)
+                height: 4
+                radius: 2
+                color: Qt.rgba(1, 1, 1, 31 / 255)
+            }
+
+            Rectangle {
+                objectName: "fill"
+                x: 7
+                y: 12
+                width: slider.fill_width
+                height: 4
+                radius: 2
+                color: row.look.accent
+            }
+
+            Rectangle {
+                objectName: "halo"
+                x: slider.fill_width + 7 - width / 2
+                y: 14 - height / 2
+                width: slider.halo_size
+                height: slider.halo_size
+                radius: slider.halo_size / 2
+                color: "#FFFFFF"
+                opacity: 0.15
+            }
+
+            Rectangle {
+                objectName: "thumb"
+                x: slider.fill_width
+                y: 7
+                width: 14
+                height: 14
+                radius: 7
+                color: "#FFFFFF"
+                border.width: 1
+                border.color: Qt.rgba(0, 0, 0, 51 / 255)
+            }
+
+            MouseArea {
+                id: pointer
+
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                hoverEnabled: true
+                preventStealing: true
+                onPressed: mouse => {
+                    // A press on the thumb keeps the value; elsewhere it jumps
+                    // to the pressed place first.
+                    if (!slider.on_thumb(mouse.x, mouse.y))
+                        slider.set_value(InspectorWidgetLib.press_value(row.minimum, row.maximum, mouse.x,
+                                                                        slider.width))
+                    slider.press_value = slider.slider_value
+                    slider.press_x = mouse.x
+                    keys.forceActiveFocus()
+                    slider.dragging = true
+                }
+                onPositionChanged: mouse => {
+                    if (slider.dragging)
+                        slider.set_value(InspectorWidgetLib.drag_value(slider.press_value, row.minimum, row.maximum,
+                                                                       mouse.x - slider.press_x, slider.width))
+                }
+                onReleased: {
+                    if (slider.dragging) {
+                        slider.dragging = false
+                        row.committed(slider.slider_value)
+                        AppState.focus_request += 1
+                    }
+                }
+                onCanceled: slider.dragging = false
+            }
+
+            FocusScope {
+                id: keys
+
+                objectName: "slider_keys"
+                width: 0
+                height: 0
+                Keys.onPressed: event => {
+                    const key = event.key
+                    if (row.step <= 0 || (key !== Qt.Key_Right && key !== Qt.Key_Left && key !== Qt.Key_Home
+                                          && key !== Qt.Key_End)) {
+                        event.accepted = false
+                        return
+                    }
+                    if (key === Qt.Key_Right)
+                        slider.set_value(slider.slider_value + row.step)
+                    else if (key === Qt.Key_Left)
+                        slider.set_value(slider.slider_value - row.step)
+                    else if (key === Qt.Key_Home)
+                        slider.set_value(row.minimum)
+                    else
+                        slider.set_value(row.maximum)
+                    event.accepted = true
+                }
+                // A held key repeats its press and release: only the real
+                // release ends the gesture.
+                Keys.onReleased: event => {
+                    const key = event.key
+                    if (key !== Qt.Key_Right && key !== Qt.Key_Left && key !== Qt.Key_Home && key !== Qt.Key_End)
+                        return
+                    if (!event.isAutoRepeat)
+                        slider.commit_keys()
+                    event.accepted = true
+                }
+            }
+        }
+
+        Rectangle {
+            id: value_box
+
+            objectName: "value_box"
+            Layout.preferredWidth: 62
+            Layout.minimumWidth: 62
+            Layout.maximumWidth: 62
+            Layout.preferredHeight: 28
+            radius: row.look.radius_sm
+            color: input.activeFocus ? "#202020" : "#1A1A1A"
+            border.color: row.look.accent
+            border.width: input.activeFocus ? 1 : 0
+            clip: true
+
+            Behavior on color {
+                ColorAnimation {
+                    duration: 120
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                }
+            }
+            Behavior on border.width {
+                NumberAnimation {
+                    duration: 120
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.IBeamCursor
+                onClicked: input.forceActiveFocus()
+            }
+
+            TextInput {
+                id: input
+
+                objectName: "value_input"
+                x: row.look.space_sm
+                width: Math.max(62 - 2 * row.look.space_sm, 0)
+                height: 28
+                horizontalAlignment: TextInput.AlignRight
+                verticalAlignment: TextInput.AlignVCenter
+                font.pixelSize: row.look.typography.body.size
+                font.weight: row.look.typography.body.weight
+                color: row.look.text_primary
+                selectionColor: Qt.rgba(row.look.accent.r, row.look.accent.g, row.look.accent.b, 0.33)
+                selectedTextColor: row.look.text_primary
+                selectByMouse: true
+                onAccepted: row.commit_text(text)
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        row.commit_text(text)
+                }
+            }
+        }
+
+        MorvaneText {
+            Layout.preferredWidth: 20
+            Layout.minimumWidth: 20
+            Layout.maximumWidth: 20
+            Layout.preferredHeight: 28
+            verticalAlignment: Text.AlignVCenter
+            text: row.unit
+            color: row.look.text_dim
+            text_style: row.look.typography.ui
+        }
+
+        Loader {
+            id: keyframes
+
+            active: row.show_keyframes
+            visible: active
+            Layout.minimumWidth: active ? 62 : 0
+            Layout.preferredWidth: active ? 62 : 0
+            Layout.preferredHeight: 28
+            sourceComponent: KeyframeControl {}
+            onLoaded: {
+                const control = item as KeyframeControl
+                control.height = 28
+                control.kf_state = Qt.binding(() => row.keyframe_state)
+                control.toggle_enabled = Qt.binding(() => row.keyframe_enabled)
+                control.jump.connect(tick => TimelineStore.playhead = tick)
+                control.set_easing.connect(easing => row.set_easing(easing))
+                control.toggle.connect(() => row.toggle_keyframe())
+            }
+        }
+    }
+}

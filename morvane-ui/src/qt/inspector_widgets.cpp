@@ -1,0 +1,77 @@
+#include "morvane/ui/qt/inspector_widgets.hpp"
+
+#include "morvane/ui/widgets/inspector_widgets.hpp"
+
+namespace morvane::ui::qt {
+
+static_assert(static_cast<int>(widgets::DiamondLook::hollow_muted) == InspectorWidgetLib::HollowMuted);
+
+InspectorWidgetLib::InspectorWidgetLib(QObject* parent) : QObject(parent) {
+    for (const std::string_view label : widgets::kEasingLabels) {
+        easing_labels_.push_back(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    }
+}
+
+double InspectorWidgetLib::clamp(double value, double minimum, double maximum) const {
+    return widgets::slider_clamp(value, minimum, maximum);
+}
+
+bool InspectorWidgetLib::same_value(double a, double b) const { return widgets::slider_same_value(a, b); }
+
+double InspectorWidgetLib::position(double value, double minimum, double maximum) const {
+    return widgets::slider_position(value, minimum, maximum);
+}
+
+double InspectorWidgetLib::press_value(double minimum, double maximum, double x, double cell_width) const {
+    return widgets::slider_press_value(minimum, maximum, x, cell_width);
+}
+
+double InspectorWidgetLib::drag_value(double press_value, double minimum, double maximum, double dx,
+                                      double cell_width) const {
+    return widgets::slider_drag_value(press_value, minimum, maximum, dx, cell_width);
+}
+
+double InspectorWidgetLib::accessible_step(double step, double minimum, double maximum) const {
+    return widgets::slider_accessible_step(step, minimum, maximum);
+}
+
+QString InspectorWidgetLib::format_value(double value, int decimals) const {
+    return QString::fromStdString(widgets::format_slider_value(value, decimals));
+}
+
+QString InspectorWidgetLib::format_whole(double value) const {
+    return QString::fromStdString(widgets::format_whole_number(value));
+}
+
+QVariant InspectorWidgetLib::parse_number(const QString& text) const {
+    const auto value = widgets::parse_decimal(text.toStdString());
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariant InspectorWidgetLib::parse_number_float(const QString& text) const {
+    const auto value = widgets::parse_decimal_float(text.toStdString());
+    return value ? QVariant(static_cast<double>(*value)) : QVariant();
+}
+
+KeyframeLookRecord InspectorWidgetLib::keyframe_look(const ParamRowState& state) const {
+    const widgets::KeyframeLook look =
+        widgets::keyframe_look(state.easing, state.prev_tick, state.next_tick, state.animated, state.on_keyframe);
+    KeyframeLookRecord record;
+    record.previous_live = look.previous_live;
+    record.next_live = look.next_live;
+    record.diamond = static_cast<int>(look.diamond);
+    record.easing_live = look.easing_live;
+    record.easing_accented = look.easing_accented;
+    return record;
+}
+
+QString InspectorWidgetLib::current_easing_label(int easing) const {
+    for (qsizetype row = 0; row < easing_labels_.size(); ++row) {
+        if (widgets::easing_row_current(static_cast<int>(row), easing)) return easing_labels_[row];
+    }
+    return {};
+}
+
+double InspectorWidgetLib::easing_popup_height(double padding) const { return widgets::easing_popup_height(padding); }
+
+}  // namespace morvane::ui::qt

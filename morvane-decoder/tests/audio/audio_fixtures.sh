@@ -29,6 +29,10 @@ make av_sync_lead.ts 'ff -itsoffset 0.4 -f lavfi -i "$flash" -f lavfi -i "$(clap
 make tone440_48k.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
 # Clicks of 10 ms at 120 BPM, the first at 0.1 s.
 make clicks_120bpm.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=12" -c:a pcm_s16le -f wav "$tmp"'
+# Three minutes of the same clicks, read at the rate the analysis uses, and
+# clicks that start after two seconds of silence.
+make clicks_120bpm_3min.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=180" -c:a pcm_s16le -f wav "$tmp"'
+make clicks_120bpm_silent_start.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-2\,0.5)\,0.01)*gte(t\,2)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=30" -c:a pcm_s16le -f wav "$tmp"'
 # Real speech followed by two seconds of silence.
 make speech_raw.wav 'espeak-ng -w "$tmp" "The quick brown fox jumps over the lazy dog. Sound and picture meet on the timeline, where every clip keeps its own volume."'
 make speech48.wav 'ff -i speech_raw.wav -af "apad=pad_dur=2" -ar 48000 -ac 2 -c:a pcm_f32le -f wav "$tmp"'

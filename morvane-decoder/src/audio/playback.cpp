@@ -326,6 +326,29 @@ struct AudioReader::State {
         return {};
     }
 
+    // Decodes from the stream's first packet again, as a fresh reader does,
+    // with the decoder's state at its start (an Opus decoder's pre-skip among
+    // it) renewed by opening the file afresh. A demuxer's seek to the start
+    // cannot stand in for this: Matroska and WebM skip the blocks that lie
+    // before the cue's time, and an Opus stream's first block lies there, by
+    // the encoder delay, so the decoder would start a packet late and without
+    // the pre-roll its output needs to match a sequential decode.
+    std::expected<void, DecodeError> restart_from_stream_start(std::int64_t target) {
+        auto reopened = open_audio_input(path);
+        if (!reopened) return std::unexpected(reopened.error());
+        in = std::move(*reopened);
+        if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
+        eof_sent = false;
+        drained = false;
+        pending.clear();
+        pending_pos = 0;
+        at_stream_start = true;
+        position.reset();
+        sync_sample.reset();
+        cancel_start_skip = false;
+        return discard_until(target);
+    }
+
     // Seeks by byte offset to a known MP3 frame; false when the byte seek
     // cannot be used (then the timestamp seek takes over).
     std::expected<bool, DecodeError> try_mp3_seek(std::int64_t target) {
@@ -376,6 +399,7 @@ struct AudioReader::State {
         }
 
         const Int128 target_us_wide = static_cast<Int128>(target) * 1000000 / out_rate;
+        if (target_us_wide <= kPreRollUs) return restart_from_stream_start(target);
         const std::int64_t origin_us =
             av_rescale_q(origin_ticks.value_or(container_start_ticks()), time_base, AV_TIME_BASE_Q);
         const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + origin_us;

@@ -227,6 +227,11 @@ std::vector<SeekCase> spread_targets(std::int64_t total) {
     }
     cases.push_back({"7.5 s", -1, 360000});
     cases.push_back({"short hop after a seek", 100000, 100000 + 777});
+    // Back into the first 200 ms, where no earlier packet is left to start
+    // the decoder from but the stream's first.
+    cases.push_back({"back to the start", 300000, 0});
+    cases.push_back({"back to the first packets", 300000, 950});
+    cases.push_back({"back to the first frames", 2400, 1300});
     return cases;
 }
 
@@ -246,10 +251,6 @@ TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
     }
 
     for (const auto& c : spread_targets(total)) {
-        // Still open (issue 63): a backward seek into Opus's first 200 ms in
-        // Matroska lands off the grid, the first packet being shortened by
-        // the encoder delay once more.
-        if (!bit_exact && c.target < 9600 && std::string_view(name).find(".ogg") == std::string_view::npos) continue;
         SCOPED_TRACE(::testing::Message() << "from " << c.from << " to " << c.target);
         auto reader = AudioReader::open(fixture(name), 48000);
         ASSERT_TRUE(reader);
@@ -260,9 +261,11 @@ TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
         ASSERT_TRUE(reader->seek_to_frame(c.target));
         EXPECT_EQ(reader->position(), c.target);
         const auto got = read_frames(*reader, 2000);
-        if (!bit_exact) {
+        if (!bit_exact && c.target >= 9600) {
             // Opus's decoder state after a seek converges to, but does not
             // equal, that of a sequential decode: the position is compared.
+            // Nearer the start the decode restarts from the stream's first
+            // packet and is exact.
             const auto left = test::channel_of(got, 0);
             const auto expected = test::channel_of(std::span<const float>(seq).subspan(2 * c.target, got.size()), 0);
             EXPECT_EQ(test::best_lag(expected, left, 64), 0);

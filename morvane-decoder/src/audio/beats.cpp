@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace morvane::decoder::audio {
 namespace {
@@ -23,6 +24,18 @@ constexpr float kLowest = std::numeric_limits<float>::lowest();
 // beats). Later beats multiply any lag error and pull the peak to the true
 // period.
 constexpr int kCombTeeth = 4;
+// Onsets are envelope peaks above this share of the highest one.
+constexpr float kOnsetFloor = 0.2F;
+// An onset belongs to a beat when it lies within this share of a beat period
+// of the grid.
+constexpr double kOnTheGrid = 0.2;
+// The fit starts at one of the first onsets, the one best supported by the
+// onsets of the beats that follow it.
+constexpr std::size_t kStartCandidates = 16;
+constexpr double kStartBeats = 8.0;
+// How far the fitted lag may move from the searched one before the fit is
+// distrusted (the search's steps are a quarter frame, about 1 to 2 %).
+constexpr double kRefineRange = 0.05;
 
 struct KissCfgDeleter {
     void operator()(kiss_fft_state* cfg) const { kiss_fft_free(cfg); }
@@ -41,6 +54,95 @@ float at(const std::vector<float>& s, double x) {
 }
 
 std::int64_t round_half_away(double v) { return static_cast<std::int64_t>(std::round(v)); }
+
+// An onset: a local maximum of the smoothed envelope, placed between frames
+// by a parabola through it and its neighbours, with its height.
+struct Onset {
+    double frame;
+    float height;
+};
+
+std::vector<Onset> onsets_of(const std::vector<float>& s) {
+    std::vector<Onset> peaks;
+    float highest = 0.0F;
+    for (float v : s) highest = std::max(highest, v);
+    // Quiet ripples between the beats are not onsets.
+    const float floor = kOnsetFloor * highest;
+    for (std::size_t k = 1; k + 1 < s.size(); ++k) {
+        if (!(s[k] > floor && s[k] > s[k - 1] && s[k] >= s[k + 1])) continue;
+        const double a = s[k - 1], b = s[k], c = s[k + 1];
+        const double den = a - 2.0 * b + c;
+        const double shift = den < 0.0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
+        peaks.push_back({static_cast<double>(k) + shift, s[k]});
+    }
+    return peaks;
+}
+
+struct Grid {
+    double lag;
+    double phase;
+};
+
+// Least-squares fit of beat = phase + index * lag to the onsets that lie
+// near the grid, over a window that doubles each round: the first rounds see
+// too few beats for the lag error to move an onset to a neighbouring beat,
+// and each round's fit keeps the next, longer window's onsets on their beats.
+// The grid's first beat is the first onset on it (its index 0).
+Grid fit_to_onsets(const std::vector<float>& s, double lag, double phase) {
+    const std::vector<Onset> onsets = onsets_of(s);
+    if (onsets.empty()) return {lag, phase};
+    const double end = onsets.back().frame;
+    // The searched phase suits the whole track on average, and a lag a
+    // fraction of a frame off moves it away from the beats at the start; the
+    // fit starts instead at the early onset that the most onsets of the next
+    // few beats line up with.
+    Grid grid{lag, phase};
+    double best = -1.0;
+    for (std::size_t c = 0; c < std::min<std::size_t>(onsets.size(), kStartCandidates); ++c) {
+        double support = 0.0;
+        for (std::size_t j = c; j < onsets.size(); ++j) {
+            const double k = std::round((onsets[j].frame - onsets[c].frame) / lag);
+            if (k >= kStartBeats) break;
+            if (std::fabs(onsets[j].frame - (onsets[c].frame + k * lag)) <= kOnTheGrid * lag) {
+                support += onsets[j].height;
+            }
+        }
+        if (support > best) {
+            best = support;
+            grid.phase = onsets[c].frame;
+        }
+    }
+    for (double span = 8.0 * lag;; span *= 2.0) {
+        double sw = 0, sk = 0, st = 0, skk = 0, skt = 0;
+        std::optional<double> first;
+        for (const Onset& o : onsets) {
+            if (o.frame > grid.phase + span) break;
+            const double k = std::round((o.frame - grid.phase) / grid.lag);
+            if (std::fabs(o.frame - (grid.phase + k * grid.lag)) > kOnTheGrid * grid.lag) continue;
+            if (!first) first = k;
+            const double w = o.height;
+            sw += w;
+            sk += w * k;
+            st += w * o.frame;
+            skk += w * k * k;
+            skt += w * k * o.frame;
+        }
+        if (!first) return grid;
+        const double det = sw * skk - sk * sk;
+        Grid fitted = grid;
+        if (det > 1e-9 * sw * sw) {
+            fitted.lag = (sw * skt - sk * st) / det;
+            fitted.phase = (st - fitted.lag * sk) / sw;
+        } else {
+            fitted.phase = st / sw - grid.lag * sk / sw;
+        }
+        // A fit far off the searched tempo found other onsets than the beats.
+        if (!(std::fabs(fitted.lag - lag) <= kRefineRange * lag)) return grid;
+        fitted.phase += *first * fitted.lag;
+        grid = fitted;
+        if (grid.phase + span >= end) return grid;
+    }
+}
 
 }  // namespace
 
@@ -155,9 +257,17 @@ std::vector<double> detect_beats(std::span<const float> samples, std::uint32_t r
         }
     }
 
+    // The search grid's lag is only a quarter frame fine and its phase a whole
+    // frame: over minutes the grid drifts by beats. Fit both to the onsets
+    // themselves, and start the grid at the first onset, so that leading
+    // silence or noise carries no beats.
+    const Grid grid = fit_to_onsets(s, best_lag, static_cast<double>(best_phase));
+    // A click raises the flux most when it reaches the middle of the window,
+    // one hop after the frame's start.
     const auto wide_r = static_cast<double>(r);
-    for (double t = static_cast<double>(best_phase); t < static_cast<double>(n); t += best_lag) {
-        beats.push_back(t / wide_r);
+    for (double t = grid.phase; t + 1.0 < static_cast<double>(n); t += grid.lag) {
+        if (t + 1.0 < 0.0) continue;
+        beats.push_back((t + 1.0) / wide_r);
     }
     return beats;
 }

@@ -31,19 +31,47 @@ std::int64_t clamp_to_i64(Int128 v) {
     return static_cast<std::int64_t>(v);
 }
 
-// Where output frame 0 lies, in ticks of `time_base`. A file with a picture
-// counts its sound from the picture's first frame, as the video decoder
-// counts source positions, so that sound and picture of one file share one
-// origin: in MPEG-TS the streams start milliseconds (or more) apart and the
-// container's start is the earlier of them. Files without a moving picture
-// (cover art is no timeline) count from the container's start.
-std::int64_t origin_in(AVFormatContext& input, AVRational time_base) {
+// Where output frame 0 lies, in ticks of `time_base`, when the file has a
+// moving picture: its sound counts from the picture's first frame, as the
+// video decoder counts source positions, so that sound and picture of one
+// file share one origin (in MPEG-TS the streams start milliseconds or more
+// apart). Without a picture (cover art is no timeline) frame 0 is the first
+// sample the decoder delivers, as in FFmpeg's own decode: the container's
+// start lies before the encoder delay that the decoder drops (Opus pre-skip),
+// or a Vorbis stream's first packet decodes to nothing, and Matroska rounds
+// its start to the millisecond.
+std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base) {
     const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video >= 0 && (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-        const AVStream& stream = *input.streams[video];
-        return av_rescale_q(ffmpeg::stream_start_ticks(input, stream), stream.time_base, time_base);
+    if (video < 0 || (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
+    const AVStream& stream = *input.streams[video];
+    return av_rescale_q(ffmpeg::stream_start_ticks(input, stream), stream.time_base, time_base);
+}
+
+// The smallest step, in source samples, between the starts of two decoded
+// frames of a stream, or 0 when the codec has no such grid: Opus frames last
+// multiples of 2.5 ms, Vorbis packets decode to multiples of a quarter of its
+// short block, other codecs have one frame size (AAC, AC-3, MP2).
+std::int64_t frame_grid(const AVCodecParameters& par, std::int64_t rate) {
+    switch (par.codec_id) {
+        case AV_CODEC_ID_OPUS: return rate / 400;
+        case AV_CODEC_ID_VORBIS: {
+            // The identification header, first of the three Xiph-laced headers,
+            // holds both block sizes' exponents at byte 28.
+            const std::uint8_t* data = par.extradata;
+            const int size = par.extradata_size;
+            if (data == nullptr || size < 3 || data[0] != 2) return 0;
+            int pos = 1;
+            for (int laced = 0; laced < 2; ++laced) {
+                while (pos < size && data[pos] == 255) ++pos;
+                ++pos;
+            }
+            if (pos + 29 > size || data[pos] != 1 || std::memcmp(data + pos + 1, "vorbis", 6) != 0) return 0;
+            const int short_exponent = data[pos + 28] & 0x0F;
+            if (short_exponent < 6 || short_exponent > 13) return 0;
+            return (std::int64_t{1} << short_exponent) / 4;
+        }
+        default: return par.frame_size > 0 ? par.frame_size : 0;
     }
-    return av_rescale_q(ffmpeg::container_start_us(input), AV_TIME_BASE_Q, time_base);
 }
 
 AVChannelLayout stereo_layout() {
@@ -63,10 +91,19 @@ struct AudioReader::State {
     AudioInput in;
     SwrContextPtr resampler;
     AVRational time_base{0, 1};
-    // The container's start time in stream ticks: output frame 0 is the
-    // start of the file, also where a file's timestamps begin well above zero
-    // (MPEG-TS) or at an encoder delay (MP3).
-    std::int64_t origin_ticks = 0;
+    // Output frame 0 in stream ticks (see picture_origin); absent in a file
+    // without a picture until its first frame is decoded.
+    std::optional<std::int64_t> origin_ticks;
+    // Containers that round timestamps coarser than a sample (Matroska and
+    // WebM to the millisecond) would carry that error into every position
+    // after a seek. Frames start on a grid counted exactly from the stream's
+    // second frame (the first may be shortened by the encoder delay), so a
+    // rounded timestamp is moved to the nearest grid point, when the
+    // rounding is less than half a grid step.
+    std::int64_t grid_samples = 0;
+    std::optional<std::int64_t> grid_anchor;
+    // No demuxer seek has happened yet: the next frame is the stream's first.
+    bool at_stream_start = true;
     std::uint32_t out_rate = 0;
     bool eof_sent = false;
     bool drained = false;
@@ -85,6 +122,20 @@ struct AudioReader::State {
     // again. Positions there come from the index, where the delay lies before
     // frame 0 and is dropped by position, so that request is cancelled.
     bool cancel_start_skip = false;
+
+    std::int64_t container_start_ticks() const {
+        return av_rescale_q(ffmpeg::container_start_us(*in.input), AV_TIME_BASE_Q, time_base);
+    }
+
+    // Decodes the stream's first frame before the first seek when the origin
+    // or the frame grid depend on it; it stays pending for the next read.
+    std::expected<void, DecodeError> ensure_started() {
+        if (!at_stream_start || (origin_ticks && grid_samples == 0)) return {};
+        auto more = refill_pending();
+        if (!more) return std::unexpected(more.error());
+        at_stream_start = false;
+        return {};
+    }
 
     std::size_t available() const { return (pending.size() - pending_pos) / 2; }
 
@@ -116,7 +167,7 @@ struct AudioReader::State {
     // Source samples from the origin to a timestamp, rounded to the nearest.
     std::int64_t samples_of_ticks(std::int64_t ticks) const {
         const Int128 den = time_base.den >= 1 ? time_base.den : 1;
-        const Int128 num = static_cast<Int128>(ticks - origin_ticks) * time_base.num * in_rate;
+        const Int128 num = static_cast<Int128>(ticks - origin_ticks.value_or(ticks)) * time_base.num * in_rate;
         const Int128 q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
         return static_cast<std::int64_t>(std::clamp<Int128>(q, std::numeric_limits<std::int64_t>::min() / 4,
                                                             std::numeric_limits<std::int64_t>::max() / 4));
@@ -129,9 +180,20 @@ struct AudioReader::State {
     // (and any before the origin) are dropped. Returns the frame to convert,
     // or null when the whole frame lies before that point.
     std::expected<const AVFrame*, DecodeError> place_first_frame() {
-        const std::int64_t first =
-            sync_sample ? *sync_sample : samples_of_ticks(ffmpeg::frame_timestamp(*frame).value_or(origin_ticks));
+        const std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame);
+        if (!origin_ticks) origin_ticks = stamp.value_or(container_start_ticks());
+        const bool exact = sync_sample.has_value();
+        std::int64_t first = exact ? *sync_sample : samples_of_ticks(stamp.value_or(*origin_ticks));
         sync_sample.reset();
+        if (at_stream_start) {
+            at_stream_start = false;
+            if (grid_samples > 0) grid_anchor = first + frame->nb_samples;
+        } else if (grid_anchor && !exact) {
+            const std::int64_t off = first - *grid_anchor;
+            const std::int64_t half = grid_samples / 2;
+            const std::int64_t steps = off >= 0 ? (off + half) / grid_samples : -((-off + half) / grid_samples);
+            first = *grid_anchor + steps * grid_samples;
+        }
         const std::int64_t g = std::gcd(in_rate, static_cast<std::int64_t>(out_rate));
         const std::int64_t step_in = in_rate / g;
         const std::int64_t step_out = static_cast<std::int64_t>(out_rate) / g;
@@ -255,12 +317,36 @@ struct AudioReader::State {
     // been repositioned.
     std::expected<void, DecodeError> restart_after_seek() {
         avcodec_flush_buffers(in.decoder.get());
+        at_stream_start = false;
         if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
         eof_sent = false;
         drained = false;
         pending.clear();
         pending_pos = 0;
         return {};
+    }
+
+    // Decodes from the stream's first packet again, as a fresh reader does,
+    // with the decoder's state at its start (an Opus decoder's pre-skip among
+    // it) renewed by opening the file afresh. A demuxer's seek to the start
+    // cannot stand in for this: Matroska and WebM skip the blocks that lie
+    // before the cue's time, and an Opus stream's first block lies there, by
+    // the encoder delay, so the decoder would start a packet late and without
+    // the pre-roll its output needs to match a sequential decode.
+    std::expected<void, DecodeError> restart_from_stream_start(std::int64_t target) {
+        auto reopened = open_audio_input(path);
+        if (!reopened) return std::unexpected(reopened.error());
+        in = std::move(*reopened);
+        if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
+        eof_sent = false;
+        drained = false;
+        pending.clear();
+        pending_pos = 0;
+        at_stream_start = true;
+        position.reset();
+        sync_sample.reset();
+        cancel_start_skip = false;
+        return discard_until(target);
     }
 
     // Seeks by byte offset to a known MP3 frame; false when the byte seek
@@ -280,7 +366,7 @@ struct AudioReader::State {
 
         const Int128 wide =
             static_cast<Int128>(target) * time_base.den / (static_cast<Int128>(out_rate) * time_base.num);
-        const std::int64_t target_ts = clamp_to_i64(wide + origin_ticks);
+        const std::int64_t target_ts = clamp_to_i64(wide + origin_ticks.value_or(0));
         // Start a quarter of a second early: the decoder needs a few frames
         // (bit reservoir, overlap) before its output is exact.
         const std::int64_t margin =
@@ -302,6 +388,7 @@ struct AudioReader::State {
 
     std::expected<void, DecodeError> seek_to_frame(std::int64_t frame_index) {
         const std::int64_t target = std::max<std::int64_t>(frame_index, 0);
+        if (auto started = ensure_started(); !started) return started;
         if (position && *position == target) return {};
         if (position && target > *position && target - *position <= kShortHopFrames) return discard_until(target);
 
@@ -312,8 +399,10 @@ struct AudioReader::State {
         }
 
         const Int128 target_us_wide = static_cast<Int128>(target) * 1000000 / out_rate;
-        const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) +
-                                ffmpeg::container_start_us(*in.input);
+        if (target_us_wide <= kPreRollUs) return restart_from_stream_start(target);
+        const std::int64_t origin_us =
+            av_rescale_q(origin_ticks.value_or(container_start_ticks()), time_base, AV_TIME_BASE_Q);
+        const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + origin_us;
         if (avformat_seek_file(in.input.get(), -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
             log::debug(kTarget, "audio seek failed; decoding from current position",
                        {log::field("target", target), log::field("us", us)});
@@ -321,7 +410,10 @@ struct AudioReader::State {
         if (auto restarted = restart_after_seek(); !restarted) return restarted;
         position.reset();
         sync_sample.reset();
-        cancel_start_skip = false;
+        // A frame shortened by the encoder delay would no longer start on the
+        // grid; it is kept whole and the part before frame 0 dropped by
+        // position instead.
+        cancel_start_skip = grid_anchor.has_value();
         return discard_until(target);
     }
 
@@ -359,13 +451,24 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->time_base = stream->time_base;
     state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
     if (state->time_base.num >= 1 && state->time_base.den >= 1) {
-        state->origin_ticks = origin_in(*state->in.input, state->time_base);
+        state->origin_ticks = picture_origin(*state->in.input, state->time_base);
+    } else {
+        state->origin_ticks = 0;
     }
     state->packet = ffmpeg::make_packet();
     state->frame = ffmpeg::make_frame();
     state->converted = ffmpeg::make_frame();
     state->trimmed = ffmpeg::make_frame();
     state->in_rate = state->in.decoder->sample_rate;
+    // Snapping to the frame grid only where a tick is longer than a sample
+    // and shorter than a grid step, so that rounding cannot reach the
+    // neighbouring grid point.
+    const std::int64_t grid = frame_grid(*stream->codecpar, state->in_rate);
+    const Int128 tick_samples = static_cast<Int128>(state->in_rate) * state->time_base.num;
+    if (grid > 0 && state->time_base.den >= 1 && tick_samples > state->time_base.den &&
+        tick_samples < static_cast<Int128>(grid) * state->time_base.den) {
+        state->grid_samples = grid;
+    }
     if (!state->packet || !state->frame || !state->converted || !state->trimmed) {
         return std::unexpected(DecodeError::failed_to_open(AVERROR(ENOMEM)));
     }

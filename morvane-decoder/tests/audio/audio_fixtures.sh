@@ -25,10 +25,35 @@ clap() { echo "aevalsrc=exprs=if(between(t\,$1\,$1+0.02)\,0.8*sin(2*PI*1000*t)\,
 make av_sync_mp2.ts 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a mp2 -f mpegts "$tmp"'
 make av_sync_aac.ts 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f mpegts "$tmp"'
 make av_sync_lead.ts 'ff -itsoffset 0.4 -f lavfi -i "$flash" -f lavfi -i "$(clap 1.4 3.4)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a mp2 -f mpegts "$tmp"'
+# The same kind of signal at 48 kHz in Matroska, WebM and Ogg, whose
+# timestamps are rounded (to the millisecond) or whose codecs start with a
+# delay (Opus pre-skip, Vorbis's first packet); with FFmpeg's own decode of
+# each as raw float stereo, the reference for where the sound starts.
+signal48='aevalsrc=exprs=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*(200+150*t)*t):s=48000:d=10'
+make aac.mkv 'ff -f lavfi -i "$signal48" -c:a aac -aac_pns 0 -b:a 128k -f matroska "$tmp"'
+make opus.webm 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f webm "$tmp"'
+make opus.mkv 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f matroska "$tmp"'
+make vorbis.webm 'ff -f lavfi -i "$signal48" -c:a libvorbis -q:a 4 -f webm "$tmp"'
+make vorbis.ogg 'ff -f lavfi -i "$signal48" -c:a libvorbis -q:a 4 -f ogg "$tmp"'
+make opus.ogg 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f ogg "$tmp"'
+for f in aac.mkv opus.webm opus.mkv vorbis.webm vorbis.ogg opus.ogg; do
+  make "$f.f32" "ff -i $f -f f32le -ac 2 -ar 48000 \"\$tmp\""
+done
+# Decoders whose output after a seek differs in its noise (AAC noise
+# substitution, AC-3 dither), though not in its position.
+noisy='aevalsrc=exprs=0.3*sin(2*PI*(200+150*t)*t)+0.2*(random(0)-0.5)|0.3*sin(2*PI*440*t)+0.2*(random(1)-0.5):s=48000:d=6'
+make aac_pns.mkv 'ff -f lavfi -i "$noisy" -c:a aac -aac_pns 1 -b:a 64k -f matroska "$tmp"'
+make ac3.mkv 'ff -f lavfi -i "$noisy" -c:a ac3 -b:a 192k -f matroska "$tmp"'
+# The clap and flash of av_sync_*.ts in Matroska, whose timestamps are rounded.
+make av_sync_aac.mkv 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f matroska "$tmp"'
 # Analysis fixtures.
 make tone440_48k.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
 # Clicks of 10 ms at 120 BPM, the first at 0.1 s.
 make clicks_120bpm.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=12" -c:a pcm_s16le -f wav "$tmp"'
+# Three minutes of the same clicks, read at the rate the analysis uses, and
+# clicks that start after two seconds of silence.
+make clicks_120bpm_3min.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=180" -c:a pcm_s16le -f wav "$tmp"'
+make clicks_120bpm_silent_start.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-2\,0.5)\,0.01)*gte(t\,2)\,0.8*sin(2*PI*3000*t)\,0):s=22050:d=30" -c:a pcm_s16le -f wav "$tmp"'
 # Real speech followed by two seconds of silence.
 make speech_raw.wav 'espeak-ng -w "$tmp" "The quick brown fox jumps over the lazy dog. Sound and picture meet on the timeline, where every clip keeps its own volume."'
 make speech48.wav 'ff -i speech_raw.wav -af "apad=pad_dur=2" -ar 48000 -ac 2 -c:a pcm_f32le -f wav "$tmp"'

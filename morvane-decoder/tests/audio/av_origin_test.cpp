@@ -53,7 +53,7 @@ std::optional<double> clap_seconds(const std::filesystem::path& path) {
 }
 
 TEST(AudioVideoOrigin, ClapIsHeardWhereItsFlashIsSeen) {
-    for (const std::string name : {"av_sync_mp2.ts", "av_sync_aac.ts", "av_sync_lead.ts"}) {
+    for (const std::string name : {"av_sync_mp2.ts", "av_sync_aac.ts", "av_sync_lead.ts", "av_sync_aac.mkv"}) {
         SCOPED_TRACE(name);
         const auto flash = flash_seconds(fixture(name));
         const auto clap = clap_seconds(fixture(name));

@@ -94,6 +94,48 @@ TEST(DetectBeats, SyntheticTempiAreFoundNotJustTheFavouredOne) {
     }
 }
 
+// The drift over a long track and the first beat after leading silence: the
+// searched lag alone is a quarter envelope frame coarse, which over three
+// minutes at 120 BPM adds up to beats; the file is read as the engine reads.
+TEST(DetectBeats, LongClickTracksKeepTheirGridToTheEndAndStartAtTheFirstClick) {
+    struct Case {
+        const char* file;
+        double first_s;
+        double seconds;
+    };
+    for (const Case c :
+         {Case{"clicks_120bpm_3min.wav", 0.1, 180.0}, Case{"clicks_120bpm_silent_start.wav", 2.0, 30.0}}) {
+        SCOPED_TRACE(c.file);
+        const auto mono = test::mono_of(test::read_all(test::fixture(c.file), 22050));
+        const auto beats = detect_beats(mono, 22050);
+        ASSERT_GE(beats.size(), 4U);
+        const double period = 0.5;
+        // One beat per click: none in the silence before the first, none
+        // skipped or added over the track.
+        const auto clicks = static_cast<std::size_t>(std::floor((c.seconds - c.first_s) / period)) + 1;
+        EXPECT_NEAR(static_cast<double>(beats.size()), static_cast<double>(clicks), 1.0);
+        EXPECT_GT(beats.front(), c.first_s - 0.02);
+        EXPECT_NEAR(beats.front(), c.first_s, 0.02);
+        double worst = 0;
+        for (double t : beats) {
+            const double k = std::round((t - c.first_s) / period);
+            worst = std::max(worst, std::fabs(t - (c.first_s + k * period)));
+        }
+        EXPECT_LT(worst, 0.02);
+        const double last_click = c.first_s + std::round((beats.back() - c.first_s) / period) * period;
+        EXPECT_NEAR(beats.back(), last_click, 0.02);
+        EXPECT_GT(beats.back(), c.seconds - 1.0);
+    }
+}
+
+TEST(DetectBeats, FastTempoIsFoundAtItsOwnSpeed) {
+    // 174 BPM lies further from the favoured 120 than its half does, but the
+    // search's comb reaches four beats ahead, where every click fits the
+    // full tempo and only every other one the half.
+    const auto samples = click_track(174.0, 0.1, 20.0, 22050);
+    expect_grid(detect_beats(samples, 22050), 174.0, 0.1, samples.size(), 22050);
+}
+
 TEST(DetectBeats, IsDeterministic) {
     const auto samples = click_track(100.0, 0.2, 8.0, 22050);
     EXPECT_EQ(detect_beats(samples, 22050), detect_beats(samples, 22050));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -208,6 +209,102 @@ INSTANTIATE_TEST_SUITE_P(Files, ExactSeek,
                              std::replace(file.begin(), file.end(), '.', '_');
                              return file + "_" + std::to_string(std::get<1>(info.param));
                          });
+
+// Matroska and WebM round timestamps to the millisecond, Opus drops its
+// pre-skip and a Vorbis stream's first packet decodes to nothing: positions
+// there are still exact to the sample, and the sound starts where FFmpeg's
+// own decode starts it.
+class ContainerSeek : public ::testing::TestWithParam<const char*> {};
+
+// Targets spread over the file with no common step, fresh readers and hops.
+std::vector<SeekCase> spread_targets(std::int64_t total) {
+    std::vector<SeekCase> cases;
+    std::uint64_t x = 12345;
+    for (int i = 0; i < 24; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto target = static_cast<std::int64_t>((x >> 33) % static_cast<std::uint64_t>(total - 2000));
+        cases.push_back({"spread", i % 3 == 0 ? -1 : cases.empty() ? -1 : cases.back().target + 1500, target});
+    }
+    cases.push_back({"7.5 s", -1, 360000});
+    cases.push_back({"short hop after a seek", 100000, 100000 + 777});
+    // Back into the first 200 ms, where no earlier packet is left to start
+    // the decoder from but the stream's first.
+    cases.push_back({"back to the start", 300000, 0});
+    cases.push_back({"back to the first packets", 300000, 950});
+    cases.push_back({"back to the first frames", 2400, 1300});
+    return cases;
+}
+
+TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
+    const char* name = GetParam();
+    const bool bit_exact = std::string_view(name).find("opus") == std::string_view::npos;
+    const auto& seq = sequential(name, 48000);
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+    ASSERT_GT(total, 48000 * 9);
+
+    std::ifstream raw(fixture(std::string(name) + ".f32"), std::ios::binary);
+    std::vector<float> ffmpeg_decode(2 * 48000);
+    raw.read(reinterpret_cast<char*>(ffmpeg_decode.data()), static_cast<std::streamsize>(ffmpeg_decode.size() * 4));
+    ASSERT_TRUE(raw);
+    for (std::size_t i = 0; i < ffmpeg_decode.size(); ++i) {
+        ASSERT_NEAR(seq[i], ffmpeg_decode[i], 1e-6) << "frame " << i / 2;
+    }
+
+    for (const auto& c : spread_targets(total)) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.from << " to " << c.target);
+        auto reader = AudioReader::open(fixture(name), 48000);
+        ASSERT_TRUE(reader);
+        if (c.from >= 0) {
+            ASSERT_TRUE(reader->seek_to_frame(c.from));
+            read_frames(*reader, 1000);
+        }
+        ASSERT_TRUE(reader->seek_to_frame(c.target));
+        EXPECT_EQ(reader->position(), c.target);
+        const auto got = read_frames(*reader, 2000);
+        if (!bit_exact && c.target >= 9600) {
+            // Opus's decoder state after a seek converges to, but does not
+            // equal, that of a sequential decode: the position is compared.
+            // Nearer the start the decode restarts from the stream's first
+            // packet and is exact.
+            const auto left = test::channel_of(got, 0);
+            const auto expected = test::channel_of(std::span<const float>(seq).subspan(2 * c.target, got.size()), 0);
+            EXPECT_EQ(test::best_lag(expected, left, 64), 0);
+            EXPECT_GT(test::snr_db(expected, left), 30.0);
+            continue;
+        }
+        EXPECT_TRUE(same_as_sequential(seq, c.target, got));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContainerSeek,
+                         ::testing::Values("aac.mkv", "opus.webm", "opus.mkv", "vorbis.webm", "vorbis.ogg", "opus.ogg"),
+                         [](const auto& info) {
+                             std::string file = info.param;
+                             std::replace(file.begin(), file.end(), '.', '_');
+                             return file;
+                         });
+
+// Decoders that synthesise noise restart it after a seek: the position is
+// exact but not the bits, so the block is placed by correlation.
+TEST(ContainerSeek, NoisyDecodersLandOnTheRightPosition) {
+    for (const char* name : {"aac_pns.mkv", "ac3.mkv"}) {
+        SCOPED_TRACE(name);
+        const auto& seq = sequential(name, 48000);
+        const auto reference = test::channel_of(seq, 0);
+        for (std::int64_t target : {std::int64_t{52345}, std::int64_t{150001}, std::int64_t{211111}}) {
+            SCOPED_TRACE(target);
+            auto reader = AudioReader::open(fixture(name), 48000);
+            ASSERT_TRUE(reader);
+            ASSERT_TRUE(reader->seek_to_frame(target));
+            EXPECT_EQ(reader->position(), target);
+            const auto got = test::channel_of(read_frames(*reader, 4000), 0);
+            ASSERT_EQ(got.size(), 4000U);
+            const std::span<const float> expected(reference.data() + target, 4000);
+            EXPECT_EQ(test::best_lag(expected, got, 64), 0);
+            EXPECT_GT(test::snr_db(expected, got), 10.0);
+        }
+    }
+}
 
 TEST(AudioReaderSeek, SeekToCurrentPositionChangesNothing) {
     auto reader = AudioReader::open(fixture("signal.wav"), 48000);

@@ -52,6 +52,9 @@ shots=(
   "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
   "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
   "canvas_graphite --theme 0 --size 800x560 --screen canvas"
+  "fullscreen_graphite --theme 0 --size 1280x800 --screen fullscreen"
+  "fullscreen_ember --theme 1 --size 1280x800 --screen fullscreen"
+  "fullscreen_dark_blue --theme 2 --size 1280x800 --screen fullscreen"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

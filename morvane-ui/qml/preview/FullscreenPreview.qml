@@ -82,7 +82,6 @@ Rectangle {
             id: frame_image
 
             anchors.fill: parent
-            frame: PreviewStore.frame
             Accessible.role: Accessible.Graphic
         }
         MouseArea {

@@ -14,6 +14,9 @@ Item {
     implicitWidth: view_size
     implicitHeight: view_size
     Accessible.role: Accessible.Graphic
+    // Multisampled, so the curves stay smooth under the GL renderer.
+    layer.enabled: true
+    layer.samples: 4
 
     Shape {
         id: shape
@@ -24,10 +27,6 @@ Item {
         y: (icon.height - icon.drawn) / 2
         scale: icon.drawn / 24
         transformOrigin: Item.TopLeft
-        // Multisampled, so the curves stay smooth under the GL renderer.
-        layer.enabled: true
-        layer.samples: 4
-        layer.textureSize: Qt.size(Math.ceil(icon.drawn * 2), Math.ceil(icon.drawn * 2))
 
         ShapePath {
             strokeColor: "#FFFFFF"

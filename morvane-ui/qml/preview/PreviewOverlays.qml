@@ -24,7 +24,6 @@ Item {
         required property real cx
         required property real cy
 
-        visible: overlays.box.valid
         x: cx - 5
         y: cy - 5
         width: 10
@@ -72,10 +71,10 @@ Item {
             PathLine { x: overlays.box.x1; y: overlays.box.y1 }
         }
     }
-    CornerDot { objectName: "corner_1"; cx: overlays.box.x1; cy: overlays.box.y1 }
-    CornerDot { objectName: "corner_2"; cx: overlays.box.x2; cy: overlays.box.y2 }
-    CornerDot { objectName: "corner_3"; cx: overlays.box.x3; cy: overlays.box.y3 }
-    CornerDot { objectName: "corner_4"; cx: overlays.box.x4; cy: overlays.box.y4 }
+    CornerDot { objectName: "corner_1"; visible: overlays.box.valid; cx: overlays.box.x1; cy: overlays.box.y1 }
+    CornerDot { objectName: "corner_2"; visible: overlays.box.valid; cx: overlays.box.x2; cy: overlays.box.y2 }
+    CornerDot { objectName: "corner_3"; visible: overlays.box.valid; cx: overlays.box.x3; cy: overlays.box.y3 }
+    CornerDot { objectName: "corner_4"; visible: overlays.box.valid; cx: overlays.box.x4; cy: overlays.box.y4 }
     Shape {
         objectName: "anchor_crosshair"
         visible: overlays.box.valid

@@ -248,7 +248,15 @@ Rectangle {
         width: panel.width
         height: 50
         color: panel.look.panel_header_background
+        // Rounded at the top with the panel, square where it meets the body.
+        radius: panel.look.radius_md
 
+        Rectangle {
+            y: header.radius
+            width: header.width
+            height: header.height - header.radius
+            color: header.color
+        }
         MorvaneText {
             x: (header.width - width) * 0.5
             y: (header.height - height) * 0.5
@@ -279,7 +287,6 @@ Rectangle {
                 height: panel.fit_height * PreviewStore.zoom
                 x: (viewport.width - width) * 0.5 + PreviewStore.pan_x
                 y: (viewport.height - height) * 0.5 + PreviewStore.pan_y
-                frame: PreviewStore.frame
                 Accessible.role: Accessible.Graphic
             }
 

@@ -1,8 +1,11 @@
 #include "morvane/ui/qt/preview_frame.hpp"
 
 #include "morvane/ui/geometry/preview_panel.hpp"
+#include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/stores.hpp"
 
 #include <QMetaObject>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -27,6 +30,15 @@ QImage uploadable(const QImage& frame) {
 }  // namespace
 
 PreviewFrameItem::PreviewFrameItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void PreviewFrameItem::componentComplete() {
+    QQuickItem::componentComplete();
+    QQmlEngine* engine = qmlEngine(this);
+    if (engine == nullptr) return;
+    PreviewStore* store = globals_of(*engine).preview_store;
+    connect(store, &PreviewStore::frame_changed, this, [this, store] { set_frame(store->frame()); });
+    set_frame(store->frame());
+}
 
 void PreviewFrameItem::set_frame(const QImage& frame) {
     // Each delivery is a new frame even when it compares equal to the last.

@@ -86,7 +86,7 @@ void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int 
         waiting->stop();
         waiting->deleteLater();
         probe->start();
-        QTimer::singleShot(probe->seconds * 1000, probe->window.data(), [probe] { probe->finish(); });
+        QTimer::singleShot(probe->seconds * 1000, Qt::PreciseTimer, probe->window.data(), [probe] { probe->finish(); });
     });
     waiting->start();
 }

@@ -157,11 +157,12 @@ ApplicationWindow {
                 active: AppState.close_pending
                 sourceComponent: LaunchScreen {}
             }
-            // Conditional 2: will hold FullscreenPreview.
+            // Conditional 2: FullscreenPreview.
             Loader {
                 objectName: "fullscreen_preview"
                 anchors.fill: parent
                 active: !AppState.close_pending && AppState.fullscreen_preview
+                sourceComponent: FullscreenPreview {}
             }
             // Conditional 3: MainEditorView, which links its sizes
             // and its HSplitGripTrail to the root's sizes above.

@@ -178,6 +178,7 @@ Item {
             width: view.layout.preview_width
             height: panel_row.height
             content.objectName: "preview_panel"
+            content.sourceComponent: PreviewPanel {}
         }
         HSplitGripTrail {
             id: trail_grip

@@ -16,7 +16,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QMap>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -26,6 +28,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -50,6 +53,7 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/media_adapter.hpp"
 #include "morvane/ui/worker/worker.hpp"
+#include "playback_probe.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
@@ -78,6 +82,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("canvas"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
     {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
+    {QStringLiteral("fullscreen"), QStringLiteral("qrc:/Morvane/gallery/FullscreenScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
@@ -109,6 +114,27 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     shell::apply_projection(store, update, {});
     store.bump_session_epoch();
     return true;
+}
+
+// The picture the screenshots show as the preview frame, in the worker's
+// pixel layout: colour bars over a grey ramp at the canvas size, so the
+// letterboxing and the frame's own aspect are visible without rendering.
+QImage screenshot_frame(int width, int height) {
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGBA8888);
+    QPainter painter(&image);
+    const QList<QColor> bars{QColor(192, 192, 192), QColor(192, 192, 0), QColor(0, 192, 192), QColor(0, 192, 0),
+                             QColor(192, 0, 192),   QColor(192, 0, 0),   QColor(0, 0, 192)};
+    const int bars_height = image.height() * 2 / 3;
+    for (int i = 0; i < bars.size(); ++i) {
+        const int left = image.width() * i / static_cast<int>(bars.size());
+        const int right = image.width() * (i + 1) / static_cast<int>(bars.size());
+        painter.fillRect(left, 0, right - left, bars_height, bars[i]);
+    }
+    QLinearGradient ramp(0, 0, image.width(), 0);
+    ramp.setColorAt(0, Qt::black);
+    ramp.setColorAt(1, Qt::white);
+    painter.fillRect(0, bars_height, image.width(), image.height() - bars_height, ramp);
+    return image;
 }
 
 // The root window: the editor's own Window, or a test screen in a view; the
@@ -360,11 +386,15 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
             // otherwise replace it.
             QObject::connect(
                 globals.editor_store, &qt::EditorStore::revision_changed, &app,
-                [arm, project_path, editor = QPointer<qt::EditorStore>(globals.editor_store)] {
+                [arm, project_path, editor = QPointer<qt::EditorStore>(globals.editor_store),
+                 preview = QPointer<qt::PreviewStore>(globals.preview_store)] {
                     if (editor.isNull() || !open_project(project_path, *editor)) {
                         QCoreApplication::exit(1);
                         return;
                     }
+                    const qt::SequenceRow sequence = editor->project().sequence();
+                    preview->set_frame(screenshot_frame(static_cast<int>(sequence.canvas_width()),
+                                                        static_cast<int>(sequence.canvas_height())));
                     arm();
                 },
                 Qt::SingleShotConnection);
@@ -375,6 +405,10 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         services->worker.send(morvane::ui::preview_worker::msg::OpenProject{project_path.toStdString()});
     }
     window->show();
+    if (parser.isSet(QStringLiteral("playback-probe")) && !screenshot) {
+        morvane::ui::app::start_playback_probe(globals, window.get(),
+                                               parser.value(QStringLiteral("playback-probe")).toInt());
+    }
     log::debug(kTarget, "event loop running");
     const int result = QGuiApplication::exec();
 
@@ -414,9 +448,15 @@ int main(int argc, char** argv) {
                                          QStringLiteral("size"), QStringLiteral("1280x800"));
     const QCommandLineOption screen_option(QStringLiteral("screen"),
                                            QStringLiteral("Screen to show: window, gallery, dropdowns, export_ready, "
-                                                          "export_running, export_done, export_failed or canvas."),
+                                                          "export_running, export_done, export_failed, canvas or "
+                                                          "fullscreen."),
                                            QStringLiteral("name"), kAppWindowScreen);
-    parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option});
+    const QCommandLineOption playback_probe_option(
+        QStringLiteral("playback-probe"),
+        QStringLiteral("Play the opened project for this many seconds, print the frames delivered, and exit."),
+        QStringLiteral("seconds"));
+    parser.addOptions(
+        {screenshot_option, project_option, theme_option, size_option, screen_option, playback_probe_option});
     parser.process(app);
 
     int theme_index = -1;

@@ -25,10 +25,6 @@ float timeline_content_height(std::int32_t track_count, float track_height, floa
     return (n + 1.0f) * track_height + n * spacing;
 }
 
-float wheel_pixels(float pixel_delta, float angle_delta) {
-    return pixel_delta != 0.0f ? pixel_delta : angle_delta * 0.5f;
-}
-
 float clamp_scroll(float offset, float min_offset) { return std::max(min_offset, std::min(offset, 0.0f)); }
 
 float wheel_zoom(double zoom, double delta_y) {

@@ -1,6 +1,7 @@
 #include "morvane/ui/qt/timeline_rules.hpp"
 
 #include "morvane/ui/geometry/timeline_view.hpp"
+#include "morvane/ui/geometry/wheel.hpp"
 
 namespace morvane::ui::qt {
 

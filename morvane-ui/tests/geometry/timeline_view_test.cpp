@@ -1,4 +1,5 @@
 #include "morvane/ui/geometry/timeline_view.hpp"
+#include "morvane/ui/geometry/wheel.hpp"
 
 #include <gtest/gtest.h>
 

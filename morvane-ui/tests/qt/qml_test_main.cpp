@@ -3,13 +3,16 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 #include <algorithm>
+#include <cmath>
 
 #include "morvane/ui/geometry/drag_snap.hpp"
+#include "morvane/ui/geometry/preview_view.hpp"
 #include "morvane/ui/geometry/ruler.hpp"
 #include "morvane/ui/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
@@ -130,6 +133,108 @@ public:
         });
     }
 
+    // The preview's questions: the view maths are the real ones; the canvas
+    // holds one movable clip "c1" (track "t1") drawn over the viewport
+    // rectangle 100..300 x 100..250 whatever the view, and a gesture moves
+    // it by the pointer's displacement (snapping within `snap_distance` of
+    // its place), scales it by 1 per 100 px and rotates it by 1 degree per
+    // pixel. Live overrides and clears are recorded like commits.
+    Q_INVOKABLE void install_preview() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        const auto view = [](const morvane::ui::PreviewView& v) { return qt::PreviewView{v.pan_x, v.pan_y, v.zoom}; };
+        g.preview_backend->on_clamp_view(
+            [view](float cw, float ch, float vw, float vh, float zoom, float px, float py) {
+                return view(geo::clamp_view(cw, ch, {vw, vh, zoom, px, py}));
+            });
+        g.preview_backend->on_pan_view(
+            [view](float cw, float ch, float vw, float vh, float zoom, float px, float py, float dx, float dy) {
+                return view(geo::pan_view(cw, ch, {vw, vh, zoom, px, py}, dx, dy));
+            });
+        g.preview_backend->on_zoom_to([view](float cw, float ch, float vw, float vh, float zoom, float px, float py,
+                                             float fx, float fy, float to) {
+            return view(geo::zoom_to(cw, ch, {vw, vh, zoom, px, py}, fx, fy, to));
+        });
+        const auto inside = [](float x, float y) { return x >= 100 && x <= 300 && y >= 100 && y <= 250; };
+        // The clip's lower part (below y 200) lies under a shape the hit test
+        // skips, so only the containment test finds it there.
+        g.preview_backend->on_hit_test(
+            [inside](const qt::SequenceRow&, int, float x, float y, float, float, float, float, float) {
+                return inside(x, y) && y <= 200 ? qt::PreviewHit{QStringLiteral("c1"), QStringLiteral("t1")}
+                                                : qt::PreviewHit{};
+            });
+        g.preview_backend->on_selected_contains(
+            [inside](const qt::SequenceRow&, const QString& clip, int, float x, float y, float, float, float, float,
+                     float) { return clip == QStringLiteral("c1") && inside(x, y); });
+        g.preview_backend->on_selection_box([](const qt::SequenceRow&, const QString& clip, int, float, float, float,
+                                               float, float, bool in_gesture, const qt::PreviewDragResolution& held) {
+            qt::PreviewSelectionBox box;
+            if (clip != QStringLiteral("c1")) return box;
+            const float dx = in_gesture ? held.position_x : 0.0f;
+            const float dy = in_gesture ? held.position_y : 0.0f;
+            box = {200 + dx, 175 + dy, 200 + dx, 276 + dy, 100 + dx, 300 + dx, 300 + dx,
+                   100 + dx, 100 + dy, 100 + dy, 250 + dy, 250 + dy, true};
+            return box;
+        });
+        const auto moved = [](const QString& clip, float dx, float dy) {
+            qt::PreviewDragResolution r;
+            if (clip != QStringLiteral("c1")) return r;
+            r.valid = true;
+            r.anchor_x = r.anchor_y = 0.5f;
+            r.opacity = r.scale = 1.0f;
+            r.position_x = dx;
+            r.position_y = dy;
+            r.center_x = 200;
+            r.center_y = 175;
+            r.changed = dx != 0 || dy != 0;
+            return r;
+        };
+        g.preview_backend->on_resolve_drag([moved](const qt::SequenceRow&, const QString& clip, int, float sx, float sy,
+                                                   float cx, float cy, float, float, float, float, float, float snap) {
+            const bool snap_v = std::abs(cx - sx) <= snap;
+            const bool snap_h = std::abs(cy - sy) <= snap;
+            qt::PreviewDragResolution r = moved(clip, snap_v ? 0.0f : cx - sx, snap_h ? 0.0f : cy - sy);
+            r.snap_v = r.valid && snap_v;
+            r.snap_h = r.valid && snap_h;
+            return r;
+        });
+        g.preview_backend->on_resolve_scale([moved](const qt::SequenceRow&, const QString& clip, int, float sx, float,
+                                                    float cx, float, float, float, float, float, float) {
+            qt::PreviewDragResolution r = moved(clip, 0, 0);
+            r.scale = std::max(0.05f, 1.0f + (cx - sx) / 100.0f);
+            r.changed = r.valid && cx != sx;
+            return r;
+        });
+        g.preview_backend->on_resolve_rotate([moved](const qt::SequenceRow&, const QString& clip, int, float sx, float,
+                                                     float cx, float, float, float, float, float, float, float) {
+            qt::PreviewDragResolution r = moved(clip, 0, 0);
+            r.rotation = cx - sx;
+            r.changed = r.valid && cx != sx;
+            return r;
+        });
+        g.preview_backend->on_resolve_anchor([moved](const qt::SequenceRow&, const QString& clip, int, float sx,
+                                                     float sy, float cx, float cy, float, float, float, float, float) {
+            qt::PreviewDragResolution r = moved(clip, 0, 0);
+            r.anchor_x = 0.5f + (cx - sx) / 200.0f;
+            r.anchor_y = 0.5f + (cy - sy) / 150.0f;
+            r.changed = r.valid && (cx != sx || cy != sy);
+            return r;
+        });
+        g.selection_backend->on_select_clip(
+            [](const qt::SequenceRow&, const QString& track, const QString& clip, bool) {
+                return qt::SelectionUpdate{{clip}, clip, track};
+            });
+        g.editor_store->on_on_preview_transform_overridden([record](const QString& clip, float px, float py, float,
+                                                                    float, float scale, float rotation, float,
+                                                                    int tick) {
+            record(
+                QStringLiteral("live(%1,%2,%3,%4,%5,%6)").arg(clip).arg(px).arg(py).arg(scale).arg(rotation).arg(tick));
+        });
+        g.editor_store->on_on_preview_override_cleared(
+            [record](int tick) { record(QStringLiteral("cleared(%1)").arg(tick)); });
+    }
+
     // Publishes a project whose canvas has these settings, as the worker's
     // projection would after an edit.
     Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height) {
@@ -209,6 +314,13 @@ public:
                                                 m.value(QStringLiteral("tick")).toInt()});
         }
         qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
+
+    // Delivers a frame of one colour as the worker's sink does (straight RGBA).
+    Q_INVOKABLE void publish_frame(int width, int height, const QColor& color) {
+        QImage image(width, height, QImage::Format_RGBA8888);
+        image.fill(color);
+        qt::globals_of(*engine_).preview_store->set_frame(image);
     }
 
     // The empty project the program starts with.

@@ -61,6 +61,9 @@ shots=(
   "inspector_widgets_graphite --theme 0 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_ember --theme 1 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_dark_blue --theme 2 --size 800x600 --screen inspector_widgets"
+  "fullscreen_graphite --theme 0 --size 1280x800 --screen fullscreen"
+  "fullscreen_ember --theme 1 --size 1280x800 --screen fullscreen"
+  "fullscreen_dark_blue --theme 2 --size 1280x800 --screen fullscreen"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -16,11 +16,6 @@ float timeline_content_width(std::int32_t duration_ticks, std::int32_t rate_num,
 // track, `spacing` apart.
 float timeline_content_height(std::int32_t track_count, float track_height, float spacing);
 
-// A wheel event's distance in logical pixels along one axis: the device's
-// own pixel distance when it reports one (touchpads), otherwise 60 px per
-// notch of a wheel (120 units of angle per notch).
-float wheel_pixels(float pixel_delta, float angle_delta);
-
 // A scroll offset pulled back into [min_offset, 0].
 float clamp_scroll(float offset, float min_offset);
 

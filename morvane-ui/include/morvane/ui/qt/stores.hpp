@@ -636,8 +636,12 @@ public:
     explicit PreviewStore(QObject* parent = nullptr);
 
     QImage frame() const { return frame_; }
+    // Each posted frame is news, even with the same pixels: comparing them
+    // would read a whole frame on the interface thread for nothing.
     void set_frame(const QImage& value) {
-        if (assign(frame_, value)) emit frame_changed();
+        if (frame_.cacheKey() == value.cacheKey()) return;
+        frame_ = value;
+        emit frame_changed();
     }
     morvane::ui::qt::PreviewDragResolution held_transform() const { return held_transform_; }
     void set_held_transform(const PreviewDragResolution& value) {

@@ -1,0 +1,94 @@
+#include "playback_probe.hpp"
+
+#include "morvane/ui/qt/stores.hpp"
+#include "morvane/ui/qt/timeline_actions.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace morvane::ui::app {
+
+namespace {
+
+struct Probe {
+    qt::Globals globals;
+    QPointer<QQuickWindow> window;
+    int seconds = 0;
+    bool running = false;
+    QElapsedTimer clock;
+    int start_tick = 0;
+    std::vector<int> delivered;  // per second
+    std::vector<int> presented;  // window frames per second
+    std::vector<QMetaObject::Connection> connections;
+
+    int second_now() const { return static_cast<int>(clock.elapsed() / 1000); }
+
+    void start() {
+        running = true;
+        delivered.assign(static_cast<std::size_t>(seconds), 0);
+        presented.assign(static_cast<std::size_t>(seconds), 0);
+        globals.timeline_store->set_playhead(0);
+        start_tick = 0;
+        clock.start();
+        globals.timeline_actions->toggle_play();
+    }
+
+    void count(std::vector<int>& per_second) const {
+        const int second = second_now();
+        if (running && second < seconds) ++per_second[static_cast<std::size_t>(second)];
+    }
+
+    void finish() {
+        running = false;
+        const double elapsed_s = static_cast<double>(clock.elapsed()) / 1000.0;
+        const int end_tick = globals.timeline_store->playhead();
+        globals.timeline_actions->pause();
+        int total = 0;
+        for (int s = 0; s < seconds; ++s) {
+            std::printf("second %2d: %3d frames delivered, %3d window frames\n", s + 1,
+                        delivered[static_cast<std::size_t>(s)], presented[static_cast<std::size_t>(s)]);
+            total += delivered[static_cast<std::size_t>(s)];
+        }
+        const int due = end_tick - start_tick;
+        const int dropped = std::max(0, due - total);
+        std::printf("delivered %d frames in %.2f s: %.2f fps\n", total, elapsed_s, total / elapsed_s);
+        std::printf("timeline stepped %d frames; dropped %d (%.2f %%)\n", due, dropped,
+                    due > 0 ? 100.0 * dropped / due : 0.0);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }
+};
+
+}  // namespace
+
+void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int seconds) {
+    auto probe = std::make_shared<Probe>();
+    probe->globals = globals;
+    probe->window = window;
+    probe->seconds = std::max(1, seconds);
+    QObject::connect(globals.preview_store, &qt::PreviewStore::frame_changed, globals.preview_store,
+                     [probe] { probe->count(probe->delivered); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [probe] { probe->count(probe->presented); });
+    // Waits for the worker to open the project and show its first frame.
+    auto* waiting = new QTimer(window);
+    waiting->setInterval(50);
+    QObject::connect(waiting, &QTimer::timeout, window, [probe, waiting] {
+        if (probe->globals.timeline_actions->sequence_end_tick() <= 0 || probe->globals.preview_store->frame().isNull())
+            return;
+        waiting->stop();
+        waiting->deleteLater();
+        probe->start();
+        QTimer::singleShot(probe->seconds * 1000, Qt::PreciseTimer, probe->window.data(), [probe] { probe->finish(); });
+    });
+    waiting->start();
+}
+
+}  // namespace morvane::ui::app

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane
 
@@ -161,6 +162,9 @@ Item {
             width: view.layout.library_width
             height: panel_row.height
             content.objectName: "library_panel"
+            content.sourceComponent: LibraryPanel {
+                tabs: view.library_tabs
+            }
         }
         HSplitGripLead {
             id: lead_grip

@@ -52,6 +52,9 @@ shots=(
   "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
   "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
   "canvas_graphite --theme 0 --size 800x560 --screen canvas"
+  "library_graphite --theme 0 --size 1600x1000 --screen editor"
+  "library_ember --theme 1 --size 1600x1000 --screen editor"
+  "library_dark_blue --theme 2 --size 1600x1000 --screen editor"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -72,6 +75,8 @@ for shot in "${shots[@]}"; do
   fixture=(--project "$project")
   case $name in
     launch_*) fixture=() ;;
+    # The library shots open a project with six media files.
+    library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

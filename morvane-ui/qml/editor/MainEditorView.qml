@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane
 
@@ -162,9 +161,13 @@ Item {
             width: view.layout.library_width
             height: panel_row.height
             content.objectName: "library_panel"
-            content.sourceComponent: LibraryPanel {
-                tabs: view.library_tabs
-            }
+            content.sourceComponent: LibraryPanel {}
+        }
+        Binding {
+            target: library_frame.content.item
+            property: "tabs"
+            value: view.library_tabs
+            when: library_frame.content.item !== null
         }
         HSplitGripLead {
             id: lead_grip

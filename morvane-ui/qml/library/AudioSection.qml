@@ -9,8 +9,9 @@ Item {
 
     required property RowListModel rows_model
     readonly property alias toolbar: toolbar
-    readonly property Item empty_state: empty_holder.item as Item
-    readonly property Item audio_grid: grid_holder.item as Item
+    // Whichever of the two exists, else null.
+    property Item empty_state: null
+    property Item audio_grid: null
     readonly property real body_y: toolbar.height + AppStore.theme.space_none
     readonly property real body_height: Math.max(section.height - body_y, 0)
 
@@ -20,25 +21,28 @@ Item {
         width: section.width
     }
 
-    Loader {
-        id: empty_holder
+    Repeater {
+        model: section.rows_model.count === 0 ? 1 : 0
+        onItemAdded: (index, item) => section.empty_state = item
+        onItemRemoved: section.empty_state = null
 
-        y: section.body_y
-        width: section.width
-        height: section.body_height
-        active: section.rows_model.count === 0
-        sourceComponent: AudioEmptyState {}
+        delegate: AudioEmptyState {
+            y: section.body_y
+            width: section.width
+            height: section.body_height
+        }
     }
 
-    Loader {
-        id: grid_holder
+    Repeater {
+        model: section.rows_model.count > 0 ? 1 : 0
+        onItemAdded: (index, item) => section.audio_grid = item
+        onItemRemoved: section.audio_grid = null
 
-        y: section.body_y
-        width: section.width
-        height: section.body_height
-        active: section.rows_model.count > 0
-        sourceComponent: MediaTileGrid {
+        delegate: MediaTileGrid {
             objectName: "audio_grid"
+            y: section.body_y
+            width: section.width
+            height: section.body_height
             rows_model: section.rows_model
         }
     }

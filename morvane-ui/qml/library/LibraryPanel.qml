@@ -20,8 +20,9 @@ Item {
     readonly property real content_height: content_area.height
     readonly property alias strip: strip_area
     readonly property alias tab_row: tab_row
-    readonly property alias content: content_loader
-    readonly property alias sections: section_loader
+    // The section list and the content that exist now, else null.
+    property Item section_item: null
+    property Item content_item: null
     // Every media item of the project, and the ones that are sound only.
     readonly property RowListModel media_items: RowListModel {
         rows: EditorStore.project.library
@@ -50,28 +51,35 @@ Item {
     })
 
     readonly property string category: LibraryState.active_category
-    readonly property Component section_component: {
-        if (category === "media" || category === "audio")
-            return chooser_sections;
-        return single_sections[category] !== undefined ? single_section : null;
+    readonly property var placeholders: [
+        { category: "media", section: "stock", icon: "grid.svg", title: qsTr("Stock library"),
+          description: qsTr("Royalty-free clips and backgrounds, browsable without leaving the editor. Coming soon.") },
+        { category: "media", section: "ai", icon: "sparkles.svg", title: qsTr("AI media"),
+          description: qsTr("Generate images and video clips from a prompt, straight into the library. Coming soon.") },
+        { category: "audio", section: "sfx", icon: "level_bars.svg", title: qsTr("Sound effects"),
+          description: qsTr("A built-in pack of whooshes, dings, and ambience. Coming soon.") },
+        { category: "audio", section: "stock", icon: "music_notes.svg", title: qsTr("Stock music"),
+          description: qsTr("Royalty-free tracks to score your edit. Coming soon.") },
+        { category: "audio", section: "ai", icon: "sparkles.svg", title: qsTr("AI generated"),
+          description: qsTr("Generate music and voice-overs from a prompt. Coming soon.") }
+    ]
+
+    function forget_section(item) {
+        if (panel.section_item === item)
+            panel.section_item = null;
     }
-    readonly property Component content_component: {
-        if (category === "media") {
-            switch (LibraryState.media_section) {
-            case "local": return media_grid;
-            case "stock": return stock_placeholder;
-            case "ai": return ai_media_placeholder;
-            }
-        } else if (category === "audio") {
-            switch (LibraryState.audio_section) {
-            case "local": return audio_section;
-            case "sfx": return sfx_placeholder;
-            case "stock": return stock_music_placeholder;
-            case "ai": return ai_audio_placeholder;
-            }
-        }
-        // The grids of the other categories come later.
-        return null;
+
+    function forget_content(item) {
+        if (panel.content_item === item)
+            panel.content_item = null;
+    }
+
+    function shows(category, section) {
+        if (panel.category !== category)
+            return false;
+        if (category === "media")
+            return LibraryState.media_section === section;
+        return LibraryState.audio_section === section;
     }
 
     // The strip's band, its top corners rounded like the panel's.
@@ -133,12 +141,52 @@ Item {
         width: panel.width
         height: Math.max(panel.height - y, 0)
 
-        Loader {
-            id: section_loader
+        // One list per category, existing while its category is shown.
+        Repeater {
+            model: panel.category === "media" ? 1 : 0
+            onItemAdded: (index, item) => panel.section_item = item
+            onItemRemoved: (index, item) => panel.forget_section(item)
 
-            width: panel.section_width
-            height: body.height
-            sourceComponent: panel.section_component
+            delegate: SectionList {
+                objectName: "media_sections"
+                width: panel.section_width
+                height: body.height
+                current_key: LibraryState.media_section
+                entries: panel.media_sections
+                onSelect: (key) => LibraryState.media_section = key
+            }
+        }
+
+        Repeater {
+            model: panel.category === "audio" ? 1 : 0
+            onItemAdded: (index, item) => panel.section_item = item
+            onItemRemoved: (index, item) => panel.forget_section(item)
+
+            delegate: SectionList {
+                objectName: "audio_sections"
+                width: panel.section_width
+                height: body.height
+                current_key: LibraryState.audio_section
+                entries: panel.audio_sections
+                onSelect: (key) => LibraryState.audio_section = key
+            }
+        }
+
+        // Text, stickers, effects and transitions: one fixed entry each.
+        Repeater {
+            model: panel.single_sections[panel.category] !== undefined ? [panel.category] : []
+            onItemAdded: (index, item) => panel.section_item = item
+            onItemRemoved: (index, item) => panel.forget_section(item)
+
+            delegate: SectionList {
+                required property string modelData
+
+                objectName: modelData + "_sections"
+                width: panel.section_width
+                height: body.height
+                current_key: panel.single_sections[modelData].key
+                entries: [panel.single_sections[modelData]]
+            }
         }
 
         VerticalDivider {
@@ -155,111 +203,49 @@ Item {
             width: Math.max(body.width - x, 0)
             height: body.height
 
-            Loader {
-                id: content_loader
+            Repeater {
+                model: panel.shows("media", "local") ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
 
-                anchors.fill: parent
-                sourceComponent: panel.content_component
+                delegate: MediaGrid {
+                    objectName: "media_grid"
+                    width: content_area.width
+                    height: content_area.height
+                    rows_model: panel.media_items
+                }
             }
-        }
-    }
 
-    Component {
-        id: chooser_sections
+            Repeater {
+                model: panel.shows("audio", "local") ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
 
-        SectionList {
-            objectName: panel.category + "_sections"
-            current_key: panel.category === "media" ? LibraryState.media_section : LibraryState.audio_section
-            entries: panel.category === "media" ? panel.media_sections : panel.audio_sections
-            onSelect: (key) => {
-                if (panel.category === "media")
-                    LibraryState.media_section = key;
-                else
-                    LibraryState.audio_section = key;
+                delegate: AudioSection {
+                    objectName: "audio_section"
+                    width: content_area.width
+                    height: content_area.height
+                    rows_model: panel.audio_items
+                }
             }
-        }
-    }
 
-    Component {
-        id: single_section
+            // The sections that have no content yet.
+            Repeater {
+                model: panel.placeholders.filter((card) => panel.shows(card.category, card.section))
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
 
-        SectionList {
-            objectName: panel.category + "_sections"
-            current_key: panel.single_sections[panel.category].key
-            entries: [panel.single_sections[panel.category]]
-        }
-    }
+                delegate: SectionPlaceholder {
+                    required property var modelData
 
-    Component {
-        id: media_grid
-
-        MediaGrid {
-            objectName: "media_grid"
-            rows_model: panel.media_items
-        }
-    }
-
-    Component {
-        id: audio_section
-
-        AudioSection {
-            objectName: "audio_section"
-            rows_model: panel.audio_items
-        }
-    }
-
-    Component {
-        id: stock_placeholder
-
-        SectionPlaceholder {
-            objectName: "placeholder"
-            icon: "grid.svg"
-            title: qsTr("Stock library")
-            description: qsTr("Royalty-free clips and backgrounds, browsable without leaving the editor. Coming soon.")
-        }
-    }
-
-    Component {
-        id: ai_media_placeholder
-
-        SectionPlaceholder {
-            objectName: "placeholder"
-            icon: "sparkles.svg"
-            title: qsTr("AI media")
-            description: qsTr("Generate images and video clips from a prompt, straight into the library. Coming soon.")
-        }
-    }
-
-    Component {
-        id: sfx_placeholder
-
-        SectionPlaceholder {
-            objectName: "placeholder"
-            icon: "level_bars.svg"
-            title: qsTr("Sound effects")
-            description: qsTr("A built-in pack of whooshes, dings, and ambience. Coming soon.")
-        }
-    }
-
-    Component {
-        id: stock_music_placeholder
-
-        SectionPlaceholder {
-            objectName: "placeholder"
-            icon: "music_notes.svg"
-            title: qsTr("Stock music")
-            description: qsTr("Royalty-free tracks to score your edit. Coming soon.")
-        }
-    }
-
-    Component {
-        id: ai_audio_placeholder
-
-        SectionPlaceholder {
-            objectName: "placeholder"
-            icon: "sparkles.svg"
-            title: qsTr("AI generated")
-            description: qsTr("Generate music and voice-overs from a prompt. Coming soon.")
+                    objectName: "placeholder"
+                    width: content_area.width
+                    height: content_area.height
+                    icon: modelData.icon
+                    title: modelData.title
+                    description: modelData.description
+                }
+            }
         }
     }
 }

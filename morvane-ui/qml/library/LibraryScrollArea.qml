@@ -36,8 +36,9 @@ Item {
     // A bar exists while its direction can move, and stays while in use.
     readonly property bool v_bar_shown: content_height > height || v_bar_active
     readonly property bool h_bar_shown: content_width > width || h_bar_active
-    readonly property MvScrollBar vertical_bar: v_holder.item as MvScrollBar
-    readonly property MvScrollBar horizontal_bar: h_holder.item as MvScrollBar
+    // The bars while they exist, else null.
+    property MvScrollBar vertical_bar: null
+    property MvScrollBar horizontal_bar: null
 
     // The values present at creation are the starting point, not movement.
     property bool watching: false
@@ -81,15 +82,16 @@ Item {
         onContentHeightChanged: area.moved()
     }
 
-    Loader {
-        id: v_holder
+    Repeater {
+        model: area.v_bar_shown ? 1 : 0
+        onItemAdded: (index, item) => area.vertical_bar = item as MvScrollBar
+        onItemRemoved: area.vertical_bar = null
 
-        x: area.width - area.look.scrollbar_width
-        width: area.look.scrollbar_width
-        height: area.height - area.h_bar_reserve
-        active: area.v_bar_shown
-        opacity: area.bar_opacity
-        sourceComponent: MvScrollBar {
+        delegate: MvScrollBar {
+            x: area.width - area.look.scrollbar_width
+            width: area.look.scrollbar_width
+            height: area.height - area.h_bar_reserve
+            opacity: area.bar_opacity
             horizontal: false
             content_size: area.content_height
             viewport_size: area.height
@@ -107,15 +109,16 @@ Item {
         }
     }
 
-    Loader {
-        id: h_holder
+    Repeater {
+        model: area.h_bar_shown ? 1 : 0
+        onItemAdded: (index, item) => area.horizontal_bar = item as MvScrollBar
+        onItemRemoved: area.horizontal_bar = null
 
-        y: area.height - area.look.scrollbar_width
-        width: area.width - area.v_bar_reserve
-        height: area.look.scrollbar_width
-        active: area.h_bar_shown
-        opacity: area.bar_opacity
-        sourceComponent: MvScrollBar {
+        delegate: MvScrollBar {
+            y: area.height - area.look.scrollbar_width
+            width: area.width - area.v_bar_reserve
+            height: area.look.scrollbar_width
+            opacity: area.bar_opacity
             horizontal: true
             content_size: area.content_width
             viewport_size: area.width

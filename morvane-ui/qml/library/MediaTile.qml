@@ -161,13 +161,13 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "missing_badge"
+    Repeater {
+        model: tile.media.missing ? 1 : 0
 
-        x: 4
-        y: 4
-        active: tile.media.missing
-        sourceComponent: Rectangle {
+        delegate: Rectangle {
+            objectName: "missing_badge"
+            x: 4
+            y: 4
             width: missing_text.implicitWidth + 8
             height: missing_text.implicitHeight + 4
             radius: 3
@@ -208,11 +208,12 @@ Item {
 
             // The drop shadow needs shaders; the software renderer shows the
             // panel without it.
-            Loader {
-                width: 184
-                height: menu.implicitHeight
-                active: menu.GraphicsInfo.api !== GraphicsInfo.Software
-                sourceComponent: DropShadow {
+            Repeater {
+                model: tile.GraphicsInfo.api !== GraphicsInfo.Software ? 1 : 0
+
+                delegate: DropShadow {
+                    width: 184
+                    height: menu.implicitHeight
                     horizontalOffset: 0
                     verticalOffset: 6
                     radius: 24

@@ -64,8 +64,15 @@ Item {
             return null;
         }
 
+        // The window's pixel at a point of the item (the grab of an item
+        // alone would place it by its position in its parent).
+        function pixel_of(item, x, y) {
+            const at = item.mapToItem(root, x, y);
+            return grabImage(root).pixel(at.x, at.y);
+        }
+
         function section_entry(label) {
-            const column = panel.sections.item.children[0];
+            const column = panel.section_item.children[0];
             for (let i = 0; i < column.children.length; ++i) {
                 if (column.children[i].label === label)
                     return column.children[i];
@@ -84,7 +91,7 @@ Item {
         }
 
         function media_tiles() {
-            return tiles_of(panel.content.item.tiles);
+            return tiles_of(panel.content_item.tiles);
         }
 
         function init() {
@@ -109,9 +116,9 @@ Item {
             compare(tab("media").active, true);
             compare(tab("media").tab_color, AppStore.theme.accent);
             compare(tab("audio").tab_color, AppStore.theme.text_secondary);
-            compare(panel.sections.item.objectName, "media_sections");
-            compare(panel.sections.item.current_key, "local");
-            compare(panel.content.item.objectName, "media_grid");
+            compare(panel.section_item.objectName, "media_sections");
+            compare(panel.section_item.current_key, "local");
+            compare(panel.content_item.objectName, "media_grid");
             compare(panel.content_width, 350 - 112 - AppStore.theme.hairline);
             compare(panel.content_height, 600 - 52 - AppStore.theme.hairline);
             compare(media_tiles().length, 4);
@@ -136,15 +143,15 @@ Item {
             compare(LibraryState.active_category, data.key);
             for (const t of root.tabs)
                 compare(tab(t.key).active, t.key === data.key, t.key);
-            compare(panel.sections.item.objectName, data.sections);
-            compare(panel.sections.item.entries.length, data.entries);
-            compare(panel.content.item === null ? "" : panel.content.item.objectName, data.content);
+            compare(panel.section_item.objectName, data.sections);
+            compare(panel.section_item.entries.length, data.entries);
+            compare(panel.content_item === null ? "" : panel.content_item.objectName, data.content);
         }
 
         function test_single_entries_are_always_selected() {
             make_panel(900);
             LibraryState.active_category = "effects";
-            const list = panel.sections.item;
+            const list = panel.section_item;
             compare(list.entries[0].label, "All effects");
             const entry = findChild(list, "section_caption");
             compare(entry.color, AppStore.theme.accent);
@@ -152,7 +159,7 @@ Item {
             compare(LibraryState.media_section, "local");
             compare(LibraryState.audio_section, "local");
             LibraryState.active_category = "transitions";
-            compare(panel.sections.item.entries[0].label, "All transitions");
+            compare(panel.section_item.entries[0].label, "All transitions");
         }
 
         function test_unknown_category_shows_nothing() {
@@ -160,24 +167,24 @@ Item {
             LibraryState.active_category = "nothing";
             for (const t of root.tabs)
                 verify(!tab(t.key).active);
-            compare(panel.sections.item, null);
-            compare(panel.content.item, null);
+            compare(panel.section_item, null);
+            compare(panel.content_item, null);
         }
 
         function test_sections_are_kept_per_category() {
             make_panel();
             LibraryState.media_section = "stock";
-            compare(panel.content.item.title, "Stock library");
+            compare(panel.content_item.title, "Stock library");
             LibraryState.active_category = "audio";
             mouseClick(section_entry("Sound effects"));
             compare(LibraryState.audio_section, "sfx");
-            compare(panel.content.item.title, "Sound effects");
+            compare(panel.content_item.title, "Sound effects");
             LibraryState.active_category = "media";
-            compare(panel.content.item.title, "Stock library");
-            compare(panel.sections.item.current_key, "stock");
+            compare(panel.content_item.title, "Stock library");
+            compare(panel.section_item.current_key, "stock");
             // A new panel opens where the user left.
             make_panel();
-            compare(panel.content.item.title, "Stock library");
+            compare(panel.content_item.title, "Stock library");
         }
 
         function test_placeholders_data() {
@@ -197,13 +204,13 @@ Item {
                 LibraryState.media_section = data.section;
             else
                 LibraryState.audio_section = data.section;
-            const card = panel.content.item;
+            const card = panel.content_item;
             compare(card.title, data.title);
             verify(card.description.endsWith("Coming soon."));
             const badge = findChild(card, "badge");
             const at = badge.mapToItem(card, 0, 0);
             compare(at.x, (card.width - 56) / 2);
-            compare(findChild(card, "placeholder_title").y - (at.y + 56), 20);
+            compare(findChild(card, "placeholder_title").mapToItem(card, 0, 0).y - (at.y + 56), 20);
         }
 
         // The three scroll areas of this issue share one fading logic.
@@ -219,8 +226,8 @@ Item {
             if (tag === "tab strip")
                 return panel.strip;
             if (tag === "media tiles")
-                return panel.content.item.tiles;
-            return panel.content.item.audio_grid;
+                return panel.content_item.tiles;
+            return panel.content_item.audio_grid;
         }
 
         function test_scroll_areas_fade(data) {
@@ -262,7 +269,7 @@ Item {
                 many.push({ id: String(i + 10), name: "Clip " + i });
             call_log.publish_library(many);
             make_panel();
-            const area = panel.content.item.tiles;
+            const area = panel.content_item.tiles;
             verify(area.vertical_bar !== null);
             compare(area.horizontal_bar, null);
             area.flickable.contentY = 50;
@@ -280,8 +287,7 @@ Item {
             const area = panel.strip;
             verify(panel.tab_row.implicitWidth > 200);
             verify(area.horizontal_bar !== null);
-            compare(area.horizontal_bar.y, 0);
-            compare(area.horizontal_bar.parent.y, 42);
+            compare(area.horizontal_bar.y, 42);
             compare(area.vertical_bar, null);
             compare(area.flickable.contentHeight, 52);
             make_panel(900);
@@ -310,9 +316,9 @@ Item {
             const tiles = media_tiles();
             const by_id = (id) => tiles.find((t) => t.media.id === id);
             compare(findChild(by_id("1"), "duration_badge").visible, true);
-            compare(findChild(by_id("1"), "missing_badge").item, null);
+            compare(findChild(by_id("1"), "missing_badge"), null);
             compare(findChild(by_id("3"), "duration_badge").children[0].text, "IMG");
-            verify(findChild(by_id("2"), "missing_badge").item !== null);
+            verify(findChild(by_id("2"), "missing_badge") !== null);
             const name = findChild(by_id("2"), "name_label");
             compare(name.width, 92);
             verify(name.truncated);
@@ -337,13 +343,13 @@ Item {
             mouseRelease(tile, 250, 60, Qt.LeftButton);
             compare(AppState.library_drag_active, false);
             compare(AppState.drag_item, "4");
-            compare(panel.content.item.tiles.flickable.contentX, 0);
+            compare(panel.content_item.tiles.flickable.contentX, 0);
         }
 
         function test_missing_badge_relinks_without_a_drag() {
             make_panel();
             const tile = media_tiles().find((t) => t.media.id === "2");
-            const badge = findChild(tile, "missing_badge").item;
+            const badge = findChild(tile, "missing_badge");
             mouseClick(badge);
             compare(call_log.take(), ["relink(2)"]);
             compare(AppState.library_drag_active, false);
@@ -359,12 +365,13 @@ Item {
             const first = tile.open_menu;
             verify(first !== null);
             tryCompare(first, "opened", true);
-            mousePress(tile, 60, 30, Qt.RightButton);
-            mouseRelease(tile, 60, 30, Qt.RightButton);
+            // Below the open menu, on the same tile.
+            mousePress(tile, 10, 80, Qt.RightButton);
+            mouseRelease(tile, 10, 80, Qt.RightButton);
             const second = tile.open_menu;
             verify(second !== null && second !== first);
-            compare([tile.menu_x, tile.menu_y], [60, 30]);
-            compare(second.x, 60);
+            compare([tile.menu_x, tile.menu_y], [10, 80]);
+            compare([second.x, second.y], [10, 80]);
             tryVerify(() => !first || !first.visible);
         }
 
@@ -397,7 +404,7 @@ Item {
 
         function test_import_button() {
             make_panel();
-            const toolbar = panel.content.item.toolbar;
+            const toolbar = panel.content_item.toolbar;
             const button = findChild(toolbar, "import_button");
             compare(button.height, 26);
             compare(toolbar.height, 42);
@@ -408,6 +415,7 @@ Item {
             compare(call_log.take(), ["import"]);
             // Pressed inside, released outside: nothing.
             mousePress(button, 5, 5);
+            mouseMove(toolbar, 300, 30);
             mouseRelease(toolbar, 300, 30);
             compare(call_log.take(), []);
         }
@@ -415,7 +423,7 @@ Item {
         function test_audio_list_and_empty_state() {
             make_panel();
             LibraryState.active_category = "audio";
-            const section = panel.content.item;
+            const section = panel.content_item;
             verify(section.audio_grid !== null);
             compare(section.empty_state, null);
             const tiles = tiles_of(section.audio_grid);
@@ -438,16 +446,16 @@ Item {
             const tile = media_tiles()[0];
             const image = findChild(tile, "thumbnail");
             compare(image.visible, false);
-            // The bare tile background.
-            compare(grabImage(tile).pixel(50, 40), AppStore.theme.tile_background);
+            // The bare tile background, once the window shows it.
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), AppStore.theme.tile_background));
             call_log.publish_library(root.library);
             compare(media_tiles()[0], tile, "the same tile");
             tryCompare(image, "status", Image.Ready);
-            compare(grabImage(tile).pixel(50, 40), Qt.rgba(1, 0, 0, 1));
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), Qt.rgba(1, 0, 0, 1)));
             const changed = root.library.map((m) => Object.assign({}, m, { thumbnail: m.id === "1" ? "#0000ff" : "" }));
             call_log.publish_library(changed);
             tryCompare(image, "status", Image.Ready);
-            tryVerify(() => Qt.colorEqual(grabImage(tile).pixel(50, 40), Qt.rgba(0, 0, 1, 1)));
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), Qt.rgba(0, 0, 1, 1)));
         }
 
         function test_theme_recolours_tabs() {

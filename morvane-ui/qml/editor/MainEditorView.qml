@@ -163,11 +163,12 @@ Item {
             content.objectName: "library_panel"
             content.sourceComponent: LibraryPanel {}
         }
-        Binding {
-            target: library_frame.content.item
-            property: "tabs"
-            value: view.library_tabs
-            when: library_frame.content.item !== null
+        // The panel gets its tabs as it is built, before it watches its strip.
+        Connections {
+            target: library_frame.content
+            function onLoaded() {
+                (library_frame.content.item as LibraryPanel).tabs = view.library_tabs;
+            }
         }
         HSplitGripLead {
             id: lead_grip

@@ -20,6 +20,17 @@ Item {
     readonly property real content_height: content_area.height
     readonly property alias strip: strip_area
     readonly property alias tab_row: tab_row
+    // The tab row's preferred width, summed here rather than read from the
+    // row, which learns it only when it lays out before the next frame.
+    readonly property real strip_content_width: {
+        let width = look.space_xs + look.space_md * Math.max(tab_repeater.count - 1, 0);
+        for (let i = 0; i < tab_repeater.count; ++i) {
+            const item = tab_repeater.itemAt(i);
+            if (item)
+                width += item.width;
+        }
+        return width;
+    }
     // The section list and the content that exist now, else null.
     property Item section_item: null
     property Item content_item: null
@@ -103,7 +114,7 @@ Item {
         objectName: "category_strip"
         width: panel.width
         height: panel.strip_height
-        content_width: tab_row.implicitWidth
+        content_width: panel.strip_content_width
         content_height: panel.strip_height
 
         Row {
@@ -114,6 +125,8 @@ Item {
             spacing: panel.look.space_md
 
             Repeater {
+                id: tab_repeater
+
                 model: panel.tabs
 
                 delegate: LibraryTab {

@@ -40,7 +40,8 @@ Item {
     property MvScrollBar vertical_bar: null
     property MvScrollBar horizontal_bar: null
 
-    // The values present at creation are the starting point, not movement.
+    // The values present at creation are the starting point, not movement:
+    // that includes what the host hands over while it is being built.
     property bool watching: false
 
     function moved() {
@@ -51,7 +52,6 @@ Item {
     }
 
     clip: true
-    Component.onCompleted: watching = true
 
     Behavior on bar_opacity {
         NumberAnimation {
@@ -59,6 +59,13 @@ Item {
             easing.type: Easing.BezierSpline
             easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
         }
+    }
+
+    // Starts watching once the host has finished building.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: area.watching = true
     }
 
     Timer {

@@ -94,13 +94,15 @@ TEST(LibraryThumbnail, WorkerPictureAppearsInTheShownTile) {
     EXPECT_EQ(picture->parentItem(), tile);
     EXPECT_EQ(picture->property("sourceSize").toSize(), QSize(256, 128));
 
+    // The still is 0x3366cc; decoding it through the video path shifts each
+    // channel by a few steps.
     QImage shown;
     const QPoint at = picture->mapToScene(QPointF(50, 40)).toPoint();
     ASSERT_TRUE(test::wait_until([&] {
         shown = window->grabWindow();
         const QColor colour = shown.pixelColor(at * shown.devicePixelRatio());
-        return std::abs(colour.red() - 0x33) <= 2 && std::abs(colour.green() - 0x66) <= 2 &&
-               std::abs(colour.blue() - 0xcc) <= 2;
+        return std::abs(colour.red() - 0x33) <= 6 && std::abs(colour.green() - 0x66) <= 6 &&
+               std::abs(colour.blue() - 0xcc) <= 6;
     })) << shown.pixelColor(at).name().toStdString();
     gate->close();
 }

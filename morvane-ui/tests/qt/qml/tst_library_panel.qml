@@ -285,7 +285,8 @@ Item {
         function test_narrow_strip_scrolls_only_sideways() {
             make_panel(200);
             const area = panel.strip;
-            verify(panel.tab_row.implicitWidth > 200);
+            verify(panel.strip_content_width > 200);
+            tryCompare(panel.tab_row, "implicitWidth", panel.strip_content_width);
             verify(area.horizontal_bar !== null);
             compare(area.horizontal_bar.y, 42);
             compare(area.vertical_bar, null);

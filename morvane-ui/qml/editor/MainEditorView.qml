@@ -162,6 +162,14 @@ Item {
             width: view.layout.library_width
             height: panel_row.height
             content.objectName: "library_panel"
+            content.sourceComponent: LibraryPanel {}
+        }
+        // The panel gets its tabs as it is built, before it watches its strip.
+        Connections {
+            target: library_frame.content
+            function onLoaded() {
+                (library_frame.content.item as LibraryPanel).tabs = view.library_tabs;
+            }
         }
         HSplitGripLead {
             id: lead_grip

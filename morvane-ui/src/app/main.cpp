@@ -44,6 +44,7 @@
 #include "morvane/ui/media/strip_worker.hpp"
 #include "morvane/ui/media/thumbnails.hpp"
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/recent.hpp"
 #include "morvane/ui/rows/projection.hpp"
@@ -211,6 +212,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
     const qt::Globals globals = qt::globals_of(*engine);
+    qt::install_pictures(*engine);
     // The window draws its own title bar and caption buttons (the title bar
     // moves and maximises the window through the window system).
     globals.app_state->set_native_window_buttons(false);

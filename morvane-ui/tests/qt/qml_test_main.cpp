@@ -16,6 +16,7 @@
 #include "morvane/ui/geometry/ruler.hpp"
 #include "morvane/ui/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
 
@@ -43,6 +44,12 @@ public:
         g.editor_store->on_on_save_requested(
             [record](bool save_as) { record(QStringLiteral("save(%1)").arg(save_as ? "as" : "in place")); });
         g.editor_store->on_on_undo([record] { record(QStringLiteral("undo")); });
+        g.editor_store->on_on_import_clicked([record] { record(QStringLiteral("import")); });
+        g.editor_store->on_on_media_deleted([record](const QString& id, bool with_clips) {
+            record(QStringLiteral("media_deleted(%1,%2)").arg(id, with_clips ? "true" : "false"));
+        });
+        g.editor_store->on_on_relink_media_requested(
+            [record](const QString& id) { record(QStringLiteral("relink(%1)").arg(id)); });
         g.editor_store->on_on_redo([record] { record(QStringLiteral("redo")); });
         g.editor_store->on_on_paste_at([record](int tick) { record(QStringLiteral("paste(%1)").arg(tick)); });
         g.editor_store->on_on_playhead_changed(
@@ -316,6 +323,38 @@ public:
         qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
     }
 
+    // Publishes a project whose library holds these media, given as objects
+    // with the fields of a media row; `thumbnail`, a colour name, stands for
+    // a 4 x 2 picture of that colour.
+    Q_INVOKABLE void publish_library(const QVariantList& media) {
+        morvane::ui::Project project;
+        for (const QVariant& entry : media) {
+            const QVariantMap m = entry.toMap();
+            morvane::ui::Media row;
+            row.id = m.value(QStringLiteral("id")).toString().toStdString();
+            row.name = m.value(QStringLiteral("name")).toString().toStdString();
+            row.duration = m.value(QStringLiteral("duration")).toInt();
+            row.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
+            row.is_audio = m.value(QStringLiteral("is_audio")).toBool();
+            row.is_image = m.value(QStringLiteral("is_image")).toBool();
+            row.missing = m.value(QStringLiteral("missing")).toBool();
+            row.usage_count = m.value(QStringLiteral("usage_count")).toInt();
+            const QColor colour(m.value(QStringLiteral("thumbnail")).toString());
+            if (colour.isValid()) {
+                std::vector<std::uint8_t> pixels;
+                for (int i = 0; i < 8; ++i) {
+                    pixels.insert(pixels.end(),
+                                  {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+                                   static_cast<std::uint8_t>(colour.blue()), 255});
+                }
+                row.thumbnail = {4, 2, std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels))};
+            }
+            project.library.push_back(row);
+            project.media.push_back(std::move(row));
+        }
+        qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
+
     // Delivers a frame of one colour as the worker's sink does (straight RGBA).
     Q_INVOKABLE void publish_frame(int width, int height, const QColor& color) {
         QImage image(width, height, QImage::Format_RGBA8888);
@@ -364,6 +403,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->rootContext()->setContextProperty(QStringLiteral("call_log"), new CallLog(engine));
+        qt::install_pictures(*engine);
     }
 };
 

@@ -64,6 +64,9 @@ shots=(
   "fullscreen_graphite --theme 0 --size 1280x800 --screen fullscreen"
   "fullscreen_ember --theme 1 --size 1280x800 --screen fullscreen"
   "fullscreen_dark_blue --theme 2 --size 1280x800 --screen fullscreen"
+  "library_graphite --theme 0 --size 1600x1000 --screen editor"
+  "library_ember --theme 1 --size 1600x1000 --screen editor"
+  "library_dark_blue --theme 2 --size 1600x1000 --screen editor"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -86,6 +89,8 @@ for shot in "${shots[@]}"; do
     launch_*) fixture=() ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
     timeline_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # The library shots open a project with six media files.
+    library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

@@ -1,0 +1,470 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The library panel over a published library: categories and sections kept
+// in LibraryState, the content each shows, the shared fading of the scroll
+// areas, the media tiles' drags, menus, removal and relinking, the audio list
+// and its empty state, and thumbnails arriving in place.
+Item {
+    id: root
+
+    width: 700
+    height: 700
+
+    readonly property var tabs: [
+        { label: "Media", key: "media" },
+        { label: "Audio", key: "audio" },
+        { label: "Text", key: "text" },
+        { label: "Stickers", key: "stickers" },
+        { label: "Effects", key: "effects" },
+        { label: "Transitions", key: "transitions" }
+    ]
+
+    // Two videos, a still image and a sound file; the second video is missing
+    // and used by two clips.
+    readonly property var library: [
+        { id: "1", name: "Harbour walk", duration: 90, duration_label: "00:03", thumbnail: "#ff0000" },
+        { id: "2", name: "Interview with a very long name indeed", duration: 300, duration_label: "00:10",
+          missing: true, usage_count: 2 },
+        { id: "3", name: "Logo", duration: 150, duration_label: "00:05", is_image: true },
+        { id: "4", name: "Theme tune", duration: 600, duration_label: "00:20", is_audio: true }
+    ]
+
+    Component {
+        id: panel_component
+
+        LibraryPanel {
+            width: 350
+            height: 600
+            tabs: root.tabs
+        }
+    }
+
+    TestCase {
+        id: test
+
+        name: "LibraryPanel"
+        when: windowShown
+
+        property LibraryPanel panel: null
+
+        function make_panel(width) {
+            panel = createTemporaryObject(panel_component, root, { width: width === undefined ? 350 : width });
+            verify(panel !== null);
+            return panel;
+        }
+
+        function tab(key) {
+            const row = panel.tab_row;
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].key === key)
+                    return row.children[i];
+            }
+            return null;
+        }
+
+        // The window's pixel at a point of the item (the grab of an item
+        // alone would place it by its position in its parent).
+        function pixel_of(item, x, y) {
+            const at = item.mapToItem(root, x, y);
+            return grabImage(root).pixel(at.x, at.y);
+        }
+
+        function section_entry(label) {
+            const column = panel.section_item.children[0];
+            for (let i = 0; i < column.children.length; ++i) {
+                if (column.children[i].label === label)
+                    return column.children[i];
+            }
+            return null;
+        }
+
+        function tiles_of(grid) {
+            const found = [];
+            const content = grid.flickable.contentItem;
+            for (let i = 0; i < content.children.length; ++i) {
+                if (content.children[i].media !== undefined)
+                    found.push(content.children[i]);
+            }
+            return found.sort((a, b) => a.y - b.y || a.x - b.x);
+        }
+
+        function media_tiles() {
+            return tiles_of(panel.content_item.tiles);
+        }
+
+        function init() {
+            LibraryState.active_category = "media";
+            LibraryState.media_section = "local";
+            LibraryState.audio_section = "local";
+            AppState.library_drag_active = false;
+            AppState.drag_item = "";
+            AppState.confirm_delete_open = false;
+            AppStore.theme_index = 0;
+            call_log.install();
+            call_log.publish_library(root.library);
+            call_log.take();
+        }
+
+        function cleanup() {
+            call_log.reset_project();
+        }
+
+        function test_fresh_panel_shows_media_local() {
+            make_panel();
+            compare(tab("media").active, true);
+            compare(tab("media").tab_color, AppStore.theme.accent);
+            compare(tab("audio").tab_color, AppStore.theme.text_secondary);
+            compare(panel.section_item.objectName, "media_sections");
+            compare(panel.section_item.current_key, "local");
+            compare(panel.content_item.objectName, "media_grid");
+            compare(panel.content_width, 350 - 112 - AppStore.theme.hairline);
+            compare(panel.content_height, 600 - 52 - AppStore.theme.hairline);
+            compare(media_tiles().length, 4);
+        }
+
+        function test_tab_click_shows_its_category_data() {
+            return [
+                { tag: "audio", key: "audio", sections: "audio_sections", entries: 4, content: "audio_section" },
+                { tag: "text", key: "text", sections: "text_sections", entries: 1, content: "" },
+                { tag: "stickers", key: "stickers", sections: "stickers_sections", entries: 1, content: "" },
+                { tag: "effects", key: "effects", sections: "effects_sections", entries: 1, content: "" },
+                { tag: "transitions", key: "transitions", sections: "transitions_sections", entries: 1,
+                  content: "" },
+                { tag: "media again", key: "media", sections: "media_sections", entries: 3, content: "media_grid" }
+            ];
+        }
+
+        function test_tab_click_shows_its_category(data) {
+            make_panel(900);
+            const target = tab(data.key);
+            mouseClick(target);
+            compare(LibraryState.active_category, data.key);
+            for (const t of root.tabs)
+                compare(tab(t.key).active, t.key === data.key, t.key);
+            compare(panel.section_item.objectName, data.sections);
+            compare(panel.section_item.entries.length, data.entries);
+            compare(panel.content_item === null ? "" : panel.content_item.objectName, data.content);
+        }
+
+        function test_single_entries_are_always_selected() {
+            make_panel(900);
+            LibraryState.active_category = "effects";
+            const list = panel.section_item;
+            compare(list.entries[0].label, "All effects");
+            const entry = findChild(list, "section_caption");
+            compare(entry.color, AppStore.theme.accent);
+            mouseClick(entry);
+            compare(LibraryState.media_section, "local");
+            compare(LibraryState.audio_section, "local");
+            LibraryState.active_category = "transitions";
+            compare(panel.section_item.entries[0].label, "All transitions");
+        }
+
+        function test_unknown_category_shows_nothing() {
+            make_panel();
+            LibraryState.active_category = "nothing";
+            for (const t of root.tabs)
+                verify(!tab(t.key).active);
+            compare(panel.section_item, null);
+            compare(panel.content_item, null);
+        }
+
+        function test_sections_are_kept_per_category() {
+            make_panel();
+            LibraryState.media_section = "stock";
+            compare(panel.content_item.title, "Stock library");
+            LibraryState.active_category = "audio";
+            mouseClick(section_entry("Sound effects"));
+            compare(LibraryState.audio_section, "sfx");
+            compare(panel.content_item.title, "Sound effects");
+            LibraryState.active_category = "media";
+            compare(panel.content_item.title, "Stock library");
+            compare(panel.section_item.current_key, "stock");
+            // A new panel opens where the user left.
+            make_panel();
+            compare(panel.content_item.title, "Stock library");
+        }
+
+        function test_placeholders_data() {
+            return [
+                { tag: "stock", category: "media", section: "stock", title: "Stock library" },
+                { tag: "ai media", category: "media", section: "ai", title: "AI media" },
+                { tag: "sfx", category: "audio", section: "sfx", title: "Sound effects" },
+                { tag: "stock music", category: "audio", section: "stock", title: "Stock music" },
+                { tag: "ai generated", category: "audio", section: "ai", title: "AI generated" }
+            ];
+        }
+
+        function test_placeholders(data) {
+            make_panel();
+            LibraryState.active_category = data.category;
+            if (data.category === "media")
+                LibraryState.media_section = data.section;
+            else
+                LibraryState.audio_section = data.section;
+            const card = panel.content_item;
+            compare(card.title, data.title);
+            verify(card.description.endsWith("Coming soon."));
+            const badge = findChild(card, "badge");
+            const at = badge.mapToItem(card, 0, 0);
+            compare(at.x, (card.width - 56) / 2);
+            compare(findChild(card, "placeholder_title").mapToItem(card, 0, 0).y - (at.y + 56), 20);
+        }
+
+        // The three scroll areas of this issue share one fading logic.
+        function test_scroll_areas_fade_data() {
+            return [
+                { tag: "tab strip", category: "media", width: 200 },
+                { tag: "media tiles", category: "media", width: 350, many: true },
+                { tag: "audio tiles", category: "audio", width: 350, many: true }
+            ];
+        }
+
+        function scroll_area(tag) {
+            if (tag === "tab strip")
+                return panel.strip;
+            if (tag === "media tiles")
+                return panel.content_item.tiles;
+            return panel.content_item.audio_grid;
+        }
+
+        function test_scroll_areas_fade(data) {
+            if (data.many) {
+                const many = [];
+                for (let i = 0; i < 30; ++i)
+                    many.push({ id: String(i + 10), name: "Clip " + i, is_audio: true, duration_label: "00:01" });
+                call_log.publish_library(many);
+            }
+            make_panel(data.width);
+            LibraryState.active_category = data.category;
+            const area = scroll_area(data.tag);
+            verify(area !== null);
+            wait(50);
+            compare(area.scroll_active, false, "creation is not movement");
+            compare(area.bar_opacity, 0);
+            if (data.tag === "tab strip")
+                area.flickable.contentX = 20;
+            else
+                area.flickable.contentY = 40;
+            compare(area.scroll_active, true);
+            tryCompare(area, "bar_opacity", 1, 400);
+            verify(area.scroll_idle_timer.running);
+            // Still moving 1000 ms later keeps the bars.
+            wait(1000);
+            if (data.tag === "tab strip")
+                area.flickable.contentX = 10;
+            else
+                area.flickable.contentY = 20;
+            wait(500);
+            compare(area.scroll_active, true);
+            tryCompare(area, "scroll_active", false, 1000);
+            tryCompare(area, "bar_opacity", 0, 400);
+        }
+
+        function test_hovered_bar_stays_visible() {
+            const many = [];
+            for (let i = 0; i < 30; ++i)
+                many.push({ id: String(i + 10), name: "Clip " + i });
+            call_log.publish_library(many);
+            make_panel();
+            const area = panel.content_item.tiles;
+            verify(area.vertical_bar !== null);
+            compare(area.horizontal_bar, null);
+            area.flickable.contentY = 50;
+            mouseMove(area.vertical_bar, 5, 100);
+            tryCompare(area, "v_bar_hovered", true);
+            wait(1400);
+            compare(area.scroll_active, false);
+            compare(area.bar_opacity, 1);
+            mouseMove(area, 20, 20);
+            tryCompare(area, "bar_opacity", 0, 400);
+        }
+
+        function test_narrow_strip_scrolls_only_sideways() {
+            make_panel(200);
+            const area = panel.strip;
+            verify(panel.strip_content_width > 200);
+            tryCompare(panel.tab_row, "implicitWidth", panel.strip_content_width);
+            verify(area.horizontal_bar !== null);
+            compare(area.horizontal_bar.y, 42);
+            compare(area.vertical_bar, null);
+            compare(area.flickable.contentHeight, 52);
+            make_panel(900);
+            compare(panel.strip.horizontal_bar, null);
+        }
+
+        function test_grid_columns_data() {
+            return [
+                { tag: "229", width: 229 + 113, second: [10, 120] },
+                { tag: "230", width: 230 + 113, second: [120, 10] },
+                { tag: "340", width: 340 + 113, second: [120, 10] }
+            ];
+        }
+
+        function test_grid_columns(data) {
+            make_panel(data.width);
+            const tiles = media_tiles();
+            compare(tiles[0].x, 10);
+            compare(tiles[0].y, 10);
+            const second = tiles.find((t) => t.media.id === "2");
+            compare([second.x, second.y], data.second);
+        }
+
+        function test_tile_badges() {
+            make_panel();
+            const tiles = media_tiles();
+            const by_id = (id) => tiles.find((t) => t.media.id === id);
+            compare(findChild(by_id("1"), "duration_badge").visible, true);
+            compare(findChild(by_id("1"), "missing_badge"), null);
+            compare(findChild(by_id("3"), "duration_badge").children[0].text, "IMG");
+            verify(findChild(by_id("2"), "missing_badge") !== null);
+            const name = findChild(by_id("2"), "name_label");
+            compare(name.width, 92);
+            verify(name.truncated);
+        }
+
+        function test_left_press_drags_through_app_state() {
+            make_panel();
+            const tile = media_tiles().find((t) => t.media.id === "4");
+            const corner = tile.mapToItem(null, 0, 0);
+            mousePress(tile, 30, 40, Qt.LeftButton);
+            compare(AppState.library_drag_active, true);
+            compare(AppState.drag_item, "4");
+            compare(AppState.drag_kind, 1);
+            compare(AppState.drag_duration_ticks, 600);
+            compare(AppState.drag_ghost_width, 100);
+            compare(AppState.drag_grab_x, 30);
+            compare(AppState.drag_grab_y, 40);
+            compare(AppState.drag_pointer_x, corner.x + 30);
+            compare(AppState.drag_pointer_y, corner.y + 40);
+            mouseMove(tile, 250, 60);
+            compare(AppState.drag_pointer_x, corner.x + 250);
+            mouseRelease(tile, 250, 60, Qt.LeftButton);
+            compare(AppState.library_drag_active, false);
+            compare(AppState.drag_item, "4");
+            compare(panel.content_item.tiles.flickable.contentX, 0);
+        }
+
+        function test_missing_badge_relinks_without_a_drag() {
+            make_panel();
+            const tile = media_tiles().find((t) => t.media.id === "2");
+            const badge = findChild(tile, "missing_badge");
+            mouseClick(badge);
+            compare(call_log.take(), ["relink(2)"]);
+            compare(AppState.library_drag_active, false);
+            compare(AppState.drag_item, "");
+        }
+
+        function test_right_press_keeps_one_menu() {
+            make_panel();
+            const tile = media_tiles()[0];
+            mousePress(tile, 20, 20, Qt.RightButton);
+            mouseRelease(tile, 20, 20, Qt.RightButton);
+            compare(AppState.library_drag_active, false);
+            const first = tile.open_menu;
+            verify(first !== null);
+            tryCompare(first, "opened", true);
+            // Below the open menu, on the same tile.
+            mousePress(tile, 10, 80, Qt.RightButton);
+            mouseRelease(tile, 10, 80, Qt.RightButton);
+            const second = tile.open_menu;
+            verify(second !== null && second !== first);
+            compare([tile.menu_x, tile.menu_y], [10, 80]);
+            compare([second.x, second.y], [10, 80]);
+            tryVerify(() => !first || !first.visible);
+        }
+
+        function test_remove_data() {
+            return [
+                { tag: "unused", id: "1", calls: ["media_deleted(1,false)"], confirm: false },
+                { tag: "used by two clips", id: "2", calls: [], confirm: true }
+            ];
+        }
+
+        function test_remove(data) {
+            make_panel();
+            const tile = media_tiles().find((t) => t.media.id === data.id);
+            const focus = AppState.focus_request;
+            mouseClick(tile, 50, 50, Qt.RightButton);
+            const menu = tile.open_menu;
+            tryCompare(menu, "opened", true);
+            const row = findChild(menu.contentItem, "remove_row");
+            mouseClick(row);
+            compare(call_log.take(), data.calls);
+            compare(AppState.focus_request, focus + 1);
+            compare(AppState.confirm_delete_open, data.confirm);
+            if (data.confirm) {
+                compare(AppState.confirm_delete_id, "2");
+                compare(AppState.confirm_delete_name, "Interview with a very long name indeed");
+                compare(AppState.confirm_delete_count, 2);
+            }
+            compare(tile.open_menu, null);
+        }
+
+        function test_import_button() {
+            make_panel();
+            const toolbar = panel.content_item.toolbar;
+            const button = findChild(toolbar, "import_button");
+            compare(button.height, 26);
+            compare(toolbar.height, 42);
+            compare(button.color, Qt.rgba(0, 0, 0, 0));
+            mouseMove(button, 5, 5);
+            tryCompare(toolbar, "hovered", true);
+            mouseClick(button);
+            compare(call_log.take(), ["import"]);
+            // Pressed inside, released outside: nothing.
+            mousePress(button, 5, 5);
+            mouseMove(toolbar, 300, 30);
+            mouseRelease(toolbar, 300, 30);
+            compare(call_log.take(), []);
+        }
+
+        function test_audio_list_and_empty_state() {
+            make_panel();
+            LibraryState.active_category = "audio";
+            const section = panel.content_item;
+            verify(section.audio_grid !== null);
+            compare(section.empty_state, null);
+            const tiles = tiles_of(section.audio_grid);
+            compare(tiles.length, 1);
+            compare(tiles[0].media.id, "4");
+            compare([tiles[0].x, tiles[0].y], [10, 10]);
+            // Only pictures left: the hint comes back.
+            call_log.publish_library(root.library.slice(0, 3));
+            compare(section.audio_grid, null);
+            verify(section.empty_state !== null);
+            compare(findChild(section.empty_state, "empty_title").text, "No audio yet");
+            compare(findChild(section.empty_state, "empty_hint").text,
+                    "Audio files you import show up here, ready to drag onto the timeline.");
+        }
+
+        function test_thumbnail_arrives_in_place() {
+            const without = root.library.map((m) => Object.assign({}, m, { thumbnail: "" }));
+            call_log.publish_library(without);
+            make_panel();
+            const tile = media_tiles()[0];
+            const image = findChild(tile, "thumbnail");
+            compare(image.visible, false);
+            // The bare tile background, once the window shows it.
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), AppStore.theme.tile_background));
+            call_log.publish_library(root.library);
+            compare(media_tiles()[0], tile, "the same tile");
+            tryCompare(image, "status", Image.Ready);
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), Qt.rgba(1, 0, 0, 1)));
+            const changed = root.library.map((m) => Object.assign({}, m, { thumbnail: m.id === "1" ? "#0000ff" : "" }));
+            call_log.publish_library(changed);
+            tryCompare(image, "status", Image.Ready);
+            tryVerify(() => Qt.colorEqual(pixel_of(tile, 50, 40), Qt.rgba(0, 0, 1, 1)));
+        }
+
+        function test_theme_recolours_tabs() {
+            make_panel();
+            AppStore.theme_index = 1;
+            compare(tab("media").tab_color, AppStore.theme.accent);
+            compare(tab("audio").tab_color, AppStore.theme.text_secondary);
+            AppStore.theme_index = 0;
+        }
+    }
+}

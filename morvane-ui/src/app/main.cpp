@@ -269,6 +269,18 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         {log::field("duration_ticks", worker->session().duration_ticks),
          log::field("tl_rate", fmt::format("{}/{}", worker->session().tl_rate.num, worker->session().tl_rate.den))});
 
+    // The agent worker; its sandbox engine is built on the first prompt.
+    globals.agent_store->entries()->publish({});
+    auto agent = morvane::ui::agent::AgentWorker::spawn(worker->handle(),
+                                                        std::make_shared<shell::QtAgentSink>(gate, globals.agent_store),
+                                                        morvane::ui::agent::AgentWorkerConfig::for_current_user());
+    if (!agent) {
+        fail(QString::fromStdString(agent.error()));
+        return 1;
+    }
+    auto agent_worker = std::make_optional(std::move(*agent));
+    log::debug(kTarget, "agent worker spawned");
+
     Root root = load_root(*engine, screen);
     if (!root.window) return 1;
     std::unique_ptr<QQuickWindow> window = std::move(root.window);
@@ -288,6 +300,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         .quit = [] { QCoreApplication::quit(); },
     });
     shell::install_window_handlers(globals, *services);
+    shell::install_agent_handlers(globals, agent_worker->handle());
     shell::install_editing_handlers(globals, *services);
     log::debug(kTarget, "editing handlers installed");
 
@@ -423,6 +436,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     close_interceptor.reset();
     services.reset();
     autosave_timer.reset();
+    agent_worker.reset();
     worker->shutdown();
     worker.reset();
     loaded_settings.reset();

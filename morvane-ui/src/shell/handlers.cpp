@@ -559,6 +559,40 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
         if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
         if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());
     });
+    backend->on_test_connection([weak] {
+        qt::SettingsBackend* dialog = upgrade(weak);
+        if (dialog == nullptr) return;
+        const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
+        const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
+            std::string result = trimmed(value);
+            if (result.empty()) return std::nullopt;
+            return result;
+        };
+        std::string base_url = trimmed(dialog->ai_base_url());
+        std::string model = trimmed(dialog->ai_model());
+        std::optional<std::string> key = optional_text(dialog->ai_api_key());
+        std::optional<std::string> key_env = optional_text(dialog->ai_api_key_env());
+        dialog->set_ai_testing(true);
+        dialog->set_ai_test_status(QString());
+        // Each press runs its own test; the last to finish decides what the
+        // dialog shows.
+        std::thread([weak, base_url = std::move(base_url), model = std::move(model), key = std::move(key),
+                     key_env = std::move(key_env)] {
+            const agent::ConnectionTestResult result = agent::test_connection(base_url, model, key, key_env);
+            auto* app = QCoreApplication::instance();
+            if (app == nullptr) return;
+            QMetaObject::invokeMethod(
+                app,
+                [weak, result] {
+                    qt::SettingsBackend* target = upgrade(weak);
+                    if (target == nullptr) return;
+                    target->set_ai_testing(false);
+                    target->set_ai_test_ok(!result.failed);
+                    target->set_ai_test_status(QString::fromStdString(result.text));
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    });
     backend->on_refresh_cache_size([weak, cache_dir = services.cache_dir] {
         qt::SettingsBackend* dialog = upgrade(weak);
         if (dialog == nullptr) return;
@@ -696,6 +730,27 @@ void fill_catalogues(const qt::Globals& globals) {
     };
     globals.effects_backend->effect_catalog()->publish_records(rows(effects));
     globals.effects_backend->transition_catalog()->publish_records(rows(transitions));
+}
+
+void install_agent_handlers(const qt::Globals& globals, const agent::AgentHandle& handle) {
+    qt::AgentStore* store = globals.agent_store;
+    QPointer<qt::AgentStore> weak_agent = store;
+    QPointer<qt::TimelineStore> timeline = globals.timeline_store;
+    QPointer<qt::EditorStore> editor = globals.editor_store;
+    store->on_send([handle, weak_agent, timeline, editor](const QString& prompt) {
+        qt::AgentStore* agent_store = upgrade(weak_agent);
+        qt::TimelineStore* timeline_store = upgrade(timeline);
+        qt::EditorStore* editor_store = upgrade(editor);
+        if (agent_store == nullptr || timeline_store == nullptr || editor_store == nullptr) return;
+        // The text goes as typed; the worker decides what an empty prompt
+        // means.
+        handle.send(agent::AgentRequest{agent::AgentRequest::Prompt{prompt.toStdString(), agent_store->dry_run(),
+                                                                    editor_context(*timeline_store, *editor_store)}});
+    });
+    store->on_cancel([handle] { handle.cancel(); });
+    store->on_apply_plan([handle] { handle.send(agent::AgentRequest{agent::AgentRequest::ApplyPreview{}}); });
+    store->on_discard_plan([handle] { handle.send(agent::AgentRequest{agent::AgentRequest::DiscardPreview{}}); });
+    store->on_session_changed([handle] { handle.session_changed(); });
 }
 
 }  // namespace morvane::ui::shell

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace morvane::ui::shell {
@@ -176,6 +177,86 @@ media::PostResult QtThumbnailSink::post_forget(std::uint64_t media_id) {
 
 void AudioHandleSink::publish_snapshot(const models::Project& project) {
     audio_.publish_snapshot(audio::AudioSnapshot::from_project(project));
+}
+
+QtAgentSink::QtAgentSink(std::shared_ptr<const PostGate> gate, qt::AgentStore* store)
+    : gate_(std::move(gate)), store_(store) {}
+
+void QtAgentSink::with_store(std::function<void(qt::AgentStore&)> task) {
+    (void)gate_->post([store = store_, task = std::move(task)] {
+        if (!store.isNull()) task(*store);
+    });
+}
+
+void QtAgentSink::set_config_path(std::string path) {
+    with_store([path = QString::fromStdString(path)](qt::AgentStore& store) { store.set_config_path(path); });
+}
+
+void QtAgentSink::set_configured(bool configured) {
+    with_store([configured](qt::AgentStore& store) { store.set_configured(configured); });
+}
+
+void QtAgentSink::set_busy(bool busy) {
+    with_store([busy](qt::AgentStore& store) { store.set_busy(busy); });
+}
+
+void QtAgentSink::set_has_plan(bool has_plan) {
+    with_store([has_plan](qt::AgentStore& store) { store.set_has_plan(has_plan); });
+}
+
+void QtAgentSink::set_planned_edits(std::vector<std::string> cards) {
+    QStringList list;
+    for (const std::string& card : cards) list.push_back(QString::fromStdString(card));
+    with_store([list = std::move(list)](qt::AgentStore& store) { store.set_planned_edits(list); });
+}
+
+void QtAgentSink::set_can_undo_applied(bool can_undo) {
+    with_store([can_undo](qt::AgentStore& store) { store.set_can_undo_applied(can_undo); });
+}
+
+void QtAgentSink::push_entry(agent::EntryKind kind, std::string text) {
+    with_store([kind = QString::fromUtf8(agent::to_string(kind)),
+                text = QString::fromStdString(text)](qt::AgentStore& store) { push_agent_entry(store, kind, text); });
+}
+
+void QtAgentSink::append_assistant_text(std::string piece) {
+    with_store([piece = QString::fromStdString(piece)](qt::AgentStore& store) { append_agent_text(store, piece); });
+}
+
+namespace {
+
+bool holds_entries(const QVariantList& rows) {
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const QVariant& row) { return row.metaType() == QMetaType::fromType<qt::AgentEntry>(); });
+}
+
+}  // namespace
+
+void push_agent_entry(qt::AgentStore& store, const QString& kind, const QString& text) {
+    qt::RowListModel* entries = store.entries();
+    if (entries == nullptr) return;
+    QVariantList rows = entries->rows();
+    if (!holds_entries(rows)) return;
+    rows.push_back(QVariant::fromValue(qt::AgentEntry{kind, text}));
+    entries->publish(rows);
+}
+
+void append_agent_text(qt::AgentStore& store, const QString& piece) {
+    qt::RowListModel* entries = store.entries();
+    if (entries == nullptr) return;
+    QVariantList rows = entries->rows();
+    if (!holds_entries(rows)) return;
+    const QString assistant = QString::fromUtf8(agent::to_string(agent::EntryKind::Assistant));
+    if (!rows.isEmpty()) {
+        auto last = rows.last().value<qt::AgentEntry>();
+        if (last.kind == assistant) {
+            rows.last() = QVariant::fromValue(qt::AgentEntry{assistant, last.text + piece});
+            entries->publish(rows);
+            return;
+        }
+    }
+    rows.push_back(QVariant::fromValue(qt::AgentEntry{assistant, piece}));
+    entries->publish(rows);
 }
 
 }  // namespace morvane::ui::shell

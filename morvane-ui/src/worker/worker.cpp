@@ -166,12 +166,15 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
     return PreviewWorker(std::move(message_tx), std::move(thread), *session, std::move(finished));
 }
 
-std::string apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan) {
+LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan) {
     const std::size_t count = plan.size();
     auto result = worker.agent_apply_plan(std::move(plan));
-    if (!result) return "The editor engine is not responding.";
-    if (!*result) return fmt::format("Could not apply the plan: {}. Nothing was changed.", result->error());
-    return fmt::format("Applied {} edit{} as one undo step.", count, count == 1 ? "" : "s");
+    if (!result) return {false, "The editor engine is not responding."};
+    if (!*result) {
+        log::error("morvane_ui::agent", "agent plan replay failed", {log::field("error", result->error())});
+        return {false, fmt::format("Could not apply the plan: {}. Nothing was changed.", result->error())};
+    }
+    return {true, fmt::format("Applied {} edit{} as one undo step.", count, count == 1 ? "" : "s")};
 }
 
 }  // namespace morvane::ui::preview_worker

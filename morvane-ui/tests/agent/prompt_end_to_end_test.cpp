@@ -12,6 +12,7 @@
 #include "morvane/commands/command.hpp"
 #include "morvane/models/generator.hpp"
 
+#include "chat_stream.hpp"
 #include "engine_fixture.hpp"
 #include "loopback_server.hpp"
 
@@ -44,48 +45,10 @@ namespace ai = morvane::ai;
 namespace commands = morvane::commands;
 namespace models = morvane::models;
 
-// Server-sent event lines as an OpenAI-compatible endpoint streams them.
-std::string data(const json& delta, const json& finish = nullptr) {
-    json choice{{"delta", delta}, {"index", 0}};
-    if (!finish.is_null()) {
-        choice["finish_reason"] = finish;
-    }
-    return "data: " + json{{"choices", json::array({choice})}}.dump() + "\n\n";
-}
-
-std::string call_fragment(int index, const json& fields) {
-    json call = fields;
-    call["index"] = index;
-    return data(json{{"tool_calls", json::array({call})}});
-}
-
-// A call streamed in two fragments: the head with id and name, then the
-// arguments split at `split`.
-std::vector<std::string> streamed_call(int index, const std::string& id, const std::string& name, const json& arguments,
-                                       std::size_t split) {
-    const std::string text = arguments.dump();
-    return {
-        call_fragment(
-            index,
-            {{"id", id}, {"type", "function"}, {"function", {{"name", name}, {"arguments", text.substr(0, split)}}}}),
-        call_fragment(index, {{"function", {{"arguments", text.substr(split)}}}}),
-    };
-}
-
-Exchange stream(std::vector<std::string> bodies) {
-    std::vector<Piece> pieces{{ai::testing::sse_head(), 0}};
-    for (std::string& body : bodies) {
-        pieces.push_back(Piece{std::move(body), 0});
-    }
-    pieces.push_back(Piece{"data: [DONE]\n\n", 0});
-    return Exchange{std::move(pieces), false};
-}
-
-void append(std::vector<std::string>& to, std::vector<std::string> more) {
-    for (std::string& s : more) {
-        to.push_back(std::move(s));
-    }
-}
+using morvane::ui::testing::chat::append;
+using morvane::ui::testing::chat::data;
+using morvane::ui::testing::chat::stream;
+using morvane::ui::testing::chat::streamed_call;
 
 class PromptEndToEndTest : public morvane::ui::testing::EngineTest {
 protected:

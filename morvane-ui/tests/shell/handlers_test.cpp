@@ -11,9 +11,11 @@
 #include <QTest>
 #include <QWindow>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <variant>
 
 namespace morvane::ui::shell {
 namespace {
@@ -361,6 +363,66 @@ TEST(EditorContextTest, SelectionRowsThatAreIdsAndTheRangeInSeconds) {
     EXPECT_DOUBLE_EQ(context.playhead_seconds, 2.0);
     EXPECT_FALSE(context.in_point_seconds.has_value());
     EXPECT_EQ(context.out_point_seconds, 0.5);
+}
+
+TEST(AgentHandlersTest, EachCallbackReachesTheAgentInOrder) {
+    test::application();
+    test::OwnedGlobals owned;
+    const qt::Globals globals = owned.pointers();
+    auto [sender, requests] = support::unbounded<agent::AgentRequest>();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    install_agent_handlers(globals, agent::AgentHandle(sender, cancel));
+    const auto drain = [&requests] {
+        std::vector<agent::AgentRequest> all;
+        while (auto next = requests.try_recv()) all.push_back(std::move(*next));
+        return all;
+    };
+
+    Project project;
+    project.sequence.fps_num = 24;
+    project.sequence.fps_den = 1;
+    owned.editor_store.set_project(qt::ProjectRow(project));
+    owned.timeline_store.set_selection_ids({"12", "+7", "a3"});
+    owned.timeline_store.set_playhead(48);
+    owned.timeline_store.set_range_in(24);
+    owned.timeline_store.set_range_out(-1);
+    owned.agent_store.set_dry_run(false);
+    owned.agent_store.send(QStringLiteral("  make it pop "));
+    std::vector<agent::AgentRequest> sent = drain();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* prompt = std::get_if<agent::AgentRequest::Prompt>(&sent[0].value);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->text, "  make it pop ");
+    EXPECT_FALSE(prompt->preview);
+    EXPECT_EQ(prompt->editor.selected_clips, (std::vector<std::uint64_t>{12, 7}));
+    EXPECT_DOUBLE_EQ(prompt->editor.playhead_seconds, 2.0);
+    EXPECT_EQ(prompt->editor.in_point_seconds, 1.0);
+    EXPECT_FALSE(prompt->editor.out_point_seconds.has_value());
+
+    owned.agent_store.apply_plan();
+    owned.agent_store.discard_plan();
+    sent = drain();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::ApplyPreview>(sent[0].value));
+    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::DiscardPreview>(sent[1].value));
+
+    // A stop is the shared flag alone.
+    owned.agent_store.cancel();
+    EXPECT_TRUE(cancel->load());
+    EXPECT_TRUE(drain().empty());
+
+    cancel->store(false);
+    owned.agent_store.session_changed();
+    EXPECT_TRUE(cancel->load());
+    sent = drain();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::DiscardPreview>(sent[0].value));
+    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::ResetConversation>(sent[1].value));
+
+    // Once the agent is gone the requests are dropped without a fault.
+    { auto gone = std::move(requests); }
+    owned.agent_store.apply_plan();
+    owned.agent_store.send(QStringLiteral("x"));
 }
 
 TEST(TextStyleTest, OpacitiesBecomeAlphaAndOddCodesTheDefaults) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -135,6 +136,27 @@ TEST_F(ShellFilesTest, RecoveryRestoresDiscardsOrKeepsTheSlot) {
     EXPECT_FALSE(std::filesystem::exists(autosave::meta_path(slot)));
     offer_recovery(recorder.handle(), dialogs, autosave_dir);
     EXPECT_EQ(dialogs.requests.size(), 3u);  // nothing left to offer
+}
+
+TEST_F(ShellFilesTest, ConnectionTestRunsOnTheTypedValuesAndReportsBack) {
+    ::unsetenv("MORVANE_SHELL_TEST_KEY");
+    qt::SettingsBackend& dialog = owned.settings_backend;
+    dialog.set_ai_base_url(QStringLiteral(" http://127.0.0.1:9 "));
+    dialog.set_ai_model(QStringLiteral("m"));
+    dialog.set_ai_api_key(QStringLiteral("sk-typed"));
+    dialog.set_ai_api_key_env(QStringLiteral("  MORVANE_SHELL_TEST_KEY "));
+    dialog.set_ai_test_ok(true);
+    dialog.set_ai_test_status(QStringLiteral("Connected."));
+
+    dialog.test_connection();
+    EXPECT_TRUE(dialog.ai_testing());
+    EXPECT_EQ(dialog.ai_test_status(), QString());
+    ASSERT_TRUE(test::wait_until([&] { return !dialog.ai_testing(); }));
+    EXPECT_FALSE(dialog.ai_test_ok());
+    EXPECT_EQ(dialog.ai_test_status(),
+              QStringLiteral("api_key_env points at 'MORVANE_SHELL_TEST_KEY' but that environment variable is unset"));
+    // The test never touches the settings file.
+    EXPECT_FALSE(std::filesystem::exists(services.config_path));
 }
 
 }  // namespace

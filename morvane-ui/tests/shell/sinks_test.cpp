@@ -126,5 +126,39 @@ TEST_F(SinksTest, AGlobalGoneBeforeThePostRunsIsSkipped) {
     SUCCEED();
 }
 
+TEST_F(SinksTest, AgentTranscriptGrowsTheAssistantRowInPlace) {
+    QtAgentSink sink(gate, &owned.agent_store);
+    std::thread worker([&] {
+        sink.set_busy(true);
+        sink.push_entry(agent::EntryKind::User, "make it pop");
+        sink.append_assistant_text("Sure");
+        sink.append_assistant_text(", done.");
+        sink.push_entry(agent::EntryKind::Action, "Added a track");
+        sink.append_assistant_text("More");
+        sink.set_planned_edits({"Added a track"});
+        sink.set_has_plan(true);
+        sink.set_busy(false);
+    });
+    worker.join();
+    EXPECT_EQ(owned.agent_store.entries()->count(), 0);  // not before the loop runs
+
+    QSignalSpy busy(&owned.agent_store, &qt::AgentStore::busy_changed);
+    ASSERT_TRUE(test::wait_until([&] { return busy.count() == 2; }));
+    const auto row = [&](int i) { return owned.agent_store.entries()->get(i).value<qt::AgentEntry>(); };
+    ASSERT_EQ(owned.agent_store.entries()->count(), 4);
+    EXPECT_EQ(row(0), (qt::AgentEntry{QStringLiteral("user"), QStringLiteral("make it pop")}));
+    EXPECT_EQ(row(1), (qt::AgentEntry{QStringLiteral("assistant"), QStringLiteral("Sure, done.")}));
+    EXPECT_EQ(row(2), (qt::AgentEntry{QStringLiteral("action"), QStringLiteral("Added a track")}));
+    EXPECT_EQ(row(3), (qt::AgentEntry{QStringLiteral("assistant"), QStringLiteral("More")}));
+    EXPECT_EQ(owned.agent_store.planned_edits(), QStringList{QStringLiteral("Added a track")});
+    EXPECT_TRUE(owned.agent_store.has_plan());
+
+    // After the loop is gone nothing more arrives.
+    gate->close();
+    sink.push_entry(agent::EntryKind::Error, "late");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owned.agent_store.entries()->count(), 4);
+}
+
 }  // namespace
 }  // namespace morvane::ui::shell

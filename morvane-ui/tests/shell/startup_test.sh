@@ -26,6 +26,7 @@ steps=(
   "audio system started"
   "settings loaded"
   "preview worker spawned (empty session)"
+  "agent worker spawned"
   "editing handlers installed"
   "autosave timer applied"
   "handlers installed"

@@ -20,7 +20,7 @@ TEST(WorkerHandle, AnswersNoneAtOnceWhenTheWorkerIsGone) {
     const WorkerHandle handle = dead_handle();
     EXPECT_FALSE(handle.snapshot_project().has_value());
     EXPECT_FALSE(handle.agent_apply_plan({}).has_value());
-    EXPECT_EQ(apply_plan_live(handle, {}), "The editor engine is not responding.");
+    EXPECT_EQ(apply_plan_live(handle, {}), (LiveApplyReport{false, "The editor engine is not responding."}));
 }
 
 TEST(WorkerHandle, SpeedCurveSendersFilterTheirInput) {
@@ -74,7 +74,7 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
         const std::vector<agent::AgentPlanStep> plan{
             {ai::agent::BridgeOutcome{ai::agent::BridgeOutcome::CreatedTrack{4242}},
              wire_command("add_track", {{"kind", "video"}, {"name", "B"}})}};
-        EXPECT_EQ(apply_plan_live(handle, plan), "Applied 1 edit as one undo step.");
+        EXPECT_EQ(apply_plan_live(handle, plan), (LiveApplyReport{true, "Applied 1 edit as one undo step."}));
         const auto snapshot = handle.snapshot_project();
         ASSERT_TRUE(snapshot.has_value());
         EXPECT_EQ(snapshot->timeline.tracks.size(), 1u);

@@ -8,6 +8,7 @@
 
 #include "morvane/ai/describe.hpp"
 #include "morvane/models/generator.hpp"
+#include "morvane/ui/agent/worker.hpp"
 #include "morvane/ui/audio/playback.hpp"
 #include "morvane/ui/media/strip_worker.hpp"
 #include "morvane/ui/media/tiles.hpp"
@@ -92,6 +93,9 @@ struct ShellServices {
     std::function<void()> quit;
 };
 
+// The assistant panel's requests to the agent worker: send, cancel,
+// apply_plan, discard_plan and session_changed of AgentStore.
+void install_agent_handlers(const qt::Globals& globals, const agent::AgentHandle& handle);
 // Editing, preview, media and session callbacks of EditorStore and the
 // marker callbacks of TimelineStore.
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services);

@@ -5,6 +5,7 @@
 // the gate closes: later posts answer an error, so workers log and stop
 // instead of touching a window that is going away.
 
+#include "morvane/ui/agent/worker.hpp"
 #include "morvane/ui/audio/playback.hpp"
 #include "morvane/ui/media/sink.hpp"
 #include "morvane/ui/media/thumbnails.hpp"
@@ -114,5 +115,32 @@ public:
 private:
     audio::AudioHandle audio_;
 };
+
+// The agent worker's outlet: the transcript and the agent's state on the
+// agent store, in call order; dropped once the store or the loop is gone.
+class QtAgentSink final : public agent::AgentSink {
+public:
+    QtAgentSink(std::shared_ptr<const PostGate> gate, qt::AgentStore* store);
+
+    void set_config_path(std::string path) override;
+    void set_configured(bool configured) override;
+    void set_busy(bool busy) override;
+    void set_has_plan(bool has_plan) override;
+    void set_planned_edits(std::vector<std::string> cards) override;
+    void set_can_undo_applied(bool can_undo) override;
+    void push_entry(agent::EntryKind kind, std::string text) override;
+    void append_assistant_text(std::string piece) override;
+
+private:
+    void with_store(std::function<void(qt::AgentStore&)> task);
+
+    std::shared_ptr<const PostGate> gate_;
+    QPointer<qt::AgentStore> store_;
+};
+
+// Transcript edits on the store's list of AgentEntry rows; a list holding
+// anything else is left alone.
+void push_agent_entry(qt::AgentStore& store, const QString& kind, const QString& text);
+void append_agent_text(qt::AgentStore& store, const QString& piece);
 
 }  // namespace morvane::ui::shell

@@ -101,7 +101,14 @@ private:
     std::shared_ptr<Finished> finished_;
 };
 
-// The agent's side of a replay: the sentence the agent shows.
-std::string apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan);
+// The agent's side of a replay: whether the plan went in, and the sentence
+// the agent shows either way.
+struct LiveApplyReport {
+    bool applied = false;
+    std::string text;
+
+    bool operator==(const LiveApplyReport&) const = default;
+};
+LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan);
 
 }  // namespace morvane::ui::preview_worker

@@ -24,8 +24,8 @@ Rectangle {
     Layout.preferredWidth: button_width
     Layout.minimumHeight: 26
     Layout.maximumHeight: 26
-    radius: look.radius_sm
-    color: hovered ? Qt.rgba(0xD6 / 255, 0x45 / 255, 0x3F / 255, 1) : Qt.rgba(0xC8 / 255, 0x3A / 255, 0x3A / 255, 1)
+    radius: button.look.radius_sm
+    color: button.hovered ? Qt.rgba(0xD6 / 255, 0x45 / 255, 0x3F / 255, 1) : Qt.rgba(0xC8 / 255, 0x3A / 255, 0x3A / 255, 1)
 
     MorvaneText {
         id: caption

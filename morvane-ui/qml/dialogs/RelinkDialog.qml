@@ -51,11 +51,12 @@ DialogCard {
             model: EditorStore.project.media
 
             RelinkRow {
+                id: relink_row
+
                 required property media_row modelData
 
-                width: list.width
-                media: modelData
-                onLocate: EditorStore.on_relink_media_requested(modelData.id)
+                media: relink_row.modelData
+                onLocate: EditorStore.on_relink_media_requested(relink_row.modelData.id)
             }
         }
     }

@@ -16,9 +16,11 @@ Item {
     signal locate
 
     implicitWidth: content.implicitWidth
-    implicitHeight: media.missing ? 48 : 0
+    // The list is a column as wide as the card's inner area.
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: row.media.missing ? 48 : 0
     height: implicitHeight
-    visible: media.missing
+    visible: row.media.missing
 
     RowLayout {
         id: content

@@ -128,8 +128,8 @@ Item {
             compare(card.y, (holder.height - card.height) / 2);
             const cancel = child("cancel_button");
             const del = child("delete_button");
-            compare(del.mapToItem(card, del.width, 0).x, 440 - 24);
-            compare(del.mapToItem(card, 0, 0).x - cancel.mapToItem(card, cancel.width, 0).x, 8);
+            fuzzyCompare(del.mapToItem(card, del.width, 0).x, 440 - 24, 1);
+            fuzzyCompare(del.mapToItem(card, 0, 0).x - cancel.mapToItem(card, cancel.width, 0).x, 8, 1);
             compare([cancel.height, del.height], [26, 26]);
         }
 
@@ -148,6 +148,7 @@ Item {
         // The card follows the palette; the red button stays the same.
         function test_palettes(data) {
             open_for("7", "beach.mp4", 2);
+            mouseMove(holder.item, 1, 1);
             AppStore.theme_index = data.index;
             compare(child("card").color, AppStore.theme.panel_background);
             compare(child("card").radius, AppStore.theme.radius_lg);

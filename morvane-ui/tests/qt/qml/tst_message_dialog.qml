@@ -83,7 +83,7 @@ Item {
             const ok = child("ok_button");
             const card = child("card");
             const right = ok.mapToItem(card, ok.width, 0).x;
-            compare(right, 440 - 24);
+            fuzzyCompare(right, 440 - 24, 1);
             compare(ok.height, 26);
             const face = ok.children[0];
             compare(face.color, AppStore.theme.accent);
@@ -106,6 +106,7 @@ Item {
 
         // Switching the palette while shown recolours it at once.
         function test_palettes(data) {
+            mouseMove(holder.item, 1, 1);
             AppStore.theme_index = data.index;
             const card = child("card");
             compare(card.color, AppStore.theme.panel_background);

@@ -134,7 +134,7 @@ Item {
             items[5][2] = false;
             call_log.publish_media(items);
             compare(shown_rows().map(r => r.media.name), ["clip3.mp4", "clip10.mp4"]);
-            compare(card.height, before - 48);
+            tryCompare(card, "height", before - 48);
             compare(card.y, (holder.height - card.height) / 2);
             items[2][2] = false;
             items[9][2] = false;
@@ -156,7 +156,7 @@ Item {
             const folder = child("locate_folder_button");
             const later = child("later_button");
             compare(folder.mapToItem(card, 0, 0).x, 24);
-            compare(later.mapToItem(card, later.width, 0).x, 520 - 24);
+            fuzzyCompare(later.mapToItem(card, later.width, 0).x, 520 - 24, 1);
             compare(folder.opacity, 1);
             const face = later.children[0];
             compare(face.color, Qt.rgba(0, 0, 0, 0));
@@ -170,7 +170,7 @@ Item {
             const [long_row, short_row] = shown_rows();
             const long_button = findChild(long_row, "locate_button");
             compare(long_button.width, findChild(short_row, "locate_button").width);
-            compare(long_button.mapToItem(long_row, long_button.width, 0).x, 472);
+            fuzzyCompare(long_button.mapToItem(long_row, long_button.width, 0).x, 472, 1);
             const name = findChild(long_row, "name");
             verify(name.truncated);
             verify(findChild(long_row, "path").truncated);

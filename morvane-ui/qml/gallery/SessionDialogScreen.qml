@@ -10,11 +10,13 @@ Item {
 
     property string screen_name
     property bool screenshot_ready: false
-    readonly property bool project_loaded: EditorStore.project_name !== ""
+    // Changes after a loaded project's rows and missing count are all in
+    // place, as it does for the window.
+    readonly property int session_epoch: EditorStore.session_epoch
 
     function show() {
         if (screen_name === "relink") {
-            if (!project_loaded)
+            if (EditorStore.project_name === "")
                 return;
             AppState.relink_dialog_open = EditorStore.missing_media_count > 0;
         } else if (screen_name === "confirm_delete") {
@@ -29,7 +31,7 @@ Item {
     }
 
     onScreen_nameChanged: show()
-    onProject_loadedChanged: show()
+    onSession_epochChanged: show()
 
     Loader {
         anchors.fill: parent

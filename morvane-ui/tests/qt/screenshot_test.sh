@@ -52,6 +52,15 @@ shots=(
   "export_done_dark_blue --theme 2 --size 800x560 --screen export_done"
   "export_failed_ember --theme 1 --size 800x560 --screen export_failed"
   "canvas_graphite --theme 0 --size 800x560 --screen canvas"
+  "relink_graphite --theme 0 --size 800x560 --screen relink"
+  "relink_ember --theme 1 --size 800x560 --screen relink"
+  "relink_dark_blue --theme 2 --size 800x560 --screen relink"
+  "confirm_delete_graphite --theme 0 --size 800x560 --screen confirm_delete"
+  "confirm_delete_ember --theme 1 --size 800x560 --screen confirm_delete"
+  "confirm_delete_dark_blue --theme 2 --size 800x560 --screen confirm_delete"
+  "message_graphite --theme 0 --size 800x560 --screen message"
+  "message_ember --theme 1 --size 800x560 --screen message"
+  "message_dark_blue --theme 2 --size 800x560 --screen message"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -72,6 +81,8 @@ for shot in "${shots[@]}"; do
   fixture=(--project "$project")
   case $name in
     launch_*) fixture=() ;;
+    # A project whose three media files are nowhere on this machine.
+    relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

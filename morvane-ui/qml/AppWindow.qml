@@ -213,23 +213,28 @@ ApplicationWindow {
             anchors.fill: parent
             active: AppState.settings_open
         }
-        // Conditional 8: will hold RelinkDialog.
+        // Conditional 8: RelinkDialog.
         Loader {
             objectName: "relink_dialog"
             anchors.fill: parent
             active: AppState.relink_dialog_open
+            sourceComponent: RelinkDialog {}
         }
-        // Conditional 9: will hold ConfirmDeleteDialog.
+        // Conditional 9: ConfirmDeleteDialog.
         Loader {
             objectName: "confirm_delete_dialog"
             anchors.fill: parent
             active: AppState.confirm_delete_open
+            sourceComponent: ConfirmDeleteDialog {}
         }
-        // Conditional 10: will hold MvMessageDialog, the session error.
+        // Conditional 10: MvMessageDialog, the session error.
         Loader {
             objectName: "message_dialog"
             anchors.fill: parent
             active: EditorStore.session_error !== ""
+            sourceComponent: MvMessageDialog {
+                onDismissed: EditorStore.session_error = ""
+            }
         }
     }
 

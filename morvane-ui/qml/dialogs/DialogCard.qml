@@ -2,10 +2,12 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Morvane
 
-// The frame both dialogs share: a dimming backdrop over the whole area that
-// swallows every click (a click beside the card closes nothing), and a
-// 480-pixel card centred in it that is as high as its content plus 24 at
-// top and bottom. The content goes in as children of `body`, 432 wide.
+// The frame the dialogs share: a dimming backdrop over the whole area that
+// swallows every click (a click beside the card reaches nothing below; a
+// dialog that closes on it handles `backdrop_clicked`), and a card, 480
+// pixels unless the dialog says otherwise, centred in it and as high as its
+// content plus 24 at top and bottom. The content goes in as children of
+// `body`, 24 pixels in from each side.
 Item {
     id: frame
 
@@ -13,6 +15,9 @@ Item {
     readonly property alias card: card
     readonly property alias body: body
     readonly property theme look: AppStore.theme
+    property real card_width: 480
+
+    signal backdrop_clicked
 
     Rectangle {
         anchors.fill: parent
@@ -23,6 +28,10 @@ Item {
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
             onWheel: wheel => wheel.accepted = true
+            onClicked: mouse => {
+                if (mouse.button === Qt.LeftButton)
+                    frame.backdrop_clicked();
+            }
         }
     }
 
@@ -56,7 +65,7 @@ Item {
         id: card
 
         objectName: "card"
-        width: 480
+        width: frame.card_width
         height: body.implicitHeight + 2 * 24
         x: (frame.width - width) / 2
         y: (frame.height - height) / 2
@@ -75,7 +84,7 @@ Item {
 
             x: 24
             y: 24
-            width: 432
+            width: card.width - 2 * 24
             spacing: 16
         }
     }

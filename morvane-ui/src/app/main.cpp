@@ -52,6 +52,7 @@
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/logic.hpp"
 #include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/edit.hpp"
 #include "morvane/ui/worker/media_adapter.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "playback_probe.hpp"
@@ -84,6 +85,9 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
     {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
     {QStringLiteral("fullscreen"), QStringLiteral("qrc:/Morvane/gallery/FullscreenScreen.qml")},
+    {QStringLiteral("relink"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
+    {QStringLiteral("confirm_delete"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
+    {QStringLiteral("message"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }
@@ -103,11 +107,13 @@ bool open_project(const QString& path, qt::EditorStore& store) {
         return false;
     }
     // Published as the worker publishes a session: the canvas the project
-    // renders at and the file's name and path.
+    // renders at, the media whose files are gone and the file's name and path.
     const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
     const QFileInfo info(path);
+    auto missing = morvane::ui::preview_worker::missing_media_of(*project);
     morvane::ui::preview_worker::ProjectionUpdate update{
         .project = std::move(*project),
+        .missing_media = std::move(missing),
         .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
         .flags = {.has_path = true,
                   .project_name = info.completeBaseName().toStdString(),

@@ -38,4 +38,13 @@ std::string canvas_size_readout(double width, double height) {
     return fmt::format("Canvas size \u00B7 {} \u00D7 {}", whole(width), whole(height));
 }
 
+std::string clip_count_text(int clips) { return clips == 1 ? std::string("1 clip") : fmt::format("{} clips", clips); }
+
+std::string confirm_delete_sentence(std::string_view name, int clips) {
+    return fmt::format(
+        "\u201C{}\u201D is used by {} on the timeline. Removing it from the library deletes {} too. You can undo "
+        "this.",
+        name, clip_count_text(clips), clips == 1 ? "that clip" : "those clips");
+}
+
 }  // namespace morvane::ui::geometry

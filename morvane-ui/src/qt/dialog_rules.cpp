@@ -53,4 +53,12 @@ QString DialogRules::canvas_readout(double width, double height) const {
     return QString::fromStdString(geometry::canvas_size_readout(width, height));
 }
 
+QString DialogRules::clip_count_text(int clips) const {
+    return QString::fromStdString(geometry::clip_count_text(clips));
+}
+
+QString DialogRules::confirm_delete_sentence(const QString& name, int clips) const {
+    return QString::fromStdString(geometry::confirm_delete_sentence(name.toStdString(), clips));
+}
+
 }  // namespace morvane::ui::qt

@@ -310,6 +310,16 @@ std::expected<void, std::string> apply_commands(engine::Engine& engine, const Wo
     });
 }
 
+projection::MissingMedia missing_media_of(const models::Project& project) {
+    projection::MissingMedia missing;
+    for (const auto& [id, media] : project.media_pool) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(media.path, ec);
+        if (ec || !std::filesystem::exists(status)) missing.insert(id);
+    }
+    return missing;
+}
+
 void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
     const models::Project& project = project_of(engine);
     if (sinks.audio) sinks.audio->publish_snapshot(project);
@@ -323,12 +333,7 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         }
     }
 
-    projection::MissingMedia missing;
-    for (const auto& [id, media] : project.media_pool) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(media.path, ec);
-        if (ec || !std::filesystem::exists(status)) missing.insert(id);
-    }
+    projection::MissingMedia missing = missing_media_of(project);
 
     const auto [width, height] = engine::composite::composite_canvas_size(project);
     const auto& path = project_path_of(engine);

@@ -1,4 +1,4 @@
-// The numbers of the export and canvas dialogs.
+// The numbers and texts of the export, canvas and confirm-delete dialogs.
 
 #include "morvane/ui/geometry/dialogs.hpp"
 
@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace morvane::ui::geometry {
 namespace {
@@ -75,6 +76,31 @@ TEST(BackgroundSwatches, ThreeRowsOfEightDistinctColours) {
         for (std::size_t j = i + 1; j < kBackgroundSwatches.size(); ++j) {
             EXPECT_NE(kBackgroundSwatches[i], kBackgroundSwatches[j]) << i << " " << j;
         }
+    }
+}
+
+TEST(ConfirmDelete, CountsTheClipsAndMatchesTheWordsToTheCount) {
+    struct Case {
+        int clips;
+        const char* count;
+        const char* which;
+    };
+    const Case cases[] = {
+        {1, "1 clip", "that clip"},    {2, "2 clips", "those clips"},       {3, "3 clips", "those clips"},
+        {0, "0 clips", "those clips"}, {1000, "1000 clips", "those clips"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clip_count_text(c.clips), c.count);
+        EXPECT_EQ(confirm_delete_sentence("beach.mp4", c.clips),
+                  std::string("\u201Cbeach.mp4\u201D is used by ") + c.count +
+                      " on the timeline. Removing it from the library deletes " + c.which + " too. You can undo this.");
+    }
+}
+
+TEST(ConfirmDelete, KeepsTheNameAsGiven) {
+    for (const char* name : {"my \"best\" take.mov", "  spaced  name  ", "", "<b>bold</b> & {}.mp4"}) {
+        const std::string sentence = confirm_delete_sentence(name, 2);
+        EXPECT_EQ(sentence.substr(0, sentence.find("\u201D is used by")), std::string("\u201C") + name);
     }
 }
 

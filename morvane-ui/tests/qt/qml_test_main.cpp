@@ -10,6 +10,7 @@
 #include <QtQuickTest>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "morvane/ui/geometry/drag_snap.hpp"
 #include "morvane/ui/geometry/preview_view.hpp"
@@ -59,6 +60,12 @@ public:
                 record(QStringLiteral("commit(%1,%2,%3,%4)").arg(clip).arg(px).arg(py).arg(tick));
             });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
+        g.editor_store->on_on_media_deleted([record](const QString& id, bool with_clips) {
+            record(QStringLiteral("media_deleted(%1,%2)").arg(id, with_clips ? "with clips" : "alone"));
+        });
+        g.editor_store->on_on_relink_folder_requested([record] { record(QStringLiteral("relink_folder")); });
+        g.editor_store->on_on_relink_media_requested(
+            [record](const QString& id) { record(QStringLiteral("relink_media(%1)").arg(id)); });
         g.export_backend->on_start([record](const QString& path, int height, int fps, int quality) {
             record(QStringLiteral("export.start(%1,%2,%3,%4)").arg(path).arg(height).arg(fps).arg(quality));
         });
@@ -360,6 +367,28 @@ public:
         QImage image(width, height, QImage::Format_RGBA8888);
         image.fill(color);
         qt::globals_of(*engine_).preview_store->set_frame(image);
+    }
+
+    // Publishes a project whose media pool holds these items, each given as
+    // [name, path, missing] and numbered from 1, with the missing count, as
+    // the worker's projection would.
+    Q_INVOKABLE void publish_media(const QVariantList& items) {
+        morvane::ui::Project project;
+        int missing = 0;
+        for (const QVariant& item : items) {
+            const QVariantList fields = item.toList();
+            morvane::ui::Media media;
+            media.id = std::to_string(project.media.size() + 1);
+            media.name = fields.value(0).toString().toStdString();
+            media.path = fields.value(1).toString().toStdString();
+            media.missing = fields.value(2).toBool();
+            missing += media.missing ? 1 : 0;
+            project.library.push_back(media);
+            project.media.push_back(std::move(media));
+        }
+        const qt::Globals g = qt::globals_of(*engine_);
+        g.editor_store->set_project(qt::ProjectRow(std::move(project)));
+        g.editor_store->set_missing_media_count(missing);
     }
 
     // The empty project the program starts with.

@@ -67,6 +67,15 @@ shots=(
   "library_graphite --theme 0 --size 1600x1000 --screen editor"
   "library_ember --theme 1 --size 1600x1000 --screen editor"
   "library_dark_blue --theme 2 --size 1600x1000 --screen editor"
+  "relink_graphite --theme 0 --size 800x560 --screen relink"
+  "relink_ember --theme 1 --size 800x560 --screen relink"
+  "relink_dark_blue --theme 2 --size 800x560 --screen relink"
+  "confirm_delete_graphite --theme 0 --size 800x560 --screen confirm_delete"
+  "confirm_delete_ember --theme 1 --size 800x560 --screen confirm_delete"
+  "confirm_delete_dark_blue --theme 2 --size 800x560 --screen confirm_delete"
+  "message_graphite --theme 0 --size 800x560 --screen message"
+  "message_ember --theme 1 --size 800x560 --screen message"
+  "message_dark_blue --theme 2 --size 800x560 --screen message"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -91,6 +100,8 @@ for shot in "${shots[@]}"; do
     timeline_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
     # The library shots open a project with six media files.
     library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
+    # A project whose three media files are nowhere on this machine.
+    relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

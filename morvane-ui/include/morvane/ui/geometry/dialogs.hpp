@@ -1,13 +1,14 @@
 #pragma once
 // The numbers behind the export and canvas dialogs: which phase the export
 // job is in, how its progress is drawn and captioned, which value each
-// choice of the export form stands for, the canvas size read-out and the
-// background palette.
+// choice of the export form stands for, the canvas size read-out, the
+// background palette and the confirm-delete question.
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace morvane::ui::geometry {
 
@@ -38,6 +39,13 @@ inline constexpr std::uint32_t kExportFailureColour = 0xFF6B6B;
 
 // "Canvas size · 1920 × 1080", each side rounded to a whole pixel.
 std::string canvas_size_readout(double width, double height);
+
+// How many clips a media item that is about to be removed takes with it:
+// "1 clip", else "N clips" (0 and negative counts included).
+std::string clip_count_text(int clips);
+// The confirm-delete question: the name in curly quotes exactly as given,
+// the count, and "that clip" or "those clips" to match it.
+std::string confirm_delete_sentence(std::string_view name, int clips);
 
 // The 24 canvas backgrounds the canvas dialog offers, three rows of eight,
 // as 0xRRGGBB (all opaque).

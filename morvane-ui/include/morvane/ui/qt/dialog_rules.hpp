@@ -1,7 +1,8 @@
 #pragma once
 // The export and canvas dialogs' numbers for QML: the job's phase, the
 // progress bar and caption, the values behind the export form's entries,
-// the status colour, the canvas size read-out and the background palette.
+// the status colour, the canvas size read-out, the background palette and
+// the confirm-delete question.
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
@@ -36,6 +37,8 @@ public:
     // The status line's colour: fixed red after a failure, else the accent.
     Q_INVOKABLE QColor status_color(bool failed, const QColor& accent) const;
     Q_INVOKABLE QString canvas_readout(double width, double height) const;
+    Q_INVOKABLE QString clip_count_text(int clips) const;
+    Q_INVOKABLE QString confirm_delete_sentence(const QString& name, int clips) const;
 
     // Three lists of eight opaque colours.
     QVariantList swatch_rows() const { return swatch_rows_; }

@@ -128,6 +128,9 @@ std::expected<void, std::string> apply_commands(engine::Engine& engine, const Wo
                                                 std::string_view operation,
                                                 std::vector<commands::EditCommand> commands);
 
+// The pool items whose file metadata cannot be read, for whatever reason.
+projection::MissingMedia missing_media_of(const models::Project& project);
+
 // Sends the project to the playback mixer, then the projection to the
 // interface.
 void publish_projection(engine::Engine& engine, const WorkerSinks& sinks);

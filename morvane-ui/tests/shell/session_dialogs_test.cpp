@@ -1,0 +1,203 @@
+// The relink and confirm-delete dialogs in the program's window, clicked with
+// the mouse, with the shell's handlers in front of the real edit and preview
+// worker: a project whose footage moved opens with the relink dialog, a
+// folder relink brings the picture back and closes it, and a confirmed
+// removal takes the media and its clip away as one undo step.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "morvane/support/test/files.hpp"
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/worker.hpp"
+#include "shell_test_support.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace morvane::ui::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = preview_worker::msg;
+
+// Searches the visual tree: what loaders create is not always a QObject child.
+QQuickItem* find_item(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The middle of the frame is clearly red.
+bool red_in_the_middle(const QImage& frame) {
+    if (frame.isNull()) return false;
+    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+class SessionDialogsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        ASSERT_TRUE(files.isValid());
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+
+        engine::EngineConfig config;
+        config.cache_dir = dir() / "cache";
+        preview_worker::WorkerSinks sinks{
+            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
+        auto spawned = preview_worker::PreviewWorker::spawn(
+            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
+        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
+        worker.emplace(std::move(*spawned));
+
+        services = std::make_unique<ShellServices>(ShellServices{
+            .worker = worker->handle(),
+            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .dialogs = dialogs});
+        install_editing_handlers(globals, *services);
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+        // One second of red footage as the only clip of a saved project.
+        fs::create_directories(dir() / "footage");
+        const std::string made = support::test::command_output(
+            "ffmpeg -v error -f lavfi -i color=c=red:s=320x240:r=30:d=1 -c:v libx264 -pix_fmt yuv420p '" +
+            (dir() / "footage" / "red.mp4").string() + "' && echo made");
+        ASSERT_EQ(made, "made\n");
+        worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
+        ASSERT_TRUE(wait_for([&] { return globals.editor_store->project().row().sequence.tracks.size() == 3; }));
+        worker->handle().send(msg::Import{dir() / "footage" / "red.mp4"});
+        ASSERT_TRUE(wait_for([&] { return globals.editor_store->project().row().media.size() == 1; }));
+        media_id = globals.editor_store->project().row().media.front().id;
+        worker->handle().send(msg::AddClip{media_id, "11", 0, 0, false});
+        ASSERT_TRUE(wait_for([&] { return clip_count() == 1; }));
+        worker->handle().send(msg::SaveProject{dir() / "moved.morvane"});
+        ASSERT_TRUE(wait_for([&] { return globals.editor_store->has_path(); }));
+        ASSERT_FALSE(globals.app_state->relink_dialog_open());
+    }
+
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        services.reset();
+        if (worker) worker->shutdown();
+    }
+
+    static bool wait_for(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
+
+    std::size_t clip_count() const {
+        std::size_t count = 0;
+        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
+        return count;
+    }
+
+    fs::path dir() const { return fs::path(files.path().toStdString()); }
+
+    QQuickItem* dialog(const char* loader_name) const {
+        QQuickItem* loader = find_item(window->contentItem(), loader_name);
+        return loader == nullptr ? nullptr : qvariant_cast<QQuickItem*>(loader->property("item"));
+    }
+    void click(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    QTemporaryDir files;
+    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::optional<preview_worker::PreviewWorker> worker;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
+        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::unique_ptr<ShellServices> services;
+    std::unique_ptr<QQuickWindow> window;
+    std::string media_id;
+};
+
+TEST_F(SessionDialogsEndToEnd, OpeningAProjectWhoseFootageMovedAndRelinkingTheFolderBringsThePictureBack) {
+    worker->handle().send(msg::RenderFrame{0});
+    ASSERT_TRUE(wait_for([&] { return red_in_the_middle(globals.preview_store->frame()); }));
+    fs::rename(dir() / "footage", dir() / "elsewhere");
+    const int epoch = globals.editor_store->session_epoch();
+    globals.preview_store->set_frame(QImage());
+    worker->handle().send(msg::OpenProject{dir() / "moved.morvane"});
+    ASSERT_TRUE(wait_for([&] { return globals.editor_store->session_epoch() != epoch; }));
+
+    EXPECT_EQ(globals.editor_store->missing_media_count(), 1);
+    EXPECT_TRUE(globals.app_state->relink_dialog_open());
+    ASSERT_NE(dialog("relink_dialog"), nullptr);
+    // Whatever the worker shows for missing footage, it is not the picture.
+    QTest::qWait(200);
+    EXPECT_FALSE(red_in_the_middle(globals.preview_store->frame()));
+
+    // A folder without the file: the message shows above the relink dialog.
+    fs::create_directories(dir() / "empty");
+    click(find_item(dialog("relink_dialog"), "locate_folder_button"));
+    ASSERT_EQ(dialogs->open_panels(), 1u);
+    EXPECT_EQ(dialogs->requests.back().kind, "folder");
+    dialogs->answer(dir() / "empty");
+    ASSERT_TRUE(wait_for([&] { return !globals.editor_store->session_error().isEmpty(); }));
+    EXPECT_EQ(globals.editor_store->session_error().toStdString(),
+              "No missing media files were found in " + (dir() / "empty").string() +
+                  ". Pick individual files or choose a folder that contains them.");
+    ASSERT_NE(dialog("message_dialog"), nullptr);
+    click(find_item(dialog("message_dialog"), "ok_button"));
+    EXPECT_TRUE(globals.editor_store->session_error().isEmpty());
+    EXPECT_TRUE(globals.app_state->relink_dialog_open());
+
+    click(find_item(dialog("relink_dialog"), "locate_folder_button"));
+    dialogs->answer(dir() / "elsewhere");
+    ASSERT_TRUE(wait_for([&] { return red_in_the_middle(globals.preview_store->frame()); }));
+    ASSERT_TRUE(wait_for([&] { return !globals.app_state->relink_dialog_open(); }));
+    EXPECT_EQ(globals.editor_store->missing_media_count(), 0);
+    EXPECT_EQ(dialog("relink_dialog"), nullptr);
+    const auto media = globals.editor_store->project().row().media;
+    ASSERT_EQ(media.size(), 1u);
+    EXPECT_FALSE(media.front().missing);
+    EXPECT_EQ(media.front().path, (dir() / "elsewhere" / "red.mp4").string());
+}
+
+TEST_F(SessionDialogsEndToEnd, DeleteAnywayRemovesTheMediaWithItsClipAndOneUndoBringsBothBack) {
+    globals.app_state->set_confirm_delete_id(QString::fromStdString(media_id));
+    globals.app_state->set_confirm_delete_name(QStringLiteral("red.mp4"));
+    globals.app_state->set_confirm_delete_count(1);
+    globals.app_state->set_confirm_delete_open(true);
+    ASSERT_NE(dialog("confirm_delete_dialog"), nullptr);
+    click(find_item(dialog("confirm_delete_dialog"), "delete_button"));
+    EXPECT_FALSE(globals.app_state->confirm_delete_open());
+    ASSERT_TRUE(wait_for([&] { return globals.editor_store->project().row().media.empty(); }));
+    EXPECT_EQ(clip_count(), 0u);
+
+    globals.editor_store->on_undo();
+    ASSERT_TRUE(wait_for([&] { return globals.editor_store->project().row().media.size() == 1; }));
+    EXPECT_EQ(clip_count(), 1u);
+    EXPECT_EQ(globals.editor_store->project().row().media.front().id, media_id);
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -55,6 +55,7 @@ shots=(
   "timeline_graphite --theme 0 --size 1600x1000 --screen editor_no_agent"
   "timeline_ember --theme 1 --size 1600x1000 --screen editor_no_agent"
   "timeline_dark_blue --theme 2 --size 1600x1000 --screen editor_no_agent"
+  "clips_dark_blue --theme 2 --size 1600x1000 --screen editor_clips"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -76,7 +77,7 @@ for shot in "${shots[@]}"; do
   case $name in
     launch_*) fixture=() ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
-    timeline_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    timeline_* | clips_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

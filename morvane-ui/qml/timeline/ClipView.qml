@@ -1,8 +1,13 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Morvane
 
 // One clip in its lane: the body placed from the clip's start and length at
-// the current zoom, in the track's colour, with the clip's name.
+// the current zoom, in the track's colour. A press on the body selects the
+// clip and starts a move; a press near either end starts a trim of that
+// edge. The clip view only writes the gesture into TimelineViewState; the
+// timeline panel resolves where it lands and sends the edit.
 Rectangle {
     id: clip_view
 
@@ -10,31 +15,467 @@ Rectangle {
     property string track_id: ""
     property int track_kind: 0
     property color track_color: "transparent"
-    property bool track_enabled: false
+    property bool track_enabled: true
     property bool track_locked: false
     property int track_index: 0
     property real clip_height: look.clip_height
     property real px_per_tick: TimelineStore.zoom
 
     readonly property theme look: AppStore.theme
-    readonly property bool wide_enough: clip_view.width > 40
+    readonly property int start_ticks: clip_view.clip_row.timeline.start.value
+    readonly property int duration_ticks: clip_view.clip_row.timeline.duration.value
+    readonly property bool wide_enough: ClipRules.shows_label_strip(clip_view.width)
+    readonly property bool selected: SelectionBackend.contains(TimelineStore.selection_ids, clip_view.clip_row.id)
+    readonly property bool dragging: TimelineViewState.drag_track_id === clip_view.track_id
+                                     && TimelineViewState.drag_clip_id === clip_view.clip_row.id
+    readonly property bool trimming: TimelineViewState.trim_track_id === clip_view.track_id
+                                     && TimelineViewState.trim_clip_id === clip_view.clip_row.id
+    readonly property bool in_group_gesture: clip_view.selected
+                                             && ((TimelineViewState.drag_group_active
+                                                  && TimelineViewState.drag_clip_id !== "")
+                                                 || TimelineViewState.trim_clip_id !== "")
+    readonly property bool dimmed: clip_view.dragging || clip_view.trimming || clip_view.in_group_gesture
+                                   || !clip_view.track_enabled
+    // 0 none, 1 muted, 2 changed gain, 3 fades at unity gain, 4 keyframed volume.
+    readonly property int audio_badge: ClipRules.audio_badge(clip_view.clip_row.has_volume_keyframes,
+                                                             clip_view.clip_row.volume, clip_view.clip_row.fade_in,
+                                                             clip_view.clip_row.fade_out)
+    readonly property bool volume_animated: clip_view.audio_badge === 4
+    readonly property bool fades_at_unity_gain: clip_view.audio_badge === 3
+    readonly property bool gain_changed: clip_view.audio_badge === 2
+    readonly property bool gain_muted: clip_view.audio_badge === 1
+    readonly property real handle_width: ClipRules.trim_handle_width(clip_view.width)
+    readonly property real right_handle_x: clip_view.width - clip_view.handle_width
+    property real handle_press_x: 0
 
-    x: clip_view.clip_row.timeline.start.value * clip_view.px_per_tick
-    width: clip_view.clip_row.timeline.duration.value * clip_view.px_per_tick
-    height: clip_view.clip_height
-    color: clip_view.track_color
+    readonly property alias body_area: body_area
+    readonly property alias left_handle: left_handle
+    readonly property alias right_handle: right_handle
+    readonly property alias label_strip: label_strip
+    readonly property alias left_grip: left_grip
+    readonly property alias right_grip: right_grip
+    readonly property alias selection_outline: selection_outline
+
+    // The colour with its alpha replaced, as the dimmed and translucent
+    // decorations draw it.
+    function with_alpha(c: color, alpha: real): color {
+        return Qt.rgba(c.r, c.g, c.b, alpha);
+    }
+
+    // A left press on the body: selects (or with Shift toggles) the clip and,
+    // unless toggling, starts moving it from the press.
+    function press_body(item: Item, px: real, py: real, modifiers: int) {
+        AppState.focus_request = AppState.focus_request + 1;
+        const seq = EditorStore.project.sequence;
+        if (modifiers & Qt.ShiftModifier) {
+            TimelineStore.apply_selection(SelectionBackend.toggle_clip(seq, TimelineStore.selection_ids,
+                                                                       clip_view.track_id, clip_view.clip_row.id,
+                                                                       TimelineStore.linkage));
+            return;
+        }
+        if (clip_view.selected && TimelineStore.selection_ids.length > 1) {
+            TimelineStore.primary_track_id = clip_view.track_id;
+            TimelineStore.primary_clip_id = clip_view.clip_row.id;
+        } else {
+            TimelineStore.apply_selection(SelectionBackend.select_clip(seq, clip_view.track_id, clip_view.clip_row.id,
+                                                                       TimelineStore.linkage));
+        }
+        const s = TimelineViewState;
+        s.drag_group_active = TimelineStore.selection_ids.length > 1;
+        s.drag_track_id = clip_view.track_id;
+        s.drag_clip_id = clip_view.clip_row.id;
+        s.drag_track_index = clip_view.track_index;
+        s.drag_start_tick = clip_view.start_ticks;
+        s.drag_duration_ticks = clip_view.duration_ticks;
+        s.drag_color = clip_view.track_color;
+        s.drag_label = clip_view.clip_row.name;
+        s.drag_dx = 0;
+        s.drag_dy = 0;
+        clip_view.track_pointer(item, px, py);
+    }
+
+    // Starts a trim of the left (start) or right (end) edge; a trim always
+    // narrows the selection to this clip and its linked clips.
+    function begin_trim(is_left: bool) {
+        AppState.focus_request = AppState.focus_request + 1;
+        TimelineStore.apply_selection(SelectionBackend.select_clip(EditorStore.project.sequence, clip_view.track_id,
+                                                                   clip_view.clip_row.id, TimelineStore.linkage));
+        const s = TimelineViewState;
+        s.trim_track_id = clip_view.track_id;
+        s.trim_clip_id = clip_view.clip_row.id;
+        s.trim_left_edge = is_left;
+        s.trim_track_index = clip_view.track_index;
+        s.trim_duration_ticks = clip_view.duration_ticks;
+        s.trim_color = clip_view.track_color;
+        s.trim_dx = 0;
+    }
+
+    function track_pointer(item: Item, px: real, py: real) {
+        const p = item.mapToItem(null, px, py);
+        TimelineViewState.pointer_window_x = p.x;
+        TimelineViewState.pointer_window_y = p.y;
+    }
+
+    x: clip_view.start_ticks * clip_view.px_per_tick
+    width: clip_view.duration_ticks * clip_view.px_per_tick
+    height: look.track_height - 5
+    color: clip_view.dimmed ? clip_view.with_alpha(clip_view.track_color, 0.35) : clip_view.track_color
     radius: clip_view.width < 4096 ? look.clip_radius : 0
     border.width: 0
+    border.color: "transparent"
     clip: true
 
-    MorvaneText {
-        visible: clip_view.wide_enough
-        x: clip_view.look.space_xs
-        y: clip_view.look.space_xs
-        width: Math.max(clip_view.width - 2 * clip_view.look.space_xs, 0)
-        text: clip_view.clip_row.name
-        text_style: clip_view.look.typography.caption
-        elide: Text.ElideRight
-        maximumLineCount: 1
+    MouseArea {
+        id: body_area
+
+        property real press_x: 0
+        property real press_y: 0
+
+        width: clip_view.width
+        height: clip_view.clip_height
+        enabled: !clip_view.track_locked
+        acceptedButtons: Qt.LeftButton
+        onPressed: mouse => {
+            body_area.press_x = mouse.x;
+            body_area.press_y = mouse.y;
+            clip_view.press_body(body_area, mouse.x, mouse.y, mouse.modifiers);
+        }
+        onPositionChanged: mouse => {
+            if (!clip_view.dragging)
+                return;
+            TimelineViewState.drag_dx = mouse.x - body_area.press_x;
+            TimelineViewState.drag_dy = mouse.y - body_area.press_y;
+            clip_view.track_pointer(body_area, mouse.x, mouse.y);
+        }
+        onReleased: {
+            if (clip_view.dragging)
+                TimelineViewState.drag_drop_requested = true;
+        }
+        // A lost grab drops the move without committing it.
+        onCanceled: {
+            if (clip_view.dragging)
+                TimelineViewState.reset_drag();
+        }
+    }
+
+    // The 14 px band along the top: the name on the left and, right-aligned,
+    // the audio, speed and duration badges. Each conditional decoration is a
+    // repeater of zero or one, so it is made when its condition turns true
+    // and destroyed when it turns false.
+    Repeater {
+        id: label_strip
+
+        model: clip_view.wide_enough ? 1 : 0
+
+        Rectangle {
+            id: strip
+
+            readonly property real content_opacity: clip_view.dimmed ? 0.35 : 1.0
+            readonly property alias name_text: name_text
+            readonly property alias badge_row: badge_row
+
+            width: clip_view.width
+            height: 14
+            border.width: 0
+            color: Qt.rgba(0, 0, 0, (clip_view.dimmed ? 0x20 : 0x59) / 255)
+
+            TextMetrics {
+                id: name_metrics
+
+                font: name_text.font
+                text: clip_view.clip_row.name
+            }
+            Item {
+                x: 4
+                width: name_text.width
+                height: 14
+                opacity: strip.content_opacity
+
+                MorvaneText {
+                    id: name_text
+
+                    width: ClipRules.label_name_width(name_metrics.advanceWidth, clip_view.width)
+                    height: 14
+                    text: clip_view.clip_row.name
+                    font.pixelSize: 9
+                    color: clip_view.look.text_primary
+                    horizontalAlignment: Text.AlignLeft
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
+                }
+            }
+            Row {
+                id: badge_row
+
+                x: strip.width - badge_row.width - 4
+                y: 2
+                height: 10
+                spacing: 4
+
+                Repeater {
+                    model: (clip_view.gain_muted && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+
+                    IconBadge {
+                        objectName: "muted_badge"
+                        icon: 1
+                        dimmed: clip_view.dimmed
+                    }
+                }
+                Repeater {
+                    model: (clip_view.gain_changed && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+
+                    TextBadge {
+                        objectName: "gain_badge"
+                        label: ClipRules.gain_badge_text(clip_view.clip_row.volume)
+                        dimmed: clip_view.dimmed
+                    }
+                }
+                Repeater {
+                    model: (clip_view.fades_at_unity_gain && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+
+                    IconBadge {
+                        objectName: "fade_badge"
+                        icon: 2
+                        dimmed: clip_view.dimmed
+                    }
+                }
+                Repeater {
+                    model: (clip_view.volume_animated && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+
+                    IconBadge {
+                        objectName: "volume_keyframe_badge"
+                        icon: 3
+                        dimmed: clip_view.dimmed
+                    }
+                }
+                Repeater {
+                    model: clip_view.clip_row.speed_label !== "" && ClipRules.shows_badges(clip_view.width)
+                           ? 1 : 0
+
+                    TextBadge {
+                        objectName: "speed_badge"
+                        label: clip_view.clip_row.speed_label
+                        dimmed: clip_view.dimmed
+                    }
+                }
+                Repeater {
+                    model: ClipRules.shows_duration(clip_view.width) ? 1 : 0
+
+                    Item {
+                        objectName: "duration_label"
+                        width: duration_text.implicitWidth
+                        height: 10
+                        opacity: strip.content_opacity
+
+                        MorvaneText {
+                            id: duration_text
+
+                            width: duration_text.implicitWidth
+                            height: 10
+                            text: clip_view.clip_row.duration_label
+                            font.pixelSize: 9
+                            color: clip_view.with_alpha(clip_view.look.text_primary, 0xBF / 255)
+                            horizontalAlignment: Text.AlignLeft
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Each trim handle starts a trim of its edge when it becomes pressed and
+    // asks for the commit when it is released.
+    function handle_pressed_changed(handle: MouseArea, is_left: bool) {
+        if (handle.pressed) {
+            clip_view.handle_press_x = handle.mouseX;
+            clip_view.begin_trim(is_left);
+            clip_view.track_pointer(handle, handle.mouseX, handle.mouseY);
+        } else if (clip_view.trimming) {
+            TimelineViewState.trim_drop_requested = true;
+        }
+    }
+    function handle_moved(handle: MouseArea, px: real, py: real) {
+        if (!handle.pressed || !clip_view.trimming)
+            return;
+        TimelineViewState.trim_dx = px - clip_view.handle_press_x;
+        clip_view.track_pointer(handle, px, py);
+    }
+    // Emitted before the pressed state falls: the trim is dropped, so the
+    // release that follows commits nothing.
+    function handle_canceled() {
+        if (clip_view.trimming)
+            TimelineViewState.reset_trim();
+    }
+
+    MouseArea {
+        id: left_handle
+
+        width: clip_view.handle_width
+        height: clip_view.clip_height
+        enabled: !clip_view.track_locked
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        cursorShape: Qt.SizeHorCursor
+        onPressedChanged: clip_view.handle_pressed_changed(left_handle, true)
+        onPositionChanged: mouse => clip_view.handle_moved(left_handle, mouse.x, mouse.y)
+        onCanceled: clip_view.handle_canceled()
+    }
+    MouseArea {
+        id: right_handle
+
+        x: clip_view.right_handle_x
+        width: clip_view.handle_width
+        height: clip_view.clip_height
+        enabled: !clip_view.track_locked
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        cursorShape: Qt.SizeHorCursor
+        onPressedChanged: clip_view.handle_pressed_changed(right_handle, false)
+        onPositionChanged: mouse => clip_view.handle_moved(right_handle, mouse.x, mouse.y)
+        onCanceled: clip_view.handle_canceled()
+    }
+
+    component EdgeGrip: Rectangle {
+        property real body_height: 0
+
+        y: (body_height - body_height * 0.5) / 2
+        width: 2
+        height: body_height * 0.5
+        radius: 1
+        border.width: 0
+        color: AppStore.theme.text_primary
+    }
+
+    Repeater {
+        id: left_grip
+
+        model: clip_view.selected || left_handle.containsMouse ? 1 : 0
+
+        EdgeGrip {
+            x: 2
+            body_height: clip_view.clip_height
+        }
+    }
+    Repeater {
+        id: right_grip
+
+        model: clip_view.selected || right_handle.containsMouse ? 1 : 0
+
+        EdgeGrip {
+            x: clip_view.width - 4
+            body_height: clip_view.clip_height
+        }
+    }
+    Repeater {
+        id: selection_outline
+
+        model: clip_view.selected ? 1 : 0
+
+        Rectangle {
+            width: clip_view.width
+            height: clip_view.clip_height
+            color: "transparent"
+            radius: clip_view.look.clip_radius
+            border.width: 1
+            border.color: clip_view.dimmed ? clip_view.with_alpha(clip_view.look.text_primary, 0x59 / 255)
+                                           : clip_view.look.text_primary
+        }
+    }
+
+    component BadgeBody: Rectangle {
+        property bool dimmed: false
+
+        height: 10
+        radius: 2
+        border.width: 0
+        color: Qt.rgba(AppStore.theme.accent.r, AppStore.theme.accent.g, AppStore.theme.accent.b,
+                       (dimmed ? 0x33 : 0x54) / 255)
+    }
+
+    component TextBadge: BadgeBody {
+        id: text_badge
+
+        property string label: ""
+
+        width: badge_text.implicitWidth + 6
+
+        Item {
+            x: (text_badge.width - badge_text.implicitWidth) / 2
+            y: (10 - badge_text.implicitHeight) / 2
+            width: badge_text.implicitWidth
+            height: badge_text.implicitHeight
+            opacity: text_badge.dimmed ? 0.35 : 1.0
+
+            MorvaneText {
+                id: badge_text
+
+                text: text_badge.label
+                font.pixelSize: 8
+                font.weight: Font.Bold
+                color: AppStore.theme.text_primary
+            }
+        }
+    }
+
+    // 1 muted speaker, 2 fade, 3 keyframed volume; drawn in a 10 x 10 box.
+    component IconBadge: BadgeBody {
+        id: icon_badge
+
+        property int icon: 0
+
+        width: 14
+
+        Canvas {
+            id: icon_canvas
+
+            readonly property color ink: AppStore.theme.text_primary
+
+            x: icon_badge.icon === 3 ? 2 : 2.5
+            y: 0.5
+            width: icon_badge.icon === 3 ? 10 : 9
+            height: 9
+            opacity: icon_badge.dimmed ? 0.35 : 1.0
+            onInkChanged: icon_canvas.requestPaint()
+            onPaint: {
+                const g = icon_canvas.getContext("2d");
+                g.reset();
+                g.scale(icon_canvas.width / 10, icon_canvas.height / 10);
+                g.fillStyle = icon_canvas.ink;
+                g.strokeStyle = icon_canvas.ink;
+                g.lineWidth = 10 / icon_canvas.width;
+                g.beginPath();
+                if (icon_badge.icon === 1) {
+                    g.moveTo(0.8, 3.4);
+                    g.lineTo(3, 3.4);
+                    g.lineTo(5.8, 1);
+                    g.lineTo(5.8, 9);
+                    g.lineTo(3, 6.6);
+                    g.lineTo(0.8, 6.6);
+                    g.closePath();
+                    g.fill();
+                    g.stroke();
+                    g.beginPath();
+                    g.moveTo(7, 3.6);
+                    g.lineTo(9.4, 6.4);
+                    g.moveTo(9.4, 3.6);
+                    g.lineTo(7, 6.4);
+                    g.stroke();
+                } else if (icon_badge.icon === 2) {
+                    g.moveTo(1, 9);
+                    g.lineTo(9, 9);
+                    g.lineTo(9, 1);
+                    g.closePath();
+                    g.fill();
+                } else {
+                    g.moveTo(0.6, 3);
+                    g.lineTo(3.4, 3);
+                    g.lineTo(6.6, 7.5);
+                    g.lineTo(9.4, 7.5);
+                    g.stroke();
+                }
+            }
+        }
     }
 }

@@ -40,13 +40,14 @@ Item {
     readonly property bool trimming: TimelineViewState.trim_clip_id !== ""
     readonly property real lanes_window_x: panel.window_pos.x + panel.lanes_x
     readonly property real lanes_window_y: panel.window_pos.y + look.header_height + 30
-    readonly property bool library_drag_over: AppState.library_drag_active
-                                              && EditorRules.point_in_rect(AppState.drag_pointer_x,
-                                                                           AppState.drag_pointer_y,
-                                                                           panel.lanes_window_x,
-                                                                           panel.lanes_window_y,
-                                                                           panel.lanes_viewport_width,
-                                                                           panel.lanes_viewport_height)
+    readonly property bool library_dragging: AppState.library_drag_active
+    // The library pointer over the whole column, not only the lanes: a drop
+    // over the ruler or the heads still lands on the timeline.
+    readonly property bool library_pointer_inside: EditorRules.point_in_rect(AppState.drag_pointer_x,
+                                                                             AppState.drag_pointer_y,
+                                                                             panel.window_pos.x, panel.window_pos.y,
+                                                                             panel.width, panel.height)
+    readonly property bool library_drag_over: panel.library_dragging && panel.library_pointer_inside
     readonly property bool autoscroll_armed: panel.clip_dragging || panel.trimming || panel.library_drag_over
     readonly property bool autoscroll_vertical: panel.clip_dragging || panel.library_drag_over
     readonly property real autoscroll_pointer_x: panel.library_drag_over ? AppState.drag_pointer_x
@@ -66,6 +67,57 @@ Item {
                                                    || Math.abs(panel.autoscroll_dy) >= 0.000001)
 
     readonly property alias toolbar: toolbar
+    // Gestures. The clip views write a move or trim into TimelineViewState;
+    // the column resolves it live as the pointer moves, and commits the last
+    // resolution once, as one edit, when the clip view asks for the drop.
+    readonly property bool group_dragging: panel.clip_dragging && TimelineViewState.drag_group_active
+    readonly property bool single_dragging: panel.clip_dragging && !TimelineViewState.drag_group_active
+    readonly property int drag_ticks: ClipRules.travel_ticks(TimelineViewState.drag_dx, TimelineStore.zoom)
+    readonly property int trim_ticks: ClipRules.travel_ticks(TimelineViewState.trim_dx, TimelineStore.zoom)
+    readonly property int snap_ticks: EditorRules.snap_distance(TimelineStore.zoom, TimelineStore.snapping)
+    readonly property int drag_target_row: EditorRules.drag_target_row(TimelineViewState.drag_track_index,
+                                                                       TimelineViewState.drag_dy, panel.row_pitch,
+                                                                       panel.look.track_height)
+    readonly property int drop_tick: ClipRules.drop_tick(AppState.drag_pointer_x, panel.lanes_window_x,
+                                                         TimelineViewState.scroll_x, TimelineStore.zoom)
+    readonly property int drop_row: ClipRules.drop_row(AppState.drag_pointer_y, panel.lanes_window_y,
+                                                       TimelineViewState.scroll_y, panel.row_pitch)
+    readonly property clip_drag_resolution clip_drag: DragBackend.resolve_clip_drag(panel.sequence,
+                                                                                    TimelineViewState.drag_track_id,
+                                                                                    TimelineViewState.drag_clip_id,
+                                                                                    panel.drag_ticks,
+                                                                                    panel.drag_target_row,
+                                                                                    TimelineStore.playhead,
+                                                                                    panel.snap_ticks,
+                                                                                    TimelineStore.magnet)
+    readonly property group_drag_resolution group_drag: DragBackend.resolve_group_drag(panel.sequence,
+                                                                                       TimelineStore.selection_ids,
+                                                                                       TimelineViewState.drag_track_id,
+                                                                                       TimelineViewState.drag_clip_id,
+                                                                                       panel.drag_ticks,
+                                                                                       panel.drag_target_row,
+                                                                                       TimelineStore.playhead,
+                                                                                       panel.snap_ticks)
+    readonly property clip_trim_resolution clip_trim: DragBackend.resolve_clip_trim(panel.sequence,
+                                                                                    TimelineViewState.trim_track_id,
+                                                                                    TimelineViewState.trim_clip_id,
+                                                                                    TimelineViewState.trim_left_edge,
+                                                                                    panel.trim_ticks,
+                                                                                    TimelineStore.playhead,
+                                                                                    panel.snap_ticks,
+                                                                                    TimelineStore.linkage,
+                                                                                    TimelineStore.magnet)
+    readonly property library_drop_resolution library_drop: DragBackend.resolve_library_drop(panel.sequence,
+                                                                                             AppState.drag_kind,
+                                                                                             AppState.drag_duration_ticks,
+                                                                                             panel.drop_tick,
+                                                                                             panel.drop_row,
+                                                                                             TimelineStore.playhead,
+                                                                                             panel.snap_ticks,
+                                                                                             TimelineStore.magnet)
+    // A press on empty lane space is held: a click or the start of a marquee.
+    property bool marquee_armed: false
+
     readonly property alias ruler: ruler
     readonly property alias heads: heads
     readonly property alias heads_content: heads_content
@@ -88,6 +140,100 @@ Item {
         }
         s.scroll_x = w.scroll_x;
         s.scroll_y = w.scroll_y;
+    }
+
+    // The move's drop: a valid landing that changes something becomes one
+    // edit; the gesture state goes back to idle either way.
+    function commit_drag() {
+        const s = TimelineViewState;
+        if (s.drag_group_active) {
+            const group = panel.group_drag;
+            if (group.valid && !group.unchanged)
+                EditorStore.on_group_moved(group.moves);
+        } else {
+            const single = panel.clip_drag;
+            if (single.valid && !single.unchanged)
+                EditorStore.on_clip_moved(s.drag_clip_id, single.track_id, single.new_start, single.track_index,
+                                          single.insert);
+        }
+        s.reset_drag();
+    }
+
+    function commit_trim() {
+        const trim = panel.clip_trim;
+        if (trim.valid && !trim.unchanged)
+            EditorStore.on_clip_trimmed(TimelineViewState.trim_clip_id, trim.new_start, trim.length);
+        TimelineViewState.reset_trim();
+    }
+
+    // A library item released over the column lands where the drop resolved;
+    // one released elsewhere adds nothing.
+    function commit_library_drop() {
+        const item = AppState.drag_item;
+        if (item === "")
+            return;
+        const drop = panel.library_drop;
+        if (ClipRules.is_generated_item(item))
+            EditorStore.on_generated_dropped(item, drop.track_id, drop.new_start, AppState.drag_duration_ticks,
+                                             drop.track_index);
+        else
+            EditorStore.on_clip_dropped(item, drop.track_id, drop.new_start, drop.track_index, drop.insert);
+    }
+
+    // Marquee on empty lane space; x and y are inside the lanes touch area.
+    function press_lanes(x: real, y: real) {
+        const s = TimelineViewState;
+        AppState.focus_request = AppState.focus_request + 1;
+        panel.marquee_armed = true;
+        s.marquee_anchor_x = x - s.scroll_x;
+        s.marquee_anchor_y = y - s.scroll_y;
+        s.marquee_current_x = s.marquee_anchor_x;
+        s.marquee_current_y = s.marquee_anchor_y;
+    }
+
+    function move_lanes(x: real, y: real) {
+        if (!panel.marquee_armed)
+            return;
+        const s = TimelineViewState;
+        s.marquee_current_x = x - s.scroll_x;
+        s.marquee_current_y = y - s.scroll_y;
+        if (!s.marquee_active && ClipRules.marquee_started(s.marquee_anchor_x, s.marquee_anchor_y,
+                                                           s.marquee_current_x, s.marquee_current_y))
+            s.marquee_active = true;
+        if (!s.marquee_active)
+            return;
+        const span = ClipRules.marquee_span(s.marquee_anchor_x, s.marquee_anchor_y, s.marquee_current_x,
+                                            s.marquee_current_y, TimelineStore.zoom, panel.row_pitch);
+        TimelineStore.apply_selection(SelectionBackend.resolve_marquee(panel.sequence, span.from_tick, span.to_tick,
+                                                                       span.top_row, span.bottom_row,
+                                                                       TimelineStore.linkage));
+    }
+
+    // A release that never became a marquee was a click on empty space.
+    function release_lanes(canceled: bool) {
+        if (!canceled && panel.marquee_armed && !TimelineViewState.marquee_active)
+            TimelineActions.clear_selection();
+        panel.marquee_armed = false;
+        TimelineViewState.marquee_active = false;
+    }
+
+    onLibrary_draggingChanged: {
+        if (!panel.library_dragging && panel.library_pointer_inside)
+            panel.commit_library_drop();
+    }
+    onLibrary_drag_overChanged: AppState.drag_over_target = panel.library_drag_over
+
+    Connections {
+        target: TimelineViewState
+
+        function onDrag_drop_requestedChanged() {
+            if (TimelineViewState.drag_drop_requested)
+                panel.commit_drag();
+        }
+        function onTrim_drop_requestedChanged() {
+            if (TimelineViewState.trim_drop_requested)
+                panel.commit_trim();
+        }
     }
 
     onMin_scroll_xChanged: TimelineViewState.scroll_x = TimelineRules.clamp_scroll(TimelineViewState.scroll_x,
@@ -183,7 +329,11 @@ Item {
 
                 width: lanes_box.width
                 height: lanes_box.height
-                acceptedButtons: Qt.NoButton
+                acceptedButtons: Qt.LeftButton
+                onPressed: mouse => panel.press_lanes(mouse.x, mouse.y)
+                onPositionChanged: mouse => panel.move_lanes(mouse.x, mouse.y)
+                onReleased: panel.release_lanes(false)
+                onCanceled: panel.release_lanes(true)
                 onWheel: wheel => {
                     panel.wheel_over_lanes(wheel.x, TimelineRules.wheel_pixels(wheel.pixelDelta.x, wheel.angleDelta.x),
                                            TimelineRules.wheel_pixels(wheel.pixelDelta.y, wheel.angleDelta.y),

@@ -5,6 +5,8 @@ import QtQuick
 // the marquee, the pointer and the scroll position. Only the interface reads
 // and writes it.
 QtObject {
+    id: view_state
+
     property real drag_dx: 0
     property real drag_dy: 0
     property bool drag_drop_requested: false
@@ -34,4 +36,22 @@ QtObject {
     property int trim_track_index: 0
     property string trim_track_id: ""
     property real viewport_width: 0
+
+    // Back to idle after a clip move ends, committed or not.
+    function reset_drag() {
+        view_state.drag_track_id = "";
+        view_state.drag_clip_id = "";
+        view_state.drag_group_active = false;
+        view_state.drag_dx = 0;
+        view_state.drag_dy = 0;
+        view_state.drag_drop_requested = false;
+    }
+
+    // Back to idle after a trim ends, committed or not.
+    function reset_trim() {
+        view_state.trim_track_id = "";
+        view_state.trim_clip_id = "";
+        view_state.trim_dx = 0;
+        view_state.trim_drop_requested = false;
+    }
 }

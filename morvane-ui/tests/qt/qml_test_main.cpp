@@ -15,7 +15,9 @@
 #include "morvane/ui/geometry/drag_snap.hpp"
 #include "morvane/ui/geometry/preview_view.hpp"
 #include "morvane/ui/geometry/ruler.hpp"
+#include "morvane/ui/geometry/selection.hpp"
 #include "morvane/ui/geometry/timecode.hpp"
+#include "morvane/ui/geometry/trim.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"
@@ -290,8 +292,129 @@ public:
             [this](const QString& marker) { calls_.push_back(QStringLiteral("marker_removed(%1)").arg(marker)); });
     }
 
+    // The clip gestures' questions answered by the interaction geometry, as
+    // the shell answers them, and the edits they send recorded.
+    Q_INVOKABLE void install_clip_gestures() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        const auto ids = [](const QStringList& list) {
+            std::vector<std::string> out;
+            for (const QString& id : list) out.push_back(id.toStdString());
+            return out;
+        };
+        const auto update = [](const morvane::ui::SelectionUpdate& u) {
+            QStringList list;
+            for (const std::string& id : u.ids) list.push_back(QString::fromStdString(id));
+            return qt::SelectionUpdate{list, QString::fromStdString(u.primary),
+                                       QString::fromStdString(u.primary_track)};
+        };
+        const auto linkage = [](bool on) { return on ? geo::Linkage::On : geo::Linkage::Off; };
+        const auto magnet = [](bool on) { return on ? geo::Magnet::On : geo::Magnet::Off; };
+        g.selection_backend->on_contains([ids](const QStringList& selection, const QString& clip) {
+            return geo::selection_contains(ids(selection), clip.toStdString());
+        });
+        g.selection_backend->on_select_clip(
+            [update, linkage](const qt::SequenceRow& seq, const QString& track, const QString& clip, bool link) {
+                return update(geo::select_clip(seq.row(), track.toStdString(), clip.toStdString(), linkage(link)));
+            });
+        g.selection_backend->on_toggle_clip([ids, update, linkage](const qt::SequenceRow& seq,
+                                                                   const QStringList& selection, const QString& track,
+                                                                   const QString& clip, bool link) {
+            return update(
+                geo::toggle_clip(seq.row(), ids(selection), track.toStdString(), clip.toStdString(), linkage(link)));
+        });
+        g.selection_backend->on_resolve_marquee(
+            [update, linkage](const qt::SequenceRow& seq, int from, int to, float top, float bottom, bool link) {
+                return update(geo::resolve_marquee(seq.row(), from, to, top, bottom, linkage(link)));
+            });
+        g.drag_backend->on_resolve_clip_drag([magnet](const qt::SequenceRow& seq, const QString& track,
+                                                      const QString& clip, int delta, int row, int playhead,
+                                                      int distance, bool on) {
+            const auto r = geo::resolve_clip_drag(seq.row(), track.toStdString(), clip.toStdString(), delta, row,
+                                                  playhead, distance, magnet(on));
+            qt::ClipDragResolution out;
+            out.track_id = QString::fromStdString(r.track_id);
+            out.new_start = r.new_start;
+            out.track_index = r.track_index;
+            out.insert = r.insert;
+            out.new_track = r.new_track;
+            out.unchanged = r.unchanged;
+            out.valid = r.valid;
+            return out;
+        });
+        g.drag_backend->on_resolve_group_drag([ids](const qt::SequenceRow& seq, const QStringList& selection,
+                                                    const QString& track, const QString& clip, int delta, int row,
+                                                    int playhead, int distance) {
+            const auto r = geo::resolve_group_drag(seq.row(), ids(selection), track.toStdString(), clip.toStdString(),
+                                                   delta, row, playhead, distance);
+            qt::GroupDragResolution out;
+            for (const auto& move : r.moves) {
+                out.moves.push_back(QVariant::fromValue(qt::ClipMove{
+                    QString::fromStdString(move.clip_id), QString::fromStdString(move.track_id), move.start}));
+            }
+            out.unchanged = r.unchanged;
+            out.valid = r.valid;
+            return out;
+        });
+        g.drag_backend->on_resolve_clip_trim([linkage, magnet](const qt::SequenceRow& seq, const QString& track,
+                                                               const QString& clip, bool start_edge, int delta,
+                                                               int playhead, int distance, bool link, bool on) {
+            const auto r = geo::resolve_clip_trim(seq.row(), track.toStdString(), clip.toStdString(),
+                                                  start_edge ? geo::TrimEdge::Start : geo::TrimEdge::End, delta,
+                                                  playhead, distance, linkage(link), magnet(on));
+            qt::ClipTrimResolution out;
+            out.new_start = r.new_start;
+            out.length = r.length;
+            out.unchanged = r.unchanged;
+            out.valid = r.valid;
+            return out;
+        });
+        g.drag_backend->on_resolve_library_drop([magnet](const qt::SequenceRow& seq, int kind, int duration, int start,
+                                                         int row, int playhead, int distance, bool on) {
+            const auto r = geo::resolve_library_drop(seq.row(), static_cast<morvane::ui::TrackKind>(kind), duration,
+                                                     start, row, playhead, distance, magnet(on));
+            qt::LibraryDropResolution out;
+            out.track_id = QString::fromStdString(r.track_id);
+            out.new_start = r.new_start;
+            out.track_index = r.track_index;
+            out.insert = r.insert;
+            return out;
+        });
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        g.editor_store->on_on_clip_moved(
+            [record](const QString& clip, const QString& track, int start, int row, bool insert) {
+                record(QStringLiteral("moved(%1,%2,%3,%4,%5)")
+                           .arg(clip, track)
+                           .arg(start)
+                           .arg(row)
+                           .arg(insert ? "insert" : "overwrite"));
+            });
+        g.editor_store->on_on_group_moved([record](const QList<qt::ClipMove>& moves) {
+            QStringList parts;
+            for (const qt::ClipMove& move : moves)
+                parts.push_back(QStringLiteral("%1:%2@%3").arg(move.clip_id, move.track_id).arg(move.start));
+            record(QStringLiteral("group(%1)").arg(parts.join(QLatin1Char(' '))));
+        });
+        g.editor_store->on_on_clip_trimmed([record](const QString& clip, int start, int duration) {
+            record(QStringLiteral("trimmed(%1,%2,%3)").arg(clip).arg(start).arg(duration));
+        });
+        g.editor_store->on_on_clip_dropped(
+            [record](const QString& media, const QString& track, int start, int row, bool insert) {
+                record(QStringLiteral("dropped(%1,%2,%3,%4,%5)")
+                           .arg(media, track)
+                           .arg(start)
+                           .arg(row)
+                           .arg(insert ? "insert" : "overwrite"));
+            });
+        g.editor_store->on_on_generated_dropped(
+            [record](const QString& key, const QString& track, int start, int duration, int row) {
+                record(QStringLiteral("generated(%1,%2,%3,%4,%5)").arg(key, track).arg(start).arg(duration).arg(row));
+            });
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
-    // locked, muted, duck_source, clips: [{id, name, start, duration}]};
+    // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
+    // fade_in, fade_out, keyframed, speed_label, duration_label}]};
     // `markers`: objects {id, name, tick}.
     Q_INVOKABLE void publish_timeline(const QVariantList& tracks, const QVariantList& markers) {
         morvane::ui::Project project;
@@ -316,6 +439,13 @@ public:
                 clip.timeline.start = {1, 30, m.value(QStringLiteral("start")).toInt()};
                 clip.timeline.duration = {1, 30, m.value(QStringLiteral("duration")).toInt()};
                 clip.timeline_start = clip.timeline.start;
+                clip.link_id = m.value(QStringLiteral("link")).toString().toStdString();
+                clip.volume = m.value(QStringLiteral("volume"), 1.0).toFloat();
+                clip.fade_in = m.value(QStringLiteral("fade_in")).toFloat();
+                clip.fade_out = m.value(QStringLiteral("fade_out")).toFloat();
+                clip.has_volume_keyframes = m.value(QStringLiteral("keyframed")).toBool();
+                clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
+                clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
                 track.clips.push_back(std::move(clip));
             }
             project.sequence.tracks.push_back(std::move(track));

@@ -76,6 +76,7 @@ shots=(
   "message_graphite --theme 0 --size 800x560 --screen message"
   "message_ember --theme 1 --size 800x560 --screen message"
   "message_dark_blue --theme 2 --size 800x560 --screen message"
+  "clips_dark_blue --theme 2 --size 1600x1000 --screen editor_clips"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -102,6 +103,7 @@ for shot in "${shots[@]}"; do
     library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
+    timeline_* | clips_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace morvane::ai::agent {
@@ -24,6 +25,29 @@ constexpr std::string_view describe_project_name = "describe_project";
 // The model saw the full answers during the prompt; the next prompt's system
 // message carries a fresh state, so stale copies are not kept.
 constexpr std::string_view omitted_state = "(project state omitted — see the current state in the system message)";
+
+// How many messages `trim_history` drops from the front of `messages`.
+std::size_t messages_over_budget(std::span<const Message> messages, std::size_t budget_bytes) {
+    std::size_t total = 0;
+    for (const Message& message : messages) {
+        total += message_bytes(message);
+    }
+    const auto is_user = [](const Message& m) { return std::holds_alternative<Message::User>(m.value); };
+    std::size_t dropped = 0;
+    // A total above the budget means at least one message remains.
+    while (total > budget_bytes) {
+        const auto next_user =
+            std::find_if(messages.begin() + static_cast<std::ptrdiff_t>(dropped + 1), messages.end(), is_user);
+        if (next_user == messages.end()) {
+            break;
+        }
+        const auto next = static_cast<std::size_t>(next_user - messages.begin());
+        for (; dropped < next; ++dropped) {
+            total -= message_bytes(messages[dropped]);
+        }
+    }
+    return dropped;
+}
 
 class Loop {
 public:
@@ -111,14 +135,10 @@ private:
     // history; only exchanges before this prompt can go.
     void keep_history_budget() {
         std::vector<Message>& messages = request_.messages;
-        std::vector<Message> conversation(std::make_move_iterator(messages.begin() + 1),
-                                          std::make_move_iterator(messages.end()));
-        const std::size_t before = conversation.size();
-        trim_history(conversation, options_.history_budget_bytes);
-        prompt_start_ -= before - conversation.size();
-        messages.erase(messages.begin() + 1, messages.end());
-        messages.insert(messages.end(), std::make_move_iterator(conversation.begin()),
-                        std::make_move_iterator(conversation.end()));
+        const std::size_t dropped =
+            messages_over_budget(std::span<const Message>(messages).subspan(1), options_.history_budget_bytes);
+        messages.erase(messages.begin() + 1, messages.begin() + 1 + static_cast<std::ptrdiff_t>(dropped));
+        prompt_start_ -= dropped;
     }
 
     // The result text of one edit call.
@@ -234,22 +254,8 @@ std::size_t message_bytes(const Message& message) {
 }
 
 void trim_history(std::vector<Message>& messages, std::size_t budget_bytes) {
-    std::size_t total = 0;
-    for (const Message& message : messages) {
-        total += message_bytes(message);
-    }
-    while (total > budget_bytes) {
-        const auto next_user =
-            std::find_if(messages.begin() + (messages.empty() ? 0 : 1), messages.end(),
-                         [](const Message& m) { return std::holds_alternative<Message::User>(m.value); });
-        if (next_user == messages.end()) {
-            return;
-        }
-        for (auto it = messages.begin(); it != next_user; ++it) {
-            total -= message_bytes(*it);
-        }
-        messages.erase(messages.begin(), next_user);
-    }
+    const std::size_t dropped = messages_over_budget(messages, budget_bytes);
+    messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
 PromptOutcome run_prompt(provider::ChatProvider& provider, EngineBridge& bridge, const describe::EditorContext& editor,

@@ -6,6 +6,10 @@
 
 #include "loopback_server.hpp"
 
+#include "morvane/support/utf8.hpp"
+
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -460,6 +464,7 @@ std::vector<HttpErrorCase> http_error_cases() {
         {"key_echoed_by_the_server_is_hidden", 401, "Incorrect API key provided: sk-test-key-123.",
          "Incorrect API key provided: [redacted]."},
         {"body_beyond_the_read_bound", 502, std::string(100'000, 'x'), std::string(500, 'x') + "\u2026"},
+        {"one_line_of_a_mebibyte", 500, std::string(1 << 20, 'x'), std::string(500, 'x') + "\u2026"},
     };
 }
 
@@ -592,29 +597,235 @@ TEST_F(ProviderTest, LineArrivingAfterCancelIsDiscarded) {
     EXPECT_TRUE(run.deltas.empty());
 }
 
-TEST_F(ProviderTest, StalledStreamEndsByIdleTimeOut) {
-    LoopbackServer server({Exchange{sse({content("partial")}), true}});
+// A server that answers too slowly, in every way it can: each case ends by
+// the idle time-out (no complete event for that long) or by the request's
+// overall deadline, well before the server would have finished.
+struct TimeOutCase {
+    std::string name;
+    Exchange exchange;
+    std::int64_t idle_timeout_ms;
+    std::int64_t request_timeout_ms;
+    // The error's display text; "{url}" stands for the request URL.
+    std::string text;
+    std::vector<std::string> deltas;
+    // At most this many deltas when `deltas` is empty.
+    std::size_t max_deltas = 0;
+};
+
+// One byte every `delay_ms`, for as long as the test server lives.
+std::vector<Piece> drip(const std::string& head, const std::string& bytes, int delay_ms) {
+    std::vector<Piece> pieces{{head, 0}};
+    for (const char c : bytes) {
+        pieces.push_back(Piece{std::string(1, c), delay_ms});
+    }
+    return pieces;
+}
+
+std::vector<TimeOutCase> time_out_cases() {
+    std::vector<std::string> steady(100, content("x"));
+    return {
+        {"silent_after_connect", Exchange{{}, true}, 300, 60'000,
+         "could not reach the AI provider: {url}: no response for 300 ms"},
+        {"silent_after_connect_until_the_deadline", Exchange{{}, true}, 60'000, 400,
+         "could not reach the AI provider: {url}: no response for 400 ms"},
+        {"silent_after_headers", Exchange{sse({}), true}, 300, 60'000,
+         "could not reach the AI provider: stream read failed: no complete event for 300 ms"},
+        {"silent_after_a_first_event",
+         Exchange{sse({content("partial")}), true},
+         300,
+         60'000,
+         "could not reach the AI provider: stream read failed: no complete event for 300 ms",
+         {"partial"}},
+        // A byte every 20 ms never completes an event within 300 ms; counted
+        // in bytes it would hold the request for the whole drip.
+        {"drip_of_one_event", Exchange{drip(sse_head(), content(std::string(400, 'd')), 20), true}, 300, 60'000,
+         "could not reach the AI provider: stream read failed: no complete event for 300 ms"},
+        {"drip_of_comments", Exchange{drip(sse_head(), ": " + std::string(400, '.') + "\n", 20), true}, 300, 60'000,
+         "could not reach the AI provider: stream read failed: no complete event for 300 ms"},
+        // Complete events every 100 ms for 10 s: only the deadline ends it.
+        {"steady_events_past_the_deadline",
+         Exchange{sse(steady, 100), true},
+         300,
+         1'000,
+         "could not reach the AI provider: stream read failed: the response took longer than 1 s",
+         {},
+         11},
+    };
+}
+
+void PrintTo(const TimeOutCase& c, std::ostream* out) { *out << c.name; }
+
+class TimeOutTest : public ProviderTest, public ::testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(TimeOutTest, EndsInBoundedTime) {
+    const TimeOutCase& c = GetParam();
+    LoopbackServer server({c.exchange}, std::chrono::seconds(15));
+    ProviderLimits limits;
+    limits.idle_timeout_ms = c.idle_timeout_ms;
+    limits.request_timeout_ms = c.request_timeout_ms;
+    OpenAiCompatProvider provider(server.url("/v1"), "m", std::nullopt, limits);
+    std::atomic<bool> cancel{false};
+    const auto start = Clock::now();
+    const ChatRun run = run_chat(provider, simple_request(), cancel);
+    const auto elapsed = Clock::now() - start;
+    ASSERT_FALSE(run.result.has_value());
+    std::string text = c.text;
+    if (const std::size_t at = text.find("{url}"); at != std::string::npos) {
+        text.replace(at, 5, server.url("/v1") + "/chat/completions");
+    }
+    EXPECT_EQ(run.result.error().display(), text);
+    if (c.max_deltas == 0) {
+        EXPECT_EQ(run.deltas, c.deltas);
+    } else {
+        EXPECT_LE(run.deltas.size(), c.max_deltas);
+    }
+    const auto limit = std::chrono::milliseconds(std::min(c.idle_timeout_ms, c.request_timeout_ms));
+    EXPECT_GE(elapsed, limit);
+    EXPECT_LT(elapsed, limit + std::chrono::milliseconds(1'500));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeOutTest, ::testing::ValuesIn(time_out_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ProviderDefaults, TimeOutsAUserWouldWaitFor) {
+    // Long enough for a local model to read a long prompt, short enough that
+    // a dead server does not hold the agent for many minutes.
+    const ProviderLimits limits;
+    EXPECT_EQ(limits.idle_timeout_ms, 120'000);
+    EXPECT_EQ(limits.request_timeout_ms, 600'000);
+    EXPECT_LT(limits.connect_timeout_ms, limits.idle_timeout_ms);
+    EXPECT_LT(limits.idle_timeout_ms, limits.request_timeout_ms);
+}
+
+TEST_F(ProviderTest, ListingThatNeverArrivesEndsByTheIdleTimeOut) {
+    // The listing is one unit: a body dripped byte by byte does not restart
+    // the time-out.
+    const std::string body = R"({"data":[)" + std::string(200, ' ') + "]}";
+    LoopbackServer server({Exchange{drip("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n\r\n",
+                                         body, 20),
+                                    true}},
+                          std::chrono::seconds(15));
     ProviderLimits limits;
     limits.idle_timeout_ms = 300;
     OpenAiCompatProvider provider(server.url(), "m", std::nullopt, limits);
+    const auto start = Clock::now();
+    const auto listing = provider.test_connection();
+    ASSERT_FALSE(listing.has_value());
+    EXPECT_EQ(listing.error().display(),
+              "could not reach the AI provider: reading /models: the body did not arrive within 300 ms");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+// ---------------------------------------------------------------------------
+// Server data in error texts and the size of what is read and sent
+
+// Each error quotes at most a few hundred bytes of what the server sent, cut
+// on a character boundary and marked with "…".
+struct QuoteCase {
+    std::string name;
+    std::vector<Piece> pieces;
+    std::string prefix;
+};
+
+std::vector<QuoteCase> quote_cases() {
+    const std::string lead = "unexpected response from the AI provider: ";
+    // Just under the one-line bound of 1 MiB.
+    const std::string megabyte_line = "data: {\"choices\": \"" + std::string((1 << 20) - 40, 'a') + "\n";
+    const std::string accents = "data: [" + [] {
+        std::string e;
+        for (int i = 0; i < 300'000; ++i) e += "\xC3\xA9";
+        return e;
+    }() + "\n";
+    const auto arguments = [](const std::string& text) {
+        return tool_fragment(json{{"index", 0}, {"function", json{{"name", "add_track"}, {"arguments", text}}}});
+    };
+    return {
+        {"chunk_of_a_mebibyte", sse({megabyte_line}), lead + "bad SSE chunk: "},
+        {"chunk_cut_between_two_byte_characters", sse({accents}), lead + "bad SSE chunk: "},
+        {"unparseable_arguments_of_200_kib", sse({arguments("{\"a\": " + std::string(200'000, '1') + "x}"), done}),
+         lead + "tool call 'add_track' has unparseable arguments: "},
+        // The parser's own message quotes the whole unterminated string.
+        {"unterminated_string_in_the_arguments", sse({arguments("{\"" + std::string(200'000, 'k')), done}),
+         lead + "tool call 'add_track' has unparseable arguments: "},
+        {"long_tool_name",
+         sse({tool_fragment(json{{"index", 0},
+                                 {"function", json{{"name", std::string(100'000, 'n')},
+                                                   {"arguments", "{" + std::string(1'000, ' ') + "x"}}}}),
+              done}),
+         lead + "tool call '" + std::string(100, 'n') + "\u2026' has unparseable arguments: "},
+    };
+}
+
+void PrintTo(const QuoteCase& c, std::ostream* out) { *out << c.name; }
+
+class QuoteTest : public ProviderTest, public ::testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(QuoteTest, ErrorQuotesOnlyTheStartOfTheServerData) {
+    const QuoteCase& c = GetParam();
+    LoopbackServer server({Exchange{c.pieces, false}});
+    OpenAiCompatProvider provider(server.url(), "m", std::nullopt);
     std::atomic<bool> cancel{false};
+    const ChatRun run = run_chat(provider, simple_request(), cancel);
+    ASSERT_FALSE(run.result.has_value());
+    const std::string text = run.result.error().display();
+    EXPECT_THAT(text, StartsWith(c.prefix));
+    EXPECT_LE(text.size(), 1'200u) << text.substr(0, 2'000);
+    EXPECT_TRUE(text.ends_with("\u2026")) << text;
+    EXPECT_TRUE(support::is_valid_utf8(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuoteTest, ::testing::ValuesIn(quote_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The peak resident memory of this process so far.
+std::size_t peak_rss_bytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+TEST_F(ProviderTest, ArgumentsBeyondTheirBoundEndTheReadEarly) {
+    // 10 MiB of arguments for one call, streamed the way models stream them.
+    std::vector<std::string> bodies{tool_fragment(
+        json{{"index", 0}, {"id", "c"}, {"function", json{{"name", "add_marker"}, {"arguments", "{\"label\":\""}}}})};
+    for (int i = 0; i < 160; ++i) {
+        bodies.push_back(tool_args(0, std::string(64 << 10, 'z')));
+    }
+    bodies.push_back(tool_args(0, "\"}"));
+    bodies.push_back(done);
+    LoopbackServer server({Exchange{sse(std::move(bodies)), false}});
+    OpenAiCompatProvider provider(server.url(), "m", std::nullopt);
+    std::atomic<bool> cancel{false};
+    const std::size_t rss_before = peak_rss_bytes();
+    const auto start = Clock::now();
     const ChatRun run = run_chat(provider, simple_request(), cancel);
     ASSERT_FALSE(run.result.has_value());
     EXPECT_EQ(run.result.error().display(),
-              "could not reach the AI provider: stream read failed: no data received for 300 ms");
-    EXPECT_EQ(run.deltas, std::vector<std::string>{"partial"});
+              "unexpected response from the AI provider: the arguments of tool call 'add_marker' exceed 262144 bytes");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(peak_rss_bytes() - rss_before, std::size_t{32} << 20);
 }
 
-TEST_F(ProviderTest, SilentServerEndsByIdleTimeOut) {
-    LoopbackServer server({Exchange{{}, true}});
+TEST_F(ProviderTest, RequestLargerThanTheBoundIsNotSent) {
+    LoopbackServer server({Exchange{sse({finish("stop")}), false}}, std::chrono::seconds(2));
     ProviderLimits limits;
-    limits.idle_timeout_ms = 300;
-    OpenAiCompatProvider provider(server.url("/v1"), "m", std::nullopt, limits);
+    limits.max_request_bytes = 1'000;
+    OpenAiCompatProvider provider(server.url(), "m", std::nullopt, limits);
     std::atomic<bool> cancel{false};
-    const ChatRun run = run_chat(provider, simple_request(), cancel);
+    const ChatRequest fits{{Message{Message::User{std::string(900, 'x')}}}, {}};
+    ASSERT_TRUE(run_chat(provider, fits, cancel).result.has_value());
+    ASSERT_EQ(server.requests().size(), 1u);
+    const std::size_t sent = server.requests()[0].body.size();
+    EXPECT_LE(sent, 1'000u);
+
+    const ChatRequest too_large{{Message{Message::User{std::string(1'000 - sent + 900 + 1, 'x')}}}, {}};
+    const ChatRun run = run_chat(provider, too_large, cancel);
     ASSERT_FALSE(run.result.has_value());
-    EXPECT_EQ(run.result.error().display(), "could not reach the AI provider: " + server.url("/v1") +
-                                                "/chat/completions: no data received for 300 ms");
+    EXPECT_EQ(run.result.error(), (ProviderError{ProviderError::RequestTooLarge{1'001, 1'000}}));
+    EXPECT_EQ(run.result.error().display(),
+              "the request to the AI provider is too large: 1001 bytes, the limit is 1000");
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(ProviderTest, ExceptionFromTheDeltaSinkReachesTheCaller) {
@@ -700,6 +911,8 @@ TEST(ProviderErrorText, EveryVariantHasItsFixedText) {
     EXPECT_EQ((ProviderError{ProviderError::BadResponse{"y"}}).display(),
               "unexpected response from the AI provider: y");
     EXPECT_EQ((ProviderError{ProviderError::Cancelled{}}).display(), "cancelled");
+    EXPECT_EQ((ProviderError{ProviderError::RequestTooLarge{9'000'001, 8'388'608}}).display(),
+              "the request to the AI provider is too large: 9000001 bytes, the limit is 8388608");
 }
 
 TEST(WireForm, MessagesAreCompactAndSorted) {

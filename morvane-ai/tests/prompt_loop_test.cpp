@@ -10,8 +10,13 @@
 
 #include "loopback_server.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
@@ -429,50 +434,202 @@ TEST(PromptLoop, AnExceptionFromTheSinkStillRollsBackOnce) {
     EXPECT_EQ(bridge.calls, (std::vector<std::string>{"summary", "begin", "apply set_track_enabled", "rollback"}));
 }
 
+TEST(HistoryBudget, DropsWholeExchangesFromTheFront) {
+    struct Case {
+        std::string name;
+        std::vector<Message> messages;
+        std::size_t budget;
+        std::size_t kept_from;
+    };
+    const ToolCall counted = call("call-id-not-counted", "nm", {{"k", 1}});  // 2 + 7 bytes
+    const std::vector<Case> cases = {
+        {"empty", {}, 0, 0},
+        {"exactly_the_budget_stays", {user("aaaaa"), assistant("bbbbb")}, 10, 0},
+        {"one_exchange_over_the_budget_stays_whole", {user("aaaaa"), assistant("bbbbbb")}, 10, 0},
+        {"oldest_exchange_goes", {user("aaa"), assistant("bbb"), user("cc"), assistant("dd"), user("e")}, 5, 2},
+        {"until_the_newest_alone_remains",
+         {user("aaa"), assistant("bbb"), user("cc"), assistant("dd"), user("e")},
+         4,
+         4},
+        {"tool_names_and_compact_arguments_count",
+         {assistant("", {counted}), tool("id-not-counted", "rr"), user("u")},
+         12,
+         0},
+        {"tool_names_and_compact_arguments_count_over", {assistant("", {counted}), tool("x", "rr"), user("u")}, 11, 2},
+        {"no_user_message_after_the_first", {assistant("xxxx"), tool("t", "yy")}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Message> messages = c.messages;
+        agent::trim_history(messages, c.budget);
+        EXPECT_EQ(messages,
+                  std::vector<Message>(c.messages.begin() + static_cast<std::ptrdiff_t>(c.kept_from), c.messages.end()))
+            << c.name;
+    }
+    EXPECT_EQ(agent::message_bytes(assistant("ab", {counted, counted})), 20u);
+    EXPECT_EQ(agent::message_bytes(Message{Message::System{"sys"}}), 3u);
+}
+
+TEST(PromptLoop, TheHistoryBudgetHoldsWhileThePromptRuns) {
+    const std::vector<Message> earlier = {user(std::string(10'000, 'a')), assistant("ok"),
+                                          user(std::string(10'000, 'b')), assistant("ok")};
+    ScriptedProvider chat({
+        reply(std::string(5'000, 'c'), {hide_track("e1")}),
+        reply(std::string(10'000, 'd'), {hide_track("e2")}),
+        reply("done"),
+    });
+    RecordingBridge bridge;
+    const LoopRun r = run(chat, bridge, PromptOptions{}, earlier);
+    ASSERT_EQ(r.outcome.status, PromptStatus{PromptStatus::Applied{}}) << failure(r.outcome);
+    ASSERT_EQ(chat.requests.size(), 3u);
+
+    const auto after_system = [](const provider::ChatRequest& request) {
+        return std::vector<Message>(request.messages.begin() + 1, request.messages.end());
+    };
+    const std::vector<Message> turn = {
+        user("make it better"),        assistant(std::string(5'000, 'c'), {hide_track("e1")}),
+        tool("e1", "ok: hid track 3"), assistant(std::string(10'000, 'd'), {hide_track("e2")}),
+        tool("e2", "ok: hid track 3"),
+    };
+    // 20,018 bytes fit; each turn then pushes the oldest exchange out.
+    std::vector<Message> first = earlier;
+    first.push_back(turn[0]);
+    EXPECT_EQ(after_system(chat.requests[0]), first);
+    std::vector<Message> second(earlier.begin() + 2, earlier.end());
+    second.insert(second.end(), turn.begin(), turn.begin() + 3);
+    EXPECT_EQ(after_system(chat.requests[1]), second);
+    EXPECT_EQ(after_system(chat.requests[2]), turn);
+
+    std::vector<Message> history = turn;
+    history.push_back(assistant("done"));
+    EXPECT_EQ(r.outcome.history, history);
+}
+
+// Event-stream bodies as an OpenAI-compatible server writes them.
+std::string sse_data(const json& delta, const json& finish = nullptr) {
+    json choice{{"delta", delta}, {"index", 0}};
+    if (!finish.is_null()) {
+        choice["finish_reason"] = finish;
+    }
+    return "data: " + json{{"choices", json::array({choice})}}.dump() + "\n\n";
+}
+
+std::string sse_call(int index, const json& fields) {
+    json call = fields;
+    call["index"] = index;
+    return sse_data(json{{"tool_calls", json::array({call})}});
+}
+
+morvane::ai::testing::Exchange sse_exchange(std::vector<std::string> bodies) {
+    std::vector<morvane::ai::testing::Piece> pieces{{morvane::ai::testing::sse_head(), 0}};
+    for (std::string& body : bodies) {
+        pieces.push_back(morvane::ai::testing::Piece{std::move(body), 0});
+    }
+    pieces.push_back(morvane::ai::testing::Piece{"data: [DONE]\n\n", 0});
+    return morvane::ai::testing::Exchange{std::move(pieces), false};
+}
+
+// One turn whose single call streams `arguments_bytes` of arguments in
+// 64 KiB fragments, as a model that has lost its way might.
+morvane::ai::testing::Exchange huge_call_turn(const std::string& id, std::size_t arguments_bytes) {
+    std::vector<std::string> bodies{
+        sse_call(0, {{"id", id}, {"function", {{"name", "add_marker"}, {"arguments", R"({"time":1,"label":")"}}}})};
+    for (std::size_t sent = 0; sent < arguments_bytes; sent += 64 << 10) {
+        bodies.push_back(sse_call(
+            0, {{"function",
+                 {{"arguments", std::string(std::min<std::size_t>(64 << 10, arguments_bytes - sent), 'z')}}}}));
+    }
+    bodies.push_back(sse_call(0, {{"function", {{"arguments", R"("})"}}}}));
+    bodies.push_back(sse_data(json::object(), "tool_calls"));
+    return sse_exchange(std::move(bodies));
+}
+
+std::size_t peak_rss_bytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A model that answers every turn with 10 MiB of arguments: the first such
+// reply ends the prompt, so nothing of it is ever sent back.
+TEST(PromptLoopOverHttp, TenMebibytesOfArgumentsEndThePromptAtTheFirstTurn) {
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    morvane::ai::testing::LoopbackServer server({huge_call_turn("h1", 10 << 20), huge_call_turn("h2", 10 << 20)},
+                                                std::chrono::seconds(5));
+    providers::openai_compat::OpenAiCompatProvider chat(server.url(), "test-model", std::nullopt);
+    RecordingBridge bridge;
+    const std::atomic<bool> cancel{false};
+    const std::size_t rss_before = peak_rss_bytes();
+    const auto start = std::chrono::steady_clock::now();
+    const PromptOutcome outcome =
+        agent::run_prompt(chat, bridge, editor, {}, "mark it", PromptOptions{}, cancel, [](AgentEvent) {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(peak_rss_bytes() - rss_before, std::size_t{32} << 20);
+    EXPECT_EQ(failure(outcome),
+              "unexpected response from the AI provider: the arguments of tool call 'add_marker' exceed 262144 bytes");
+    EXPECT_EQ(bridge.calls, (std::vector<std::string>{"summary", "begin", "rollback"}));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Arguments just under their bound, turn after turn: the requests grow until
+// the next one would pass the request bound, which ends the prompt before it
+// is sent. The earlier conversation left the requests as soon as this
+// prompt's turns filled the history budget.
+TEST(PromptLoopOverHttp, GrowingRequestsStopAtTheirBound) {
+    ::setenv("NO_PROXY", "127.0.0.1", 1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    std::vector<morvane::ai::testing::Exchange> turns;
+    for (int i = 0; i < 16; ++i) {
+        turns.push_back(huge_call_turn("h" + std::to_string(i), 200 << 10));
+    }
+    morvane::ai::testing::LoopbackServer server(std::move(turns), std::chrono::seconds(10));
+    providers::openai_compat::ProviderLimits limits;
+    limits.max_request_bytes = 1 << 20;
+    providers::openai_compat::OpenAiCompatProvider chat(server.url(), "test-model", std::nullopt, limits);
+    RecordingBridge bridge;
+    const std::atomic<bool> cancel{false};
+    const std::vector<Message> earlier = {user("earlier question"), assistant("earlier answer")};
+    const PromptOutcome outcome =
+        agent::run_prompt(chat, bridge, editor, earlier, "mark it", PromptOptions{}, cancel, [](AgentEvent) {});
+
+    EXPECT_THAT(failure(outcome), ::testing::StartsWith("the request to the AI provider is too large: "));
+    EXPECT_THAT(failure(outcome), ::testing::EndsWith(" bytes, the limit is 1048576"));
+    EXPECT_EQ(bridge.calls.back(), "rollback");
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_LE(requests.size(), 5u);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_LE(requests[i].body.size(), std::size_t{1} << 20) << i;
+        const json messages = json::parse(requests[i].body)["messages"];
+        EXPECT_EQ(messages[1]["content"], i == 0 ? "earlier question" : "mark it") << i;
+        EXPECT_EQ(messages.size(), i == 0 ? 4u : 2 + 2 * i) << i;
+    }
+}
+
 // The loop over the real chat provider and a real HTTP server: tool calls
 // streamed in fragments become bridge edits, and their results travel back
 // to the server in the next request.
 TEST(PromptLoopOverHttp, StreamedToolCallsAreAppliedAndAnswered) {
     ::setenv("NO_PROXY", "127.0.0.1", 1);
     ::setenv("no_proxy", "127.0.0.1", 1);
-    auto data = [](const json& delta, const json& finish = nullptr) {
-        json choice{{"delta", delta}, {"index", 0}};
-        if (!finish.is_null()) {
-            choice["finish_reason"] = finish;
-        }
-        return "data: " + json{{"choices", json::array({choice})}}.dump() + "\n\n";
-    };
-    auto fragment = [&](int index, const json& fields) {
-        json call = fields;
-        call["index"] = index;
-        return data(json{{"tool_calls", json::array({call})}});
-    };
-    auto stream = [](std::vector<std::string> bodies) {
-        std::vector<morvane::ai::testing::Piece> pieces{{morvane::ai::testing::sse_head(), 0}};
-        for (std::string& body : bodies) {
-            pieces.push_back(morvane::ai::testing::Piece{std::move(body), 0});
-        }
-        pieces.push_back(morvane::ai::testing::Piece{"data: [DONE]\n\n", 0});
-        return morvane::ai::testing::Exchange{std::move(pieces), false};
-    };
     morvane::ai::testing::LoopbackServer server({
-        stream({
-            data(json{{"content", "On it."}}),
-            fragment(0, {{"id", "t1"}, {"type", "function"}, {"function", {{"name", "add_track"}, {"arguments", ""}}}}),
-            fragment(0, {{"function", {{"arguments", R"({"kind":"te)"}}}}),
-            fragment(0, {{"function", {{"arguments", R"(xt","name":"Titles"})"}}}}),
-            fragment(1, {{"id", "t2"},
+        sse_exchange({
+            sse_data(json{{"content", "On it."}}),
+            sse_call(0, {{"id", "t1"}, {"type", "function"}, {"function", {{"name", "add_track"}, {"arguments", ""}}}}),
+            sse_call(0, {{"function", {{"arguments", R"({"kind":"te)"}}}}),
+            sse_call(0, {{"function", {{"arguments", R"(xt","name":"Titles"})"}}}}),
+            sse_call(1, {{"id", "t2"},
                          {"function",
                           {{"name", "add_generated"},
                            {"arguments", R"({"track":41,"generator":{"type":"text",)"
                                          R"("content":"Hello"},"start":0,"duration":2})"}}}}),
-            fragment(2, {{"id", "t3"}, {"function", {{"name", "remove_clip"}, {"arguments", R"({"clip":999})"}}}}),
-            fragment(
+            sse_call(2, {{"id", "t3"}, {"function", {{"name", "remove_clip"}, {"arguments", R"({"clip":999})"}}}}),
+            sse_call(
                 3, {{"id", "t4"},
                     {"function", {{"name", "move_clip"}, {"arguments", R"({"clip":42,"to_track":41,"start":1.5})"}}}}),
-            data(json::object(), "tool_calls"),
+            sse_data(json::object(), "tool_calls"),
         }),
-        stream({data(json{{"content", "Added a title."}}), data(json::object(), "stop")}),
+        sse_exchange({sse_data(json{{"content", "Added a title."}}), sse_data(json::object(), "stop")}),
     });
     providers::openai_compat::OpenAiCompatProvider chat(server.url(), "test-model", std::nullopt);
     RecordingBridge bridge;

@@ -42,6 +42,38 @@ TEST(ErrorBody, CutsOnACharacterBoundaryAndMarksTheCut) {
     }
 }
 
+TEST(QuotedServerText, StopsAtTheLimitOrAtTheFirstInvalidByte) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {std::string(11, 'x'), 10, std::string(10, 'x') + "\u2026"},
+        {std::string(9, 'a') + "\xC3\xA9", 10, std::string(9, 'a') + "\u2026"},
+        // A parser may quote a lone byte of a character; the quote ends there.
+        {"ab\xC3", 10, "ab\u2026"},
+        {"ab\xFF"
+         "cd",
+         10, "ab\u2026"},
+        {std::string(12, 'a') + "\xFF", 10, std::string(10, 'a') + "\u2026"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quote_server_text(c.text, c.limit), c.shown) << c.text.size() << " bytes, limit " << c.limit;
+    }
+}
+
+TEST(DurationText, UsesTheLargestWholeUnit) {
+    EXPECT_EQ(duration_text(600'000), "10 min");
+    EXPECT_EQ(duration_text(120'000), "2 min");
+    EXPECT_EQ(duration_text(90'000), "90 s");
+    EXPECT_EQ(duration_text(1'000), "1 s");
+    EXPECT_EQ(duration_text(300), "300 ms");
+    EXPECT_EQ(duration_text(1'500), "1500 ms");
+    EXPECT_EQ(duration_text(0), "0 ms");
+}
+
 TEST(DisplayUrl, DropsCredentialsQueryAndFragment) {
     struct Case {
         std::string url;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 namespace morvane::ai::agent {
@@ -24,6 +25,29 @@ constexpr std::string_view describe_project_name = "describe_project";
 // The model saw the full answers during the prompt; the next prompt's system
 // message carries a fresh state, so stale copies are not kept.
 constexpr std::string_view omitted_state = "(project state omitted — see the current state in the system message)";
+
+// How many messages `trim_history` drops from the front of `messages`.
+std::size_t messages_over_budget(std::span<const Message> messages, std::size_t budget_bytes) {
+    std::size_t total = 0;
+    for (const Message& message : messages) {
+        total += message_bytes(message);
+    }
+    const auto is_user = [](const Message& m) { return std::holds_alternative<Message::User>(m.value); };
+    std::size_t dropped = 0;
+    // A total above the budget means at least one message remains.
+    while (total > budget_bytes) {
+        const auto next_user =
+            std::find_if(messages.begin() + static_cast<std::ptrdiff_t>(dropped + 1), messages.end(), is_user);
+        if (next_user == messages.end()) {
+            break;
+        }
+        const auto next = static_cast<std::size_t>(next_user - messages.begin());
+        for (; dropped < next; ++dropped) {
+            total -= message_bytes(messages[dropped]);
+        }
+    }
+    return dropped;
+}
 
 class Loop {
 public:
@@ -43,6 +67,7 @@ public:
         request_.messages.reserve(history_.size() + 2);
         request_.messages.push_back(Message{Message::System{system_prompt(bridge_.summary(), editor_)}});
         request_.messages.insert(request_.messages.end(), history_.begin(), history_.end());
+        prompt_start_ = request_.messages.size();
         request_.messages.push_back(Message{Message::User{std::string(prompt_)}});
         request_.tools = wire::tool_specs();
         request_.tools.push_back(wire::describe_project_spec());
@@ -70,6 +95,7 @@ private:
         }
         std::uint64_t turn_count = 0;
         for (;;) {
+            keep_history_budget();
             auto reply = provider_.chat(request_, cancel_, [this](std::string_view fragment) {
                 emit(AgentEvent{AgentEvent::TextDelta{std::string(fragment)}});
             });
@@ -103,6 +129,16 @@ private:
                 return fail(fmt::format("exceeded the {}-turn cap for one prompt", options_.max_turns));
             }
         }
+    }
+
+    // The conversation after the system message is trimmed like a kept
+    // history; only exchanges before this prompt can go.
+    void keep_history_budget() {
+        std::vector<Message>& messages = request_.messages;
+        const std::size_t dropped =
+            messages_over_budget(std::span<const Message>(messages).subspan(1), options_.history_budget_bytes);
+        messages.erase(messages.begin() + 1, messages.begin() + 1 + static_cast<std::ptrdiff_t>(dropped));
+        prompt_start_ -= dropped;
     }
 
     // The result text of one edit call.
@@ -142,7 +178,7 @@ private:
 
     PromptOutcome succeed(std::string answer) {
         PromptOutcome outcome;
-        const auto skipped = static_cast<std::ptrdiff_t>(1 + history_.size());
+        const auto skipped = static_cast<std::ptrdiff_t>(prompt_start_);
         outcome.history.assign(std::make_move_iterator(request_.messages.begin() + skipped),
                                std::make_move_iterator(request_.messages.end()));
         for (Message& message : outcome.history) {
@@ -187,6 +223,8 @@ private:
     const AgentEventSink& sink_;
 
     provider::ChatRequest request_;
+    // Where this prompt's user message sits in the request.
+    std::size_t prompt_start_ = 0;
     std::uint64_t edit_count_ = 0;
     // Set just before end_group or rollback_group is called, so neither runs
     // twice.
@@ -197,6 +235,28 @@ private:
 };
 
 }  // namespace
+
+std::size_t message_bytes(const Message& message) {
+    struct Size {
+        std::size_t operator()(const Message::System& m) const { return m.text.size(); }
+        std::size_t operator()(const Message::User& m) const { return m.text.size(); }
+        std::size_t operator()(const Message::Tool& m) const { return m.content.size(); }
+        std::size_t operator()(const Message::Assistant& m) const {
+            std::size_t bytes = m.content.size();
+            for (const provider::ToolCall& call : m.tool_calls) {
+                bytes += call.name.size() +
+                         call.arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+            }
+            return bytes;
+        }
+    };
+    return std::visit(Size{}, message.value);
+}
+
+void trim_history(std::vector<Message>& messages, std::size_t budget_bytes) {
+    const std::size_t dropped = messages_over_budget(messages, budget_bytes);
+    messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(dropped));
+}
 
 PromptOutcome run_prompt(provider::ChatProvider& provider, EngineBridge& bridge, const describe::EditorContext& editor,
                          const std::vector<Message>& history, std::string_view prompt, const PromptOptions& options,

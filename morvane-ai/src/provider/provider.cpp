@@ -27,6 +27,10 @@ std::string ProviderError::display() const {
             return fmt::format("unexpected response from the AI provider: {}", e.text);
         }
         std::string operator()(const Cancelled&) const { return "cancelled"; }
+        std::string operator()(const RequestTooLarge& e) const {
+            return fmt::format("the request to the AI provider is too large: {} bytes, the limit is {}", e.body_bytes,
+                               e.limit_bytes);
+        }
     };
     return std::visit(Visitor{}, value);
 }

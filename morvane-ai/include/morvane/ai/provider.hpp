@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -100,8 +101,14 @@ struct ProviderError {
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
+    // The request was not sent: its body is larger than the provider sends.
+    struct RequestTooLarge {
+        std::size_t body_bytes = 0;
+        std::size_t limit_bytes = 0;
+        bool operator==(const RequestTooLarge&) const = default;
+    };
 
-    std::variant<NotConfigured, Unreachable, Http, BadResponse, Cancelled> value;
+    std::variant<NotConfigured, Unreachable, Http, BadResponse, Cancelled, RequestTooLarge> value;
 
     template <class T>
     bool is() const {

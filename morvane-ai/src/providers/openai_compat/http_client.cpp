@@ -1,7 +1,6 @@
 #include "providers/openai_compat/http_client.hpp"
 
 #include <curl/curl.h>
-#include <fmt/format.h>
 
 #include <chrono>
 #include <exception>
@@ -14,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often a silent transfer wakes up to look at the cancel flag and the
-// idle time-out.
+// time-outs.
 constexpr int poll_interval_ms = 50;
 
 void global_init_once() {
@@ -39,14 +38,13 @@ struct Transfer {
     long status = 0;
     bool response_started = false;
     bool stopped = false;
-    Clock::time_point last_activity;
+    Clock::time_point last_progress;
     std::exception_ptr failure;
 };
 
 std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     transfer->response_started = true;
-    transfer->last_activity = Clock::now();
     return size * count;
 }
 
@@ -54,7 +52,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     transfer->response_started = true;
-    transfer->last_activity = Clock::now();
     if (transfer->stopped) {
         return 0;
     }
@@ -63,9 +60,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     // No exception may cross libcurl's C frames: keep it and rethrow later.
     try {
-        if ((*transfer->sink)(transfer->status, std::string_view(data, bytes)) == SinkAction::Stop) {
-            transfer->stopped = true;
-            return 0;
+        switch ((*transfer->sink)(transfer->status, std::string_view(data, bytes))) {
+            case SinkAction::Stop: transfer->stopped = true; return 0;
+            case SinkAction::Progress: transfer->last_progress = Clock::now(); break;
+            case SinkAction::Continue: break;
         }
     } catch (...) {
         transfer->failure = std::current_exception();
@@ -113,7 +111,8 @@ TransferResult HttpClient::perform(const HttpRequest& request, const BodySink& s
     Transfer transfer;
     transfer.easy = easy;
     transfer.sink = &sink;
-    transfer.last_activity = Clock::now();
+    const Clock::time_point started = Clock::now();
+    transfer.last_progress = started;
 
     char error_buffer[CURL_ERROR_SIZE] = {};
     Slist headers;
@@ -172,6 +171,7 @@ TransferResult HttpClient::perform(const HttpRequest& request, const BodySink& s
     {
         const Attached attached{multi, easy};
         const auto idle_limit = std::chrono::milliseconds(timeouts_.idle_timeout_ms);
+        const auto deadline = started + std::chrono::milliseconds(timeouts_.request_timeout_ms);
         for (;;) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(multi, &running);
@@ -206,9 +206,13 @@ TransferResult HttpClient::perform(const HttpRequest& request, const BodySink& s
                 result.end = TransferEnd::Cancelled;
                 break;
             }
-            if (Clock::now() - transfer.last_activity >= idle_limit) {
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) {
+                result.end = TransferEnd::DeadlineExceeded;
+                break;
+            }
+            if (now - transfer.last_progress >= idle_limit) {
                 result.end = TransferEnd::IdleTimeout;
-                result.error = fmt::format("no data received for {} ms", timeouts_.idle_timeout_ms);
                 break;
             }
             const CURLMcode polled = curl_multi_poll(multi, nullptr, 0, poll_interval_ms, nullptr);

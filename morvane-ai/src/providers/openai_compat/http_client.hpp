@@ -28,7 +28,18 @@ struct HttpRequest {
     std::string body;
 };
 
-enum class SinkAction { Continue, Stop };
+enum class SinkAction {
+    // Keep reading; these bytes completed nothing the caller counts as
+    // progress.
+    Continue,
+    // Keep reading; these bytes completed at least one unit of the answer (a
+    // stream event), so the idle time-out starts over. Counting units rather
+    // than bytes keeps a server that drips a byte now and then from holding
+    // the request open.
+    Progress,
+    // Stop reading.
+    Stop,
+};
 
 // Called with the final response status and each piece of the body, on the
 // thread that called `perform`.
@@ -41,8 +52,11 @@ enum class TransferEnd {
     Stopped,
     // The cancel flag was seen set.
     Cancelled,
-    // No byte arrived for the idle time-out.
+    // No piece reported progress for the idle time-out, counted from the
+    // start of the request or from the last progress.
     IdleTimeout,
+    // The whole request took longer than its overall time-out.
+    DeadlineExceeded,
     // A transport failure; see `error`.
     Failed,
 };
@@ -54,13 +68,15 @@ struct TransferResult {
     // True once any part of a response (a header line) arrived; tells a
     // failure to reach the server from a failure while reading its answer.
     bool response_started = false;
-    // The client's description of a failure.
+    // The client's description of a transport failure; empty for the other
+    // ends, which the caller words itself.
     std::string error;
 };
 
 struct HttpTimeouts {
     std::int64_t connect_timeout_ms = 10'000;
-    std::int64_t idle_timeout_ms = 300'000;
+    std::int64_t idle_timeout_ms = 120'000;
+    std::int64_t request_timeout_ms = 600'000;
 };
 
 class HttpClient {

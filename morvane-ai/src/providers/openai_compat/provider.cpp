@@ -61,6 +61,39 @@ struct ErrorBody {
     }
 };
 
+// Why a transfer ended before any response arrived.
+std::string connection_failure(const TransferResult& transfer, const ProviderLimits& limits) {
+    switch (transfer.end) {
+        case TransferEnd::IdleTimeout: return fmt::format("no response for {}", duration_text(limits.idle_timeout_ms));
+        case TransferEnd::DeadlineExceeded:
+            return fmt::format("no response for {}", duration_text(limits.request_timeout_ms));
+        default: return transfer.error;
+    }
+}
+
+// Why a chat transfer ended while its event stream was being read.
+std::string stream_failure(const TransferResult& transfer, const ProviderLimits& limits) {
+    switch (transfer.end) {
+        case TransferEnd::IdleTimeout:
+            return fmt::format("no complete event for {}", duration_text(limits.idle_timeout_ms));
+        case TransferEnd::DeadlineExceeded:
+            return fmt::format("the response took longer than {}", duration_text(limits.request_timeout_ms));
+        default: return transfer.error;
+    }
+}
+
+// Why the model listing ended unread; its body counts as one unit, so an
+// idle time-out runs from the request's start.
+std::string listing_failure(const TransferResult& transfer, const ProviderLimits& limits) {
+    switch (transfer.end) {
+        case TransferEnd::IdleTimeout:
+            return fmt::format("the body did not arrive within {}", duration_text(limits.idle_timeout_ms));
+        case TransferEnd::DeadlineExceeded:
+            return fmt::format("the body did not arrive within {}", duration_text(limits.request_timeout_ms));
+        default: return transfer.error;
+    }
+}
+
 }  // namespace
 
 OpenAiCompatProvider::OpenAiCompatProvider(std::string base_url, std::string model, std::optional<std::string> api_key,
@@ -69,7 +102,8 @@ OpenAiCompatProvider::OpenAiCompatProvider(std::string base_url, std::string mod
       model_(std::move(model)),
       api_key_(std::move(api_key)),
       limits_(limits),
-      http_(std::make_unique<HttpClient>(HttpTimeouts{limits.connect_timeout_ms, limits.idle_timeout_ms})) {}
+      http_(std::make_unique<HttpClient>(
+          HttpTimeouts{limits.connect_timeout_ms, limits.idle_timeout_ms, limits.request_timeout_ms})) {}
 
 OpenAiCompatProvider::~OpenAiCompatProvider() = default;
 OpenAiCompatProvider::OpenAiCompatProvider(OpenAiCompatProvider&&) noexcept = default;
@@ -96,6 +130,11 @@ std::expected<ChatReply, ProviderError> OpenAiCompatProvider::chat(const provide
         http_request.headers.push_back(fmt::format("Authorization: Bearer {}", *api_key_));
     }
     http_request.body = to_compact_text(request_body(model_, request));
+    if (http_request.body.size() > limits_.max_request_bytes) {
+        const ProviderError error{ProviderError::RequestTooLarge{http_request.body.size(), limits_.max_request_bytes}};
+        log::warn(log_target, "chat failed", {log::field("error", error.display())});
+        return std::unexpected(error);
+    }
 
     log::debug(log_target, "chat request",
                {log::field("url", url_for_display(url)), log::field("messages", request.messages.size()),
@@ -109,7 +148,11 @@ std::expected<ChatReply, ProviderError> OpenAiCompatProvider::chat(const provide
             if (status >= 400) {
                 return error_body.add(bytes);
             }
-            return reader.feed(bytes) == StreamReader::State::Reading ? SinkAction::Continue : SinkAction::Stop;
+            const std::uint64_t events_before = reader.events();
+            if (reader.feed(bytes) != StreamReader::State::Reading) {
+                return SinkAction::Stop;
+            }
+            return reader.events() != events_before ? SinkAction::Progress : SinkAction::Continue;
         },
         &cancel);
 
@@ -130,14 +173,15 @@ std::expected<ChatReply, ProviderError> OpenAiCompatProvider::chat(const provide
     switch (transfer.end) {
         case TransferEnd::Cancelled: return failed(ProviderError{ProviderError::Cancelled{}});
         case TransferEnd::IdleTimeout:
+        case TransferEnd::DeadlineExceeded:
         case TransferEnd::Failed:
             if (transfer.response_started && transfer.status < 400) {
-                return failed(
-                    ProviderError{ProviderError::Unreachable{fmt::format("stream read failed: {}", transfer.error)}});
+                return failed(ProviderError{ProviderError::Unreachable{
+                    fmt::format("stream read failed: {}", stream_failure(transfer, limits_))}});
             }
             if (!transfer.response_started) {
-                return failed(ProviderError{
-                    ProviderError::Unreachable{fmt::format("{}: {}", url_for_display(url), transfer.error)}});
+                return failed(ProviderError{ProviderError::Unreachable{
+                    fmt::format("{}: {}", url_for_display(url), connection_failure(transfer, limits_))}});
             }
             break;  // an error response cut short still reports its status
         case TransferEnd::Complete:
@@ -214,10 +258,9 @@ std::expected<std::string, ProviderError> OpenAiCompatProvider::test_connection(
         return std::unexpected(std::move(error));
     };
 
-    if ((transfer.end == TransferEnd::Failed || transfer.end == TransferEnd::IdleTimeout) &&
-        !transfer.response_started) {
-        return failed(
-            ProviderError{ProviderError::Unreachable{fmt::format("{}: {}", url_for_display(url), transfer.error)}});
+    if (transfer.end != TransferEnd::Complete && transfer.end != TransferEnd::Stopped && !transfer.response_started) {
+        return failed(ProviderError{ProviderError::Unreachable{
+            fmt::format("{}: {}", url_for_display(url), connection_failure(transfer, limits_))}});
     }
     if (transfer.status >= 400) {
         const auto status = static_cast<std::uint16_t>(transfer.status > 65535 ? 65535 : transfer.status);
@@ -229,7 +272,8 @@ std::expected<std::string, ProviderError> OpenAiCompatProvider::test_connection(
             fmt::format("reading /models: the body is larger than {} bytes", limits_.max_models_bytes)}});
     }
     if (transfer.end != TransferEnd::Complete) {
-        return failed(ProviderError{ProviderError::Unreachable{fmt::format("reading /models: {}", transfer.error)}});
+        return failed(ProviderError{
+            ProviderError::Unreachable{fmt::format("reading /models: {}", listing_failure(transfer, limits_))}});
     }
     if (!support::is_valid_utf8(body)) {
         return failed(ProviderError{ProviderError::Unreachable{"reading /models: the body is not valid UTF-8"}});

@@ -93,6 +93,25 @@ std::string cut_error_body(std::string_view text, std::size_t limit_bytes) {
     return cut;
 }
 
+std::string quote_server_text(std::string_view text, std::size_t limit_bytes) {
+    const std::size_t valid = support::valid_utf8_prefix(text);
+    std::string quoted = cut_error_body(text.substr(0, valid), limit_bytes);
+    if (valid < text.size() && valid <= limit_bytes) {
+        quoted += "\u2026";
+    }
+    return quoted;
+}
+
+std::string duration_text(std::int64_t milliseconds) {
+    if (milliseconds > 0 && milliseconds % 60'000 == 0) {
+        return fmt::format("{} min", milliseconds / 60'000);
+    }
+    if (milliseconds > 0 && milliseconds % 1'000 == 0) {
+        return fmt::format("{} s", milliseconds / 1'000);
+    }
+    return fmt::format("{} ms", milliseconds);
+}
+
 std::string url_for_display(std::string_view url) {
     std::string_view rest = url;
     std::string shown;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // longest prefix of at most that many bytes that ends on a character
 // boundary, and "…" is appended. `text` must be valid UTF-8.
 std::string cut_error_body(std::string_view text, std::size_t limit_bytes);
+
+// Server data quoted in an error text: like `cut_error_body`, for text that
+// may not be valid UTF-8, where the first invalid byte ends the quote (and
+// "…" marks that something was left out).
+std::string quote_server_text(std::string_view text, std::size_t limit_bytes);
+
+// A time-out as error texts write it: "2 min", "90 s" or "300 ms".
+std::string duration_text(std::int64_t milliseconds);
 
 // The URL without user name, password, query or fragment, so that an error
 // text never shows credentials someone put into the base URL.

@@ -186,6 +186,7 @@ void StreamReader::line(std::string_view text) {
         return;
     }
     saw_data_line_ = true;
+    ++events_;
     const std::string_view payload = trim_unicode_whitespace(text.substr(data_field.size()));
     if (payload == "[DONE]") {
         state_ = State::Done;
@@ -193,7 +194,9 @@ void StreamReader::line(std::string_view text) {
     }
     auto chunk = parse_json(payload, limits_.max_json_depth);
     if (!chunk) {
-        fail(ProviderError{ProviderError::BadResponse{fmt::format("bad SSE chunk: {}: {}", chunk.error(), payload)}});
+        fail(ProviderError{ProviderError::BadResponse{
+            fmt::format("bad SSE chunk: {}: {}", quote_server_text(chunk.error(), quoted_parser_error_bytes),
+                        quote_server_text(payload, quoted_data_bytes))}});
         return;
     }
     apply_chunk(*chunk);
@@ -246,6 +249,12 @@ void StreamReader::apply_chunk(const json& chunk) {
             if (const auto function = element.find("function"); function != element.end()) {
                 append_string_member(*function, "name", call.name);
                 append_string_member(*function, "arguments", call.arguments);
+                if (call.arguments.size() > limits_.max_tool_arguments_bytes) {
+                    fail(ProviderError{ProviderError::BadResponse{fmt::format(
+                        "the arguments of tool call '{}' exceed {} bytes",
+                        quote_server_text(call.name, quoted_name_bytes), limits_.max_tool_arguments_bytes)}});
+                    return;
+                }
             }
         }
     }
@@ -260,9 +269,11 @@ std::expected<ChatReply, ProviderError> StreamReader::reply() const {
         if (!trim_unicode_whitespace(partial.arguments).empty()) {
             auto arguments = parse_json(partial.arguments, limits_.max_json_depth);
             if (!arguments) {
-                return std::unexpected(ProviderError{
-                    ProviderError::BadResponse{fmt::format("tool call '{}' has unparseable arguments: {}: {}",
-                                                           partial.name, arguments.error(), partial.arguments)}});
+                return std::unexpected(ProviderError{ProviderError::BadResponse{
+                    fmt::format("tool call '{}' has unparseable arguments: {}: {}",
+                                quote_server_text(partial.name, quoted_name_bytes),
+                                quote_server_text(arguments.error(), quoted_parser_error_bytes),
+                                quote_server_text(partial.arguments, quoted_data_bytes))}});
             }
             call.arguments = std::move(*arguments);
         }

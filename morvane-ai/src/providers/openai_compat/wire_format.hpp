@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ struct PartialCall {
     std::string name;
     std::string arguments;
 };
+
+// How much of the server's data an error text quotes, so that one line or one
+// call's arguments cannot become a megabyte-long message.
+inline constexpr std::size_t quoted_data_bytes = 500;
+inline constexpr std::size_t quoted_parser_error_bytes = 300;
+inline constexpr std::size_t quoted_name_bytes = 100;
 
 // Takes the response body piece by piece as it arrives, splits it into
 // lines and applies each data line. Pieces may end anywhere, also inside a
@@ -50,6 +57,9 @@ public:
     bool saw_data_line() const { return saw_data_line_; }
     // True once a finish reason string arrived.
     bool saw_finish_reason() const { return saw_finish_reason_; }
+    // Data lines read so far: the stream's complete events, which the idle
+    // time-out counts.
+    std::uint64_t events() const { return events_; }
 
     // The reply from everything applied so far; fails on the first tool
     // call whose arguments are not JSON.
@@ -69,6 +79,7 @@ private:
     std::size_t received_bytes_ = 0;
     bool saw_data_line_ = false;
     bool saw_finish_reason_ = false;
+    std::uint64_t events_ = 0;
 
     std::string content_;
     std::vector<PartialCall> calls_;

@@ -15,6 +15,7 @@
 #include "morvane/ai/wire/command.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,24 @@ struct PromptOptions {
     std::uint64_t max_turns = 16;
     // Only validate edits: nothing is applied and no undo group is opened.
     bool dry_run = false;
+    // Before every model turn, the oldest exchanges of the conversation are
+    // dropped while it is larger than this (see `trim_history`), so the
+    // prompt's own turns push earlier ones out instead of growing every
+    // request.
+    std::size_t history_budget_bytes = 24'000;
 };
+
+// A message's share of the history budget: the text of a system or user
+// message; a tool result's content (not its call id); an assistant message's
+// content plus, for each tool call, its name and its arguments as compact
+// JSON.
+std::size_t message_bytes(const provider::Message& message);
+
+// Removes whole exchanges from the front of `messages` while their total size
+// is above `budget_bytes`: each step drops everything before the first user
+// message at index 1 or later, and stops when there is none. The newest
+// exchange is therefore always kept whole, even when it alone is larger.
+void trim_history(std::vector<provider::Message>& messages, std::size_t budget_bytes);
 
 // One edit that went through.
 struct ActionLogEntry {

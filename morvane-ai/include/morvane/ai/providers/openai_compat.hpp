@@ -23,15 +23,26 @@ class HttpClient;
 // the agent forever or exhaust memory.
 struct ProviderLimits {
     std::int64_t connect_timeout_ms = 10'000;
-    // A response that delivers no byte for this long is given up. Generous,
-    // because a local model may think for minutes before its first token.
-    std::int64_t idle_timeout_ms = 300'000;
+    // A request that receives no complete stream event for this long (from
+    // its start or from the last event) is given up; bytes that complete no
+    // event do not count. Generous, because a local model may read a long
+    // prompt for a minute or more before its first token.
+    std::int64_t idle_timeout_ms = 120'000;
+    // The whole request, connecting included, however steadily the server
+    // streams.
+    std::int64_t request_timeout_ms = 600'000;
     // One line of the event stream.
     std::size_t max_line_bytes = std::size_t{1} << 20;
     // All bytes of one streamed reply.
     std::size_t max_reply_bytes = std::size_t{16} << 20;
     // Tool calls per reply; a larger tool-call index is refused.
     std::size_t max_tool_calls = 256;
+    // The argument text of one tool call. Edits take a few hundred bytes;
+    // the margin leaves room for long titles.
+    std::size_t max_tool_arguments_bytes = std::size_t{256} << 10;
+    // The body of one chat request. Every turn resends the conversation, so
+    // without a bound a model could make each request larger than the last.
+    std::size_t max_request_bytes = std::size_t{8} << 20;
     // Bytes of an error body kept for the message (only its start is shown).
     std::size_t max_error_body_bytes = std::size_t{64} << 10;
     // The body of the model listing.

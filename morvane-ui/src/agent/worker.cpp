@@ -192,7 +192,7 @@ private:
         } else {
             log::info(kTarget, "agent prompt completed", {log::field("actions", plan.size())});
             for (Message& message : outcome.history) history_.push_back(std::move(message));
-            trim_history(history_);
+            trim_history(history_, kHistoryBudgetBytes);
             if (request.preview) {
                 preview_.steps = std::move(plan);
                 for (ai::agent::ActionLogEntry& action : outcome.actions) {
@@ -272,37 +272,6 @@ void AgentHandle::session_changed() const {
     cancel();
     send(AgentRequest{AgentRequest::DiscardPreview{}});
     send(AgentRequest{AgentRequest::ResetConversation{}});
-}
-
-std::size_t message_bytes(const Message& message) {
-    struct Size {
-        std::size_t operator()(const Message::System& m) const { return m.text.size(); }
-        std::size_t operator()(const Message::User& m) const { return m.text.size(); }
-        std::size_t operator()(const Message::Tool& m) const { return m.content.size(); }
-        std::size_t operator()(const Message::Assistant& m) const {
-            std::size_t size = m.content.size();
-            for (const ai::provider::ToolCall& call : m.tool_calls) {
-                size += call.name.size() + ai::providers::openai_compat::to_compact_text(call.arguments).size();
-            }
-            return size;
-        }
-    };
-    return std::visit(Size{}, message.value);
-}
-
-void trim_history(std::vector<Message>& history, std::size_t budget_bytes) {
-    const auto total = [&] {
-        std::size_t sum = 0;
-        for (const Message& message : history) sum += message_bytes(message);
-        return sum;
-    };
-    while (total() > budget_bytes) {
-        const auto next_user =
-            std::find_if(history.begin() + std::min<std::ptrdiff_t>(1, std::ssize(history)), history.end(),
-                         [](const Message& m) { return std::holds_alternative<Message::User>(m.value); });
-        if (next_user == history.end()) return;
-        history.erase(history.begin(), next_user);
-    }
 }
 
 engine::EngineConfig sandbox_engine_config(const std::filesystem::path& dir) {

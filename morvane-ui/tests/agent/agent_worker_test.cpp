@@ -439,7 +439,7 @@ TEST(HistoryBudget, DropsWholeExchangesFromTheOldest) {
     };
     for (const Case& c : cases) {
         std::vector<Message> history = c.history;
-        trim_history(history);
+        trim_history(history, kHistoryBudgetBytes);
         EXPECT_EQ(history, std::vector<Message>(c.history.end() - static_cast<std::ptrdiff_t>(c.kept), c.history.end()))
             << c.name;
     }

@@ -8,6 +8,7 @@
 // The worker reaches the interface only through `AgentSink`; the only state
 // it shares with other threads is the stop flag of its handle.
 
+#include "morvane/ai/agent/prompt_loop.hpp"
 #include "morvane/ai/describe.hpp"
 #include "morvane/ai/provider.hpp"
 #include "morvane/engine/engine.hpp"
@@ -90,15 +91,10 @@ public:
 // The history stays under this many bytes by dropping whole exchanges.
 inline constexpr std::size_t kHistoryBudgetBytes = 24'000;
 
-// What a message counts against the budget: its text or content, and for
-// an assistant's tool calls each tool name and its arguments as compact
-// JSON. A tool result's call id does not count.
-std::size_t message_bytes(const ai::provider::Message& message);
-
-// Drops the oldest exchanges (everything before the first user message
-// after the start) while the history is over the budget; the newest
-// exchange is always kept whole.
-void trim_history(std::vector<ai::provider::Message>& history, std::size_t budget_bytes = kHistoryBudgetBytes);
+// The budget is counted and enforced by the prompt loop's own rule, the one
+// it also applies between the turns of a prompt.
+using ai::agent::message_bytes;
+using ai::agent::trim_history;
 
 // The sandbox engine's settings: its frame cache in `dir`, capped at 16 MiB.
 engine::EngineConfig sandbox_engine_config(const std::filesystem::path& dir);

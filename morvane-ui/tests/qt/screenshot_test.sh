@@ -20,6 +20,17 @@ trap 'rm -rf "$home"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home SDL_AUDIODRIVER=dummy
 
+# The project inspector shows the project file's path, so the fixtures are
+# opened from one fixed place: the shots then match from any checkout.
+fixtures=/tmp/morvane-screenshot-fixtures
+mkdir -p "$fixtures"
+for file in "$(dirname "$project")"/*.morvane; do
+  base=$(basename "$file")
+  cp "$file" "$fixtures/.$base.$$"
+  mv -f "$fixtures/.$base.$$" "$fixtures/$base"
+done
+project=$fixtures/$(basename "$project")
+
 # Per-pixel colour tolerance, and how many pixels may still differ.
 fuzz=2%
 max_pixels=60
@@ -61,6 +72,18 @@ shots=(
   "inspector_widgets_graphite --theme 0 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_ember --theme 1 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_dark_blue --theme 2 --size 800x600 --screen inspector_widgets"
+  "inspector_project_graphite --theme 0 --size 366x716 --screen inspector_project"
+  "inspector_project_ember --theme 1 --size 366x716 --screen inspector_project"
+  "inspector_project_dark_blue --theme 2 --size 366x716 --screen inspector_project"
+  "inspector_missing_graphite --theme 0 --size 366x716 --screen inspector_missing"
+  "inspector_missing_ember --theme 1 --size 366x716 --screen inspector_missing"
+  "inspector_missing_dark_blue --theme 2 --size 366x716 --screen inspector_missing"
+  "inspector_text_graphite --theme 0 --size 366x716 --screen inspector_text"
+  "inspector_text_ember --theme 1 --size 366x716 --screen inspector_text"
+  "inspector_text_dark_blue --theme 2 --size 366x716 --screen inspector_text"
+  "inspector_visual_graphite --theme 0 --size 366x716 --screen inspector_visual"
+  "inspector_visual_ember --theme 1 --size 366x716 --screen inspector_visual"
+  "inspector_visual_dark_blue --theme 2 --size 366x716 --screen inspector_visual"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -82,7 +105,8 @@ for shot in "${shots[@]}"; do
   case $name in
     launch_*) fixture=() ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
-    timeline_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    timeline_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
+      fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Morvane
 
 // The inspector column's content: exactly one inspector, chosen from the
@@ -26,6 +27,20 @@ Item {
     readonly property bool shows_visual: has_selection && selection_info.valid && selection_info.track_kind !== 1
                                          && selection_info.track_kind !== 2
     readonly property bool shows_audio: has_selection && selection_info.valid && selection_info.track_kind === 1
+
+    // The column's rounded corners clip the inspectors too, so a header or
+    // footer strip does not square them off. The mask needs shaders; the
+    // software renderer keeps the plain rectangular clip of the frame.
+    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+    layer.effect: OpacityMask {
+        id: corner_mask
+
+        maskSource: Rectangle {
+            width: corner_mask.width
+            height: corner_mask.height
+            radius: AppStore.theme.radius_md
+        }
+    }
 
     readonly property alias project_inspector: project_inspector
     readonly property alias missing_selection_inspector: missing_selection_inspector

@@ -203,6 +203,7 @@ Item {
             width: view.layout.inspector_width
             height: panel_row.height
             content.objectName: "inspector_panel"
+            content.sourceComponent: InspectorPanel {}
         }
         // The assistant's grip and column exist only while it is open; the
         // width starts from the window's and goes back to it when dragged.
@@ -240,6 +241,12 @@ Item {
         height: view.layout.timeline_height
         content.objectName: "timeline_panel"
         content.sourceComponent: TimelinePanel {}
+    }
+    Binding {
+        target: inspector_frame.content.item
+        property: "project_fields"
+        value: view.project_info_rows
+        when: inspector_frame.content.item !== null
     }
     Binding {
         target: view.timeline_panel

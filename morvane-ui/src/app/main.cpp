@@ -89,6 +89,10 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("relink"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
     {QStringLiteral("confirm_delete"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
     {QStringLiteral("message"), QStringLiteral("qrc:/Morvane/gallery/SessionDialogScreen.qml")},
+    {QStringLiteral("inspector_project"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_missing"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -118,17 +118,30 @@ public:
         g.selection_backend->on_has_link([](const qt::SequenceRow&, const QStringList& ids) {
             return std::any_of(ids.begin(), ids.end(), [](const QString& id) { return id.startsWith("linked"); });
         });
-        g.inspector_backend->on_resolve_selection([](const qt::SequenceRow&, const QString&, const QString& clip_id) {
-            qt::SelectedClipInfo info;
-            if (clip_id != QStringLiteral("c1")) return info;
-            morvane::ui::Clip clip;
-            clip.id = "c1";
-            clip.timeline.start.value = 10;
-            clip.timeline.duration.value = 50;
-            info.clip = qt::ClipRow(std::move(clip));
-            info.valid = true;
-            return info;
-        });
+        g.inspector_backend->on_resolve_selection(
+            [](const qt::SequenceRow&, const QString& track_id, const QString& clip_id) {
+                qt::SelectedClipInfo info;
+                // One clip per track kind, each found only on its own track.
+                static const QMap<QString, int> kinds{{QStringLiteral("video"), 0},     {QStringLiteral("audio"), 1},
+                                                      {QStringLiteral("text"), 2},      {QStringLiteral("sticker"), 3},
+                                                      {QStringLiteral("effect"), 4},    {QStringLiteral("filter"), 5},
+                                                      {QStringLiteral("adjustment"), 6}};
+                if (clip_id.endsWith(QStringLiteral("_clip"))) {
+                    const QString kind = clip_id.chopped(5);
+                    if (!kinds.contains(kind) || track_id != QStringLiteral("t_") + kind) return info;
+                    info.track_kind = kinds.value(kind);
+                    info.valid = true;
+                    return info;
+                }
+                if (clip_id != QStringLiteral("c1")) return info;
+                morvane::ui::Clip clip;
+                clip.id = "c1";
+                clip.timeline.start.value = 10;
+                clip.timeline.duration.value = 50;
+                info.clip = qt::ClipRow(std::move(clip));
+                info.valid = true;
+                return info;
+            });
         g.timeline_store->on_on_marker_added(
             [record](int tick, const QString&, const QString&) { record(QStringLiteral("marker(%1)").arg(tick)); });
         // Only clip "c1" can be moved: one canvas pixel is one unit of position.

@@ -20,6 +20,17 @@ trap 'rm -rf "$home"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home SDL_AUDIODRIVER=dummy
 
+# The project inspector shows the project file's path, so the fixtures are
+# opened from one fixed place: the shots then match from any checkout.
+fixtures=/tmp/morvane-screenshot-fixtures
+mkdir -p "$fixtures"
+for file in "$(dirname "$project")"/*.morvane; do
+  base=$(basename "$file")
+  cp "$file" "$fixtures/.$base.$$"
+  mv -f "$fixtures/.$base.$$" "$fixtures/$base"
+done
+project=$fixtures/$(basename "$project")
+
 # Per-pixel colour tolerance, and how many pixels may still differ.
 fuzz=2%
 max_pixels=60
@@ -77,6 +88,18 @@ shots=(
   "message_ember --theme 1 --size 800x560 --screen message"
   "message_dark_blue --theme 2 --size 800x560 --screen message"
   "clips_dark_blue --theme 2 --size 1600x1000 --screen editor_clips"
+  "inspector_project_graphite --theme 0 --size 366x716 --screen inspector_project"
+  "inspector_project_ember --theme 1 --size 366x716 --screen inspector_project"
+  "inspector_project_dark_blue --theme 2 --size 366x716 --screen inspector_project"
+  "inspector_missing_graphite --theme 0 --size 366x716 --screen inspector_missing"
+  "inspector_missing_ember --theme 1 --size 366x716 --screen inspector_missing"
+  "inspector_missing_dark_blue --theme 2 --size 366x716 --screen inspector_missing"
+  "inspector_text_graphite --theme 0 --size 366x716 --screen inspector_text"
+  "inspector_text_ember --theme 1 --size 366x716 --screen inspector_text"
+  "inspector_text_dark_blue --theme 2 --size 366x716 --screen inspector_text"
+  "inspector_visual_graphite --theme 0 --size 366x716 --screen inspector_visual"
+  "inspector_visual_ember --theme 1 --size 366x716 --screen inspector_visual"
+  "inspector_visual_dark_blue --theme 2 --size 366x716 --screen inspector_visual"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -97,13 +120,13 @@ for shot in "${shots[@]}"; do
   fixture=(--project "$project")
   case $name in
     launch_*) fixture=() ;;
-    # Clips, markers and flagged tracks next to the gallery fixture.
-    timeline_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
     # The library shots open a project with six media files.
     library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
-    timeline_* | clips_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # Clips, markers and flagged tracks next to the gallery fixture.
+    timeline_* | clips_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
+      fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

@@ -372,5 +372,19 @@ Item {
             compare(rows[1].value, "Not saved");
             verify(!test.view.clip_selected);
         }
+
+        // The inspector column shows the project inspector with these rows,
+        // and follows a rename.
+        function test_inspector_column_shows_the_project_rows() {
+            EditorStore.project_name = "cut";
+            const panel = test.view.inspector_frame.content.item as InspectorPanel;
+            verify(panel);
+            compare(panel.width, test.view.inspector_frame.width);
+            const project = panel.project_inspector.item as ProjectInspector;
+            verify(project);
+            compare(project.fields, test.view.project_info_rows);
+            EditorStore.project_name = "final cut";
+            compare(project.fields[0].value, "final cut");
+        }
     }
 }

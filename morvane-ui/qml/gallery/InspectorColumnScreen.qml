@@ -1,0 +1,42 @@
+import QtQuick
+import Morvane
+
+// The inspector column on its own, as wide as the editor's default, with the
+// timeline fixture open and one selection per screen name: nothing, a clip
+// id the track does not hold, the text clip and the sticker clip.
+Rectangle {
+    id: screen
+
+    property string screen_name
+
+    color: AppStore.theme.window_background
+
+    onScreen_nameChanged: {
+        const picks = {
+            "inspector_project": ["", ""],
+            "inspector_missing": ["10", "999"],
+            "inspector_text": ["10", "100"],
+            "inspector_visual": ["11", "102"]
+        };
+        const pick = picks[screen.screen_name] || ["", ""];
+        TimelineStore.primary_track_id = pick[0];
+        TimelineStore.primary_clip_id = pick[1];
+    }
+
+    PanelFrame {
+        id: frame
+
+        x: 8
+        y: 8
+        width: 350
+        height: screen.height - 16
+        content.objectName: "inspector_panel"
+        content.sourceComponent: InspectorPanel {}
+    }
+    Binding {
+        target: frame.content.item
+        property: "project_fields"
+        value: EditorRules.project_info_rows(EditorStore.project, EditorStore.project_name, EditorStore.project_path)
+        when: frame.content.item !== null
+    }
+}

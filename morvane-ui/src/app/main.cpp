@@ -78,6 +78,10 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("canvas"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
     {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
+    {QStringLiteral("settings_ai"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_appearance"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_general"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_cache"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -61,6 +61,18 @@ shots=(
   "inspector_widgets_graphite --theme 0 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_ember --theme 1 --size 800x600 --screen inspector_widgets"
   "inspector_widgets_dark_blue --theme 2 --size 800x600 --screen inspector_widgets"
+  "settings_ai_graphite --theme 0 --size 900x620 --screen settings_ai"
+  "settings_ai_ember --theme 1 --size 900x620 --screen settings_ai"
+  "settings_ai_dark_blue --theme 2 --size 900x620 --screen settings_ai"
+  "settings_appearance_graphite --theme 0 --size 900x620 --screen settings_appearance"
+  "settings_appearance_ember --theme 1 --size 900x620 --screen settings_appearance"
+  "settings_appearance_dark_blue --theme 2 --size 900x620 --screen settings_appearance"
+  "settings_general_graphite --theme 0 --size 900x620 --screen settings_general"
+  "settings_general_ember --theme 1 --size 900x620 --screen settings_general"
+  "settings_general_dark_blue --theme 2 --size 900x620 --screen settings_general"
+  "settings_cache_graphite --theme 0 --size 900x620 --screen settings_cache"
+  "settings_cache_ember --theme 1 --size 900x620 --screen settings_cache"
+  "settings_cache_dark_blue --theme 2 --size 900x620 --screen settings_cache"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

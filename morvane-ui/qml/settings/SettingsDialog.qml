@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
@@ -20,8 +18,10 @@ Item {
     readonly property real content_height: page_column.implicitHeight
     readonly property bool overflows: pane.height < content_height
     property bool scroll_active: false
-    property bool vbar_pressed: false
-    property bool vbar_hovered: false
+    // The bar's own pressed and hover states, false while it does not exist.
+    readonly property MvScrollBar vbar: vbar_layer.item as MvScrollBar
+    readonly property bool vbar_pressed: vbar !== null && vbar.pressed
+    readonly property bool vbar_hovered: vbar !== null && vbar.has_hover
     readonly property bool bar_engaged: vbar_pressed || vbar_hovered
     property real bar_opacity: scroll_active || bar_engaged ? 1 : 0
     readonly property bool show_vbar: overflows || vbar_pressed || vbar_hovered
@@ -164,20 +164,37 @@ Item {
                     Layout.fillHeight: true
                     spacing: dialog.look.space_xs
 
-                    Repeater {
-                        model: ["AI provider", "Appearance", "General", "Cache"]
-
-                        NavItem {
-                            required property int index
-                            required property string modelData
-
-                            objectName: "nav_" + index
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 32
-                            label: modelData
-                            selected: dialog.page === index
-                            onClicked: dialog.page = index
-                        }
+                    NavItem {
+                        objectName: "nav_0"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "AI provider"
+                        selected: dialog.page === 0
+                        onClicked: dialog.page = 0
+                    }
+                    NavItem {
+                        objectName: "nav_1"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "Appearance"
+                        selected: dialog.page === 1
+                        onClicked: dialog.page = 1
+                    }
+                    NavItem {
+                        objectName: "nav_2"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "General"
+                        selected: dialog.page === 2
+                        onClicked: dialog.page = 2
+                    }
+                    NavItem {
+                        objectName: "nav_3"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "Cache"
+                        selected: dialog.page === 3
+                        onClicked: dialog.page = 3
                     }
                     Item {
                         Layout.fillHeight: true
@@ -241,9 +258,8 @@ Item {
                                 Layout.fillWidth: true
                                 active: dialog.page === 1
                                 visible: active
-                                sourceComponent: AppearancePage {
-                                    theme_names: dialog.theme_names
-                                }
+                                sourceComponent: AppearancePage {}
+                                onLoaded: (item as AppearancePage).theme_names = dialog.theme_names
                             }
                             Loader {
                                 id: general_cell
@@ -265,6 +281,8 @@ Item {
                     }
 
                     Loader {
+                        id: vbar_layer
+
                         objectName: "vbar_layer"
                         active: dialog.show_vbar
                         x: dialog.pane_width - dialog.look.scrollbar_width
@@ -273,26 +291,23 @@ Item {
                         opacity: dialog.bar_opacity
                         sourceComponent: MvScrollBar {
                             objectName: "vbar"
-                            width: dialog.look.scrollbar_width
-                            height: pane.height
                             horizontal: false
-                            content_size: dialog.content_height
-                            viewport_size: pane.height
-                            position: -viewport.contentY
-                            track_color: dialog.look.scrollbar_track
-                            thumb_color: dialog.look.scrollbar_thumb
-                            thumb_hover_color: dialog.look.scrollbar_thumb_hover
-                            thumb_pressed_color: dialog.look.scrollbar_thumb_pressed
-                            thumb_inset: dialog.look.scrollbar_thumb_inset
-                            min_thumb_length: dialog.look.scrollbar_min_thumb
-                            thumb_radius: dialog.look.scrollbar_thumb_radius
-                            onMoved: next => viewport.contentY = -next
-                            onPressedChanged: dialog.vbar_pressed = pressed
-                            onHas_hoverChanged: dialog.vbar_hovered = has_hover
-                            Component.onDestruction: {
-                                dialog.vbar_pressed = false;
-                                dialog.vbar_hovered = false;
-                            }
+                        }
+                        onLoaded: {
+                            const bar = item as MvScrollBar;
+                            bar.width = Qt.binding(() => dialog.look.scrollbar_width);
+                            bar.height = Qt.binding(() => pane.height);
+                            bar.content_size = Qt.binding(() => dialog.content_height);
+                            bar.viewport_size = Qt.binding(() => pane.height);
+                            bar.position = Qt.binding(() => -viewport.contentY);
+                            bar.track_color = Qt.binding(() => dialog.look.scrollbar_track);
+                            bar.thumb_color = Qt.binding(() => dialog.look.scrollbar_thumb);
+                            bar.thumb_hover_color = Qt.binding(() => dialog.look.scrollbar_thumb_hover);
+                            bar.thumb_pressed_color = Qt.binding(() => dialog.look.scrollbar_thumb_pressed);
+                            bar.thumb_inset = Qt.binding(() => dialog.look.scrollbar_thumb_inset);
+                            bar.min_thumb_length = Qt.binding(() => dialog.look.scrollbar_min_thumb);
+                            bar.thumb_radius = Qt.binding(() => dialog.look.scrollbar_thumb_radius);
+                            bar.moved.connect(next => viewport.contentY = -next);
                         }
                     }
                 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Morvane
@@ -63,10 +61,10 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                text: field.placeholder
-                color: field.look.text_dim
-                text_style: field.look.typography.body
+                color: AppStore.theme.text_dim
+                text_style: AppStore.theme.typography.body
             }
+            onLoaded: (item as MorvaneText).text = Qt.binding(() => field.placeholder)
         }
     }
 }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Layouts
 import Morvane
@@ -43,7 +41,7 @@ MouseArea {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 color: "#0A0A0A"
-                text_style: toggle.look.typography.caption
+                text_style: AppStore.theme.typography.caption
             }
         }
     }

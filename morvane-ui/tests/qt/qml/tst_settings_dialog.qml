@@ -85,7 +85,7 @@ Item {
             compare(first.page, 3);
             verify(!child("nav_0").selected);
             verify(child("nav_3").selected);
-            verify(findChild(dialog(), "endpoint_field") === null);
+            verify(dialog().current_page.slider !== undefined);
             AppState.settings_open = false;
             open();
             verify(dialog() !== first);

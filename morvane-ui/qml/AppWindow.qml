@@ -60,7 +60,9 @@ ApplicationWindow {
         switch (d.action) {
         case WindowRules.SaveAndCloseSettings:
             SettingsBackend.save();
-            AppState.settings_open = false;
+            // A save that failed keeps the dialog open with its reason.
+            if (SettingsBackend.save_error === "")
+                AppState.settings_open = false;
             break;
         case WindowRules.NewProject: EditorStore.on_new_requested(); break;
         case WindowRules.OpenProject: EditorStore.on_open_requested(); break;
@@ -207,11 +209,12 @@ ApplicationWindow {
             active: AppState.canvas_dialog_open
             sourceComponent: CanvasDialog {}
         }
-        // Conditional 7: will hold SettingsDialog.
+        // Conditional 7: SettingsDialog.
         Loader {
             objectName: "settings_dialog"
             anchors.fill: parent
             active: AppState.settings_open
+            sourceComponent: SettingsDialog {}
         }
         // Conditional 8: RelinkDialog.
         Loader {

@@ -93,6 +93,10 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_missing"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("settings_ai"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_appearance"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_general"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("settings_cache"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

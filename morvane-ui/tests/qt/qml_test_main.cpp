@@ -68,6 +68,10 @@ public:
         g.editor_store->on_on_relink_folder_requested([record] { record(QStringLiteral("relink_folder")); });
         g.editor_store->on_on_relink_media_requested(
             [record](const QString& id) { record(QStringLiteral("relink_media(%1)").arg(id)); });
+        g.settings_backend->on_refresh_cache_size([record] { record(QStringLiteral("settings.refresh_cache_size")); });
+        g.settings_backend->on_reveal_config([record] { record(QStringLiteral("settings.reveal_config")); });
+        g.settings_backend->on_reveal_cache([record] { record(QStringLiteral("settings.reveal_cache")); });
+        g.settings_backend->on_test_connection([record] { record(QStringLiteral("settings.test_connection")); });
         g.export_backend->on_start([record](const QString& path, int height, int fps, int quality) {
             record(QStringLiteral("export.start(%1,%2,%3,%4)").arg(path).arg(height).arg(fps).arg(quality));
         });

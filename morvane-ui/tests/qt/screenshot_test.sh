@@ -100,6 +100,18 @@ shots=(
   "inspector_visual_graphite --theme 0 --size 366x716 --screen inspector_visual"
   "inspector_visual_ember --theme 1 --size 366x716 --screen inspector_visual"
   "inspector_visual_dark_blue --theme 2 --size 366x716 --screen inspector_visual"
+  "settings_ai_graphite --theme 0 --size 900x620 --screen settings_ai"
+  "settings_ai_ember --theme 1 --size 900x620 --screen settings_ai"
+  "settings_ai_dark_blue --theme 2 --size 900x620 --screen settings_ai"
+  "settings_appearance_graphite --theme 0 --size 900x620 --screen settings_appearance"
+  "settings_appearance_ember --theme 1 --size 900x620 --screen settings_appearance"
+  "settings_appearance_dark_blue --theme 2 --size 900x620 --screen settings_appearance"
+  "settings_general_graphite --theme 0 --size 900x620 --screen settings_general"
+  "settings_general_ember --theme 1 --size 900x620 --screen settings_general"
+  "settings_general_dark_blue --theme 2 --size 900x620 --screen settings_general"
+  "settings_cache_graphite --theme 0 --size 900x620 --screen settings_cache"
+  "settings_cache_ember --theme 1 --size 900x620 --screen settings_cache"
+  "settings_cache_dark_blue --theme 2 --size 900x620 --screen settings_cache"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

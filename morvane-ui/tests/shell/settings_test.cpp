@@ -93,9 +93,47 @@ TEST_F(ShellFilesTest, AFileThatDoesNotParseIsKeptAndTheFailureShown) {
     owned.settings_backend.save();
 
     EXPECT_EQ(read_all(services.config_path), before);
-    EXPECT_FALSE(owned.editor_store.session_error().isEmpty());
+    EXPECT_TRUE(owned.settings_backend.save_error().startsWith("Could not save the settings: "));
     EXPECT_TRUE(owned.app_state.settings_open());
     EXPECT_FALSE(timer.isActive());
+
+    // Once the file is repaired the next save writes it and clears the reason.
+    std::ofstream(services.config_path) << "[general]\nautosave_interval_secs = 12\n";
+    owned.settings_backend.save();
+    EXPECT_TRUE(owned.settings_backend.save_error().isEmpty());
+    EXPECT_EQ(settings::load(services.config_path)->autosave_interval_secs, 60u);
+}
+
+TEST_F(ShellFilesTest, SaveKeepsTheFilesCommentsAndPrivateMode) {
+    std::filesystem::create_directories(services.config_path.parent_path());
+    std::ofstream(services.config_path) << "# my notes on the assistant\n"
+                                           "[ai]\n"
+                                           "model = \"old\"  # the one that fits in memory\n"
+                                           "\n"
+                                           "# autosave tuning\n"
+                                           "[general]\n"
+                                           "autosave_interval_secs = 12\n";
+    std::filesystem::permissions(services.config_path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    owned.settings_backend.set_ai_model("qwen3:14b");
+    owned.settings_backend.set_ai_api_key("sk-secret");
+    owned.settings_backend.set_autosave_interval_secs(45);
+    owned.settings_backend.save();
+
+    EXPECT_TRUE(owned.settings_backend.save_error().isEmpty());
+    const std::string text = read_all(services.config_path);
+    EXPECT_NE(text.find("# my notes on the assistant"), std::string::npos) << text;
+    EXPECT_NE(text.find("# the one that fits in memory"), std::string::npos) << text;
+    EXPECT_NE(text.find("# autosave tuning"), std::string::npos) << text;
+    const auto saved = settings::load(services.config_path);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->ai.model, "qwen3:14b");
+    EXPECT_EQ(saved->ai.api_key, "sk-secret");
+    EXPECT_EQ(saved->autosave_interval_secs, 45u);
+    // The file holds a key: only its owner may read it.
+    const auto mode = std::filesystem::status(services.config_path).permissions() & std::filesystem::perms::all;
+    EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ShellFilesTest, CacheSizeIsMeasuredOffTheInterfaceThread) {

@@ -1,0 +1,350 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Morvane
+
+// The settings window: a dimmed backdrop and a 760 x 540 card with the page
+// list, the shown page in a scrolling pane, and the settings file's path.
+// The pages edit the globals directly; closing (Done, the close glyph or
+// Escape) writes the file, and a write that fails keeps the dialog open with
+// the reason in the footer. Every opening is a new instance, so the page and
+// the scroll position start over.
+Item {
+    id: dialog
+
+    property int page: 0
+    readonly property var theme_names: ["Graphite (default)", "Ember", "Dark blue"]
+    readonly property real pane_width: pane.width
+    readonly property real content_height: page_column.implicitHeight
+    readonly property bool overflows: pane.height < content_height
+    property bool scroll_active: false
+    // The bar's own pressed and hover states, false while it does not exist.
+    readonly property MvScrollBar vbar: vbar_layer.item as MvScrollBar
+    readonly property bool vbar_pressed: vbar !== null && vbar.pressed
+    readonly property bool vbar_hovered: vbar !== null && vbar.has_hover
+    readonly property bool bar_engaged: vbar_pressed || vbar_hovered
+    property real bar_opacity: scroll_active || bar_engaged ? 1 : 0
+    readonly property bool show_vbar: overflows || vbar_pressed || vbar_hovered
+    readonly property theme look: AppStore.theme
+
+    readonly property alias card: card
+    readonly property alias pane: pane
+    readonly property alias viewport: viewport
+    readonly property alias scroll_hide_timer: scroll_hide_timer
+    readonly property Item current_page: (page === 0 ? ai_cell : page === 1 ? appearance_cell
+                                                                : page === 2 ? general_cell : cache_cell).item as Item
+
+    // Writes the settings file, then hides the dialog unless the write failed.
+    function done() {
+        SettingsBackend.save();
+        if (SettingsBackend.save_error !== "")
+            return;
+        // Keys go back to the window, not to a field about to disappear.
+        AppState.focus_request += 1;
+        AppState.settings_open = false;
+    }
+    function reveal_config() {
+        SettingsBackend.reveal_config();
+    }
+    function scrolled() {
+        dialog.scroll_active = true;
+        scroll_hide_timer.restart();
+    }
+
+    Behavior on bar_opacity {
+        NumberAnimation {
+            duration: 200
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
+
+    // Keys a focused field leaves unused end here, as they would at the
+    // window: Escape closes the way Done does, every other key is consumed.
+    Keys.onPressed: event => {
+        const d = WindowRules.decide(event.key, event.text, event.modifiers);
+        if (d.action === WindowRules.SaveAndCloseSettings)
+            dialog.done();
+        event.accepted = true;
+    }
+
+    Timer {
+        id: scroll_hide_timer
+
+        interval: 1100
+        repeat: false
+        onTriggered: dialog.scroll_active = false
+    }
+
+    Rectangle {
+        objectName: "backdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0xA0 / 255)
+
+        MouseArea {
+            objectName: "backdrop_touch"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    // The drop shadow needs shaders; the software renderer gets a plain
+    // offset shade instead.
+    Loader {
+        active: card.GraphicsInfo.api !== GraphicsInfo.Software
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        sourceComponent: RectangularGlow {
+            y: 8
+            glowRadius: 16
+            spread: 0
+            cornerRadius: AppStore.theme.radius_lg + glowRadius
+            color: Qt.rgba(0, 0, 0, 0x80 / 255)
+        }
+    }
+    Rectangle {
+        visible: card.GraphicsInfo.api === GraphicsInfo.Software
+        x: card.x
+        y: card.y + 8
+        width: card.width
+        height: card.height
+        radius: dialog.look.radius_lg
+        color: Qt.rgba(0, 0, 0, 0x40 / 255)
+    }
+
+    Rectangle {
+        id: card
+
+        objectName: "card"
+        width: 760
+        height: 540
+        x: (dialog.width - width) / 2
+        y: (dialog.height - height) / 2
+        color: dialog.look.panel_background
+        radius: dialog.look.radius_lg
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0x14 / 255)
+
+        MouseArea {
+            objectName: "card_touch"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+
+        ColumnLayout {
+            x: dialog.look.space_xl
+            y: dialog.look.space_xl
+            width: card.width - 2 * dialog.look.space_xl
+            height: card.height - 2 * dialog.look.space_xl
+            spacing: dialog.look.space_lg
+
+            DialogTitleRow {
+                objectName: "header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 26
+                title: "Settings"
+                onClose_clicked: dialog.done()
+            }
+
+            RowLayout {
+                objectName: "body"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: dialog.look.space_lg
+
+                ColumnLayout {
+                    objectName: "nav"
+                    Layout.preferredWidth: 168
+                    Layout.minimumWidth: 168
+                    Layout.maximumWidth: 168
+                    Layout.fillHeight: true
+                    spacing: dialog.look.space_xs
+
+                    NavItem {
+                        objectName: "nav_0"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "AI provider"
+                        selected: dialog.page === 0
+                        onClicked: dialog.page = 0
+                    }
+                    NavItem {
+                        objectName: "nav_1"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "Appearance"
+                        selected: dialog.page === 1
+                        onClicked: dialog.page = 1
+                    }
+                    NavItem {
+                        objectName: "nav_2"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "General"
+                        selected: dialog.page === 2
+                        onClicked: dialog.page = 2
+                    }
+                    NavItem {
+                        objectName: "nav_3"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 32
+                        label: "Cache"
+                        selected: dialog.page === 3
+                        onClicked: dialog.page = 3
+                    }
+                    Item {
+                        Layout.fillHeight: true
+                    }
+                }
+
+                Rectangle {
+                    objectName: "divider"
+                    Layout.preferredWidth: 1
+                    Layout.minimumWidth: 1
+                    Layout.maximumWidth: 1
+                    Layout.fillHeight: true
+                    color: Qt.rgba(1, 1, 1, 0x12 / 255)
+                }
+
+                Item {
+                    id: pane
+
+                    objectName: "pane"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: 0
+                    clip: true
+
+                    Flickable {
+                        id: viewport
+
+                        objectName: "viewport"
+                        anchors.fill: parent
+                        interactive: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        contentWidth: dialog.pane_width
+                        contentHeight: dialog.content_height
+
+                        // The first value of each is only recorded: the
+                        // handlers run on changes after the dialog opened.
+                        onContentXChanged: dialog.scrolled()
+                        onContentYChanged: dialog.scrolled()
+                        onContentWidthChanged: dialog.scrolled()
+                        onContentHeightChanged: dialog.scrolled()
+
+                        ColumnLayout {
+                            id: page_column
+
+                            objectName: "page_column"
+                            x: (viewport.contentWidth - dialog.pane_width) / 2
+                            width: dialog.pane_width
+                            spacing: dialog.look.space_md
+
+                            Loader {
+                                id: ai_cell
+
+                                Layout.fillWidth: true
+                                active: dialog.page === 0
+                                visible: active
+                                sourceComponent: AiProviderPage {}
+                            }
+                            Loader {
+                                id: appearance_cell
+
+                                Layout.fillWidth: true
+                                active: dialog.page === 1
+                                visible: active
+                                sourceComponent: AppearancePage {}
+                                onLoaded: (item as AppearancePage).theme_names = dialog.theme_names
+                            }
+                            Loader {
+                                id: general_cell
+
+                                Layout.fillWidth: true
+                                active: dialog.page === 2
+                                visible: active
+                                sourceComponent: GeneralPage {}
+                            }
+                            Loader {
+                                id: cache_cell
+
+                                Layout.fillWidth: true
+                                active: dialog.page === 3
+                                visible: active
+                                sourceComponent: CachePage {}
+                            }
+                        }
+                    }
+
+                    Loader {
+                        id: vbar_layer
+
+                        objectName: "vbar_layer"
+                        active: dialog.show_vbar
+                        x: dialog.pane_width - dialog.look.scrollbar_width
+                        width: dialog.look.scrollbar_width
+                        height: pane.height
+                        opacity: dialog.bar_opacity
+                        sourceComponent: MvScrollBar {
+                            objectName: "vbar"
+                            horizontal: false
+                        }
+                        onLoaded: {
+                            const bar = item as MvScrollBar;
+                            bar.width = Qt.binding(() => dialog.look.scrollbar_width);
+                            bar.height = Qt.binding(() => pane.height);
+                            bar.content_size = Qt.binding(() => dialog.content_height);
+                            bar.viewport_size = Qt.binding(() => pane.height);
+                            bar.position = Qt.binding(() => -viewport.contentY);
+                            bar.track_color = Qt.binding(() => dialog.look.scrollbar_track);
+                            bar.thumb_color = Qt.binding(() => dialog.look.scrollbar_thumb);
+                            bar.thumb_hover_color = Qt.binding(() => dialog.look.scrollbar_thumb_hover);
+                            bar.thumb_pressed_color = Qt.binding(() => dialog.look.scrollbar_thumb_pressed);
+                            bar.thumb_inset = Qt.binding(() => dialog.look.scrollbar_thumb_inset);
+                            bar.min_thumb_length = Qt.binding(() => dialog.look.scrollbar_min_thumb);
+                            bar.thumb_radius = Qt.binding(() => dialog.look.scrollbar_thumb_radius);
+                            bar.moved.connect(next => viewport.contentY = -next);
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                objectName: "footer"
+                Layout.fillWidth: true
+                spacing: dialog.look.space_md
+
+                MorvaneText {
+                    objectName: "config_path_label"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: 0
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    mono: SettingsBackend.save_error === ""
+                    text: SettingsBackend.save_error === "" ? SettingsBackend.config_path : SettingsBackend.save_error
+                    color: SettingsBackend.save_error === "" ? dialog.look.text_dim : dialog.look.text_error
+                    text_style: dialog.look.typography.caption
+                }
+                DialogButton {
+                    objectName: "reveal_config_button"
+                    text: "Reveal config"
+                    onClicked: dialog.reveal_config()
+                }
+                DialogButton {
+                    objectName: "done_button"
+                    primary: true
+                    text: "Done"
+                    onClicked: dialog.done()
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: SettingsBackend.refresh_cache_size()
+}

@@ -84,6 +84,8 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
     {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
     {QStringLiteral("fullscreen"), QStringLiteral("qrc:/Morvane/gallery/FullscreenScreen.qml")},
+    {QStringLiteral("library_grids"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
+    {QStringLiteral("library_grids_selected"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

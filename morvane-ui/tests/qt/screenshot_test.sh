@@ -67,6 +67,10 @@ shots=(
   "library_graphite --theme 0 --size 1600x1000 --screen editor"
   "library_ember --theme 1 --size 1600x1000 --screen editor"
   "library_dark_blue --theme 2 --size 1600x1000 --screen editor"
+  "library_grids_graphite --theme 0 --size 1050x640 --screen library_grids"
+  "library_grids_ember --theme 1 --size 1050x640 --screen library_grids"
+  "library_grids_dark_blue --theme 2 --size 1050x640 --screen library_grids"
+  "library_grids_selected_graphite --theme 0 --size 1050x640 --screen library_grids_selected"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane
 
@@ -23,47 +22,44 @@ Rectangle {
         y: 10
         spacing: 10
 
-        Repeater {
-            model: [text_grid, shape_grid, effects_grid, transitions_grid]
+        Rectangle {
+            width: 250
+            height: screen.height - 20
+            color: AppStore.theme.panel_background
 
-            delegate: Rectangle {
-                id: cell
-
-                required property Component modelData
-
-                width: 250
-                height: screen.height - 20
-                color: AppStore.theme.panel_background
-
-                Loader {
-                    anchors.fill: parent
-                    sourceComponent: cell.modelData
-                }
+            TextGrid {
+                anchors.fill: parent
             }
         }
-    }
 
-    Component {
-        id: text_grid
+        Rectangle {
+            width: 250
+            height: screen.height - 20
+            color: AppStore.theme.panel_background
 
-        TextGrid {}
-    }
+            ShapeGrid {
+                anchors.fill: parent
+            }
+        }
 
-    Component {
-        id: shape_grid
+        Rectangle {
+            width: 250
+            height: screen.height - 20
+            color: AppStore.theme.panel_background
 
-        ShapeGrid {}
-    }
+            EffectsGrid {
+                anchors.fill: parent
+            }
+        }
 
-    Component {
-        id: effects_grid
+        Rectangle {
+            width: 250
+            height: screen.height - 20
+            color: AppStore.theme.panel_background
 
-        EffectsGrid {}
-    }
-
-    Component {
-        id: transitions_grid
-
-        TransitionsGrid {}
+            TransitionsGrid {
+                anchors.fill: parent
+            }
+        }
     }
 }

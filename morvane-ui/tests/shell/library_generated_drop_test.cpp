@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
@@ -56,6 +57,7 @@ protected:
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
         globals = qt::globals_of(*engine);
+        qt::install_pictures(*engine);
 
         engine::EngineConfig config;
         config.cache_dir = dir() / "cache";
@@ -171,15 +173,20 @@ protected:
 };
 
 TEST_F(GeneratedDrop, TextPresetBecomesATitleOnTheTextTrack) {
-    show_library(QStringLiteral("text"), 0);
-    ASSERT_EQ(sequence().tracks.front().kind, TrackKind::Text);
     const Sequence before = sequence();
+    int text_row = 0;
+    while (text_row < static_cast<int>(before.tracks.size()) && before.tracks[text_row].kind != TrackKind::Text)
+        ++text_row;
+    ASSERT_LT(text_row, static_cast<int>(before.tracks.size()));
+    show_library(QStringLiteral("text"), text_row);
     drag_tile(QStringLiteral("text"), QPoint(600, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return generated("text").has_value(); }, 20000));
 
     TrackKind kind = TrackKind::Video;
     const Clip clip = *generated("text", &kind);
+    // On the text track that was there.
     EXPECT_EQ(kind, TrackKind::Text);
+    EXPECT_EQ(sequence().tracks[text_row].clips.size(), before.tracks[text_row].clips.size() + 1);
     EXPECT_EQ(clip.text, "Title");
     EXPECT_EQ(clip.timeline.start.value, 0);
     // Three seconds at the project's rate.

@@ -242,6 +242,55 @@ Item {
                 }
             }
 
+            // The generated items and the catalogues, one grid per category.
+            Repeater {
+                model: panel.category === "text" ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
+
+                delegate: TextGrid {
+                    objectName: "text_grid"
+                    width: content_area.width
+                    height: content_area.height
+                }
+            }
+
+            Repeater {
+                model: panel.category === "stickers" ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
+
+                delegate: ShapeGrid {
+                    objectName: "shape_grid"
+                    width: content_area.width
+                    height: content_area.height
+                }
+            }
+
+            Repeater {
+                model: panel.category === "effects" ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
+
+                delegate: EffectsGrid {
+                    objectName: "effects_grid"
+                    width: content_area.width
+                    height: content_area.height
+                }
+            }
+
+            Repeater {
+                model: panel.category === "transitions" ? 1 : 0
+                onItemAdded: (index, item) => panel.content_item = item
+                onItemRemoved: (index, item) => panel.forget_content(item)
+
+                delegate: TransitionsGrid {
+                    objectName: "transitions_grid"
+                    width: content_area.width
+                    height: content_area.height
+                }
+            }
+
             // The sections that have no content yet.
             Repeater {
                 model: panel.placeholders.filter((card) => panel.shows(card.category, card.section))

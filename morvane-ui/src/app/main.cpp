@@ -97,6 +97,8 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("settings_appearance"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("settings_general"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("settings_cache"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
+    {QStringLiteral("library_grids"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
+    {QStringLiteral("library_grids_selected"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace morvane::ui::geometry {
 
@@ -29,6 +30,14 @@ TileSpot library_tile_spot(int index, int columns, float gap) {
 
 float library_tab_width(float caption_width) {
     return std::max(caption_width + kLibraryTabPadding, kLibraryTabMinWidth);
+}
+
+int generated_duration_ticks(int seconds, int rate_num, int rate_den) {
+    const double ticks = std::round(static_cast<double>(seconds) * rate_num / rate_den);
+    // No rate yet (0 / 0) or a rate that overflows still drops a one-tick item.
+    if (!std::isfinite(ticks) || ticks < 1.0) return 1;
+    if (ticks >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(ticks);
 }
 
 }  // namespace morvane::ui::geometry

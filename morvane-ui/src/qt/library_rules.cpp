@@ -23,6 +23,10 @@ float LibraryRules::tile_y(int index, int columns, float gap) const {
 
 float LibraryRules::tab_width(float caption_width) const { return geometry::library_tab_width(caption_width); }
 
+int LibraryRules::generated_duration(int seconds, int rate_num, int rate_den) const {
+    return geometry::generated_duration_ticks(seconds, rate_num, rate_den);
+}
+
 QVariantList LibraryRules::audio_rows(const QVariantList& library) const {
     QVariantList audio;
     for (const QVariant& row : library) {

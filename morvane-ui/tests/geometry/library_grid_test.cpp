@@ -70,5 +70,32 @@ TEST(LibraryTabWidth, CaptionPlusPaddingAtLeastTheMinimum) {
     EXPECT_EQ(library_tab_width(40.5f), 50.5f);
 }
 
+TEST(GeneratedDurationTicks, SecondsAtTheTimelineRate) {
+    struct Case {
+        int seconds;
+        int rate_num;
+        int rate_den;
+        int expected;
+    };
+    const Case cases[] = {
+        {3, 24, 1, 72},
+        // 149.85 rounds up; 2.5 ticks rounds away from zero.
+        {5, 30000, 1001, 150},
+        {1, 5, 2, 3},
+        // Nothing rounds below one tick.
+        {0, 24, 1, 1},
+        {1, 1, 3, 1},
+        {-4, 24, 1, 1},
+        // Before a project gives a rate the item still has a length.
+        {5, 0, 0, 1},
+        {5, 30, 0, 1},
+        {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 1, std::numeric_limits<int>::max()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generated_duration_ticks(c.seconds, c.rate_num, c.rate_den), c.expected)
+            << c.seconds << " s at " << c.rate_num << "/" << c.rate_den;
+    }
+}
+
 }  // namespace
 }  // namespace morvane::ui::geometry

@@ -61,6 +61,12 @@ public:
             [record](const QString& clip, float px, float py, float, float, float, float, float, int tick) {
                 record(QStringLiteral("commit(%1,%2,%3,%4)").arg(clip).arg(px).arg(py).arg(tick));
             });
+        g.effects_backend->on_add_effect([record](const QString& clip, const QString& effect) {
+            record(QStringLiteral("add_effect(%1,%2)").arg(clip, effect));
+        });
+        g.effects_backend->on_add_transition([record](const QString& clip, const QString& transition) {
+            record(QStringLiteral("add_transition(%1,%2)").arg(clip, transition));
+        });
         g.settings_backend->on_save([record] { record(QStringLiteral("settings.save")); });
         g.editor_store->on_on_media_deleted([record](const QString& id, bool with_clips) {
             record(QStringLiteral("media_deleted(%1,%2)").arg(id, with_clips ? "with clips" : "alone"));
@@ -536,6 +542,23 @@ public:
         const qt::Globals g = qt::globals_of(*engine_);
         g.editor_store->set_project(qt::ProjectRow(std::move(project)));
         g.editor_store->set_missing_media_count(missing);
+    }
+
+    // Publishes the effect and transition catalogues, each entry an object
+    // with `id` and `label`.
+    Q_INVOKABLE void publish_catalogs(const QVariantList& effects, const QVariantList& transitions) {
+        const auto entries = [](const QVariantList& list) {
+            QList<qt::CatalogEntry> rows;
+            for (const QVariant& entry : list) {
+                const QVariantMap m = entry.toMap();
+                rows.push_back(qt::CatalogEntry{m.value(QStringLiteral("id")).toString(),
+                                                m.value(QStringLiteral("label")).toString()});
+            }
+            return rows;
+        };
+        const qt::Globals g = qt::globals_of(*engine_);
+        g.effects_backend->effect_catalog()->publish_records(entries(effects));
+        g.effects_backend->transition_catalog()->publish_records(entries(transitions));
     }
 
     // The empty project the program starts with.

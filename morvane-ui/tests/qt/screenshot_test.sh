@@ -112,6 +112,10 @@ shots=(
   "settings_cache_graphite --theme 0 --size 900x620 --screen settings_cache"
   "settings_cache_ember --theme 1 --size 900x620 --screen settings_cache"
   "settings_cache_dark_blue --theme 2 --size 900x620 --screen settings_cache"
+  "library_grids_graphite --theme 0 --size 1050x640 --screen library_grids"
+  "library_grids_ember --theme 1 --size 1050x640 --screen library_grids"
+  "library_grids_dark_blue --theme 2 --size 1050x640 --screen library_grids"
+  "library_grids_selected_graphite --theme 0 --size 1050x640 --screen library_grids_selected"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -127,11 +127,11 @@ Item {
         function test_tab_click_shows_its_category_data() {
             return [
                 { tag: "audio", key: "audio", sections: "audio_sections", entries: 4, content: "audio_section" },
-                { tag: "text", key: "text", sections: "text_sections", entries: 1, content: "" },
-                { tag: "stickers", key: "stickers", sections: "stickers_sections", entries: 1, content: "" },
-                { tag: "effects", key: "effects", sections: "effects_sections", entries: 1, content: "" },
+                { tag: "text", key: "text", sections: "text_sections", entries: 1, content: "text_grid" },
+                { tag: "stickers", key: "stickers", sections: "stickers_sections", entries: 1, content: "shape_grid" },
+                { tag: "effects", key: "effects", sections: "effects_sections", entries: 1, content: "effects_grid" },
                 { tag: "transitions", key: "transitions", sections: "transitions_sections", entries: 1,
-                  content: "" },
+                  content: "transitions_grid" },
                 { tag: "media again", key: "media", sections: "media_sections", entries: 3, content: "media_grid" }
             ];
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The library's tile grids and category tabs: how many tiles fit side by
-// side, how large the scrolled block of tiles is and where each tile sits.
+// side, how large the scrolled block of tiles is and where each tile sits,
+// and how long a generated item dragged from a tile is.
 
 namespace morvane::ui::geometry {
 
@@ -37,5 +38,10 @@ TileSpot library_tile_spot(int index, int columns, float gap);
 
 // A category tab's width for a caption whose text is `caption_width` wide.
 float library_tab_width(float caption_width);
+
+// The length in ticks of a generated item `seconds` long on a timeline
+// counting `rate_num / rate_den` ticks a second, rounded half away from zero;
+// never shorter than one tick, so a drop always makes a clip.
+int generated_duration_ticks(int seconds, int rate_num, int rate_den);
 
 }  // namespace morvane::ui::geometry

@@ -44,6 +44,9 @@ public:
     Q_INVOKABLE float tile_y(int index, int columns, float gap) const;
     // A category tab's width for its caption's text width.
     Q_INVOKABLE float tab_width(float caption_width) const;
+    // The ticks a generated item `seconds` long lasts on a timeline counting
+    // `rate_num / rate_den` ticks a second; at least one.
+    Q_INVOKABLE int generated_duration(int seconds, int rate_num, int rate_den) const;
     // The rows of the project's media library that are sound without a
     // picture, in library order.
     Q_INVOKABLE QVariantList audio_rows(const QVariantList& library) const;

@@ -5,8 +5,9 @@
 // track and a second one as a half-size picture-in-picture above it. The
 // program opens the project, shows its first frame, plays from the start
 // for the given time (10 s by default) and prints the frames the worker
-// delivered to the window in each second, the average rate and the frames
-// the timeline stepped through without one (dropped).
+// delivered to the window in each second, how many of them the window
+// uploaded (shown), the average rates and the frames the timeline stepped
+// through without one (dropped).
 // Goal on this machine: 30 fps delivered with at most 1 % dropped.
 
 #include "morvane/models/edit.hpp"

@@ -232,11 +232,19 @@ std::expected<RgbaFrame, CompositorError> Compositor::composite(GpuContext&, con
         frame.width = canvas.width;
         frame.height = canvas.height;
         const std::size_t row_bytes = std::size_t{canvas.width} * 4;
-        frame.data.assign(row_bytes * canvas.height, 0);
+        // Rows are appended to reserved space: zero-filling a new frame first
+        // would write every byte twice, once per frame of playback.
+        frame.data.reserve(row_bytes * canvas.height);
         auto mapped = map_read_buffer(*impl.ctx, target.readback, [&](std::span<const std::uint8_t> bytes) {
+            if (target.padded_bytes_per_row == row_bytes) {
+                const auto size = static_cast<std::ptrdiff_t>(row_bytes * canvas.height);
+                frame.data.insert(frame.data.end(), bytes.begin(), bytes.begin() + size);
+                return;
+            }
             for (std::uint32_t r = 0; r < canvas.height; ++r) {
-                std::memcpy(frame.data.data() + r * row_bytes,
-                            bytes.data() + std::size_t{r} * target.padded_bytes_per_row, row_bytes);
+                const auto row =
+                    bytes.begin() + static_cast<std::ptrdiff_t>(std::size_t{r} * target.padded_bytes_per_row);
+                frame.data.insert(frame.data.end(), row, row + static_cast<std::ptrdiff_t>(row_bytes));
             }
         });
         if (!mapped) {

@@ -1,5 +1,6 @@
 #include "playback_probe.hpp"
 
+#include "morvane/ui/qt/preview_frame.hpp"
 #include "morvane/ui/qt/stores.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
 
@@ -27,6 +28,7 @@ struct Probe {
     int start_tick = 0;
     std::vector<int> delivered;  // per second
     std::vector<int> presented;  // window frames per second
+    std::vector<int> shown;      // delivered frames the window uploaded, per second
     std::vector<QMetaObject::Connection> connections;
 
     int second_now() const { return static_cast<int>(clock.elapsed() / 1000); }
@@ -35,6 +37,7 @@ struct Probe {
         running = true;
         delivered.assign(static_cast<std::size_t>(seconds), 0);
         presented.assign(static_cast<std::size_t>(seconds), 0);
+        shown.assign(static_cast<std::size_t>(seconds), 0);
         globals.timeline_store->set_playhead(0);
         start_tick = 0;
         clock.start();
@@ -52,20 +55,40 @@ struct Probe {
         const int end_tick = globals.timeline_store->playhead();
         globals.timeline_actions->pause();
         int total = 0;
+        int total_shown = 0;
         for (int s = 0; s < seconds; ++s) {
-            std::printf("second %2d: %3d frames delivered, %3d window frames\n", s + 1,
-                        delivered[static_cast<std::size_t>(s)], presented[static_cast<std::size_t>(s)]);
-            total += delivered[static_cast<std::size_t>(s)];
+            const auto at = static_cast<std::size_t>(s);
+            std::printf("second %2d: %3d frames delivered, %3d shown, %3d window frames\n", s + 1, delivered[at],
+                        shown[at], presented[at]);
+            total += delivered[at];
+            total_shown += shown[at];
         }
         const int due = end_tick - start_tick;
         const int dropped = std::max(0, due - total);
         std::printf("delivered %d frames in %.2f s: %.2f fps\n", total, elapsed_s, total / elapsed_s);
+        // A frame replaced before the window drew again never reached the screen.
+        std::printf("shown %d frames: %.2f fps\n", total_shown, total_shown / elapsed_s);
         std::printf("timeline stepped %d frames; dropped %d (%.2f %%)\n", due, dropped,
                     due > 0 ? 100.0 * dropped / due : 0.0);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
 };
+
+// The frame items in the visual tree: loaded items are children of their
+// visual parent, not always of its QObject.
+std::vector<qt::PreviewFrameItem*> frame_items(QQuickItem* root) {
+    std::vector<qt::PreviewFrameItem*> found;
+    std::vector<QQuickItem*> pending{root};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        if (auto* frame = qobject_cast<qt::PreviewFrameItem*>(item)) found.push_back(frame);
+        const QList<QQuickItem*> children = item->childItems();
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -85,6 +108,11 @@ void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int 
             return;
         waiting->stop();
         waiting->deleteLater();
+        // The preview panel exists once a project is shown.
+        for (qt::PreviewFrameItem* item : frame_items(probe->window->contentItem())) {
+            QObject::connect(item, &qt::PreviewFrameItem::uploads_changed, item,
+                             [probe] { probe->count(probe->shown); });
+        }
         probe->start();
         QTimer::singleShot(probe->seconds * 1000, Qt::PreciseTimer, probe->window.data(), [probe] { probe->finish(); });
     });

@@ -1,9 +1,10 @@
 #pragma once
 // `--playback-probe SECONDS`: once the opened project's first frame is shown,
 // plays it from the start in the real window for that many seconds, then
-// prints the frames the worker delivered in each second, how many the
-// timeline stepped through without a frame (dropped), and quits. The
-// playback bench (bench/preview) drives the program this way.
+// prints the frames the worker delivered in each second, how many of them
+// the window uploaded (a frame replaced before the next draw never is), how
+// many the timeline stepped through without a frame (dropped), and quits.
+// The playback bench (bench/preview) drives the program this way.
 
 #include "morvane/ui/qt/globals.hpp"
 

@@ -48,11 +48,6 @@ public:
             [record](bool save_as) { record(QStringLiteral("save(%1)").arg(save_as ? "as" : "in place")); });
         g.editor_store->on_on_undo([record] { record(QStringLiteral("undo")); });
         g.editor_store->on_on_import_clicked([record] { record(QStringLiteral("import")); });
-        g.editor_store->on_on_media_deleted([record](const QString& id, bool with_clips) {
-            record(QStringLiteral("media_deleted(%1,%2)").arg(id, with_clips ? "true" : "false"));
-        });
-        g.editor_store->on_on_relink_media_requested(
-            [record](const QString& id) { record(QStringLiteral("relink(%1)").arg(id)); });
         g.editor_store->on_on_redo([record] { record(QStringLiteral("redo")); });
         g.editor_store->on_on_paste_at([record](int tick) { record(QStringLiteral("paste(%1)").arg(tick)); });
         g.editor_store->on_on_playhead_changed(
@@ -278,6 +273,8 @@ public:
     // projection would after an edit.
     Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height) {
         morvane::ui::Project project;
+        project.sequence.fps_num = 30;
+        project.sequence.fps_den = 1;
         project.sequence.aspect = aspect;
         project.sequence.background = {static_cast<std::uint8_t>(background.red()),
                                        static_cast<std::uint8_t>(background.green()),

@@ -352,7 +352,7 @@ Item {
             const tile = media_tiles().find((t) => t.media.id === "2");
             const badge = findChild(tile, "missing_badge");
             mouseClick(badge);
-            compare(call_log.take(), ["relink(2)"]);
+            compare(call_log.take(), ["relink_media(2)"]);
             compare(AppState.library_drag_active, false);
             compare(AppState.drag_item, "");
         }
@@ -378,7 +378,7 @@ Item {
 
         function test_remove_data() {
             return [
-                { tag: "unused", id: "1", calls: ["media_deleted(1,false)"], confirm: false },
+                { tag: "unused", id: "1", calls: ["media_deleted(1,alone)"], confirm: false },
                 { tag: "used by two clips", id: "2", calls: [], confirm: true }
             ];
         }

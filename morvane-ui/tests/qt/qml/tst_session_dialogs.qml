@@ -112,6 +112,8 @@ Item {
             AppState.confirm_delete_open = true;
             EditorStore.session_error = "bad";
             AppState.settings_open = true;
+            // The settings dialog measures the cache as it opens.
+            compare(call_log.take(), ["settings.refresh_cache_size"]);
             const steps = [
                 { key: Qt.Key_Space, open: [true, true, true, true], calls: [] },
                 { key: Qt.Key_Escape, open: [false, true, true, true], calls: ["settings.save"] },

@@ -77,6 +77,10 @@ shots=(
   "message_ember --theme 1 --size 800x560 --screen message"
   "message_dark_blue --theme 2 --size 800x560 --screen message"
   "clips_dark_blue --theme 2 --size 1600x1000 --screen editor_clips"
+  "overlays_drag_dark_blue --theme 2 --size 1600x1000 --screen overlays_drag"
+  "overlays_trim_dark_blue --theme 2 --size 1600x1000 --screen overlays_trim"
+  "overlays_marquee_dark_blue --theme 2 --size 1600x1000 --screen overlays_marquee"
+  "overlays_group_invalid_dark_blue --theme 2 --size 1600x1000 --screen overlays_group_invalid"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -107,7 +107,7 @@ for shot in "${shots[@]}"; do
     library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
-    timeline_* | clips_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    timeline_* | clips_* | overlays_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

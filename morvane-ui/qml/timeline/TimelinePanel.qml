@@ -127,6 +127,8 @@ Item {
     readonly property alias lanes_content: lanes_content
     readonly property alias lanes_area: lanes_area
     readonly property alias playhead_line: playhead_line
+    readonly property alias transition_rows: transition_rows
+    readonly property alias overlays: overlays
 
     // A wheel over the lanes: control or shift zooms about the pointer,
     // otherwise it scrolls within the content's limits.
@@ -363,6 +365,37 @@ Item {
                         width: lanes_content.width
                     }
                 }
+                // One row per track holding its transition pills over the clips.
+                Repeater {
+                    id: transition_rows
+
+                    model: panel.sequence.tracks
+
+                    Item {
+                        id: transition_row
+
+                        required property var modelData
+                        required property int index
+
+                        y: (index + 1) * panel.row_pitch
+                        width: lanes_content.width
+                        height: panel.look.track_height - 5
+
+                        readonly property alias pills: pills
+
+                        Repeater {
+                            id: pills
+
+                            model: transition_row.modelData.transitions
+
+                            TransitionPill {
+                                required property var modelData
+
+                                transition: modelData
+                            }
+                        }
+                    }
+                }
                 Rectangle {
                     id: playhead_line
 
@@ -370,6 +403,26 @@ Item {
                     width: 1
                     height: panel.playhead_line_height
                     color: panel.look.text_primary
+                }
+                TimelineOverlays {
+                    id: overlays
+
+                    single_dragging: panel.single_dragging
+                    group_dragging: panel.group_dragging
+                    trimming: panel.trimming
+                    library_drag_over: panel.library_drag_over
+                    clip_drag: panel.clip_drag
+                    group_drag: panel.group_drag
+                    clip_trim: panel.clip_trim
+                    library_drop: panel.library_drop
+                    sequence: panel.sequence
+                    row_pitch: panel.row_pitch
+                    lanes_width: panel.lanes_viewport_width
+                    lanes_height: panel.lanes_viewport_height
+                    content_width: panel.content_width
+                    content_height: panel.content_height
+                    width: lanes_content.width
+                    height: lanes_content.height
                 }
             }
         }

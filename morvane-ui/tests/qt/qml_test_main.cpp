@@ -432,6 +432,84 @@ public:
             });
     }
 
+    // The drag resolutions answered with the given fields whatever the
+    // gesture, so a test can show the timeline overlays for any outcome; the
+    // selection floats as the geometry lays it out, and the transition pills'
+    // requests are recorded. Ghosts are objects {start, duration, row, color}.
+    Q_INVOKABLE void install_overlays(const QVariantMap& clip_drag, const QVariantMap& group_drag,
+                                      const QVariantMap& clip_trim, const QVariantMap& library_drop) {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        const auto ghosts = [](const QVariant& list) {
+            QList<qt::GroupGhost> out;
+            for (const QVariant& v : list.toList()) {
+                const QVariantMap m = v.toMap();
+                out.push_back({QColor(m.value(QStringLiteral("color")).toString()),
+                               m.value(QStringLiteral("duration")).toInt(), m.value(QStringLiteral("row")).toInt(),
+                               m.value(QStringLiteral("start")).toInt()});
+            }
+            return qt::to_variant_list(out);
+        };
+        const auto num = [](const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toInt(); };
+        const auto flag = [](const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toBool(); };
+        qt::ClipDragResolution single{clip_drag.value(QStringLiteral("track_id")).toString(),
+                                      num(clip_drag, "insert_at"),
+                                      num(clip_drag, "length"),
+                                      num(clip_drag, "new_start"),
+                                      num(clip_drag, "snap_tick"),
+                                      num(clip_drag, "track_index"),
+                                      flag(clip_drag, "has_snap"),
+                                      flag(clip_drag, "insert"),
+                                      flag(clip_drag, "new_track"),
+                                      flag(clip_drag, "unchanged"),
+                                      flag(clip_drag, "valid")};
+        qt::GroupDragResolution group{ghosts(group_drag.value(QStringLiteral("ghosts"))),
+                                      {},
+                                      num(group_drag, "delta"),
+                                      num(group_drag, "row_delta"),
+                                      num(group_drag, "snap_tick"),
+                                      flag(group_drag, "has_snap"),
+                                      flag(group_drag, "unchanged"),
+                                      flag(group_drag, "valid")};
+        qt::ClipTrimResolution trim{ghosts(clip_trim.value(QStringLiteral("ghosts"))),
+                                    num(clip_trim, "length"),
+                                    num(clip_trim, "new_start"),
+                                    num(clip_trim, "snap_tick"),
+                                    flag(clip_trim, "has_snap"),
+                                    flag(clip_trim, "unchanged"),
+                                    flag(clip_trim, "valid")};
+        qt::LibraryDropResolution drop{library_drop.value(QStringLiteral("track_id")).toString(),
+                                       num(library_drop, "insert_at"),
+                                       num(library_drop, "new_start"),
+                                       num(library_drop, "snap_tick"),
+                                       num(library_drop, "track_index"),
+                                       flag(library_drop, "has_snap"),
+                                       flag(library_drop, "insert")};
+        g.drag_backend->on_resolve_clip_drag([single](const qt::SequenceRow&, const QString&, const QString&, int, int,
+                                                      int, int, bool) { return single; });
+        g.drag_backend->on_resolve_group_drag([group](const qt::SequenceRow&, const QStringList&, const QString&,
+                                                      const QString&, int, int, int, int) { return group; });
+        g.drag_backend->on_resolve_clip_trim([trim](const qt::SequenceRow&, const QString&, const QString&, bool, int,
+                                                    int, int, bool, bool) { return trim; });
+        g.drag_backend->on_resolve_library_drop(
+            [drop](const qt::SequenceRow&, int, int, int, int, int, int, bool) { return drop; });
+        g.drag_backend->on_group_floaters([](const qt::SequenceRow& seq, const QStringList& selection) {
+            std::vector<std::string> ids;
+            for (const QString& id : selection) ids.push_back(id.toStdString());
+            QList<qt::GroupGhost> out;
+            for (const auto& ghost : geo::group_floaters(seq.row(), ids))
+                out.push_back({QColor(ghost.color.red, ghost.color.green, ghost.color.blue, ghost.color.alpha),
+                               ghost.duration, ghost.row, ghost.start});
+            return out;
+        });
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        g.effects_backend->on_set_transition([record](const QString& clip, int duration) {
+            record(QStringLiteral("set_transition(%1,%2)").arg(clip).arg(duration));
+        });
+        g.effects_backend->on_remove_transition(
+            [record](const QString& clip) { record(QStringLiteral("remove_transition(%1)").arg(clip)); });
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
     // fade_in, fade_out, keyframed, speed_label, duration_label}]};
@@ -467,6 +545,14 @@ public:
                 clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
                 clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
                 track.clips.push_back(std::move(clip));
+            }
+            // Transitions: {clip, cut, duration, label}.
+            for (const QVariant& v : t.value(QStringLiteral("transitions")).toList()) {
+                const QVariantMap m = v.toMap();
+                track.transitions.push_back({m.value(QStringLiteral("cut")).toInt(),
+                                             m.value(QStringLiteral("duration")).toInt(),
+                                             m.value(QStringLiteral("label")).toString().toStdString(),
+                                             m.value(QStringLiteral("clip")).toString().toStdString(), "dissolve"});
             }
             project.sequence.tracks.push_back(std::move(track));
         }

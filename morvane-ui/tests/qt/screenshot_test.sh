@@ -116,6 +116,10 @@ shots=(
   "library_grids_ember --theme 1 --size 1050x640 --screen library_grids"
   "library_grids_dark_blue --theme 2 --size 1050x640 --screen library_grids"
   "library_grids_selected_graphite --theme 0 --size 1050x640 --screen library_grids_selected"
+  "overlays_drag_dark_blue --theme 2 --size 1600x1000 --screen overlays_drag"
+  "overlays_trim_dark_blue --theme 2 --size 1600x1000 --screen overlays_trim"
+  "overlays_marquee_dark_blue --theme 2 --size 1600x1000 --screen overlays_marquee"
+  "overlays_group_invalid_dark_blue --theme 2 --size 1600x1000 --screen overlays_group_invalid"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -141,7 +145,7 @@ for shot in "${shots[@]}"; do
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
-    timeline_* | clips_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
+    timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
       fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (

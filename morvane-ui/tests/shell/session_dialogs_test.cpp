@@ -142,6 +142,9 @@ protected:
 TEST_F(SessionDialogsEndToEnd, OpeningAProjectWhoseFootageMovedAndRelinkingTheFolderBringsThePictureBack) {
     worker->handle().send(msg::RenderFrame{0});
     ASSERT_TRUE(wait_for([&] { return red_in_the_middle(globals.preview_store->frame()); }));
+    // The render's later posts land before the frame is cleared, so a busy
+    // machine cannot bring the old picture back after the reopening.
+    QTest::qWait(300);
     fs::rename(dir() / "footage", dir() / "elsewhere");
     const int epoch = globals.editor_store->session_epoch();
     globals.preview_store->set_frame(QImage());

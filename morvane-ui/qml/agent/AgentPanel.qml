@@ -57,6 +57,16 @@ Item {
         return offset
     }
 
+    function keep_caret_in_view() {
+        if (!prompt_overflows)
+            return
+        prompt_view.contentY = -caret_offset(prompt_input.cursorRectangle.y, -prompt_view.contentY, prompt_view_height, prompt_input.height)
+    }
+    // The text's new height can arrive after the caret has moved onto the
+    // new line, so the caret is checked again once the box has its size.
+    onPrompt_overflowsChanged: Qt.callLater(keep_caret_in_view)
+    onPrompt_text_heightChanged: Qt.callLater(keep_caret_in_view)
+
     Behavior on transcript_bar_opacity {
         NumberAnimation {
             duration: 200
@@ -128,10 +138,12 @@ Item {
         Loader {
             id: provider_hint
 
+            // An unloaded section takes no room; a loader keeps its last size.
+            readonly property real shown_height: active && item ? item.implicitHeight : 0
+
             objectName: "provider_hint"
             y: header.height
             width: panel.width
-            height: item ? item.implicitHeight : 0
             active: !AgentStore.configured
             sourceComponent: ProviderHint {}
         }
@@ -139,9 +151,9 @@ Item {
             id: transcript_area
 
             objectName: "transcript_area"
-            y: provider_hint.y + provider_hint.height
+            y: header.height + provider_hint.shown_height
             width: panel.width
-            height: Math.max(panel.height - y - plan_card.height - prompt_area.height, 0)
+            height: Math.max(panel.height - y - plan_card.shown_height - prompt_area.height, 0)
             clip: true
 
             Flickable {
@@ -167,9 +179,9 @@ Item {
 
                     Loader {
                         objectName: "empty_hint"
+                        visible: active
                         x: AppStore.theme.space_md
                         width: panel.width - 2 * AppStore.theme.space_md
-                        height: item ? item.implicitHeight : 0
                         active: AgentStore.configured && AgentStore.entries.count === 0
                         sourceComponent: MorvaneText {
                             text: qsTr("Ask for an edit \u2014 \"trim the selected clip to 4 seconds\", \"add a title INTRO at the start\" \u2014 and it lands on the timeline as one undoable step.")
@@ -201,9 +213,9 @@ Item {
                     }
                     Loader {
                         objectName: "thinking_indicator"
+                        visible: active
                         x: AppStore.theme.space_md
                         width: panel.width - 2 * AppStore.theme.space_md
-                        height: item ? item.implicitHeight : 0
                         active: AgentStore.busy
                         sourceComponent: MorvaneText {
                             text: qsTr("Thinking\u2026")
@@ -243,10 +255,11 @@ Item {
         Loader {
             id: plan_card
 
+            readonly property real shown_height: active && item ? item.implicitHeight : 0
+
             objectName: "plan_card"
             y: transcript_area.y + transcript_area.height
             width: panel.width
-            height: item ? item.implicitHeight : 0
             active: AgentStore.has_plan
             sourceComponent: PlannedEditCard {}
         }
@@ -354,12 +367,7 @@ Item {
                                         event.accepted = true
                                     }
                                 }
-                                onCursorRectangleChanged: {
-                                    if (!panel.prompt_overflows)
-                                        return
-                                    const offset = panel.caret_offset(cursorRectangle.y, -prompt_view.contentY, panel.prompt_view_height, height)
-                                    prompt_view.contentY = -offset
-                                }
+                                onCursorRectangleChanged: panel.keep_caret_in_view()
                             }
                         }
                     }

@@ -25,7 +25,6 @@ Item {
 
         y: AppStore.theme.space_xs
         width: entry_item.width
-        height: item ? item.implicitHeight : 0
         sourceComponent: {
             switch (entry_item.kind) {
             case "user": return user_message

@@ -84,6 +84,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("toolbar"), QStringLiteral("qrc:/Morvane/gallery/ToolbarGallery.qml")},
     {QStringLiteral("inspector_widgets"), QStringLiteral("qrc:/Morvane/gallery/InspectorWidgetsGallery.qml")},
     {QStringLiteral("fullscreen"), QStringLiteral("qrc:/Morvane/gallery/FullscreenScreen.qml")},
+    {QStringLiteral("agent"), QStringLiteral("qrc:/Morvane/gallery/AgentScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -19,6 +19,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home SDL_AUDIODRIVER=dummy
+# A provider is set up, so the assistant shows its conversation rather than
+# the set-up hint with this run's temporary path. Nothing is ever sent to it.
+mkdir -p "$home/.morvane"
+printf '[ai]\nbase_url = "http://127.0.0.1:9/v1"\nmodel = "screenshot"\n' >"$home/.morvane/config.toml"
 
 # Per-pixel colour tolerance, and how many pixels may still differ.
 fuzz=2%
@@ -67,6 +71,9 @@ shots=(
   "library_graphite --theme 0 --size 1600x1000 --screen editor"
   "library_ember --theme 1 --size 1600x1000 --screen editor"
   "library_dark_blue --theme 2 --size 1600x1000 --screen editor"
+  "agent_graphite --theme 0 --size 440x900 --screen agent"
+  "agent_ember --theme 1 --size 440x900 --screen agent"
+  "agent_dark_blue --theme 2 --size 440x900 --screen agent"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

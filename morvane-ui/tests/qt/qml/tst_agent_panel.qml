@@ -143,13 +143,15 @@ Item {
                 rows.push({ kind: i % 2 ? "assistant" : "user", text: "line " + i });
             AgentStore.entries.rows = rows;
             const view = test.panel.transcript_view;
-            verify(test.panel.transcript_overflows);
+            tryVerify(() => test.panel.transcript_overflows);
             compare(view.contentY, view.contentHeight - view.height);
             tryVerify(() => findChild(test.panel, "transcript_bar").item !== null);
             // Scrolled up to read, then the answer grows: back to the end.
             view.contentY = 0;
             rows[39] = { kind: "assistant", text: "line 39 ".repeat(60) };
+            const before = view.contentHeight;
             AgentStore.entries.rows = rows;
+            tryVerify(() => view.contentHeight > before);
             compare(view.contentY, view.contentHeight - view.height);
             verify(test.panel.transcript_scrolling);
             tryCompare(test.panel, "transcript_scrolling", false, 3000);
@@ -168,10 +170,10 @@ Item {
             AgentStore.configured = false;
             verify(child("provider_hint").item);
             verify(!child("empty_hint").item);
-            compare(test.panel.transcript_content_height, 2 * AppStore.theme.space_md);
+            tryCompare(test.panel, "transcript_content_height", 2 * AppStore.theme.space_md);
             AgentStore.configured = true;
             AgentStore.entries.rows = [{ kind: "user", text: "hi" }];
-            verify(!child("empty_hint").item);
+            tryVerify(() => !child("empty_hint").item);
             verify(!child("thinking_indicator").item);
             AgentStore.busy = true;
             compare(child("thinking_indicator").item.text, "Thinking\u2026");
@@ -247,14 +249,28 @@ Item {
             compare(test.panel.prompt_box_height, 110);
             compare(test.panel.prompt_view_height, 94);
             compare(child("send_button").parent.y, 110 - 8 - 28);
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Return, Qt.ShiftModifier);
+                keyClick("a");
+            }
+            compare(test.panel.prompt_box_height, 110);
             const view = test.panel.prompt_view;
             const visible_top = () => input.cursorRectangle.y - view.contentY;
-            verify(visible_top() >= 8 && visible_top() <= 94 - 24, visible_top());
-            verify(view.contentY > 0);
+            // Typing at the end shows the end; the view never scrolls past it,
+            // so the last line may sit closer than 24 px to the bottom.
+            tryCompare(view, "contentY", input.height - 94);
             keyClick(Qt.Key_Home, Qt.ControlModifier);
             compare(view.contentY, 0);
+            // Moving down scrolls just enough to keep 24 px under the caret.
+            while (input.cursorRectangle.y <= 94 - 24)
+                keyClick(Qt.Key_Down);
+            compare(visible_top(), 94 - 24);
+            verify(view.contentY > 0);
+            keyClick(Qt.Key_Up);
+            keyClick(Qt.Key_Up);
+            compare(visible_top() >= 8, true);
             keyClick(Qt.Key_End, Qt.ControlModifier);
-            verify(visible_top() >= 8 && visible_top() <= 94 - 24, visible_top());
+            compare(view.contentY, input.height - 94);
             // The transcript gives up what the box takes.
             const prompt_area = child("prompt_area");
             compare(child("transcript_area").height, test.panel.height - 50 - prompt_area.height);
@@ -265,7 +281,7 @@ Item {
             AgentStore.busy = true;
             compare(test.panel.prompt_box.parent.opacity, 0.55);
             verify(!test.panel.prompt_input.enabled);
-            verify(!child("send_button"));
+            tryVerify(() => !child("send_button"));
             test.panel.submit_prompt("keep");
             compare(call_log.take(), []);
             compare(test.panel.prompt_input.text, "keep");
@@ -323,7 +339,7 @@ Item {
             mouseClick(undo);
             compare(call_log.take(), ["undo"]);
             verify(!AgentStore.can_undo_applied);
-            verify(!findChild(row_item(1), "undo_button"));
+            tryVerify(() => !findChild(row_item(1), "undo_button"));
             compare(row_item(1).entry_text, "Applied 2 edits as one undo step.");
             // A later row takes the button away even with the flag still set.
             AgentStore.can_undo_applied = true;
@@ -331,7 +347,7 @@ Item {
             AgentStore.entries.rows = [{ kind: "user", text: "title" },
                                        { kind: "applied", text: "Applied 2 edits as one undo step." },
                                        { kind: "status", text: "note" }];
-            verify(!findChild(row_item(1), "undo_button"));
+            tryVerify(() => !findChild(row_item(1), "undo_button"));
         }
 
         function test_preview_toggle_flips_dry_run() {

@@ -17,8 +17,8 @@ Item {
     readonly property real transcript_content_height: transcript_column.implicitHeight
     readonly property bool transcript_overflows: transcript_area.height < transcript_content_height
     property bool transcript_scrolling: false
-    readonly property bool transcript_bar_pressed: transcript_bar.item ? transcript_bar.item.pressed : false
-    readonly property bool transcript_bar_hovered: transcript_bar.item ? transcript_bar.item.has_hover : false
+    readonly property bool transcript_bar_pressed: transcript_bar.item ? (transcript_bar.item as MvScrollBar).pressed : false
+    readonly property bool transcript_bar_hovered: transcript_bar.item ? (transcript_bar.item as MvScrollBar).has_hover : false
     readonly property bool transcript_bar_shown: transcript_overflows || transcript_bar_pressed || transcript_bar_hovered
     property real transcript_bar_opacity: transcript_scrolling || transcript_bar_pressed || transcript_bar_hovered ? 1 : 0
 
@@ -64,8 +64,15 @@ Item {
     }
     // The text's new height can arrive after the caret has moved onto the
     // new line, so the caret is checked again once the box has its size.
-    onPrompt_overflowsChanged: Qt.callLater(keep_caret_in_view)
-    onPrompt_text_heightChanged: Qt.callLater(keep_caret_in_view)
+    onPrompt_overflowsChanged: caret_check.restart()
+    onPrompt_text_heightChanged: caret_check.restart()
+
+    Timer {
+        id: caret_check
+
+        interval: 0
+        onTriggered: panel.keep_caret_in_view()
+    }
 
     Behavior on transcript_bar_opacity {
         NumberAnimation {
@@ -139,7 +146,7 @@ Item {
             id: provider_hint
 
             // An unloaded section takes no room; a loader keeps its last size.
-            readonly property real shown_height: active && item ? item.implicitHeight : 0
+            readonly property real shown_height: active && item ? (item as ProviderHint).implicitHeight : 0
 
             objectName: "provider_hint"
             y: header.height
@@ -255,7 +262,7 @@ Item {
         Loader {
             id: plan_card
 
-            readonly property real shown_height: active && item ? item.implicitHeight : 0
+            readonly property real shown_height: active && item ? (item as PlannedEditCard).implicitHeight : 0
 
             objectName: "plan_card"
             y: transcript_area.y + transcript_area.height

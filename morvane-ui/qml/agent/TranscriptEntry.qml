@@ -16,9 +16,9 @@ Item {
 
     readonly property string kind: entry && entry.kind !== undefined ? String(entry.kind) : ""
     readonly property string entry_text: entry && entry.text !== undefined ? String(entry.text) : ""
-    readonly property Item body: shown.item
+    readonly property Item body: shown.item as Item
 
-    implicitHeight: (shown.item ? shown.item.implicitHeight : 0) + 2 * AppStore.theme.space_xs
+    implicitHeight: (shown.item ? (shown.item as Item).implicitHeight : 0) + 2 * AppStore.theme.space_xs
 
     Loader {
         id: shown
@@ -120,7 +120,7 @@ Item {
             id: applied
 
             objectName: "applied_line"
-            readonly property real button_room: undo_loader.item ? undo_loader.item.width + AppStore.theme.space_sm : 0
+            readonly property real button_room: undo_loader.item ? (undo_loader.item as TextButton).width + AppStore.theme.space_sm : 0
 
             implicitHeight: Math.max(applied_text.implicitHeight, undo_loader.item ? 26 : 0)
 

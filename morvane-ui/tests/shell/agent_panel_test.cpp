@@ -103,7 +103,9 @@ protected:
     void TearDown() override {
         window.reset();
         engine.reset();
-        if (agent_worker) EXPECT_TRUE(agent_worker->shutdown(std::chrono::seconds(30)));
+        if (agent_worker) {
+            EXPECT_TRUE(agent_worker->shutdown(std::chrono::seconds(30)));
+        }
         services.reset();
         if (worker) worker->shutdown();
     }
@@ -155,7 +157,7 @@ TEST_F(AgentPanelEndToEnd, APreviewedPlanOfTwoEditsIsAppliedAndUndoneFromThePane
     auto* input = item("prompt_input");
     ASSERT_NE(input, nullptr);
     input->forceActiveFocus();
-    QTest::keyClicks(window.get(), "mark the beat");
+    for (const char c : std::string("mark the beat")) QTest::keyClick(window.get(), c);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(input->property("text").toString(), QString());
 

@@ -17,8 +17,8 @@ Item {
     readonly property real transcript_content_height: transcript_column.implicitHeight
     readonly property bool transcript_overflows: transcript_area.height < transcript_content_height
     property bool transcript_scrolling: false
-    readonly property bool transcript_bar_pressed: transcript_bar.item ? (transcript_bar.item as MvScrollBar).pressed : false
-    readonly property bool transcript_bar_hovered: transcript_bar.item ? (transcript_bar.item as MvScrollBar).has_hover : false
+    readonly property bool transcript_bar_pressed: transcript_bar.pressed
+    readonly property bool transcript_bar_hovered: transcript_bar.has_hover
     readonly property bool transcript_bar_shown: transcript_overflows || transcript_bar_pressed || transcript_bar_hovered
     property real transcript_bar_opacity: transcript_scrolling || transcript_bar_pressed || transcript_bar_hovered ? 1 : 0
 
@@ -208,7 +208,7 @@ Item {
                             required property int index
 
                             x: AppStore.theme.space_md
-                            width: panel.width - 2 * AppStore.theme.space_md
+                            width: parent.width - 2 * AppStore.theme.space_md
                             height: implicitHeight
                             entry: row
                             show_undo: AgentStore.can_undo_applied && index === AgentStore.entries.count - 1
@@ -234,7 +234,7 @@ Item {
                     }
                 }
             }
-            Loader {
+            MvScrollBar {
                 id: transcript_bar
 
                 objectName: "transcript_bar"
@@ -242,21 +242,19 @@ Item {
                 width: AppStore.theme.scrollbar_width
                 height: transcript_area.height
                 opacity: panel.transcript_bar_opacity
-                active: panel.transcript_bar_shown
-                sourceComponent: MvScrollBar {
-                    horizontal: false
-                    content_size: panel.transcript_content_height
-                    viewport_size: transcript_view.height
-                    position: -transcript_view.contentY
-                    track_color: AppStore.theme.scrollbar_track
-                    thumb_color: AppStore.theme.scrollbar_thumb
-                    thumb_hover_color: AppStore.theme.scrollbar_thumb_hover
-                    thumb_pressed_color: AppStore.theme.scrollbar_thumb_pressed
-                    thumb_inset: AppStore.theme.scrollbar_thumb_inset
-                    min_thumb_length: AppStore.theme.scrollbar_min_thumb
-                    thumb_radius: AppStore.theme.scrollbar_thumb_radius
-                    onMoved: position => transcript_view.contentY = -position
-                }
+                visible: panel.transcript_bar_shown
+                horizontal: false
+                content_size: panel.transcript_content_height
+                viewport_size: transcript_view.height
+                position: -transcript_view.contentY
+                track_color: AppStore.theme.scrollbar_track
+                thumb_color: AppStore.theme.scrollbar_thumb
+                thumb_hover_color: AppStore.theme.scrollbar_thumb_hover
+                thumb_pressed_color: AppStore.theme.scrollbar_thumb_pressed
+                thumb_inset: AppStore.theme.scrollbar_thumb_inset
+                min_thumb_length: AppStore.theme.scrollbar_min_thumb
+                thumb_radius: AppStore.theme.scrollbar_thumb_radius
+                onMoved: position => transcript_view.contentY = -position
             }
         }
         Loader {
@@ -378,13 +376,71 @@ Item {
                             }
                         }
                     }
-                    Loader {
-                        objectName: "send_stop_button"
+                    Item {
+                        id: button_slot
+
                         x: panel.prompt_box_width - AppStore.theme.space_md - 28
                         y: panel.prompt_overflows ? panel.prompt_box_height - AppStore.theme.space_sm - 28 : (panel.prompt_box_height - 28) / 2
                         width: 28
                         height: 28
-                        sourceComponent: AgentStore.busy ? stop_button : send_button
+
+                        Item {
+                            id: send
+
+                            objectName: "send_button"
+                            anchors.fill: parent
+                            visible: !AgentStore.busy
+                            readonly property bool can_send: prompt_input.text !== ""
+
+                            opacity: can_send ? 1 : 0.55
+
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 14
+                                color: send.can_send ? AppStore.theme.accent : AppStore.theme.fill_muted
+                            }
+                            AgentIcon {
+                                x: 6
+                                y: 6
+                                width: 16
+                                height: 16
+                                name: "send"
+                                tint: AppStore.theme.on_accent
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: send.can_send
+                                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                onClicked: panel.submit_prompt(prompt_input.text)
+                            }
+                        }
+                        Item {
+                            objectName: "stop_button"
+                            anchors.fill: parent
+                            visible: AgentStore.busy
+
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 14
+                                color: stop_touch.containsMouse ? AppStore.theme.overlay_hover : AppStore.theme.overlay_faint
+                            }
+                            AgentIcon {
+                                x: 6
+                                y: 6
+                                width: 16
+                                height: 16
+                                name: "stop"
+                                tint: AppStore.theme.text_primary
+                            }
+                            MouseArea {
+                                id: stop_touch
+
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: panel.stop_prompt()
+                            }
+                        }
                     }
                 }
             }
@@ -444,68 +500,6 @@ Item {
                         wrapMode: Text.NoWrap
                     }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: send_button
-
-        Item {
-            id: send
-
-            objectName: "send_button"
-            readonly property bool can_send: prompt_input.text !== ""
-
-            opacity: can_send ? 1 : 0.55
-
-            Rectangle {
-                anchors.fill: parent
-                radius: 14
-                color: send.can_send ? AppStore.theme.accent : AppStore.theme.fill_muted
-            }
-            AgentIcon {
-                x: 6
-                y: 6
-                width: 16
-                height: 16
-                name: "send"
-                tint: AppStore.theme.on_accent
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: send.can_send
-                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: panel.submit_prompt(prompt_input.text)
-            }
-        }
-    }
-    Component {
-        id: stop_button
-
-        Item {
-            objectName: "stop_button"
-
-            Rectangle {
-                anchors.fill: parent
-                radius: 14
-                color: stop_touch.containsMouse ? AppStore.theme.overlay_hover : AppStore.theme.overlay_faint
-            }
-            AgentIcon {
-                x: 6
-                y: 6
-                width: 16
-                height: 16
-                name: "stop"
-                tint: AppStore.theme.text_primary
-            }
-            MouseArea {
-                id: stop_touch
-
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: panel.stop_prompt()
             }
         }
     }

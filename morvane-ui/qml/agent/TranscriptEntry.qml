@@ -25,6 +25,28 @@ Item {
 
         y: AppStore.theme.space_xs
         width: entry_item.width
+        // The rows' components see nothing outside themselves; the entry
+        // hands them their text and the undo button's state.
+        Binding {
+            target: shown.item
+            property: "shown_text"
+            value: entry_item.entry_text
+            when: shown.item !== null
+        }
+        Binding {
+            target: shown.item
+            property: "undo_shown"
+            value: entry_item.show_undo
+            when: shown.item !== null && entry_item.kind === "applied"
+        }
+        Connections {
+            target: shown.item
+            ignoreUnknownSignals: true
+
+            function onUndo() {
+                entry_item.undo_clicked()
+            }
+        }
         sourceComponent: {
             switch (entry_item.kind) {
             case "user": return user_message
@@ -42,7 +64,10 @@ Item {
         id: user_message
 
         Item {
+            id: parent_row
+
             objectName: "user_message"
+            property string shown_text
             implicitHeight: bubble.height
 
             Rectangle {
@@ -61,7 +86,7 @@ Item {
                     x: AppStore.theme.space_md
                     y: AppStore.theme.space_sm
                     width: Math.max(bubble.width - 2 * AppStore.theme.space_md, 0)
-                    text: entry_item.entry_text
+                    text: parent_row.shown_text
                     wrapMode: Text.WordWrap
                 }
             }
@@ -71,8 +96,11 @@ Item {
         id: assistant_message
 
         MorvaneText {
+            id: parent_row
+
             objectName: "assistant_message"
-            text: entry_item.entry_text
+            property string shown_text
+            text: parent_row.shown_text
             color: AppStore.theme.text_secondary
             wrapMode: Text.WordWrap
         }
@@ -81,7 +109,10 @@ Item {
         id: action_line
 
         Item {
+            id: parent_row
+
             objectName: "action_line"
+            property string shown_text
             implicitHeight: action_text.implicitHeight
 
             Rectangle {
@@ -95,7 +126,7 @@ Item {
 
                 x: 2 + AppStore.theme.space_sm
                 width: Math.max(parent.width - x, 0)
-                text: entry_item.entry_text
+                text: parent_row.shown_text
                 color: AppStore.theme.text_secondary
                 text_style: AppStore.theme.typography.caption
                 wrapMode: Text.WordWrap
@@ -106,8 +137,11 @@ Item {
         id: status_line
 
         MorvaneText {
+            id: parent_row
+
             objectName: "status_line"
-            text: entry_item.entry_text
+            property string shown_text
+            text: parent_row.shown_text
             color: AppStore.theme.text_dim
             text_style: AppStore.theme.typography.caption
             wrapMode: Text.WordWrap
@@ -120,9 +154,12 @@ Item {
             id: applied
 
             objectName: "applied_line"
-            readonly property real button_room: undo_loader.item ? (undo_loader.item as TextButton).width + AppStore.theme.space_sm : 0
+            property string shown_text
+            property bool undo_shown: false
+            signal undo
+            readonly property real button_room: undo_shown ? undo_button.width + AppStore.theme.space_sm : 0
 
-            implicitHeight: Math.max(applied_text.implicitHeight, undo_loader.item ? 26 : 0)
+            implicitHeight: Math.max(applied_text.implicitHeight, undo_shown ? 26 : 0)
 
             MorvaneText {
                 id: applied_text
@@ -131,23 +168,21 @@ Item {
                 // text's natural width while the bound width wraps it.
                 width: Math.max(Math.min(implicitWidth, applied.width - applied.button_room), 0)
                 height: applied.height
-                text: entry_item.entry_text
+                text: applied.shown_text
                 color: AppStore.theme.accent
                 text_style: AppStore.theme.typography.caption
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
             }
-            Loader {
-                id: undo_loader
+            TextButton {
+                id: undo_button
 
+                objectName: "undo_button"
                 x: applied_text.width + AppStore.theme.space_sm
-                active: entry_item.show_undo
-                sourceComponent: TextButton {
-                    objectName: "undo_button"
-                    text: qsTr("Undo")
-                    primary: false
-                    onClicked: entry_item.undo_clicked()
-                }
+                visible: applied.undo_shown
+                text: qsTr("Undo")
+                primary: false
+                onClicked: applied.undo()
             }
         }
     }
@@ -155,8 +190,11 @@ Item {
         id: error_line
 
         MorvaneText {
+            id: parent_row
+
             objectName: "error_line"
-            text: entry_item.entry_text
+            property string shown_text
+            text: parent_row.shown_text
             color: AppStore.theme.text_error
             text_style: AppStore.theme.typography.caption
             wrapMode: Text.WordWrap

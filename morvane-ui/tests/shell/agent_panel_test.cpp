@@ -180,12 +180,13 @@ TEST_F(AgentPanelEndToEnd, APreviewedPlanOfTwoEditsIsAppliedAndUndoneFromThePane
     EXPECT_EQ(after.timeline.tracks.size(), before.timeline.tracks.size() + 1);
     EXPECT_EQ(after.timeline.markers.size(), before.timeline.markers.size() + 1);
     EXPECT_EQ(entries().back().kind, "applied");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("undo_button") != nullptr; }, 5000));
+    ASSERT_NE(item("undo_button"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("undo_button")->isVisible(); }, 5000));
 
     click(item("undo_button"));
     EXPECT_FALSE(globals.agent_store->can_undo_applied());
     ASSERT_TRUE(QTest::qWaitFor([&] { return project() == before; }, 20000));
-    EXPECT_EQ(item("undo_button"), nullptr);
+    EXPECT_FALSE(item("undo_button")->isVisible());
 }
 
 TEST_F(AgentPanelEndToEnd, AnotherEditAfterTheAppliedPlanTakesTheUndoAway) {
@@ -203,7 +204,8 @@ TEST_F(AgentPanelEndToEnd, AnotherEditAfterTheAppliedPlanTakesTheUndoAway) {
     // The user's own edit follows the plan.
     worker->handle().send(preview_worker::WorkerMsg{preview_worker::msg::AddMarker{"Cue", "", 60}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !globals.agent_store->can_undo_applied(); }, 20000));
-    EXPECT_EQ(item("undo_button"), nullptr);
+    ASSERT_NE(item("undo_button"), nullptr);
+    EXPECT_FALSE(item("undo_button")->isVisible());
 }
 
 }  // namespace

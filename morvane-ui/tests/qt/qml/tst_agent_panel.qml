@@ -98,6 +98,8 @@ Item {
             compare(row.body.objectName, data.body);
             const texts = [];
             const walk = item => {
+                if (!item.visible)
+                    return;
                 if (item.textFormat !== undefined && item.text !== undefined)
                     texts.push(item);
                 for (let i = 0; i < item.children.length; ++i)
@@ -145,7 +147,7 @@ Item {
             const view = test.panel.transcript_view;
             tryVerify(() => test.panel.transcript_overflows);
             compare(view.contentY, view.contentHeight - view.height);
-            tryVerify(() => findChild(test.panel, "transcript_bar").item !== null);
+            tryVerify(() => findChild(test.panel, "transcript_bar").visible);
             // Scrolled up to read, then the answer grows: back to the end.
             view.contentY = 0;
             rows[39] = { kind: "assistant", text: "line 39 ".repeat(60) };
@@ -161,7 +163,7 @@ Item {
             AgentStore.entries.rows = [{ kind: "user", text: "hi" }];
             compare(test.panel.transcript_view.contentY, 0);
             verify(!test.panel.transcript_overflows);
-            compare(child("transcript_bar").item, null);
+            verify(!child("transcript_bar").visible);
         }
 
         function test_hints_follow_the_store() {
@@ -281,7 +283,8 @@ Item {
             AgentStore.busy = true;
             compare(test.panel.prompt_box.parent.opacity, 0.55);
             verify(!test.panel.prompt_input.enabled);
-            tryVerify(() => !child("send_button"));
+            verify(!child("send_button").visible);
+            verify(child("stop_button").visible);
             test.panel.submit_prompt("keep");
             compare(call_log.take(), []);
             compare(test.panel.prompt_input.text, "keep");
@@ -289,7 +292,8 @@ Item {
             compare(call_log.take(), ["agent.cancel"]);
             AgentStore.busy = false;
             compare(test.panel.prompt_box.parent.opacity, 1);
-            verify(child("send_button"));
+            verify(child("send_button").visible);
+            verify(!child("stop_button").visible);
         }
 
         function test_plan_card_data() {
@@ -331,23 +335,23 @@ Item {
         function test_undo_only_on_the_last_applied_row() {
             AgentStore.entries.rows = [{ kind: "user", text: "title" },
                                        { kind: "applied", text: "Applied 2 edits as one undo step." }];
-            verify(!findChild(row_item(1), "undo_button"));
+            verify(!findChild(row_item(1), "undo_button").visible);
             AgentStore.can_undo_applied = true;
             const undo = findChild(row_item(1), "undo_button");
-            verify(undo);
+            verify(undo.visible);
             compare(undo.height, 26);
             mouseClick(undo);
             compare(call_log.take(), ["undo"]);
             verify(!AgentStore.can_undo_applied);
-            tryVerify(() => !findChild(row_item(1), "undo_button"));
+            verify(!findChild(row_item(1), "undo_button").visible);
             compare(row_item(1).entry_text, "Applied 2 edits as one undo step.");
             // A later row takes the button away even with the flag still set.
             AgentStore.can_undo_applied = true;
-            verify(findChild(row_item(1), "undo_button"));
+            verify(findChild(row_item(1), "undo_button").visible);
             AgentStore.entries.rows = [{ kind: "user", text: "title" },
                                        { kind: "applied", text: "Applied 2 edits as one undo step." },
                                        { kind: "status", text: "note" }];
-            tryVerify(() => !findChild(row_item(1), "undo_button"));
+            verify(!findChild(row_item(1), "undo_button").visible);
         }
 
         function test_preview_toggle_flips_dry_run() {

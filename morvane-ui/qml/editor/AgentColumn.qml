@@ -31,6 +31,7 @@ Item {
         Loader {
             objectName: "agent_panel"
             anchors.fill: parent
+            sourceComponent: AgentPanel {}
         }
     }
 }

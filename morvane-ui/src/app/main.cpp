@@ -103,6 +103,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("settings_cache"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("library_grids"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
     {QStringLiteral("library_grids_selected"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
+    {QStringLiteral("agent"), QStringLiteral("qrc:/Morvane/gallery/AgentScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -39,6 +39,7 @@ QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& glob
       editor_(globals.editor_store),
       preview_(globals.preview_store),
       export_(globals.export_backend),
+      agent_(globals.agent_store),
       thumbnails_(std::move(thumbnails)) {}
 
 void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
@@ -55,9 +56,26 @@ void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionU
     editor.bump_revision();
 }
 
+bool AppliedPlanWatch::keep(bool can_undo_applied, std::uint64_t history_revision) {
+    bool keep = true;
+    if (!can_undo_applied) {
+        plan_revision_.reset();
+    } else {
+        // The flag turned on after the plan's projection, the last one seen.
+        if (!plan_revision_) plan_revision_ = last_revision_;
+        keep = history_revision == *plan_revision_;
+        if (!keep) plan_revision_.reset();
+    }
+    last_revision_ = history_revision;
+    return keep;
+}
+
 preview_worker::PostResult QtUiSink::post_projection(preview_worker::ProjectionUpdate update) {
     auto payload = std::make_shared<preview_worker::ProjectionUpdate>(std::move(update));
-    return gate_->post([editor = editor_, thumbnails = thumbnails_, payload] {
+    return gate_->post([editor = editor_, agent = agent_, watch = plan_watch_, thumbnails = thumbnails_, payload] {
+        if (!agent.isNull() && !watch->keep(agent->can_undo_applied(), payload->flags.history_revision)) {
+            agent->set_can_undo_applied(false);
+        }
         if (editor.isNull()) return;
         apply_projection(*editor, *payload, thumbnails ? thumbnails->lookup() : projection::ThumbnailLookup{});
     });

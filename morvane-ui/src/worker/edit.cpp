@@ -344,6 +344,7 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         .has_path = path.has_value(),
         .project_name = path ? paths::file_stem_text(*path).value_or(std::string{}) : std::string{},
         .project_path = path ? path_text(*path) : std::string{},
+        .history_revision = engine.revision(),
     };
     log_post_failure(
         sinks.ui->post_projection(ProjectionUpdate{project, std::move(sizes), std::move(missing),

@@ -83,6 +83,11 @@ public:
             record(QStringLiteral("canvas(%1,%2)").arg(aspect).arg(background.name()));
         });
         g.agent_store->on_session_changed([record] { record(QStringLiteral("agent.session_changed")); });
+        g.agent_store->on_send(
+            [record](const QString& prompt) { record(QStringLiteral("agent.send(%1)").arg(prompt)); });
+        g.agent_store->on_cancel([record] { record(QStringLiteral("agent.cancel")); });
+        g.agent_store->on_apply_plan([record] { record(QStringLiteral("agent.apply_plan")); });
+        g.agent_store->on_discard_plan([record] { record(QStringLiteral("agent.discard_plan")); });
         g.window_backend->on_minimize([record] { record(QStringLiteral("minimize")); });
         g.window_backend->on_close([record] { record(QStringLiteral("close")); });
         g.window_backend->on_begin_move([record] { record(QStringLiteral("begin_move")); });

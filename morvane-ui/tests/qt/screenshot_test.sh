@@ -19,6 +19,10 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home SDL_AUDIODRIVER=dummy
+# A provider is set up, so the assistant shows its conversation rather than
+# the set-up hint with this run's temporary path. Nothing is ever sent to it.
+mkdir -p "$home/.morvane"
+printf '[ai]\nbase_url = "http://127.0.0.1:9/v1"\nmodel = "screenshot"\n' >"$home/.morvane/config.toml"
 
 # The project inspector shows the project file's path, so the fixtures are
 # opened from one fixed place: the shots then match from any checkout.
@@ -120,6 +124,9 @@ shots=(
   "overlays_trim_dark_blue --theme 2 --size 1600x1000 --screen overlays_trim"
   "overlays_marquee_dark_blue --theme 2 --size 1600x1000 --screen overlays_marquee"
   "overlays_group_invalid_dark_blue --theme 2 --size 1600x1000 --screen overlays_group_invalid"
+  "agent_graphite --theme 0 --size 440x900 --screen agent"
+  "agent_ember --theme 1 --size 440x900 --screen agent"
+  "agent_dark_blue --theme 2 --size 440x900 --screen agent"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve

@@ -11,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace morvane::ui::shell {
 namespace {
@@ -158,6 +160,38 @@ TEST_F(SinksTest, AgentTranscriptGrowsTheAssistantRowInPlace) {
     sink.push_entry(agent::EntryKind::Error, "late");
     QCoreApplication::processEvents();
     EXPECT_EQ(owned.agent_store.entries()->count(), 4);
+}
+
+// The assistant's "Undo" stays only while the applied plan is the newest
+// edit: each step is a projection (the store's flag as it stands when the
+// projection arrives, its history revision) and whether the flag may stay.
+TEST(AppliedPlanWatchTest, TheUndoFlagStaysOnlyWhileThePlanIsTheNewestEdit) {
+    struct Step {
+        bool flag;
+        std::uint64_t revision;
+        bool keep;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        // The plan's projection (7) arrives before the flag turns on; a
+        // republish of the same revision (a save) keeps it.
+        {"same revision", {{false, 6, true}, {false, 7, true}, {true, 7, true}, {true, 7, true}}},
+        // Any later edit, undo or redo moves the revision on.
+        {"later edit", {{false, 7, true}, {true, 8, false}}},
+        {"undo from elsewhere", {{false, 7, true}, {true, 6, false}}},
+        // Cleared and applied again: the new plan's projection counts.
+        {"second plan", {{false, 7, true}, {true, 8, false}, {false, 9, true}, {true, 9, true}, {true, 10, false}}},
+        {"flag off", {{false, 7, true}, {false, 8, true}}},
+    };
+    for (const Case& c : cases) {
+        AppliedPlanWatch watch;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(watch.keep(c.steps[i].flag, c.steps[i].revision), c.steps[i].keep) << c.name << " step " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "morvane/ui/worker/edit.hpp"
 #include "fixture.hpp"
 
+#include <cstdint>
 #include <limits>
 
 namespace morvane::ui::preview_worker::testing {
@@ -174,6 +175,9 @@ TEST_F(EditTest, ProjectionCarriesSizesMissingMediaAndSessionFlags) {
     EXPECT_FALSE(update.flags.has_path);
     EXPECT_EQ(update.flags.project_name, "");
     EXPECT_GT(update.canvas.width, 0u);
+    // The edits moved the history on; a save republishes the same history.
+    const std::uint64_t edited = update.flags.history_revision;
+    EXPECT_GT(edited, 0u);
 
     const auto saved = files_->path() / "my.take.morvane";
     ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{saved.string()})));
@@ -183,6 +187,7 @@ TEST_F(EditTest, ProjectionCarriesSizesMissingMediaAndSessionFlags) {
     EXPECT_TRUE(flags.has_path);
     EXPECT_EQ(flags.project_name, "my.take");
     EXPECT_EQ(flags.project_path, saved.string());
+    EXPECT_EQ(flags.history_revision, edited);
 }
 
 TEST_F(EditTest, PostsThatFailAreDroppedWithoutStoppingTheWorker) {

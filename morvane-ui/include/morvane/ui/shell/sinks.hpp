@@ -16,9 +16,11 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace morvane::ui::shell {
@@ -49,6 +51,21 @@ private:
 void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
                       const projection::ThumbnailLookup& thumbnail_for);
 
+// The assistant's "Undo" takes back only the applied plan, so it may stay
+// only while the plan is the newest edit. The plan's own projection is the
+// last one seen before the store's undo flag turned on; a later projection
+// of another history revision means an edit, undo or redo followed it.
+class AppliedPlanWatch {
+public:
+    // Called with each projection on the interface thread: whether the flag,
+    // as it is now, may stay on.
+    bool keep(bool can_undo_applied, std::uint64_t history_revision);
+
+private:
+    std::uint64_t last_revision_ = 0;
+    std::optional<std::uint64_t> plan_revision_;
+};
+
 // The edit and preview worker's outlet: projections, frames, export states,
 // session errors and epochs, the recent list and the end of saves.
 class QtUiSink final : public preview_worker::UiSink {
@@ -70,8 +87,10 @@ private:
     QPointer<qt::EditorStore> editor_;
     QPointer<qt::PreviewStore> preview_;
     QPointer<qt::ExportBackend> export_;
+    QPointer<qt::AgentStore> agent_;
     // Touched on the interface's thread only.
     std::shared_ptr<media::ThumbnailCache> thumbnails_;
+    std::shared_ptr<AppliedPlanWatch> plan_watch_ = std::make_shared<AppliedPlanWatch>();
 };
 
 // The strip worker's outlet: tiles into the cache, then a new revision so

@@ -29,8 +29,9 @@ struct SessionFlags {
     bool can_redo = false;
     bool dirty = false;
     bool has_path = false;
-    std::string project_name;  // the file stem, lossy UTF-8; empty without a path
-    std::string project_path;  // lossy UTF-8; empty without a path
+    std::string project_name;            // the file stem, lossy UTF-8; empty without a path
+    std::string project_path;            // lossy UTF-8; empty without a path
+    std::uint64_t history_revision = 0;  // moves on with every edit, undo and redo
 
     bool operator==(const SessionFlags&) const = default;
 };

@@ -93,6 +93,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_missing"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_audio"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

@@ -86,5 +86,7 @@ Item {
         objectName: "audio_clip_inspector"
         anchors.fill: parent
         active: panel.shows_audio
+        sourceComponent: AudioClipInspector {}
+        onLoaded: (item as AudioClipInspector).clip = Qt.binding(() => panel.selection_info.clip)
     }
 }

@@ -104,6 +104,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("library_grids"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
     {QStringLiteral("library_grids_selected"), QStringLiteral("qrc:/Morvane/gallery/LibraryGridsScreen.qml")},
     {QStringLiteral("agent"), QStringLiteral("qrc:/Morvane/gallery/AgentScreen.qml")},
+    {QStringLiteral("inspector_audio"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
 };
 
 void fail(const QString& message) { std::fprintf(stderr, "morvane: %s\n", qPrintable(message)); }

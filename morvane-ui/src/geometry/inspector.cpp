@@ -75,6 +75,21 @@ CompensatedPosition compensate_anchor_position(const Clip& clip, const Sequence&
     };
 }
 
+float fade_limit(const Clip& clip) {
+    constexpr float kLongestFadeSeconds = 10.0f;
+    const RationalTime& duration = clip.timeline.duration;
+    if (duration.num < 1) return 0.0f;
+    // Ticks count 1/rate seconds; the length is narrowed before the cap so a
+    // clip just over 10 s still caps at exactly 10.
+    const auto seconds = static_cast<float>(static_cast<double>(duration.value) * duration.den / duration.num);
+    return std::min(seconds, kLongestFadeSeconds);
+}
+
+bool playhead_in_clip(const Clip& clip, std::int32_t playhead) {
+    const std::int64_t start = clip.timeline.start.value;
+    return playhead >= start && start + clip.timeline.duration.value > playhead;
+}
+
 bool can_duck_under_voice(const Sequence& sequence, std::string_view track_id) {
     return std::ranges::any_of(sequence.tracks, [&](const Track& track) {
         return track.kind == TrackKind::Audio && track.duck_source && track.id != track_id;

@@ -1,5 +1,6 @@
 #include "morvane/ui/qt/inspector_widgets.hpp"
 
+#include "morvane/ui/geometry/inspector.hpp"
 #include "morvane/ui/widgets/inspector_widgets.hpp"
 
 namespace morvane::ui::qt {
@@ -73,5 +74,11 @@ QString InspectorWidgetLib::current_easing_label(int easing) const {
 }
 
 double InspectorWidgetLib::easing_popup_height(double padding) const { return widgets::easing_popup_height(padding); }
+
+float InspectorWidgetLib::fade_limit(const ClipRow& clip) const { return geometry::fade_limit(clip.row()); }
+
+bool InspectorWidgetLib::playhead_in_clip(const ClipRow& clip, int playhead) const {
+    return geometry::playhead_in_clip(clip.row(), playhead);
+}
 
 }  // namespace morvane::ui::qt

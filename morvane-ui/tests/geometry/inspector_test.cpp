@@ -99,6 +99,39 @@ TEST(InspectorAnchor, CompensatedPositionKeepsThePicture) {
     EXPECT_NEAR(turned.y, -200.0f / 1080.0f, 1e-6f);
 }
 
+TEST(InspectorAudio, FadeLimitIsTheClipLengthUpToTenSeconds) {
+    struct Case {
+        std::int32_t ticks;
+        std::int32_t rate_num;
+        std::int32_t rate_den;
+        float limit;
+    };
+    const Case cases[] = {
+        {120, 30, 1, 4.0f},                            // 4 s
+        {300, 30, 1, 10.0f},                           // exactly 10 s
+        {301, 30, 1, 10.0f},                           // longer: capped
+        {90, 30000, 1001, 3.003f},                     // NTSC ticks
+        {0, 30, 1, 0.0f},          {120, 0, 1, 0.0f},  // no usable rate
+        {120, -30, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Clip clip = media_clip("a", 0, c.ticks);
+        clip.timeline.duration.num = c.rate_num;
+        clip.timeline.duration.den = c.rate_den;
+        EXPECT_FLOAT_EQ(fade_limit(clip), c.limit) << c.ticks << " at " << c.rate_num << "/" << c.rate_den;
+    }
+}
+
+TEST(InspectorAudio, PlayheadInClipExcludesTheEndTick) {
+    const Clip clip = media_clip("a", 30, 60);
+    struct Case {
+        std::int32_t playhead;
+        bool inside;
+    };
+    const Case cases[] = {{29, false}, {30, true}, {60, true}, {89, true}, {90, false}, {-1, false}};
+    for (const Case& c : cases) EXPECT_EQ(playhead_in_clip(clip, c.playhead), c.inside) << c.playhead;
+}
+
 TEST(InspectorDucking, AnotherVoiceTrackIsNeeded) {
     Track voice = track_of("voice", TrackKind::Audio, {});
     voice.duck_source = true;

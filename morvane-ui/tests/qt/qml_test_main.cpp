@@ -13,6 +13,7 @@
 #include <string>
 
 #include "morvane/ui/geometry/drag_snap.hpp"
+#include "morvane/ui/geometry/inspector.hpp"
 #include "morvane/ui/geometry/preview_view.hpp"
 #include "morvane/ui/geometry/ruler.hpp"
 #include "morvane/ui/geometry/selection.hpp"
@@ -513,6 +514,81 @@ public:
         });
         g.effects_backend->on_remove_transition(
             [record](const QString& clip) { record(QStringLiteral("remove_transition(%1)").arg(clip)); });
+    }
+
+    // The audio inspector's questions answered by the inspector geometry, as
+    // the shell answers them, and the edits it sends recorded.
+    Q_INVOKABLE void install_audio_inspector() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        // Six digits, so a float such as 0.8f reads as written.
+        const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
+        g.inspector_backend->on_sample_audio([](const qt::ClipRow& clip, int playhead) {
+            const auto sample = geo::sample_audio(clip.row(), playhead);
+            qt::AudioSample out;
+            out.volume = sample.volume;
+            out.volume_row.easing = sample.volume_row.easing;
+            out.volume_row.next_tick = sample.volume_row.next_tick;
+            out.volume_row.prev_tick = sample.volume_row.prev_tick;
+            out.volume_row.animated = sample.volume_row.animated;
+            out.volume_row.on_keyframe = sample.volume_row.on_keyframe;
+            return out;
+        });
+        g.inspector_backend->on_can_duck_under_voice([](const qt::SequenceRow& seq, const QString& track) {
+            return geo::can_duck_under_voice(seq.row(), track.toStdString());
+        });
+        g.inspector_backend->on_set_clip_audio([record, num](const QString& clip, float volume, float in, float out) {
+            record(QStringLiteral("volume(%1,%2,%3,%4)").arg(clip, num(volume), num(in), num(out)));
+        });
+        g.inspector_backend->on_set_clip_fades([record, num](const QString& clip, float in, float out) {
+            record(QStringLiteral("fades(%1,%2,%3)").arg(clip, num(in), num(out)));
+        });
+        g.inspector_backend->on_set_param_keyframe(
+            [record, num](const QString& clip, const QString& key, int tick, float value, float value_y, int easing) {
+                record(QStringLiteral("keyframe(%1,%2,%3,%4,%5,%6)")
+                           .arg(clip, key, QString::number(tick), num(value), num(value_y), QString::number(easing)));
+            });
+        g.inspector_backend->on_remove_param_keyframe([record](const QString& clip, const QString& key, int tick) {
+            record(QStringLiteral("remove_keyframe(%1,%2,%3)").arg(clip, key).arg(tick));
+        });
+        g.inspector_backend->on_set_denoise([record](const QString& clip, bool on) {
+            record(QStringLiteral("denoise(%1,%2)").arg(clip, on ? "true" : "false"));
+        });
+        g.inspector_backend->on_detect_beats(
+            [record](const QString& clip) { record(QStringLiteral("detect_beats(%1)").arg(clip)); });
+        g.inspector_backend->on_clear_beats(
+            [record](const QString& clip) { record(QStringLiteral("clear_beats(%1)").arg(clip)); });
+        g.inspector_backend->on_duck_under_voice(
+            [record](const QString& clip) { record(QStringLiteral("duck(%1)").arg(clip)); });
+    }
+
+    // A clip row from `fields`: id, media_id, start, duration (ticks at
+    // rate_num/rate_den fps, 30/1 unless given), volume, fade_in, fade_out,
+    // denoise, beats (ticks) and volume_keys ([tick, gain] pairs).
+    Q_INVOKABLE qt::ClipRow audio_clip(const QVariantMap& fields) const {
+        morvane::ui::Clip clip;
+        clip.id = fields.value(QStringLiteral("id"), QStringLiteral("a1")).toString().toStdString();
+        clip.media_id = fields.value(QStringLiteral("media_id"), QStringLiteral("4")).toString().toStdString();
+        const int rate_num = fields.value(QStringLiteral("rate_num"), 30).toInt();
+        const int rate_den = fields.value(QStringLiteral("rate_den"), 1).toInt();
+        clip.timeline.start = {rate_den, rate_num, fields.value(QStringLiteral("start")).toInt()};
+        clip.timeline.duration = {rate_den, rate_num, fields.value(QStringLiteral("duration"), 300).toInt()};
+        clip.timeline_start = clip.timeline.start;
+        clip.volume = fields.value(QStringLiteral("volume"), 1.0).toFloat();
+        clip.fade_in = fields.value(QStringLiteral("fade_in")).toFloat();
+        clip.fade_out = fields.value(QStringLiteral("fade_out")).toFloat();
+        clip.denoise = fields.value(QStringLiteral("denoise")).toBool();
+        for (const QVariant& beat : fields.value(QStringLiteral("beats")).toList()) clip.beats.push_back(beat.toInt());
+        for (const QVariant& key : fields.value(QStringLiteral("volume_keys")).toList()) {
+            const QVariantList pair = key.toList();
+            morvane::ui::ParamKeyframe keyframe;
+            keyframe.tick = pair.value(0).toInt();
+            keyframe.value = pair.value(1).toFloat();
+            clip.kf_volume.push_back(keyframe);
+        }
+        clip.has_volume_keyframes = !clip.kf_volume.empty();
+        return qt::ClipRow(std::move(clip));
     }
 
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,

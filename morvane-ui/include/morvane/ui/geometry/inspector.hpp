@@ -83,6 +83,13 @@ AudioSample sample_audio(const Clip& clip, std::int32_t playhead);
 CompensatedPosition compensate_anchor_position(const Clip& clip, const Sequence& sequence, std::int32_t playhead,
                                                float anchor_x, float anchor_y, float scale, float rotation);
 
+// The longest fade a clip takes, in seconds: its own length, at most 10 s,
+// and 0 while its duration has no usable rate.
+float fade_limit(const Clip& clip);
+
+// True while the playhead stands on the clip; its end tick is already past it.
+bool playhead_in_clip(const Clip& clip, std::int32_t playhead);
+
 // True when another audio track than `track_id` is a voice (duck source).
 bool can_duck_under_voice(const Sequence& sequence, std::string_view track_id);
 

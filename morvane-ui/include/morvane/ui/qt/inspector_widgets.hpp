@@ -66,6 +66,10 @@ public:
     Q_INVOKABLE QString current_easing_label(int easing) const;
     Q_INVOKABLE double easing_popup_height(double padding) const;
 
+    // An audio clip's longest fade in seconds, and whether the playhead stands on it.
+    Q_INVOKABLE float fade_limit(const morvane::ui::qt::ClipRow& clip) const;
+    Q_INVOKABLE bool playhead_in_clip(const morvane::ui::qt::ClipRow& clip, int playhead) const;
+
     QStringList easing_labels() const { return easing_labels_; }
 
 private:

@@ -1,0 +1,165 @@
+// The audio clip inspector in the program's window, with the shell's
+// handlers in front of the real edit and preview worker: a music clip under
+// a voice track shows the ducking row, and its click comes back from the
+// worker as volume keyframes that lower the music while the voice plays.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/worker.hpp"
+#include "shell_test_support.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace morvane::ui::shell {
+namespace {
+
+namespace msg = preview_worker::msg;
+
+QQuickItem* find_item(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+std::filesystem::path worker_media(const std::string& name) {
+    const char* root = std::getenv("MORVANE_FIXTURES");
+    if (root == nullptr) return {};
+    return std::filesystem::path(root) / "ui-worker" / name;
+}
+
+class AudioInspectorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        ASSERT_TRUE(files.isValid());
+        const std::filesystem::path tone = worker_media("tone.wav");
+        ASSERT_TRUE(std::filesystem::is_regular_file(tone)) << "MORVANE_FIXTURES has no ui-worker/tone.wav";
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+
+        engine::EngineConfig config;
+        config.cache_dir = dir() / "cache";
+        preview_worker::WorkerSinks sinks{
+            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
+        auto spawned = preview_worker::PreviewWorker::spawn(
+            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
+        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
+        worker.emplace(std::move(*spawned));
+
+        services = std::make_unique<ShellServices>(ShellServices{
+            .worker = worker->handle(),
+            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .dialogs = dialogs});
+        install_editing_handlers(globals, *services);
+        install_geometry_handlers(globals);
+        install_inspector_handlers(globals, *services);
+
+        // The gallery's Music track gets the tone as music from tick 0; a new
+        // audio track, flagged as the voice, gets it again from tick 5.
+        worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tracks().size() == 3; }, 20000));
+        worker->handle().send(msg::Import{tone});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !project().media.empty(); }, 20000));
+        const std::string media_id = project().media.front().id;
+        music_track = audio_track_ids().front();
+        worker->handle().send(msg::AddClip{media_id, music_track, 0, 0, false});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clip_on(music_track) != nullptr; }, 20000));
+        worker->handle().send(msg::AddClip{media_id, "", 5, 0, false});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return audio_track_ids().size() == 2; }, 20000));
+        for (const std::string& id : audio_track_ids())
+            if (id != music_track) voice_track = id;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clip_on(voice_track) != nullptr; }, 20000));
+        music_clip = clip_on(music_track)->id;
+        ASSERT_TRUE(clip_on(music_track)->kf_volume.empty());
+        globals.app_state->set_close_pending(false);
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        window->resize(1400, 1100);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QString clip = QString::fromStdString(music_clip);
+        globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QString::fromStdString(music_track)});
+    }
+
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        services.reset();
+        if (worker) worker->shutdown();
+    }
+
+    const Project& project() const { return globals.editor_store->project().row(); }
+    const std::vector<Track>& tracks() const { return project().sequence.tracks; }
+    std::vector<std::string> audio_track_ids() const {
+        std::vector<std::string> ids;
+        for (const Track& track : tracks())
+            if (track.kind == TrackKind::Audio) ids.push_back(track.id);
+        return ids;
+    }
+    const Clip* clip_on(const std::string& track_id) const {
+        for (const Track& track : tracks())
+            if (track.id == track_id && !track.clips.empty()) return &track.clips.front();
+        return nullptr;
+    }
+    QQuickItem* duck_button() const { return find_item(window->contentItem(), "duck_button"); }
+
+    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
+
+    QTemporaryDir files;
+    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::optional<preview_worker::PreviewWorker> worker;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
+        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::unique_ptr<ShellServices> services;
+    std::unique_ptr<QQuickWindow> window;
+    std::string music_track, voice_track, music_clip;
+};
+
+TEST_F(AudioInspectorEndToEnd, DuckingTheMusicUnderTheVoiceLowersItsVolumeKeyframes) {
+    // No voice track yet: no ducking row.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find_item(window->contentItem(), "volume_row") != nullptr; }, 20000));
+    EXPECT_EQ(duck_button(), nullptr);
+
+    worker->handle().send(msg::SetTrackFlag{voice_track, true, 3});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duck_button() != nullptr; }, 20000));
+    QQuickItem* button = duck_button();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000));
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clip_on(music_track)->kf_volume.empty(); }, 20000));
+    const auto& keys = clip_on(music_track)->kf_volume;
+    const auto lowest = std::ranges::min_element(keys, {}, &ParamKeyframe::value);
+    EXPECT_LT(lowest->value, 0.9f);
+    // The voice itself is left as it was.
+    EXPECT_TRUE(clip_on(voice_track)->kf_volume.empty());
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -290,6 +290,8 @@ Rectangle {
         model: clip_view.show_waveform && clip_view.clip_row.has_volume_keyframes && clip_view.width > 40 ? 1 : 0
 
         Item {
+            readonly property alias dots: dots
+
             width: clip_view.width
             height: clip_view.clip_height
             opacity: clip_view.dimmed ? 0.4 : 0.9
@@ -312,6 +314,8 @@ Rectangle {
                 }
             }
             Repeater {
+                id: dots
+
                 model: clip_view.clip_row.kf_volume
 
                 Rectangle {
@@ -335,12 +339,16 @@ Rectangle {
         model: clip_view.clip_row.beats.length > 0 && clip_view.width > 24 ? 1 : 0
 
         Item {
+            readonly property alias ticks: beat_ticks
+
             width: clip_view.width
             height: clip_view.clip_height
             opacity: clip_view.dimmed ? 0.4 : 0.95
             layer.enabled: true
 
             Repeater {
+                id: beat_ticks
+
                 model: clip_view.clip_row.beats
 
                 Rectangle {

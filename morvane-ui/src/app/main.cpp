@@ -78,6 +78,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("editor"), QStringLiteral("qrc:/Morvane/gallery/EditorScreen.qml")},
     {QStringLiteral("editor_no_agent"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenNoAgent.qml")},
     {QStringLiteral("editor_clips"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenClips.qml")},
+    {QStringLiteral("editor_decorations"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenDecorations.qml")},
     {QStringLiteral("export_ready"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("export_running"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("export_done"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},

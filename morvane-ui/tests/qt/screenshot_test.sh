@@ -77,6 +77,8 @@ shots=(
   "message_ember --theme 1 --size 800x560 --screen message"
   "message_dark_blue --theme 2 --size 800x560 --screen message"
   "clips_dark_blue --theme 2 --size 1600x1000 --screen editor_clips"
+  "decorations_graphite --theme 0 --size 1600x1000 --screen editor_decorations"
+  "decorations_ember --theme 1 --size 1600x1000 --screen editor_decorations"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -104,6 +106,8 @@ for shot in "${shots[@]}"; do
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
     timeline_* | clips_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # Media, text, solid and shape clips with fades, beats and keyframes.
+    decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

@@ -91,14 +91,14 @@ Item {
             fuzzyCompare(band.height, 18.7, 1e-4);
             fuzzyCompare(band.y, 36.3, 1e-4);
 
-            // Before delivery the body's own colour shows through.
-            let picture = grabImage(video);
-            verify(!Qt.colorEqual(picture.pixel(50, 20), "#ff00ff"));
+            // Before delivery the body's own colour shows through; the
+            // window is read back, where the clip is seen.
+            const inside = video.mapToItem(top, 50, 20);
+            const second = video.mapToItem(top, 150, 25);
+            verify(Qt.colorEqual(grabImage(top).pixel(inside.x, inside.y), "#5078c8"));
             call_log.deliver_tiles("#ff00ff");
-            wait(50);
-            picture = grabImage(video);
-            verify(Qt.colorEqual(picture.pixel(50, 20), "#ff00ff"));
-            verify(Qt.colorEqual(picture.pixel(150, 25), "#ff00ff"));
+            tryVerify(() => Qt.colorEqual(grabImage(top).pixel(inside.x, inside.y), "#ff00ff"));
+            verify(Qt.colorEqual(grabImage(top).pixel(second.x, second.y), "#ff00ff"));
 
             const audio = test.clip_item(1, 0);
             compare(audio.waveform.count, 1);
@@ -138,10 +138,12 @@ Item {
             compare(audio.beat_marks.itemAt(0).opacity, 0.95);
             // A video clip never shows a volume curve.
             compare(test.clip_item(0, 0).volume_curve.count, 0);
-            TimelineStore.zoom = 0.4;
+            // 38 px: too narrow for the curve, not for the beats; 23 px: for
+            // neither.
+            TimelineStore.zoom = 0.38;
             compare(audio.volume_curve.count, 0);
             compare(audio.beat_marks.count, 1);
-            TimelineStore.zoom = 0.24;
+            TimelineStore.zoom = 0.23;
             compare(audio.beat_marks.count, 0);
         }
 
@@ -202,15 +204,16 @@ Item {
             const audio = test.clip_item(1, 0);
             TimelineStore.selection_ids = ["a"];
             const knob = audio.fade_handles.itemAt(0).fade_out_knob;
-            mouseClick(knob, 7, 7, Qt.RightButton);
+            // The knob's right half lies past the clip's end, cut off.
+            mouseClick(knob, 3, 7, Qt.RightButton);
             compare(audio.fade_drag_edge, 0);
             // The fade-out knob's drag opens the fade-out ramp even at zero.
-            mousePress(knob, 7, 7);
+            mousePress(knob, 3, 7);
             compare(audio.fade_out_ramp.count, 1);
-            mouseMove(knob.area, -13, 7);
+            mouseMove(knob.area, -17, 7);
             fuzzyCompare(audio.fade_out_display_width, 20, 1e-4);
             compare(knob.x, 173);
-            mouseRelease(knob.area, 7, 7);
+            mouseRelease(knob.area, 3, 7);
             compare(call_log.take(), ["fades(a,1,0.333333)"]);
         }
 

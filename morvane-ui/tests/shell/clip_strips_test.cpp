@@ -49,6 +49,7 @@ Clip media_clip(const std::string& id, const std::string& media, std::int32_t du
     clip.timeline.start = {1, 30, 0};
     clip.timeline.duration = {1, 30, duration};
     clip.timeline_start = clip.timeline.start;
+    clip.volume = 1.0f;
     return clip;
 }
 
@@ -69,11 +70,13 @@ TEST(ClipStrips, WorkerTilesAppearInTheShownClips) {
     Track video;
     video.id = "1";
     video.kind = TrackKind::Video;
+    video.enabled = true;
     video.color = {230, 120, 120, 255};
     video.clips.push_back(media_clip("ramp", "7", 120));
     Track audio;
     audio.id = "2";
     audio.kind = TrackKind::Audio;
+    audio.enabled = true;
     audio.color = {230, 120, 120, 255};
     audio.clips.push_back(media_clip("tone", "8", 60));
     project.sequence.tracks = {video, audio};
@@ -85,9 +88,9 @@ TEST(ClipStrips, WorkerTilesAppearInTheShownClips) {
     ASSERT_TRUE(worker.has_value()) << (worker ? "" : worker.error());
     worker->handle().register_media(7, fixture("ramp.mp4"));
     worker->handle().register_media(8, fixture("half.wav"));
-    ShellServices services;
-    services.strips = worker->handle();
-    services.tiles = tiles;
+    // Only the strip handlers are installed; the edit worker's end is idle.
+    test::Recorder recorder;
+    const ShellServices services{.worker = recorder.handle(), .strips = worker->handle(), .tiles = tiles};
     install_strip_handlers(globals, services);
 
     QQmlComponent component(&engine);
@@ -133,19 +136,20 @@ TEST(ClipStrips, WorkerTilesAppearInTheShownClips) {
     EXPECT_TRUE(filmstrip);
     EXPECT_TRUE(waveform);
 
-    // The first filmstrip tile shows the ramp's black first second.
-    const qt::StripTileItem* first = nullptr;
+    // The filmstrip starts with the ramp's black first second.
+    const qt::StripTileItem* film = nullptr;
     for (const qt::StripTileItem* tile : shown) {
-        if (tile->cover() && (first == nullptr || tile->x() < first->x())) first = tile;
+        if (tile->cover()) film = tile;
     }
-    ASSERT_NE(first, nullptr);
-    const QPoint at = first->mapToScene(QPointF(std::max(first->width() / 2, 2.0), 30)).toPoint();
+    ASSERT_NE(film, nullptr);
+    const QPoint at = film->parentItem()->mapToScene(QPointF(10, 30)).toPoint();
     QImage picture;
     ASSERT_TRUE(test::wait_until([&] {
         picture = window->grabWindow();
         const QColor colour = picture.pixelColor(at * picture.devicePixelRatio());
         return colour.red() < 40 && colour.green() < 40 && colour.blue() < 40;
-    })) << picture.pixelColor(at).name().toStdString();
+    })) << picture.pixelColor(at).name().toStdString()
+        << " at " << at.x() << "," << at.y();
     gate->close();
 }
 

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Shapes
 import Morvane
 
 // One clip in its lane: the body placed from the clip's start and length at
@@ -48,6 +49,45 @@ Rectangle {
     readonly property real right_handle_x: clip_view.width - clip_view.handle_width
     property real handle_press_x: 0
 
+    readonly property bool has_media: clip_view.clip_row.media_id !== ""
+    readonly property bool show_filmstrip: clip_view.has_media && clip_view.track_kind === 0
+    readonly property bool show_video_audio: clip_view.show_filmstrip && clip_view.clip_row.has_audio
+    readonly property bool show_waveform: clip_view.has_media && clip_view.track_kind === 1
+    readonly property bool on_text_track: clip_view.track_kind === 2
+    readonly property real duration_secs: ClipDecorationRules.duration_secs(clip_view.duration_ticks,
+                                                                            clip_view.clip_row.timeline.duration.num,
+                                                                            clip_view.clip_row.timeline.duration.den)
+    readonly property int first_visible_tile: ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
+                                                                               - clip_view.x)
+    readonly property int last_visible_tile: ClipDecorationRules.strip_column(TimelineViewState.viewport_width
+                                                                              - TimelineViewState.scroll_x
+                                                                              - clip_view.x)
+    // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
+    property int fade_drag_edge: 0
+    property real fade_drag_dx: 0
+    readonly property real fade_in_width: ClipDecorationRules.fade_width(clip_view.clip_row.fade_in,
+                                                                         clip_view.duration_secs, clip_view.width)
+    readonly property real fade_out_width: ClipDecorationRules.fade_width(clip_view.clip_row.fade_out,
+                                                                          clip_view.duration_secs, clip_view.width)
+    readonly property real fade_in_display_width: clip_view.fade_drag_edge === 1
+        ? ClipDecorationRules.fade_drag_width(clip_view.fade_in_width, clip_view.fade_drag_dx, clip_view.width)
+        : clip_view.fade_in_width
+    // Dragging the fade-out handle to the right shortens the fade-out.
+    readonly property real fade_out_display_width: clip_view.fade_drag_edge === 2
+        ? ClipDecorationRules.fade_drag_width(clip_view.fade_out_width, -clip_view.fade_drag_dx, clip_view.width)
+        : clip_view.fade_out_width
+    readonly property real fade_in_fraction: clip_view.width > 0 ? clip_view.fade_in_display_width / clip_view.width : 0
+    readonly property real fade_out_fraction: clip_view.width > 0 ? clip_view.fade_out_display_width / clip_view.width
+                                                                  : 0
+    // The tick whose keyframe mark is dragged, -1 while none is.
+    property int tick_drag_origin: -1
+    property real tick_drag_dx: 0
+    readonly property int tick_drag_target: ClipDecorationRules.keyframe_drag_target(clip_view.tick_drag_origin,
+                                                                                     clip_view.tick_drag_dx,
+                                                                                     clip_view.px_per_tick,
+                                                                                     clip_view.start_ticks,
+                                                                                     clip_view.duration_ticks)
+
     readonly property alias body_area: body_area
     readonly property alias left_handle: left_handle
     readonly property alias right_handle: right_handle
@@ -55,6 +95,19 @@ Rectangle {
     readonly property alias left_grip: left_grip
     readonly property alias right_grip: right_grip
     readonly property alias selection_outline: selection_outline
+    readonly property alias filmstrip: filmstrip
+    readonly property alias audio_band: audio_band
+    readonly property alias waveform: waveform
+    readonly property alias volume_curve: volume_curve
+    readonly property alias beat_marks: beat_marks
+    readonly property alias fade_in_ramp: fade_in_ramp
+    readonly property alias fade_out_ramp: fade_out_ramp
+    readonly property alias solid_preview: solid_preview
+    readonly property alias shape_preview: shape_preview
+    readonly property alias text_preview: text_preview
+    readonly property alias fade_handles: fade_handles
+    readonly property alias keyframe_marks: keyframe_marks
+    readonly property alias keyframe_drag_indicator: keyframe_drag_indicator
 
     // The colour with its alpha replaced, as the dimmed and translucent
     // decorations draw it.
@@ -125,6 +178,299 @@ Rectangle {
     border.color: "transparent"
     clip: true
 
+    // The clip's media as pictures: a filmstrip on video tracks with a
+    // waveform band under it when the media has audio, a full waveform on
+    // audio tracks. Tiles arrive from the strip worker; until then the
+    // layers show gaps.
+    function filmstrip_tiles(): var {
+        const seq = EditorStore.project.sequence;
+        return StripBackend.filmstrip_tiles(clip_view.clip_row.media_id, clip_view.clip_row.source_start,
+                                            clip_view.duration_ticks, seq.fps_num, seq.fps_den,
+                                            clip_view.clip_row.speed, clip_view.px_per_tick,
+                                            clip_view.first_visible_tile, clip_view.last_visible_tile,
+                                            StripBackend.revision);
+    }
+    function waveform_tiles(): var {
+        const seq = EditorStore.project.sequence;
+        return StripBackend.waveform_tiles(clip_view.clip_row.media_id, clip_view.clip_row.source_start,
+                                           clip_view.duration_ticks, seq.fps_num, seq.fps_den,
+                                           clip_view.clip_row.speed, clip_view.px_per_tick,
+                                           clip_view.first_visible_tile, clip_view.last_visible_tile,
+                                           StripBackend.revision);
+    }
+
+    component TileStrip: Item {
+        id: tile_strip
+
+        property var tiles: []
+        property real tile_height: 0
+        property bool cover: false
+        property real tile_opacity: 1
+        readonly property alias tile_repeater: tile_repeater
+
+        Repeater {
+            id: tile_repeater
+
+            model: tile_strip.tiles
+
+            StripTileItem {
+                required property var modelData
+
+                x: modelData.x
+                width: modelData.width
+                height: tile_strip.tile_height
+                image: modelData.image
+                cover: tile_strip.cover
+                opacity: tile_strip.tile_opacity
+                Accessible.role: Accessible.Graphic
+                Accessible.name: ""
+            }
+        }
+    }
+
+    Repeater {
+        id: filmstrip
+
+        model: clip_view.show_filmstrip ? 1 : 0
+
+        TileStrip {
+            width: clip_view.width
+            height: clip_view.clip_height
+            tiles: clip_view.filmstrip_tiles()
+            tile_height: clip_view.clip_height
+            cover: true
+            tile_opacity: clip_view.dimmed ? 0.35 : 1.0
+        }
+    }
+    Repeater {
+        id: audio_band
+
+        model: clip_view.show_video_audio ? 1 : 0
+
+        Rectangle {
+            id: band
+
+            readonly property real band_height: ClipDecorationRules.audio_band_height(clip_view.clip_height)
+
+            y: clip_view.clip_height - band.band_height
+            width: clip_view.width
+            height: band.band_height
+            color: Qt.rgba(0, 0, 0, 0x38 / 255)
+            border.width: 0
+            clip: true
+
+            TileStrip {
+                width: band.width
+                height: band.height
+                tiles: clip_view.waveform_tiles()
+                tile_height: band.band_height
+                tile_opacity: clip_view.dimmed ? 0.35 : 0.85
+            }
+        }
+    }
+    Repeater {
+        id: waveform
+
+        model: clip_view.show_waveform ? 1 : 0
+
+        TileStrip {
+            width: clip_view.width
+            height: clip_view.clip_height
+            tiles: clip_view.waveform_tiles()
+            tile_height: clip_view.clip_height
+            tile_opacity: clip_view.dimmed ? 0.35 : 1.0
+        }
+    }
+
+    // The keyframed volume of an audio clip: the curve the projection
+    // sampled and a dot on each keyframe, composed before their opacity.
+    Repeater {
+        id: volume_curve
+
+        model: clip_view.show_waveform && clip_view.clip_row.has_volume_keyframes && clip_view.width > 40 ? 1 : 0
+
+        Item {
+            readonly property alias dots: dots
+
+            width: clip_view.width
+            height: clip_view.clip_height
+            opacity: clip_view.dimmed ? 0.4 : 0.9
+            layer.enabled: true
+
+            Shape {
+                width: clip_view.width
+                height: clip_view.clip_height
+                antialiasing: true
+
+                ShapePath {
+                    strokeColor: "#ffffff"
+                    strokeWidth: 1.5
+                    fillColor: "transparent"
+
+                    PathPolyline {
+                        path: ClipDecorationRules.volume_curve(clip_view.clip_row.volume_path, clip_view.width,
+                                                               clip_view.clip_height)
+                    }
+                }
+            }
+            Repeater {
+                id: dots
+
+                model: clip_view.clip_row.kf_volume
+
+                Rectangle {
+                    required property var modelData
+
+                    x: (modelData.tick - clip_view.start_ticks) * clip_view.px_per_tick - 3
+                    y: (1 - Math.min(Math.max(modelData.value * 0.5, 0), 1)) * clip_view.clip_height - 3
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: clip_view.look.accent
+                    border.width: 1
+                    border.color: "#ffffff"
+                }
+            }
+        }
+    }
+    Repeater {
+        id: beat_marks
+
+        model: clip_view.clip_row.beats.length > 0 && clip_view.width > 24 ? 1 : 0
+
+        Item {
+            readonly property alias ticks: beat_ticks
+
+            width: clip_view.width
+            height: clip_view.clip_height
+            opacity: clip_view.dimmed ? 0.4 : 0.95
+            layer.enabled: true
+
+            Repeater {
+                id: beat_ticks
+
+                model: clip_view.clip_row.beats
+
+                Rectangle {
+                    required property int modelData
+
+                    x: (modelData - clip_view.start_ticks) * clip_view.px_per_tick - 1
+                    y: clip_view.clip_height - 9
+                    width: 2
+                    height: 8
+                    radius: 1
+                    border.width: 0
+                    color: "#ffd34d"
+                }
+            }
+        }
+    }
+
+    // The fades of an audio clip: the part above each ramp is shaded. Both
+    // follow a fade handle's drag live.
+    component FadeRamp: Item {
+        id: ramp
+
+        property bool fade_out: false
+        property real fraction: 0
+        // The ramp's line is inset by half its width so it stays inside.
+        readonly property real top_x: ramp.fade_out ? ramp.width * (1 - ramp.fraction) : ramp.width * ramp.fraction
+        readonly property real line_top_x: 0.5 + (ramp.fade_out ? (1 - ramp.fraction) : ramp.fraction)
+                                           * (ramp.width - 1)
+        readonly property real edge_x: ramp.fade_out ? ramp.width : 0
+
+        width: clip_view.width
+        height: clip_view.clip_height
+        opacity: clip_view.dimmed ? 0.4 : 1.0
+        layer.enabled: true
+
+        Shape {
+            width: ramp.width
+            height: ramp.height
+            antialiasing: true
+
+            ShapePath {
+                strokeWidth: -1
+                strokeColor: "transparent"
+                fillColor: Qt.rgba(0, 0, 0, 0x59 / 255)
+                startX: ramp.edge_x
+                startY: 0
+
+                PathLine { x: ramp.top_x; y: 0 }
+                PathLine { x: ramp.edge_x; y: ramp.height }
+                PathLine { x: ramp.edge_x; y: 0 }
+            }
+            ShapePath {
+                strokeWidth: 1
+                strokeColor: "#ffffff"
+                fillColor: "transparent"
+                startX: ramp.fade_out ? ramp.width - 0.5 : 0.5
+                startY: ramp.height - 0.5
+
+                PathLine { x: ramp.line_top_x; y: 0.5 }
+            }
+        }
+    }
+    Repeater {
+        id: fade_in_ramp
+
+        model: clip_view.show_waveform && clip_view.width > 24
+               && (clip_view.fade_in_display_width > 0.5 || clip_view.fade_drag_edge === 1) ? 1 : 0
+
+        FadeRamp {
+            fraction: clip_view.fade_in_fraction
+        }
+    }
+    Repeater {
+        id: fade_out_ramp
+
+        model: clip_view.show_waveform && clip_view.width > 24
+               && (clip_view.fade_out_display_width > 0.5 || clip_view.fade_drag_edge === 2) ? 1 : 0
+
+        FadeRamp {
+            fade_out: true
+            fraction: clip_view.fade_out_fraction
+        }
+    }
+
+    // Generated clips show what they generate: a solid colour, or a swatch
+    // of their shape.
+    Repeater {
+        id: solid_preview
+
+        model: clip_view.clip_row.generator_kind === "solid" ? 1 : 0
+
+        Rectangle {
+            width: clip_view.width
+            height: clip_view.clip_height
+            border.width: 0
+            color: clip_view.dimmed ? clip_view.with_alpha(clip_view.clip_row.fill, 0x59 / 255)
+                                    : clip_view.clip_row.fill
+        }
+    }
+    Repeater {
+        id: shape_preview
+
+        model: clip_view.clip_row.generator_kind === "rect" || clip_view.clip_row.generator_kind === "ellipse" ? 1 : 0
+
+        Rectangle {
+            id: swatch
+
+            readonly property real swatch_width: ClipDecorationRules.swatch_width(clip_view.width,
+                                                                                  clip_view.clip_height)
+
+            visible: swatch.swatch_width > 0
+            x: (clip_view.width - swatch.width) / 2
+            y: (clip_view.clip_height - swatch.height) / 2
+            width: Math.max(swatch.swatch_width, 0)
+            height: clip_view.clip_height * 0.6
+            radius: clip_view.clip_row.generator_kind === "ellipse" ? swatch.height * 0.5 : 2
+            border.width: 0
+            color: clip_view.dimmed ? clip_view.with_alpha(clip_view.clip_row.fill, 0x59 / 255)
+                                    : clip_view.clip_row.fill
+        }
+    }
+
     MouseArea {
         id: body_area
 
@@ -155,6 +501,37 @@ Rectangle {
         onCanceled: {
             if (clip_view.dragging)
                 TimelineViewState.reset_drag();
+        }
+    }
+
+    // Any clip on a text track shows its text, or its name without one,
+    // below the label strip.
+    Repeater {
+        id: text_preview
+
+        model: clip_view.on_text_track ? 1 : 0
+
+        Item {
+            readonly property alias caption: caption
+
+            x: 6
+            y: clip_view.wide_enough ? 14 : 0
+            width: clip_view.width - 12
+            height: caption.height
+            opacity: clip_view.dimmed ? 0.35 : 1.0
+            visible: width > 0
+
+            MorvaneText {
+                id: caption
+
+                width: clip_view.width - 12
+                height: clip_view.wide_enough ? clip_view.clip_height - 14 : clip_view.clip_height
+                text: clip_view.clip_row.text !== "" ? clip_view.clip_row.text : clip_view.clip_row.name
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+            }
         }
     }
 
@@ -368,6 +745,103 @@ Rectangle {
             body_height: clip_view.clip_height
         }
     }
+    // A selected audio clip's fade knobs: a drag previews the new fade and
+    // the release stores both fade lengths at once.
+    function fade_pressed(edge: int, area: MouseArea, mouse: var) {
+        if (mouse.button !== Qt.LeftButton)
+            return;
+        AppState.focus_request = AppState.focus_request + 1;
+        area.press_x = area.mapToItem(clip_view, mouse.x, mouse.y).x;
+        clip_view.fade_drag_edge = edge;
+        clip_view.fade_drag_dx = 0;
+    }
+    function fade_moved(edge: int, area: MouseArea, mouse: var) {
+        if (clip_view.fade_drag_edge !== edge)
+            return;
+        // The knob moves with the drag, so the travel is measured in the
+        // clip's own coordinates.
+        clip_view.fade_drag_dx = area.mapToItem(clip_view, mouse.x, mouse.y).x - area.press_x;
+    }
+    function fade_released(edge: int, mouse: var) {
+        if (mouse.button !== Qt.LeftButton || clip_view.fade_drag_edge !== edge)
+            return;
+        if (clip_view.width > 0) {
+            const fade_in = edge === 1 ? ClipDecorationRules.fade_secs(clip_view.fade_in_display_width,
+                                                                       clip_view.width, clip_view.duration_secs)
+                                       : clip_view.clip_row.fade_in;
+            const fade_out = edge === 2 ? ClipDecorationRules.fade_secs(clip_view.fade_out_display_width,
+                                                                        clip_view.width, clip_view.duration_secs)
+                                        : clip_view.clip_row.fade_out;
+            InspectorBackend.set_clip_fades(clip_view.clip_row.id, fade_in, fade_out);
+        }
+        clip_view.fade_drag_edge = 0;
+        clip_view.fade_drag_dx = 0;
+    }
+
+    component FadeKnob: Item {
+        id: knob
+
+        property int edge: 1
+        readonly property alias area: knob_area
+
+        y: 1
+        width: 14
+        height: 14
+
+        Rectangle {
+            x: 3
+            y: 3
+            width: 8
+            height: 8
+            radius: 4
+            border.width: 1
+            border.color: Qt.rgba(0, 0, 0, 160 / 255)
+            color: knob_area.containsMouse || clip_view.fade_drag_edge === knob.edge ? clip_view.look.accent
+                                                                                      : "#ffffff"
+        }
+        MouseArea {
+            id: knob_area
+
+            property real press_x: 0
+
+            width: 14
+            height: 14
+            enabled: !clip_view.track_locked
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            cursorShape: Qt.SizeHorCursor
+            onPressed: mouse => clip_view.fade_pressed(knob.edge, knob_area, mouse)
+            onPositionChanged: mouse => clip_view.fade_moved(knob.edge, knob_area, mouse)
+            onReleased: mouse => clip_view.fade_released(knob.edge, mouse)
+        }
+    }
+    Repeater {
+        id: fade_handles
+
+        model: clip_view.show_waveform && clip_view.selected && !clip_view.dimmed ? 1 : 0
+
+        Item {
+            readonly property alias fade_in_knob: fade_in_knob
+            readonly property alias fade_out_knob: fade_out_knob
+
+            width: clip_view.width
+            height: clip_view.clip_height
+
+            FadeKnob {
+                id: fade_in_knob
+
+                x: clip_view.fade_in_display_width - 7
+                edge: 1
+            }
+            FadeKnob {
+                id: fade_out_knob
+
+                x: clip_view.width - clip_view.fade_out_display_width - 7
+                edge: 2
+            }
+        }
+    }
+
     Repeater {
         id: selection_outline
 
@@ -381,6 +855,126 @@ Rectangle {
             border.width: 1
             border.color: clip_view.dimmed ? clip_view.with_alpha(clip_view.look.text_primary, 0x59 / 255)
                                            : clip_view.look.text_primary
+        }
+    }
+
+    // One diamond per tick holding transform keyframes of a selected clip:
+    // dragged it moves them all to another tick, right-clicked it removes
+    // them all.
+    component KeyframeDiamond: Shape {
+        id: diamond
+
+        property color stroke: Qt.rgba(0, 0, 0, 160 / 255)
+
+        width: 9
+        height: 9
+        antialiasing: true
+
+        // The 10 x 10 outline scaled to the 9 px box.
+        ShapePath {
+            strokeWidth: 1
+            strokeColor: diamond.stroke
+            fillColor: clip_view.look.accent
+            joinStyle: ShapePath.MiterJoin
+            startX: 4.5
+            startY: 0.72
+
+            PathLine { x: 8.28; y: 4.5 }
+            PathLine { x: 4.5; y: 8.28 }
+            PathLine { x: 0.72; y: 4.5 }
+            PathLine { x: 4.5; y: 0.72 }
+        }
+    }
+    function mark_pressed(tick: int, area: MouseArea, mouse: var) {
+        if (mouse.button === Qt.RightButton) {
+            AppState.focus_request = AppState.focus_request + 1;
+            KeyframeBackend.remove_at(clip_view.clip_row.id, tick);
+            return;
+        }
+        if (mouse.button !== Qt.LeftButton)
+            return;
+        AppState.focus_request = AppState.focus_request + 1;
+        area.press_x = mouse.x;
+        clip_view.tick_drag_origin = tick;
+        clip_view.tick_drag_dx = 0;
+    }
+    function mark_released(tick: int, mouse: var) {
+        if (mouse.button !== Qt.LeftButton || clip_view.tick_drag_origin !== tick)
+            return;
+        const target = clip_view.tick_drag_target;
+        if (target !== tick)
+            KeyframeBackend.retime(clip_view.clip_row.id, tick, target);
+        clip_view.tick_drag_origin = -1;
+        clip_view.tick_drag_dx = 0;
+    }
+    Repeater {
+        id: keyframe_marks
+
+        model: clip_view.selected && !clip_view.dimmed ? 1 : 0
+
+        Item {
+            readonly property alias marks: marks
+
+            width: clip_view.width
+            height: clip_view.clip_height
+
+            Repeater {
+                id: marks
+
+                model: KeyframeBackend.ticks(clip_view.clip_row)
+
+                Item {
+                    id: mark
+
+                    required property int modelData
+                    readonly property bool is_drag_source: clip_view.tick_drag_origin === mark.modelData
+                    readonly property alias area: mark_area
+
+                    x: (mark.modelData - clip_view.start_ticks) * clip_view.px_per_tick - 7
+                    y: (clip_view.clip_height - 14) / 2
+                    width: 14
+                    height: 14
+
+                    Item {
+                        clip: mark.is_drag_source
+
+                        KeyframeDiamond {
+                            x: 2.5
+                            y: 2.5
+                            stroke: mark_area.containsMouse ? "#ffffff" : Qt.rgba(0, 0, 0, 160 / 255)
+                        }
+                    }
+                    MouseArea {
+                        id: mark_area
+
+                        property real press_x: 0
+
+                        width: 14
+                        height: 14
+                        enabled: !clip_view.track_locked
+                        hoverEnabled: true
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        cursorShape: Qt.PointingHandCursor
+                        onPressed: mouse => clip_view.mark_pressed(mark.modelData, mark_area, mouse)
+                        onPositionChanged: mouse => {
+                            if (mark.is_drag_source)
+                                clip_view.tick_drag_dx = mouse.x - mark_area.press_x;
+                        }
+                        onReleased: mouse => clip_view.mark_released(mark.modelData, mouse)
+                    }
+                }
+            }
+        }
+    }
+    Repeater {
+        id: keyframe_drag_indicator
+
+        model: clip_view.tick_drag_origin >= 0 ? 1 : 0
+
+        KeyframeDiamond {
+            x: (clip_view.tick_drag_target - clip_view.start_ticks) * clip_view.px_per_tick - 4.5
+            y: (clip_view.clip_height - 9) / 2
+            stroke: "#ffffff"
         }
     }
 

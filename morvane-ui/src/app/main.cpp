@@ -82,6 +82,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("overlays_trim"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenOverlays.qml")},
     {QStringLiteral("overlays_marquee"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenOverlays.qml")},
     {QStringLiteral("overlays_group_invalid"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenOverlays.qml")},
+    {QStringLiteral("editor_decorations"), QStringLiteral("qrc:/Morvane/gallery/EditorScreenDecorations.qml")},
     {QStringLiteral("export_ready"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("export_running"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},
     {QStringLiteral("export_done"), QStringLiteral("qrc:/Morvane/gallery/DialogScreen.qml")},

@@ -10,12 +10,14 @@
 #include <QtQuickTest>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "morvane/ui/geometry/drag_snap.hpp"
 #include "morvane/ui/geometry/inspector.hpp"
 #include "morvane/ui/geometry/preview_view.hpp"
 #include "morvane/ui/geometry/ruler.hpp"
+#include "morvane/ui/geometry/sampling.hpp"
 #include "morvane/ui/geometry/selection.hpp"
 #include "morvane/ui/geometry/timecode.hpp"
 #include "morvane/ui/geometry/trim.hpp"
@@ -625,6 +627,7 @@ public:
                 clip.has_volume_keyframes = m.value(QStringLiteral("keyframed")).toBool();
                 clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
                 clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
+                add_decorations(clip, m);
                 track.clips.push_back(std::move(clip));
             }
             // Transitions: {clip, cut, duration, label}.
@@ -650,6 +653,57 @@ public:
     // Publishes a project whose library holds these media, given as objects
     // with the fields of a media row; `thumbnail`, a colour name, stands for
     // a 4 x 2 picture of that colour.
+    // The strip service answers one 100 px tile per 100 px of the clip
+    // while any column is visible; the pictures stay empty until
+    // `deliver_tiles` fills them with a colour and bumps the revision.
+    Q_INVOKABLE void install_clip_decorations() {
+        const qt::Globals g = qt::globals_of(*engine_);
+        const auto tiles = [this](const QString& media_id, float, int duration, int, int, float, float zoom, int first,
+                                  int last, int) {
+            QList<qt::StripTileRow> rows;
+            const float width = static_cast<float>(duration) * zoom;
+            if (media_id.isEmpty() || first > last || last < 0 || static_cast<float>(first) * 256 >= width) return rows;
+            for (float x = 0; x < width; x += 100) {
+                morvane::ui::StripTile tile;
+                tile.x = x;
+                tile.width = 100;
+                if (tile_colour_.isValid()) {
+                    const QRgb c = tile_colour_.rgba();
+                    tile.image.width = 4;
+                    tile.image.height = 2;
+                    auto pixels = std::vector<std::uint8_t>();
+                    for (int i = 0; i < 8; ++i)
+                        pixels.insert(pixels.end(),
+                                      {static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
+                                       static_cast<std::uint8_t>(qBlue(c)), 255});
+                    tile.image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+                }
+                rows.push_back(qt::StripTileRow(std::move(tile)));
+            }
+            return rows;
+        };
+        g.strip_backend->on_filmstrip_tiles(tiles);
+        g.strip_backend->on_waveform_tiles(tiles);
+        g.keyframe_backend->on_ticks([](const qt::ClipRow& clip) {
+            QList<int> ticks;
+            for (std::int32_t tick : morvane::ui::geometry::merged_keyframe_ticks(clip.row())) ticks.push_back(tick);
+            return ticks;
+        });
+        g.keyframe_backend->on_remove_at([this](const QString& clip, int tick) {
+            calls_.push_back(QStringLiteral("remove_at(%1,%2)").arg(clip).arg(tick));
+        });
+        g.keyframe_backend->on_retime([this](const QString& clip, int from, int to) {
+            calls_.push_back(QStringLiteral("retime(%1,%2,%3)").arg(clip).arg(from).arg(to));
+        });
+        g.inspector_backend->on_set_clip_fades([this](const QString& clip, float fade_in, float fade_out) {
+            calls_.push_back(QStringLiteral("fades(%1,%2,%3)").arg(clip).arg(fade_in).arg(fade_out));
+        });
+    }
+    Q_INVOKABLE void deliver_tiles(const QColor& colour) {
+        tile_colour_ = colour;
+        qt::globals_of(*engine_).strip_backend->bump_revision();
+    }
+
     Q_INVOKABLE void publish_library(const QVariantList& media) {
         morvane::ui::Project project;
         for (const QVariant& entry : media) {
@@ -754,6 +808,35 @@ public:
 private:
     QPointer<QQmlEngine> engine_;
     QStringList calls_;
+    QColor tile_colour_;
+
+    // The decoration fields of a clip given as an object: media, audio,
+    // generator, text, beats, volume curve and keyframes ({tick, value}).
+    static void add_decorations(morvane::ui::Clip& clip, const QVariantMap& m) {
+        clip.media_id = m.value(QStringLiteral("media_id")).toString().toStdString();
+        clip.has_audio = m.value(QStringLiteral("has_audio")).toBool();
+        clip.generator_kind = m.value(QStringLiteral("generator")).toString().toStdString();
+        const QColor fill(m.value(QStringLiteral("fill")).toString());
+        if (fill.isValid())
+            clip.fill = {static_cast<std::uint8_t>(fill.red()), static_cast<std::uint8_t>(fill.green()),
+                         static_cast<std::uint8_t>(fill.blue()), static_cast<std::uint8_t>(fill.alpha())};
+        clip.text = m.value(QStringLiteral("text")).toString().toStdString();
+        for (const QVariant& beat : m.value(QStringLiteral("beats")).toList()) clip.beats.push_back(beat.toInt());
+        clip.volume_path = m.value(QStringLiteral("volume_path")).toString().toStdString();
+        const auto keyframes = [&m](const char* key) {
+            std::vector<morvane::ui::ParamKeyframe> out;
+            for (const QVariant& k : m.value(QLatin1String(key)).toList()) {
+                morvane::ui::ParamKeyframe keyframe;
+                keyframe.tick = k.toMap().value(QStringLiteral("tick")).toInt();
+                keyframe.value = k.toMap().value(QStringLiteral("value")).toFloat();
+                out.push_back(keyframe);
+            }
+            return out;
+        };
+        clip.kf_volume = keyframes("kf_volume");
+        clip.kf_position = keyframes("kf_position");
+        clip.kf_opacity = keyframes("kf_opacity");
+    }
     int now_ms_ = 0;
     int duration_ticks_ = 100;
 };

@@ -130,6 +130,8 @@ shots=(
   "inspector_audio_graphite --theme 0 --size 366x716 --screen inspector_audio"
   "inspector_audio_ember --theme 1 --size 366x716 --screen inspector_audio"
   "inspector_audio_dark_blue --theme 2 --size 366x716 --screen inspector_audio"
+  "decorations_graphite --theme 0 --size 1600x1000 --screen editor_decorations"
+  "decorations_ember --theme 1 --size 1600x1000 --screen editor_decorations"
 )
 
 # The launch shots open no project; the launch_recent ones find twelve
@@ -159,6 +161,8 @@ for shot in "${shots[@]}"; do
     # Clips, markers and flagged tracks next to the gallery fixture.
     timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
       fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # Media, text, solid and shape clips with fades, beats and keyframes.
+    decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi

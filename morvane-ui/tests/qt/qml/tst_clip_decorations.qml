@@ -1,0 +1,259 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The decorations inside clips of a real timeline column (2 px per tick,
+// 30 ticks per second): strip tiles that show gaps until delivered, the
+// audio band, volume curve and beats, generated previews, fade ramps and
+// knobs, and keyframe marks, each edit proven by the calls it records.
+Item {
+    id: top
+
+    width: 1200
+    height: 600
+
+    Component {
+        id: panel_component
+
+        TimelinePanel {
+            width: 1000
+            height: 400
+        }
+    }
+
+    function publish() {
+        call_log.publish_timeline([
+            { id: "1", name: "V1", kind: 0, clips: [
+                { id: "v", name: "Video", start: 0, duration: 100, media_id: "7", has_audio: true,
+                  kf_position: [{ tick: 20 }, { tick: 50 }], kf_opacity: [{ tick: 20 }] },
+                { id: "s", name: "Solid", start: 150, duration: 100, generator: "solid", fill: "#80ff0000" }] },
+            { id: "2", name: "A1", kind: 1, clips: [
+                { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 1.0, keyframed: true,
+                  volume_path: "M 0 500 L 1000 0", beats: [10, 40],
+                  kf_volume: [{ tick: 0, value: 1 }, { tick: 100, value: 2.5 }] }] },
+            { id: "3", name: "T1", kind: 2, clips: [
+                { id: "t", name: "Title", start: 0, duration: 100, text: "Hello" },
+                { id: "u", name: "Unnamed text", start: 150, duration: 100 }] },
+            { id: "4", name: "V2", kind: 0, clips: [
+                { id: "e", name: "Ellipse", start: 0, duration: 100, generator: "ellipse", fill: "#00ff00" },
+                { id: "r", name: "Rect", start: 150, duration: 15, generator: "rect", fill: "#0000ff" }] }
+        ], []);
+    }
+
+    TestCase {
+        id: test
+
+        property TimelinePanel panel
+
+        name: "ClipDecorations"
+        when: windowShown
+
+        function clip_item(row, index) {
+            return test.panel.lanes.itemAt(row).clips.itemAt(index);
+        }
+
+        function initTestCase() {
+            call_log.install();
+            call_log.install_timeline();
+            call_log.install_clip_gestures();
+            call_log.install_clip_decorations();
+        }
+
+        function init() {
+            TimelineStore.zoom = 2;
+            top.publish();
+            test.panel = panel_component.createObject(top);
+            verify(test.panel);
+            call_log.take();
+        }
+
+        function cleanup() {
+            test.panel.destroy();
+            test.panel = null;
+            call_log.reset_project();
+            call_log.deliver_tiles("");
+            TimelineViewState.scroll_x = 0;
+            TimelineStore.zoom = 3;
+            TimelineStore.selection_ids = [];
+        }
+
+        function test_strip_tiles_show_gaps_until_delivered() {
+            const video = test.clip_item(0, 0);
+            compare(video.filmstrip.count, 1);
+            compare(video.audio_band.count, 1);
+            compare(video.waveform.count, 0);
+            const strip = video.filmstrip.itemAt(0);
+            tryCompare(strip.tile_repeater, "count", 2);
+            compare(strip.tile_repeater.itemAt(1).x, 100);
+            // A 55 px body gets an 18.7 px band along its bottom.
+            const band = video.audio_band.itemAt(0);
+            compare(video.clip_height, 55);
+            fuzzyCompare(band.height, 18.7, 1e-4);
+            fuzzyCompare(band.y, 36.3, 1e-4);
+
+            // Before delivery the body's own colour shows through; the
+            // window is read back, where the clip is seen.
+            const inside = video.mapToItem(top, 50, 20);
+            const second = video.mapToItem(top, 150, 25);
+            verify(Qt.colorEqual(grabImage(top).pixel(inside.x, inside.y), "#5078c8"));
+            call_log.deliver_tiles("#ff00ff");
+            tryVerify(() => Qt.colorEqual(grabImage(top).pixel(inside.x, inside.y), "#ff00ff"));
+            verify(Qt.colorEqual(grabImage(top).pixel(second.x, second.y), "#ff00ff"));
+
+            const audio = test.clip_item(1, 0);
+            compare(audio.waveform.count, 1);
+            compare(audio.filmstrip.count, 0);
+            compare(audio.waveform.itemAt(0).tile_repeater.count, 2);
+            // Generated clips have no media and so no pictures.
+            compare(test.clip_item(0, 1).filmstrip.count, 0);
+            compare(test.clip_item(3, 0).filmstrip.count, 0);
+        }
+
+        function test_strip_tiles_need_a_visible_column() {
+            const video = test.clip_item(0, 0);
+            TimelineViewState.scroll_x = -1000;
+            compare(video.filmstrip.itemAt(0).tile_repeater.count, 0);
+            TimelineViewState.scroll_x = 0;
+            compare(video.filmstrip.itemAt(0).tile_repeater.count, 2);
+        }
+
+        function test_volume_curve_and_beats() {
+            const audio = test.clip_item(1, 0);
+            compare(audio.volume_curve.count, 1);
+            // Gain 1 at the first tick sits on the middle line of the left
+            // edge; gain 2.5 on the top edge at the clip's end.
+            const dots = audio.volume_curve.itemAt(0).dots;
+            compare(dots.count, 2);
+            const first = dots.itemAt(0);
+            const last = dots.itemAt(1);
+            compare(first.x, -3);
+            fuzzyCompare(first.y, 55 / 2 - 3, 1e-4);
+            compare(last.x, 197);
+            compare(last.y, -3);
+            compare(audio.beat_marks.count, 1);
+            const ticks = audio.beat_marks.itemAt(0).ticks;
+            compare(ticks.itemAt(0).x, 19);
+            compare(ticks.itemAt(1).x, 79);
+            compare(ticks.itemAt(0).y, 46);
+            compare(audio.beat_marks.itemAt(0).opacity, 0.95);
+            // A video clip never shows a volume curve.
+            compare(test.clip_item(0, 0).volume_curve.count, 0);
+            // 38 px: too narrow for the curve, not for the beats; 23 px: for
+            // neither.
+            TimelineStore.zoom = 0.38;
+            compare(audio.volume_curve.count, 0);
+            compare(audio.beat_marks.count, 1);
+            TimelineStore.zoom = 0.23;
+            compare(audio.beat_marks.count, 0);
+        }
+
+        function test_generated_previews() {
+            const solid = test.clip_item(0, 1).solid_preview;
+            compare(solid.count, 1);
+            verify(Qt.colorEqual(solid.itemAt(0).color, "#80ff0000"));
+            const ellipse = test.clip_item(3, 0).shape_preview.itemAt(0);
+            fuzzyCompare(ellipse.width, 38.5, 1e-4);
+            fuzzyCompare(ellipse.height, 33, 1e-4);
+            fuzzyCompare(ellipse.x, 80.75, 1e-4);
+            fuzzyCompare(ellipse.y, 11, 1e-4);
+            fuzzyCompare(ellipse.radius, 16.5, 1e-4);
+            // 30 px wide: a 22 px swatch at x 4 with square-ish corners.
+            const rect = test.clip_item(3, 1).shape_preview.itemAt(0);
+            compare(rect.width, 22);
+            compare(rect.x, 4);
+            compare(rect.radius, 2);
+            const title = test.clip_item(2, 0).text_preview.itemAt(0);
+            compare(title.caption.text, "Hello");
+            compare(title.y, 14);
+            compare(test.clip_item(2, 1).text_preview.itemAt(0).caption.text, "Unnamed text");
+            compare(test.clip_item(0, 0).text_preview.count, 0);
+            compare(test.clip_item(0, 0).solid_preview.count, 0);
+        }
+
+        function test_fade_knob_drag_sends_one_edit_data() {
+            return [
+                { tag: "a click keeps the fades", dx: 0, fade_in: "1" },
+                { tag: "a drag lengthens the fade-in", dx: 40, fade_in: "1.66667" },
+                { tag: "past the clip's end the fade lasts the clip", dx: 400, fade_in: "3.33333" },
+                { tag: "before its start there is no fade", dx: -100, fade_in: "0" }
+            ];
+        }
+        function test_fade_knob_drag_sends_one_edit(data) {
+            const audio = test.clip_item(1, 0);
+            compare(audio.fade_handles.count, 0);
+            compare(audio.fade_in_ramp.count, 1);
+            compare(audio.fade_out_ramp.count, 0);
+            TimelineStore.selection_ids = ["a"];
+            compare(audio.fade_handles.count, 1);
+            const knob = audio.fade_handles.itemAt(0).fade_in_knob;
+            // 1 s of a 3.33 s clip 200 px wide ends 60 px in.
+            fuzzyCompare(knob.x, 53, 1e-4);
+            compare(audio.fade_handles.itemAt(0).fade_out_knob.x, 193);
+            mousePress(knob, 7, 7);
+            compare(audio.fade_drag_edge, 1);
+            mouseMove(knob, 7 + data.dx / 2, 7);
+            mouseMove(knob.area, 7 + data.dx - (knob.x - 53), 7);
+            compare(call_log.take(), []);
+            mouseRelease(knob.area, 7 + data.dx - (knob.x - 53), 7);
+            compare(call_log.take(), ["fades(a," + data.fade_in + ",0)"]);
+            compare(audio.fade_drag_edge, 0);
+            fuzzyCompare(knob.x, 53, 1e-4);
+        }
+
+        function test_fade_knob_ignores_other_buttons_and_locked_tracks() {
+            const audio = test.clip_item(1, 0);
+            TimelineStore.selection_ids = ["a"];
+            const knob = audio.fade_handles.itemAt(0).fade_out_knob;
+            // The knob's right half lies past the clip's end, cut off.
+            mouseClick(knob, 3, 7, Qt.RightButton);
+            compare(audio.fade_drag_edge, 0);
+            // The fade-out knob's drag opens the fade-out ramp even at zero.
+            mousePress(knob, 3, 7);
+            compare(audio.fade_out_ramp.count, 1);
+            mouseMove(knob.area, -17, 7);
+            fuzzyCompare(audio.fade_out_display_width, 20, 1e-4);
+            compare(knob.x, 173);
+            mouseRelease(knob.area, 3, 7);
+            compare(call_log.take(), ["fades(a,1,0.333333)"]);
+        }
+
+        function test_keyframe_marks_merge_retime_and_remove() {
+            const video = test.clip_item(0, 0);
+            compare(video.keyframe_marks.count, 0);
+            TimelineStore.selection_ids = ["v"];
+            const marks = video.keyframe_marks.itemAt(0).marks;
+            // Position and opacity keyframes at tick 20 share one mark.
+            compare(marks.count, 2);
+            compare(marks.itemAt(0).x, 33);
+            compare(marks.itemAt(1).x, 93);
+            compare(marks.itemAt(0).y, (55 - 14) / 2);
+
+            // A click without travel sends nothing.
+            mouseClick(marks.itemAt(0).area, 7, 7);
+            compare(call_log.take(), []);
+
+            const area = marks.itemAt(0).area;
+            mousePress(area, 7, 7);
+            compare(video.tick_drag_origin, 20);
+            compare(video.keyframe_drag_indicator.count, 1);
+            mouseMove(area, 22, 7);
+            mouseMove(area, 37, 7);
+            compare(video.tick_drag_target, 35);
+            compare(video.keyframe_drag_indicator.itemAt(0).x, 65.5);
+            mouseRelease(area, 37, 7);
+            compare(call_log.take(), ["retime(v,20,35)"]);
+            compare(video.tick_drag_origin, -1);
+            compare(video.keyframe_drag_indicator.count, 0);
+
+            // Dragged past the clip's end the keyframes land on its last tick.
+            mousePress(marks.itemAt(1).area, 7, 7);
+            mouseMove(marks.itemAt(1).area, 300, 7);
+            mouseRelease(marks.itemAt(1).area, 300, 7);
+            compare(call_log.take(), ["retime(v,50,99)"]);
+
+            mouseClick(marks.itemAt(1).area, 7, 7, Qt.RightButton);
+            compare(call_log.take(), ["remove_at(v,50)"]);
+            compare(video.tick_drag_origin, -1);
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QString>
+#include <QVariant>
 
 namespace morvane::ui::qt {
 
@@ -41,7 +42,9 @@ public:
 class StripTileItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE set_image NOTIFY image_changed)
+    // A QImage; declared as a variant because QML has no image value type
+    // and the linter would refuse the property.
+    Q_PROPERTY(QVariant image READ image_value WRITE set_image_value NOTIFY image_changed)
     Q_PROPERTY(bool cover READ cover WRITE set_cover NOTIFY cover_changed)
 
 public:
@@ -49,6 +52,8 @@ public:
 
     QImage image() const { return image_; }
     void set_image(const QImage& image);
+    QVariant image_value() const { return QVariant::fromValue(image_); }
+    void set_image_value(const QVariant& value) { set_image(value.value<QImage>()); }
     bool cover() const { return cover_; }
     void set_cover(bool cover);
 

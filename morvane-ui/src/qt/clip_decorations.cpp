@@ -5,6 +5,7 @@
 #include <QSGTexture>
 #include <algorithm>
 
+#include "image_node.hpp"
 #include "morvane/ui/geometry/clip_decorations.hpp"
 
 namespace morvane::ui::qt {
@@ -68,29 +69,14 @@ void StripTileItem::geometryChange(const QRectF& new_geometry, const QRectF& old
 }
 
 QSGNode* StripTileItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (image_.isNull() || width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (node == nullptr) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        image_dirty_ = true;
-    }
-    if (image_dirty_) {
-        // Waveforms are drawn on transparency: the scene graph blends
-        // premultiplied pixels.
-        QSGTexture* texture =
-            window()->createTextureFromImage(image_.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
-        if (texture == nullptr) {
-            delete node;
-            return nullptr;
-        }
-        node->setTexture(texture);
-        image_dirty_ = false;
-    }
+    // Waveforms are drawn on transparency: the scene graph blends
+    // premultiplied pixels.
+    const auto premultiplied = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    };
+    bool uploaded = false;
+    QSGImageNode* node = update_image_node(*this, old, image_, image_dirty_, premultiplied, uploaded);
+    if (node == nullptr) return nullptr;
     QRectF source(0, 0, image_.width(), image_.height());
     if (cover_) {
         const double scale = std::max(width() / image_.width(), height() / image_.height());

@@ -1,5 +1,6 @@
 #include "morvane/ui/qt/preview_frame.hpp"
 
+#include "image_node.hpp"
 #include "morvane/ui/geometry/preview_panel.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/stores.hpp"
@@ -54,25 +55,10 @@ void PreviewFrameItem::geometryChange(const QRectF& new_geometry, const QRectF& 
 }
 
 QSGNode* PreviewFrameItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (frame_.isNull() || width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (node == nullptr) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        frame_dirty_ = true;
-    }
-    if (frame_dirty_) {
-        QSGTexture* texture = window()->createTextureFromImage(uploadable(frame_));
-        if (texture == nullptr) {
-            delete node;
-            return nullptr;
-        }
-        node->setTexture(texture);
-        frame_dirty_ = false;
+    bool uploaded = false;
+    QSGImageNode* node = update_image_node(*this, old, frame_, frame_dirty_, uploadable, uploaded);
+    if (node == nullptr) return nullptr;
+    if (uploaded) {
         ++uploads_;
         // The render thread may run this; the count is read on the item's.
         QMetaObject::invokeMethod(this, &PreviewFrameItem::uploads_changed, Qt::QueuedConnection);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "chat_stream.hpp"
+#include "live_worker.hpp"
 #include "loopback_server.hpp"
 #include "morvane/settings/settings.hpp"
 #include "morvane/ui/agent/worker.hpp"
@@ -51,7 +52,7 @@ QQuickItem* find_item(QQuickItem* root, const char* name) {
     return nullptr;
 }
 
-class AgentPanelEndToEnd : public ::testing::Test {
+class AgentPanelEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:
     void SetUp() override {
         ::setenv("NO_PROXY", "127.0.0.1", 1);
@@ -62,18 +63,7 @@ protected:
         engine->addImportPath(QStringLiteral("qrc:/"));
         globals = qt::globals_of(*engine);
 
-        engine::EngineConfig config;
-        config.cache_dir = dir() / "cache";
-        preview_worker::WorkerSinks sinks{
-            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
-        auto spawned = preview_worker::PreviewWorker::spawn(
-            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
-        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
-        worker.emplace(std::move(*spawned));
-        services = std::make_unique<ShellServices>(ShellServices{
-            .worker = worker->handle(),
-            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
-            .dialogs = dialogs});
+        ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
 
         QQmlComponent component(engine.get());
@@ -129,15 +119,10 @@ protected:
     }
 
     QTemporaryDir files;
-    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
     std::unique_ptr<QQmlEngine> engine;
     qt::Globals globals;
-    std::optional<preview_worker::PreviewWorker> worker;
     std::optional<agent::AgentWorker> agent_worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
-        support::make_channel<audio::AudioMsg>(std::nullopt);
-    std::unique_ptr<ShellServices> services;
     std::unique_ptr<QQuickWindow> window;
 };
 

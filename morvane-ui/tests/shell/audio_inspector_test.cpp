@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "live_worker.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
@@ -47,7 +48,7 @@ std::filesystem::path worker_media(const std::string& name) {
     return std::filesystem::path(root) / "ui-worker" / name;
 }
 
-class AudioInspectorEndToEnd : public ::testing::Test {
+class AudioInspectorEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:
     void SetUp() override {
         test::application();
@@ -58,19 +59,7 @@ protected:
         engine->addImportPath(QStringLiteral("qrc:/"));
         globals = qt::globals_of(*engine);
 
-        engine::EngineConfig config;
-        config.cache_dir = dir() / "cache";
-        preview_worker::WorkerSinks sinks{
-            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
-        auto spawned = preview_worker::PreviewWorker::spawn(
-            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
-        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
-        worker.emplace(std::move(*spawned));
-
-        services = std::make_unique<ShellServices>(ShellServices{
-            .worker = worker->handle(),
-            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
-            .dialogs = dialogs});
+        ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
         install_geometry_handlers(globals);
         install_inspector_handlers(globals, *services);
@@ -129,14 +118,9 @@ protected:
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
-    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
     std::unique_ptr<QQmlEngine> engine;
     qt::Globals globals;
-    std::optional<preview_worker::PreviewWorker> worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
-        support::make_channel<audio::AudioMsg>(std::nullopt);
-    std::unique_ptr<ShellServices> services;
     std::unique_ptr<QQuickWindow> window;
     std::string music_track, voice_track, music_clip;
 };

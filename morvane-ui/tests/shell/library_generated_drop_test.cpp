@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "live_worker.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
@@ -48,7 +49,7 @@ QQuickItem* find_tile(QQuickItem* root, const QString& key) {
     return nullptr;
 }
 
-class GeneratedDrop : public ::testing::Test {
+class GeneratedDrop : public ::testing::Test, protected test::LiveWorker {
 protected:
     void SetUp() override {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -59,18 +60,7 @@ protected:
         globals = qt::globals_of(*engine);
         qt::install_pictures(*engine);
 
-        engine::EngineConfig config;
-        config.cache_dir = dir() / "cache";
-        preview_worker::WorkerSinks sinks{
-            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
-        auto spawned = preview_worker::PreviewWorker::spawn(
-            config, std::move(sinks), preview_worker::WorkerPaths{dir() / "autosave", dir() / "recent.json"});
-        ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
-        worker.emplace(std::move(*spawned));
-        services = std::make_unique<ShellServices>(ShellServices{
-            .worker = worker->handle(),
-            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
-            .dialogs = std::make_shared<test::ScriptedDialogs>()});
+        ASSERT_EQ(start_worker(globals, dir(), std::make_shared<test::ScriptedDialogs>()), "");
         install_editing_handlers(globals, *services);
         install_geometry_handlers(globals);
 
@@ -162,13 +152,8 @@ protected:
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
-    std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
     std::unique_ptr<QQmlEngine> engine;
     qt::Globals globals;
-    std::optional<preview_worker::PreviewWorker> worker;
-    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
-        support::make_channel<audio::AudioMsg>(std::nullopt);
-    std::unique_ptr<ShellServices> services;
     std::unique_ptr<QQuickWindow> window;
 };
 

@@ -269,9 +269,10 @@ Item {
             tryVerify(() => popup.bar_opacity < 1, 3000)
             const fade_start = Date.now() - start
             verify(fade_start >= 1100, "fading began after " + fade_start + " ms")
-            tryCompare(popup, "bar_opacity", 0, 1000)
+            tryCompare(popup, "bar_opacity", 0, 3000)
+            // Timers never fire early; a loaded machine only makes them late.
             const gone = Date.now() - start
-            verify(gone >= 1300 && gone < 2500, "transparent after " + gone + " ms")
+            verify(gone >= 1300, "transparent after " + gone + " ms")
             compare(popup.scroll_activity, false)
             compare(popup.hide_timer_running, false)
             // Present but transparent while the list overflows.

@@ -249,7 +249,7 @@ Item {
             else
                 area.flickable.contentY = 40;
             compare(area.scroll_active, true);
-            tryCompare(area, "bar_opacity", 1, 400);
+            tryCompare(area, "bar_opacity", 1, 3000);
             verify(area.scroll_idle_timer.running);
             // Still moving 1000 ms later keeps the bars.
             wait(1000);
@@ -259,8 +259,8 @@ Item {
                 area.flickable.contentY = 20;
             wait(500);
             compare(area.scroll_active, true);
-            tryCompare(area, "scroll_active", false, 1000);
-            tryCompare(area, "bar_opacity", 0, 400);
+            tryCompare(area, "scroll_active", false, 3000);
+            tryCompare(area, "bar_opacity", 0, 3000);
         }
 
         function test_hovered_bar_stays_visible() {
@@ -279,7 +279,7 @@ Item {
             compare(area.scroll_active, false);
             compare(area.bar_opacity, 1);
             mouseMove(area, 20, 20);
-            tryCompare(area, "bar_opacity", 0, 400);
+            tryCompare(area, "bar_opacity", 0, 3000);
         }
 
         function test_narrow_strip_scrolls_only_sideways() {

@@ -1,6 +1,7 @@
-// Generated tiles of the library dragged with the mouse, with the shell's
-// editing and drop handlers in front of the real edit and preview worker: the
-// drag the tile announces becomes a clip of the right kind and length.
+// Generated tiles dragged with the mouse from the window's library onto its
+// timeline, with the shell's editing and drop handlers in front of the real
+// edit and preview worker: the drag the tile announces becomes a clip of the
+// right kind and length where the timeline resolved the drop.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -49,6 +51,15 @@ QQuickItem* find_tile(QQuickItem* root, const QString& key) {
     return nullptr;
 }
 
+// Item `index` of the repeater that `owner` names `repeater`.
+QQuickItem* repeated(QObject* owner, const char* repeater, int index) {
+    auto* items = qvariant_cast<QQuickItem*>(owner->property(repeater));
+    if (items == nullptr) return nullptr;
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(items, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+    return item;
+}
+
 class GeneratedDrop : public ::testing::Test, protected test::LiveWorker {
 protected:
     void SetUp() override {
@@ -67,6 +78,14 @@ protected:
         // A text, a video and an audio track.
         worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sequence().tracks.empty(); }, 20000));
+        globals.app_state->set_close_pending(false);
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        window->resize(1400, 1100);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
     void TearDown() override {
@@ -77,62 +96,39 @@ protected:
         gate->close();
     }
 
-    // The library showing `category` beside a drop area. The drop area
-    // stands in for the timeline's lanes: when the drag ends over it, it
-    // asks where the item lands on track row `row` at tick 0 and reports
-    // the drop as the timeline does.
-    void show_library(const QString& category, int row) {
+    // The window's library showing `category`.
+    void show_library(const QString& category) {
         QQmlComponent component(engine.get());
-        component.setData(QStringLiteral(R"(
-            import QtQuick
-            import Morvane
-            Window {
-                width: 800
-                height: 400
-                visible: true
-                Component.onCompleted: LibraryState.active_category = "%1"
-                LibraryPanel {
-                    width: 400
-                    height: 400
-                    tabs: [{ label: "Text", key: "text" }, { label: "Stickers", key: "stickers" }]
-                }
-                Item {
-                    id: lanes
-                    x: 400
-                    width: 400
-                    height: 400
-                }
-                Connections {
-                    target: AppState
-                    function onLibrary_drag_activeChanged() {
-                        const at = lanes.mapFromItem(null, AppState.drag_pointer_x, AppState.drag_pointer_y);
-                        if (AppState.library_drag_active || !lanes.contains(at))
-                            return;
-                        const seq = EditorStore.project.sequence;
-                        const spot = DragBackend.resolve_library_drop(seq, AppState.drag_kind,
-                                                                      AppState.drag_duration_ticks, 0, %2,
-                                                                      0, 0, false);
-                        EditorStore.on_generated_dropped(AppState.drag_item, spot.track_id, spot.new_start,
-                                                         AppState.drag_duration_ticks, spot.track_index);
-                    }
-                }
-            })")
+        component.setData(QStringLiteral("import QtQml\nimport Morvane\n"
+                                         "QtObject { Component.onCompleted: LibraryState.active_category = \"%1\" }")
                               .arg(category)
-                              .arg(row)
                               .toUtf8(),
                           QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        std::unique_ptr<QObject> switcher(component.create());
+        ASSERT_NE(switcher, nullptr) << component.errorString().toStdString();
+        const QString key = category == QLatin1String("text") ? QStringLiteral("text") : QStringLiteral("rect");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find_tile(window->contentItem(), key) != nullptr; }, 5000));
     }
 
-    // Presses the tile, drags it to the drop area in steps and lets go.
+    // A point in the timeline's lane of track row `row`, `x` pixels into it.
+    QPoint lane_point(int row, qreal x) {
+        QQuickItem* loader = find_item(window->contentItem(), QStringLiteral("timeline_panel"));
+        if (loader == nullptr) return {};
+        QObject* panel = qvariant_cast<QObject*>(loader->property("item"));
+        if (panel == nullptr) return {};
+        QQuickItem* lane = repeated(panel, "lanes", row);
+        if (lane == nullptr) return {};
+        return lane->mapToScene(QPointF(x, lane->height() / 2)).toPoint();
+    }
+
+    // Presses the tile, drags it to `to` in steps and lets go.
     void drag_tile(const QString& key, QPoint to) {
+        ASSERT_FALSE(to.isNull());
         QQuickItem* tile = find_tile(window->contentItem(), key);
         ASSERT_NE(tile, nullptr) << key.toStdString();
         const QPoint from = tile->mapToScene(QPointF(50, 40)).toPoint();
         QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 4; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 4);
+        for (int step = 1; step <= 8; ++step) QTest::mouseMove(window.get(), from + (to - from) * step / 8);
         QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
@@ -163,8 +159,9 @@ TEST_F(GeneratedDrop, TextPresetBecomesATitleOnTheTextTrack) {
     while (text_row < static_cast<int>(before.tracks.size()) && before.tracks[text_row].kind != TrackKind::Text)
         ++text_row;
     ASSERT_LT(text_row, static_cast<int>(before.tracks.size()));
-    show_library(QStringLiteral("text"), text_row);
-    drag_tile(QStringLiteral("text"), QPoint(600, 100));
+    show_library(QStringLiteral("text"));
+    // The lane's first pixel is tick 0 at any zoom.
+    drag_tile(QStringLiteral("text"), lane_point(text_row, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return generated("text").has_value(); }, 20000));
 
     TrackKind kind = TrackKind::Video;
@@ -181,9 +178,11 @@ TEST_F(GeneratedDrop, TextPresetBecomesATitleOnTheTextTrack) {
 }
 
 TEST_F(GeneratedDrop, EllipseNeedsAStickerTrackAndGetsANewOne) {
-    show_library(QStringLiteral("stickers"), 0);
+    show_library(QStringLiteral("stickers"));
     const Sequence before = sequence();
-    drag_tile(QStringLiteral("ellipse"), QPoint(600, 300));
+    // Row 0 is no sticker track: a shape cannot go there.
+    ASSERT_NE(before.tracks[0].kind, TrackKind::Sticker);
+    drag_tile(QStringLiteral("ellipse"), lane_point(0, 40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return generated("ellipse").has_value(); }, 20000));
 
     TrackKind kind = TrackKind::Video;
@@ -197,10 +196,13 @@ TEST_F(GeneratedDrop, EllipseNeedsAStickerTrackAndGetsANewOne) {
 }
 
 TEST_F(GeneratedDrop, ReleaseOutsideTheDropAreaAddsNothing) {
-    show_library(QStringLiteral("stickers"), 0);
-    drag_tile(QStringLiteral("solid"), QPoint(300, 300));
+    show_library(QStringLiteral("stickers"));
+    // Let go over the library itself.
+    QQuickItem* rect_tile = find_tile(window->contentItem(), QStringLiteral("rect"));
+    ASSERT_NE(rect_tile, nullptr);
+    drag_tile(QStringLiteral("solid"), rect_tile->mapToScene(QPointF(60, 30)).toPoint());
     // A later drop that does land proves the worker had the chance.
-    drag_tile(QStringLiteral("rect"), QPoint(600, 300));
+    drag_tile(QStringLiteral("rect"), lane_point(0, 40));
     ASSERT_TRUE(QTest::qWaitFor([&] { return generated("rect").has_value(); }, 20000));
     EXPECT_FALSE(generated("solid").has_value());
 }

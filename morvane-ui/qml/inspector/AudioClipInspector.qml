@@ -27,6 +27,8 @@ Item {
     readonly property alias section_column: column
     readonly property AudioMixInspector mix_section: mix_holder.item as AudioMixInspector
     readonly property Item divider: divider_holder.item as Item
+    readonly property SpeedInspector speed_section: speed_holder.item as SpeedInspector
+    readonly property SpeedRampInspector ramp_section: ramp_holder.item as SpeedRampInspector
 
     implicitHeight: 50
 
@@ -103,6 +105,32 @@ Item {
                     Layout.preferredHeight: 1
 
                     sourceComponent: InspectorDivider {}
+                }
+                Loader {
+                    id: speed_holder
+
+                    active: inspector.has_media
+                    visible: active
+                    Layout.leftMargin: inspector.look.space_lg
+                    Layout.rightMargin: inspector.look.space_lg
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+
+                    sourceComponent: SpeedInspector {}
+                    onLoaded: (item as SpeedInspector).clip = Qt.binding(() => inspector.clip)
+                }
+                Loader {
+                    id: ramp_holder
+
+                    active: inspector.has_media
+                    visible: active
+                    Layout.leftMargin: inspector.look.space_lg
+                    Layout.rightMargin: inspector.look.space_lg
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+
+                    sourceComponent: SpeedRampInspector {}
+                    onLoaded: (item as SpeedRampInspector).clip = Qt.binding(() => inspector.clip)
                 }
             }
         }

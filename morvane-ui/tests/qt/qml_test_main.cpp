@@ -593,6 +593,51 @@ public:
         return qt::ClipRow(std::move(clip));
     }
 
+    // The speed sections' edits recorded, their numbers as sent.
+    Q_INVOKABLE void install_speed_sections() {
+        const qt::Globals g = qt::globals_of(*engine_);
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        g.inspector_backend->on_set_clip_speed([record](const QString& clip, int num, int den, bool reversed) {
+            record(QStringLiteral("speed(%1,%2,%3,%4)").arg(clip).arg(num).arg(den).arg(reversed ? "true" : "false"));
+        });
+        g.inspector_backend->on_set_clip_pitch([record](const QString& clip, bool preserve) {
+            record(QStringLiteral("pitch(%1,%2)").arg(clip, preserve ? "true" : "false"));
+        });
+        g.inspector_backend->on_set_speed_curve([record](const QString& clip, const QString& preset) {
+            record(QStringLiteral("curve(%1,%2)").arg(clip, preset));
+        });
+        g.inspector_backend->on_set_speed_curve_point([record](const QString& clip, int index, float value) {
+            record(QStringLiteral("curve_point(%1,%2,%3)")
+                       .arg(clip)
+                       .arg(index)
+                       .arg(QString::number(static_cast<double>(value), 'g', 6)));
+        });
+    }
+
+    // An audio clip row (see audio_clip) with speed fields: speed, reversed,
+    // preserve_pitch, speed_label, speed_points (the sampled curve),
+    // speed_keys ([per mille, speed] pairs) and speed_average; a clip with
+    // speed keys has a ramp.
+    Q_INVOKABLE qt::ClipRow speed_clip(const QVariantMap& fields) const {
+        morvane::ui::Clip clip = audio_clip(fields).row();
+        clip.speed = fields.value(QStringLiteral("speed"), 1.0).toFloat();
+        clip.reversed = fields.value(QStringLiteral("reversed")).toBool();
+        clip.preserve_pitch = fields.value(QStringLiteral("preserve_pitch")).toBool();
+        clip.speed_label = fields.value(QStringLiteral("speed_label")).toString().toStdString();
+        for (const QVariant& point : fields.value(QStringLiteral("speed_points")).toList())
+            clip.speed_curve_points.push_back(point.toFloat());
+        for (const QVariant& key : fields.value(QStringLiteral("speed_keys")).toList()) {
+            const QVariantList pair = key.toList();
+            morvane::ui::ParamKeyframe keyframe;
+            keyframe.tick = pair.value(0).toInt();
+            keyframe.value = pair.value(1).toFloat();
+            clip.kf_speed.push_back(keyframe);
+        }
+        clip.has_speed_curve = !clip.kf_speed.empty();
+        clip.speed_average = fields.value(QStringLiteral("speed_average"), 1.0).toFloat();
+        return qt::ClipRow(std::move(clip));
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
     // fade_in, fade_out, keyframed, speed_label, duration_label}]};

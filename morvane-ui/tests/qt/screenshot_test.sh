@@ -137,9 +137,9 @@ shots=(
   "agent_graphite --theme 0 --size 440x900 --screen agent"
   "agent_ember --theme 1 --size 440x900 --screen agent"
   "agent_dark_blue --theme 2 --size 440x900 --screen agent"
-  "inspector_audio_graphite --theme 0 --size 366x716 --screen inspector_audio"
-  "inspector_audio_ember --theme 1 --size 366x716 --screen inspector_audio"
-  "inspector_audio_dark_blue --theme 2 --size 366x716 --screen inspector_audio"
+  "inspector_audio_graphite --theme 0 --size 366x800 --screen inspector_audio"
+  "inspector_audio_ember --theme 1 --size 366x800 --screen inspector_audio"
+  "inspector_audio_dark_blue --theme 2 --size 366x800 --screen inspector_audio"
   "decorations_graphite --theme 0 --size 1600x1000 --screen editor_decorations"
   "decorations_ember --theme 1 --size 1600x1000 --screen editor_decorations"
   "decorations_dark_blue --theme 2 --size 1600x1000 --screen editor_decorations"
@@ -167,7 +167,7 @@ for shot in "${shots[@]}"; do
     library_*) fixture=(--project "$(dirname "$project")/library.morvane") ;;
     # A project whose three media files are nowhere on this machine.
     relink_*) fixture=(--project "$(dirname "$project")/missing_media.morvane") ;;
-    # A music clip with keyframed volume and beats over a voice track.
+    # A music clip with keyframed volume, beats and a speed ramp over a voice track.
     inspector_audio_*) fixture=(--project "$(dirname "$project")/audio.morvane") ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
     timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)

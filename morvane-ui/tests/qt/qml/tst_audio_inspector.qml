@@ -226,7 +226,8 @@ Item {
             tryCompare(mix, "width", 258)
             compare(mix.parent.x, 16)
             compare(mix.parent.y, 0)
-            compare(frame.content_height, 16 + 242 + 16 + 1 + 16)
+            // Mix, divider, speed (no keep-pitch row) and speed ramp (no ramp).
+            compare(frame.content_height, 16 + 242 + 16 + 1 + 16 + 112 + 16 + 176 + 16)
             compare(frame.divider.height, 1)
             frame.clip = call_log.audio_clip({ media_id: "" })
             tryVerify(() => frame.mix_section === null && frame.divider === null)
@@ -238,12 +239,12 @@ Item {
         function test_background_clicks_and_tabs() {
             compare(frame.tab_header.current_tab, 0)
             const before = AppState.focus_request
-            mouseClick(frame.viewport, 150, 500)
+            mouseClick(frame.viewport, 150, 640)
             compare(AppState.focus_request, before + 1)
             verify(!frame.scroll_area.show_vbar)
-            frame.height = 50 + 290
+            frame.height = 50 + 610
             tryVerify(() => frame.scroll_area.show_vbar)
-            frame.height = 50 + 291
+            frame.height = 50 + 611
             tryVerify(() => !frame.scroll_area.show_vbar)
         }
     }

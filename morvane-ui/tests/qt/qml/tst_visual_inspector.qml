@@ -477,9 +477,14 @@ Item {
             compare(first.clip.id, "v1")
             compare(first.width, 350)
             compare(first.height, 700)
+            // A short panel, so the column scrolls; the offset survives the move.
+            panel.height = 200
+            tryVerify(() => first.scroll_area.show_vbar)
+            first.viewport.contentY = 30
             call_log.select_clip("tv", "v2")
             compare(panel.visual_clip_inspector.item, first)
             compare(first.clip.id, "v2")
+            compare(first.viewport.contentY, 30)
             compare(first.effects_section.rows.count, 1)
             call_log.select_clip("ts", "s1")
             compare(panel.visual_clip_inspector.item, first)

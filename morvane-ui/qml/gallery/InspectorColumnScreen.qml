@@ -3,8 +3,9 @@ import Morvane
 
 // The inspector column on its own, as wide as the editor's default, with the
 // timeline fixture open and one selection per screen name: nothing, a clip
-// id the track does not hold, the text clip, the sticker clip and the
-// music clip (of another fixture, with a voice track to duck under).
+// id the track does not hold, the text clip, the music clip (of another
+// fixture, with a voice track to duck under), and a video clip with two
+// effects and a rectangle (of a third fixture).
 Rectangle {
     id: screen
 
@@ -17,7 +18,8 @@ Rectangle {
             "inspector_project": ["", ""],
             "inspector_missing": ["10", "999"],
             "inspector_text": ["10", "100"],
-            "inspector_visual": ["11", "102"],
+            "inspector_visual": ["11", "100"],
+            "inspector_shape": ["10", "101"],
             "inspector_audio": ["12", "200"]
         };
         const pick = picks[screen.screen_name] || ["", ""];

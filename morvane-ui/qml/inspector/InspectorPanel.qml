@@ -79,6 +79,8 @@ Item {
         objectName: "visual_clip_inspector"
         anchors.fill: parent
         active: panel.shows_visual
+        sourceComponent: VisualClipInspector {}
+        onLoaded: (item as VisualClipInspector).clip = Qt.binding(() => panel.selection_info.clip)
     }
     Loader {
         id: audio_clip_inspector

@@ -76,10 +76,16 @@ void EditorStore::bump_transform_revision() { set_transform_revision(wrapped_inc
 
 void StripBackend::bump_revision() { set_revision(wrapped_increment(revision_)); }
 
+// Every field is stored before any change is announced, so a binding that
+// reads the track and the clip together never sees the new track with the
+// old clip (the inspector would drop its instance on that passing state).
 void TimelineStore::apply_selection(const SelectionUpdate& update) {
-    set_selection_ids(update.ids);
-    set_primary_track_id(update.primary_track);
-    set_primary_clip_id(update.primary);
+    const bool ids_changed = assign(selection_ids_, update.ids);
+    const bool track_changed = assign(primary_track_id_, update.primary_track);
+    const bool clip_changed = assign(primary_clip_id_, update.primary);
+    if (ids_changed) emit selection_ids_changed();
+    if (track_changed) emit primary_track_id_changed();
+    if (clip_changed) emit primary_clip_id_changed();
 }
 
 void ExportBackend::reset_job_state() {

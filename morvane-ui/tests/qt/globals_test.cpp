@@ -321,9 +321,14 @@ TEST(Globals, ApplySelectionWritesIdsThenTrackThenClip) {
     QObject::connect(&store, &TimelineStore::selection_ids_changed, [&] { order.push_back("ids"); });
     QObject::connect(&store, &TimelineStore::primary_track_id_changed, [&] { order.push_back("track"); });
     QObject::connect(&store, &TimelineStore::primary_clip_id_changed, [&] { order.push_back("clip"); });
+    // Whoever hears the first change already reads the whole new selection.
+    std::vector<QString> clip_seen_with_track;
+    QObject::connect(&store, &TimelineStore::primary_track_id_changed,
+                     [&] { clip_seen_with_track.push_back(store.primary_clip_id()); });
 
     store.apply_selection(SelectionUpdate{.ids = {"4", "9"}, .primary = "9", .primary_track = "2"});
     EXPECT_EQ(order, (std::vector<std::string>{"ids", "track", "clip"}));
+    EXPECT_EQ(clip_seen_with_track, std::vector<QString>{QStringLiteral("9")});
     EXPECT_EQ(store.selection_ids(), (QStringList{"4", "9"}));
     EXPECT_EQ(store.primary_clip_id(), QStringLiteral("9"));
     EXPECT_EQ(store.primary_track_id(), QStringLiteral("2"));

@@ -565,6 +565,68 @@ public:
             [record](const QString& clip) { record(QStringLiteral("duck(%1)").arg(clip)); });
     }
 
+    // The visual inspector's selection resolved by the inspector geometry
+    // over the published project, as the shell resolves it, and the shape
+    // and effect edits it sends recorded.
+    Q_INVOKABLE void install_visual_inspector() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
+        g.inspector_backend->on_resolve_selection(
+            [](const qt::SequenceRow& seq, const QString& track_id, const QString& clip_id) {
+                const auto found = geo::resolve_selection(seq.row(), track_id.toStdString(), clip_id.toStdString());
+                qt::SelectedClipInfo info;
+                info.clip = qt::ClipRow(found.clip);
+                info.track_kind = static_cast<int>(found.track_kind);
+                info.valid = found.valid;
+                return info;
+            });
+        g.inspector_backend->on_preview_shape_generator([record, num](const QString& clip, float w, float h, int tick) {
+            record(QStringLiteral("preview_shape(%1,%2,%3,%4)").arg(clip, num(w), num(h)).arg(tick));
+        });
+        g.inspector_backend->on_set_shape_generator([record, num](const QString& clip, float w, float h) {
+            record(QStringLiteral("set_shape(%1,%2,%3)").arg(clip, num(w), num(h)));
+        });
+        g.inspector_backend->on_clear_shape_generator(
+            [record](int tick) { record(QStringLiteral("clear_shape(%1)").arg(tick)); });
+        g.effects_backend->on_remove_effect([record](const QString& clip, int index) {
+            record(QStringLiteral("remove_effect(%1,%2)").arg(clip).arg(index));
+        });
+        g.effects_backend->on_set_effect_param(
+            [record, num](const QString& clip, int index, const QString& param, float value) {
+                record(QStringLiteral("effect_param(%1,%2,%3,%4)").arg(clip).arg(index).arg(param, num(value)));
+            });
+    }
+
+    // Selects one clip as the timeline does: track and clip change together.
+    Q_INVOKABLE void select_clip(const QString& track_id, const QString& clip_id) {
+        qt::globals_of(*engine_).timeline_store->apply_selection(qt::SelectionUpdate{{clip_id}, clip_id, track_id});
+    }
+
+    // A visual clip row from `fields`: id ("v1"), media_id ("7"),
+    // generator_kind, shape_width, shape_height and effects, objects {id,
+    // name, params: [{param, label, min, max, value}]}.
+    Q_INVOKABLE qt::ClipRow visual_clip(const QVariantMap& fields) const { return qt::ClipRow(visual_clip_of(fields)); }
+
+    // Publishes a project whose tracks, objects {id, kind, clips}, hold clips
+    // given as for `visual_clip`.
+    Q_INVOKABLE void publish_clips(const QVariantList& tracks) {
+        morvane::ui::Project project;
+        project.sequence.fps_num = 30;
+        project.sequence.fps_den = 1;
+        for (const QVariant& value : tracks) {
+            const QVariantMap t = value.toMap();
+            morvane::ui::Track track;
+            track.id = t.value(QStringLiteral("id")).toString().toStdString();
+            track.kind = static_cast<morvane::ui::TrackKind>(t.value(QStringLiteral("kind")).toInt());
+            for (const QVariant& c : t.value(QStringLiteral("clips")).toList())
+                track.clips.push_back(visual_clip_of(c.toMap()));
+            project.sequence.tracks.push_back(std::move(track));
+        }
+        qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
+    }
+
     // A clip row from `fields`: id, media_id, start, duration (ticks at
     // rate_num/rate_den fps, 30/1 unless given), volume, fade_in, fade_out,
     // denoise, beats (ticks) and volume_keys ([tick, gain] pairs).
@@ -851,6 +913,34 @@ public:
     }
 
 private:
+    static morvane::ui::Clip visual_clip_of(const QVariantMap& fields) {
+        morvane::ui::Clip clip;
+        clip.id = fields.value(QStringLiteral("id"), QStringLiteral("v1")).toString().toStdString();
+        clip.media_id = fields.value(QStringLiteral("media_id"), QStringLiteral("7")).toString().toStdString();
+        clip.generator_kind = fields.value(QStringLiteral("generator_kind")).toString().toStdString();
+        clip.shape_width = fields.value(QStringLiteral("shape_width")).toFloat();
+        clip.shape_height = fields.value(QStringLiteral("shape_height")).toFloat();
+        clip.timeline.start = {1, 30, 0};
+        clip.timeline.duration = {1, 30, 300};
+        clip.timeline_start = clip.timeline.start;
+        for (const QVariant& e : fields.value(QStringLiteral("effects")).toList()) {
+            const QVariantMap m = e.toMap();
+            morvane::ui::EffectView effect;
+            effect.id = m.value(QStringLiteral("id")).toString().toStdString();
+            effect.name = m.value(QStringLiteral("name"), m.value(QStringLiteral("id"))).toString().toStdString();
+            for (const QVariant& p : m.value(QStringLiteral("params")).toList()) {
+                const QVariantMap pm = p.toMap();
+                effect.params.push_back({pm.value(QStringLiteral("label")).toString().toStdString(),
+                                         pm.value(QStringLiteral("max")).toFloat(),
+                                         pm.value(QStringLiteral("min")).toFloat(),
+                                         pm.value(QStringLiteral("param")).toString().toStdString(),
+                                         pm.value(QStringLiteral("value")).toFloat()});
+            }
+            clip.effects.push_back(std::move(effect));
+        }
+        return clip;
+    }
+
     QPointer<QQmlEngine> engine_;
     QStringList calls_;
     QColor tile_colour_;

@@ -106,6 +106,9 @@ shots=(
   "inspector_visual_graphite --theme 0 --size 366x716 --screen inspector_visual"
   "inspector_visual_ember --theme 1 --size 366x716 --screen inspector_visual"
   "inspector_visual_dark_blue --theme 2 --size 366x716 --screen inspector_visual"
+  "inspector_shape_graphite --theme 0 --size 366x716 --screen inspector_shape"
+  "inspector_shape_ember --theme 1 --size 366x716 --screen inspector_shape"
+  "inspector_shape_dark_blue --theme 2 --size 366x716 --screen inspector_shape"
   "settings_ai_graphite --theme 0 --size 900x620 --screen settings_ai"
   "settings_ai_ember --theme 1 --size 900x620 --screen settings_ai"
   "settings_ai_dark_blue --theme 2 --size 900x620 --screen settings_ai"
@@ -170,8 +173,10 @@ for shot in "${shots[@]}"; do
     # A music clip with keyframed volume, beats and a speed ramp over a voice track.
     inspector_audio_*) fixture=(--project "$(dirname "$project")/audio.morvane") ;;
     # Clips, markers and flagged tracks next to the gallery fixture.
-    timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
+    timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_*)
       fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # A video clip with a blur and a vignette, and a rectangle.
+    inspector_visual_* | inspector_shape_*) fixture=(--project "$(dirname "$project")/visual.morvane") ;;
     # Media, text, solid and shape clips with fades, beats and keyframes.
     decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
   esac

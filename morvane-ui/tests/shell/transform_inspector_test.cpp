@@ -94,13 +94,15 @@ protected:
         install_inspector_handlers(globals, *services);
 
         // A white clip filling the canvas of the gallery's black 16:9
-        // project, on its video track from tick 0.
+        // project from tick 0; a solid colour lands on a sticker track of its
+        // own. The worker publishes its start-up project first: wait for the
+        // gallery's before adding to it.
         worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return video_track() != nullptr; }, 20000));
-        track_id = video_track()->id;
-        worker->handle().send(msg::AddGenerated{
-            track_id, models::Generator(models::Generator::SolidColor{{255, 255, 255, 255}}), 0, 30, 0});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return globals.editor_store->project().row().title == "Gallery"; }, 20000));
+        worker->handle().send(
+            msg::AddGenerated{"", models::Generator(models::Generator::SolidColor{{255, 255, 255, 255}}), 0, 30, 0});
         ASSERT_TRUE(QTest::qWaitFor([&] { return clip() != nullptr; }, 20000));
+        track_id = clip_track()->id;
         clip_id = clip()->id;
 
         QQmlComponent component(engine.get());
@@ -122,14 +124,15 @@ protected:
     }
 
     const std::vector<Track>& tracks() const { return globals.editor_store->project().row().sequence.tracks; }
-    const Track* video_track() const {
+    // The track holding the one clip of the test, if it is there yet.
+    const Track* clip_track() const {
         for (const Track& track : tracks())
-            if (track.kind == TrackKind::Video) return &track;
+            if (!track.clips.empty()) return &track;
         return nullptr;
     }
     const Clip* clip() const {
-        const Track* track = video_track();
-        return track != nullptr && !track->clips.empty() ? &track->clips.front() : nullptr;
+        const Track* track = clip_track();
+        return track != nullptr ? &track->clips.front() : nullptr;
     }
     QImage frame() const { return globals.preview_store->frame(); }
 
@@ -145,7 +148,7 @@ protected:
                           box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
         ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));
         QMetaObject::invokeMethod(input, "selectAll");
-        QTest::keyClicks(window.get(), text);
+        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
         QTest::keyClick(window.get(), Qt::Key_Return);
     }
 

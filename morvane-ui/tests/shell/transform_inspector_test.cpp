@@ -1,8 +1,10 @@
-// The transform section in a window of its own, with the shell's handlers
-// in front of the real edit and preview worker: a full-canvas colour clip
-// scaled to 50 % by typing into the Scale row comes back in the projection
-// at half size, and the worker's preview frame shows it covering the middle
-// half of the canvas.
+// The transform and crop sections in a window of their own, with the
+// shell's handlers in front of the real edit and preview worker: a
+// full-canvas colour clip scaled to 50 % by typing into the Scale row comes
+// back in the projection at half size, and the worker's preview frame shows
+// it covering the middle half of the canvas; a Left edge typed into the crop
+// section reaches the model as the crop rectangle it stands for, converted
+// once, and narrows the picture.
 
 #include <gtest/gtest.h>
 
@@ -33,8 +35,8 @@ namespace {
 
 namespace msg = preview_worker::msg;
 
-// The section alone, bound to the clip the selection resolves to, as the
-// inspector panel binds it.
+// The two sections alone, bound to the clip the selection resolves to, as
+// the inspector binds them.
 constexpr const char* kWindow = R"(
 import QtQuick
 import Morvane
@@ -44,17 +46,28 @@ Window {
 
     property string track_id
     property string clip_id
+    readonly property clip_row selected:
+        InspectorBackend.resolve_selection(EditorStore.project.sequence, root.track_id, root.clip_id).clip
 
     width: 640
-    height: 560
+    height: 680
     visible: true
 
-    TransformInspector {
-        objectName: "section"
+    Column {
         x: 16
         y: 16
-        width: 600
-        clip: InspectorBackend.resolve_selection(EditorStore.project.sequence, root.track_id, root.clip_id).clip
+        spacing: 16
+
+        TransformInspector {
+            objectName: "section"
+            width: 600
+            clip: root.selected
+        }
+        CropInspector {
+            objectName: "crop"
+            width: 600
+            clip: root.selected
+        }
     }
 }
 )";
@@ -114,6 +127,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         section = find_item(window->contentItem(), "section");
         ASSERT_NE(section, nullptr);
+        crop = find_item(window->contentItem(), "crop");
+        ASSERT_NE(crop, nullptr);
     }
 
     void TearDown() override {
@@ -136,9 +151,9 @@ protected:
     }
     QImage frame() const { return globals.preview_store->frame(); }
 
-    // Types `text` into a row's value box and confirms it.
-    void type_into(const char* row_name, const QString& text) {
-        QQuickItem* row = find_item(section, row_name);
+    // Types `text` into the value box of a row of `owner` and confirms it.
+    void type_into(QQuickItem* owner, const char* row_name, const QString& text) {
+        QQuickItem* row = find_item(owner, row_name);
         ASSERT_NE(row, nullptr) << row_name;
         QQuickItem* box = find_item(row, "value_box");
         QQuickItem* input = find_item(row, "value_input");
@@ -160,6 +175,7 @@ protected:
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* section = nullptr;
+    QQuickItem* crop = nullptr;
     std::string track_id, clip_id;
 };
 
@@ -170,7 +186,7 @@ TEST_F(TransformInspectorEndToEnd, ScalingToHalfInTheSectionHalvesThePictureInTh
         << "the white clip never covered the whole frame";
     EXPECT_EQ(section->property("scale_value").toDouble(), 1.0);
 
-    type_into("scale_row", QStringLiteral("50"));
+    type_into(section, "scale_row", QStringLiteral("50"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return clip()->transform_scale == 0.5f; }, 20000));
     // The other six values went back unchanged.
@@ -185,8 +201,49 @@ TEST_F(TransformInspectorEndToEnd, ScalingToHalfInTheSectionHalvesThePictureInTh
     EXPECT_NEAR(extent.height(), shown.height() / 2.0, 2.0);
     EXPECT_NEAR(extent.center().x(), shown.width() / 2.0, 2.0);
     EXPECT_NEAR(extent.center().y(), shown.height() / 2.0, 2.0);
-    // The republished clip reaches the section's row.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section->property("scale_value").toDouble() == 0.5; }, 5000));
+    // The section keeps its own values in the preview slot until the
+    // window root lets go of them; the republished clip has reached its
+    // sample all the same.
+    EXPECT_TRUE(globals.preview_store->held_transform_committed());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return section->property("sample").value<qt::TransformSample>().scale == 0.5f; }, 5000));
+}
+
+TEST_F(TransformInspectorEndToEnd, LeftEdgeTypedInTheCropSectionCropsTheClipOnce) {
+    globals.timeline_store->set_playhead(0);
+    worker->handle().send(msg::RenderFrame{0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame().isNull() && bright_extent(frame()) == frame().rect(); }, 20000))
+        << "the white clip never covered the whole frame";
+
+    type_into(crop, "left_row", QStringLiteral("25"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clip()->crop_x == 0.25f; }, 20000));
+    EXPECT_FLOAT_EQ(clip()->crop_y, 0.0f);
+    EXPECT_FLOAT_EQ(clip()->crop_w, 0.75f);
+    EXPECT_FLOAT_EQ(clip()->crop_h, 1.0f);
+    EXPECT_FALSE(clip()->flip_h);
+    // The republished rectangle shows as the typed edge again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crop->property("left_edge").toFloat() == 0.25f; }, 5000));
+    EXPECT_FLOAT_EQ(crop->property("right_edge").toFloat(), 0.0f);
+    // The colour's remaining three quarters are fitted back to the canvas's
+    // height, so they stand as a centred block three quarters wide.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bright_extent(frame()).width() < frame().width(); }, 20000));
+    const QImage shown = frame();
+    const QRect extent = bright_extent(shown);
+    EXPECT_NEAR(extent.width(), shown.width() * 0.75, 2.0);
+    EXPECT_EQ(extent.height(), shown.height());
+    EXPECT_NEAR(extent.center().x(), shown.width() / 2.0, 2.0);
+
+    // A flip travels with the stored edges in one crop edit.
+    QQuickItem* flip = find_item(crop, "flip_h_toggle");
+    ASSERT_NE(flip, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      flip->mapToScene(QPointF(flip->width() / 2, flip->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clip()->flip_h; }, 20000));
+    EXPECT_FLOAT_EQ(clip()->crop_x, 0.25f);
+    EXPECT_FLOAT_EQ(clip()->crop_w, 0.75f);
+    EXPECT_FALSE(clip()->flip_v);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flip->property("active").toBool(); }, 5000));
 }
 
 }  // namespace

@@ -116,6 +116,20 @@ Item {
             compare(call_log.take(), [])
         }
 
+        function test_a_value_is_compared_with_the_clip_row_not_the_last_one_sent() {
+            // Until the edit comes back the row still holds the old crop, so
+            // the same value goes out again.
+            commit_typed(section.left_row, "10")
+            commit_typed(section.left_row, "10")
+            compare(call_log.take(), ["crop(v1,0.1,0,0.9,1,false,false)", "crop(v1,0.1,0,0.9,1,false,false)"])
+        }
+
+        function test_a_value_clamped_to_the_stored_edge_sends_nothing() {
+            section.clip = call_log.visual_clip({ crop_x: 0.49, crop_w: 0.51 })
+            commit_typed(section.left_row, "60")
+            compare(call_log.take(), [])
+        }
+
         function test_reset_moves_one_edge_back_to_the_border() {
             section.clip = call_log.visual_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_h: true })
             mouseDoubleClickSequence(findChild(section.top_row, "caption"))

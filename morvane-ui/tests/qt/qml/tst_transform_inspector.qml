@@ -233,6 +233,76 @@ Item {
             compare(shown(section.position_x_row), "480")
         }
 
+        function test_live_preview_fills_the_slot_before_marking_it_active() {
+            // What the viewport reads the moment the slot turns active.
+            let seen = null
+            const watch = () => {
+                if (PreviewStore.held_transform_active)
+                    seen = { clip: PreviewStore.held_clip_id, held: PreviewStore.held_transform,
+                             committed: PreviewStore.held_transform_committed }
+            }
+            PreviewStore.held_clip_id = "other"
+            PreviewStore.held_transform_committed = true
+            PreviewStore.held_transform_active_changed.connect(watch)
+            section.rotation_row.changed(30)
+            PreviewStore.held_transform_active_changed.disconnect(watch)
+            verify(seen !== null)
+            compare(seen.clip, "v1")
+            compare(seen.committed, false)
+            const held = seen.held
+            compare([held.position_x, held.position_y, held.anchor_x, held.anchor_y, held.scale, held.rotation,
+                     held.opacity], [0, 0, 0.5, 0.5, 1, 30, 1])
+            compare([held.center_x, held.center_y], [0, 0])
+            compare([held.changed, held.snap_h, held.snap_v, held.valid], [true, false, false, true])
+        }
+
+        function test_a_held_transform_that_is_not_usable_is_not_shown() {
+            section.clip = call_log.visual_clip({ scale: 1.5 })
+            const held = PlacementRules.held_transform(0, 0, 0.5, 0.5, 3, 0, 1)
+            held.valid = false
+            PreviewStore.held_transform = held
+            PreviewStore.held_clip_id = "v1"
+            PreviewStore.held_transform_active = true
+            verify(!section.live)
+            compare(shown(section.scale_row), "150")
+        }
+
+        function test_changed_commit_marks_the_slot_committed_whichever_clip_holds_it() {
+            PreviewStore.held_clip_id = "other"
+            PreviewStore.held_transform = PlacementRules.held_transform(0.3, 0, 0.5, 0.5, 1, 0, 1)
+            PreviewStore.held_transform_active = true
+            section.rotation_row.committed(45)
+            compare(call_log.take(), ["commit(v1,0,0,0.5,0.5,1,45,1,20)"])
+            verify(PreviewStore.held_transform_active)
+            verify(PreviewStore.held_transform_committed)
+            compare(PreviewStore.held_clip_id, "other")
+        }
+
+        function test_keyframe_toggle_during_a_drag_sends_the_held_values_but_the_sampled_key_state() {
+            // The sample has a scale keyframe at the playhead; the drag holds 2.
+            section.clip = call_log.visual_clip({ kf_scale: [[20, 1.5]] })
+            PreviewStore.held_transform = PlacementRules.held_transform(0, 0, 0.5, 0.5, 2, 0, 1)
+            PreviewStore.held_clip_id = "v1"
+            PreviewStore.held_transform_active = true
+            section.scale_row.toggle_keyframe()
+            compare(call_log.take(), ["remove_keyframe(v1,scale,20)"])
+            section.rotation_row.toggle_keyframe()
+            section.scale_row.set_easing(2)
+            compare(call_log.take(), ["keyframe(v1,rotation,20,0,0,0)", "keyframe(v1,scale,20,2,0,2)"])
+        }
+
+        function test_position_rows_follow_a_new_canvas_size() {
+            section.clip = call_log.visual_clip({ position_x: 0.25, position_y: -0.1 })
+            call_log.publish_canvas(0, "black", 1280, 720)
+            compare(shown(section.position_x_row), "320")
+            compare(shown(section.position_y_row), "-72")
+            compare(section.position_x_row.maximum, 1280)
+            compare(section.position_y_row.minimum, -720)
+            // A typed pixel value is a fraction of the canvas in force.
+            section.position_x_row.committed(640)
+            compare(call_log.take(), ["commit(v1,0.5,-0.1,0.5,0.5,1,0,1,20)"])
+        }
+
         function test_scale_keyframe_toggle_adds_then_removes() {
             section.clip = call_log.visual_clip({ scale: 1.5 })
             mouseClick(findChild(section.scale_row, "diamond"))
@@ -317,6 +387,14 @@ Item {
             verify(Date.now() - started >= 2500)
             compare(section.keyframe_toast, null)
             compare(running.count, 2)
+        }
+
+        function test_notice_outlives_a_change_of_clip() {
+            EditorStore.transform_revision = EditorStore.transform_revision + 1
+            verify(section.toast_visible)
+            section.clip = call_log.visual_clip({ id: "v2", scale: 2 })
+            verify(section.toast_visible)
+            verify(section.toast_timer.running)
         }
 
         function test_notice_sits_after_the_title_without_moving_it() {

@@ -104,6 +104,9 @@ shots=(
   "inspector_visual_graphite --theme 0 --size 366x716 --screen inspector_visual"
   "inspector_visual_ember --theme 1 --size 366x716 --screen inspector_visual"
   "inspector_visual_dark_blue --theme 2 --size 366x716 --screen inspector_visual"
+  "transform_sections_graphite --theme 0 --size 350x660 --screen transform_sections"
+  "transform_sections_ember --theme 1 --size 350x660 --screen transform_sections"
+  "transform_sections_dark_blue --theme 2 --size 350x660 --screen transform_sections"
   "settings_ai_graphite --theme 0 --size 900x620 --screen settings_ai"
   "settings_ai_ember --theme 1 --size 900x620 --screen settings_ai"
   "settings_ai_dark_blue --theme 2 --size 900x620 --screen settings_ai"
@@ -161,6 +164,9 @@ for shot in "${shots[@]}"; do
     # Clips, markers and flagged tracks next to the gallery fixture.
     timeline_* | clips_* | overlays_* | inspector_project_* | inspector_missing_* | inspector_text_* | inspector_visual_*)
       fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
+    # A solid clip with keyframed position and scale, rotated, faded,
+    # cropped and flipped.
+    transform_sections_*) fixture=(--project "$(dirname "$project")/transform.morvane") ;;
     # Media, text, solid and shape clips with fades, beats and keyframes.
     decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
   esac

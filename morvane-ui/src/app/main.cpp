@@ -99,6 +99,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_shape"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("transform_sections"), QStringLiteral("qrc:/Morvane/gallery/TransformSectionsScreen.qml")},
     {QStringLiteral("settings_ai"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("settings_appearance"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("settings_general"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},

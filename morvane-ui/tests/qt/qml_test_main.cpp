@@ -700,6 +700,135 @@ public:
         return qt::ClipRow(std::move(clip));
     }
 
+    // The transform and crop sections' questions answered by the inspector
+    // geometry, as the shell answers them, and their requests recorded with
+    // every value: "preview(...)", "commit(...)" (clip, the seven values,
+    // tick), "cleared(tick)", "crop(clip,x,y,w,h,flip_h,flip_v)",
+    // "fit(clip,fill,tick)" and the keyframe edits.
+    Q_INVOKABLE void install_transform_sections() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
+        const auto state = [](const morvane::ui::ParamRowState& s) {
+            qt::ParamRowState out;
+            out.easing = s.easing;
+            out.next_tick = s.next_tick;
+            out.prev_tick = s.prev_tick;
+            out.animated = s.animated;
+            out.on_keyframe = s.on_keyframe;
+            return out;
+        };
+        g.inspector_backend->on_sample_transform([state](const qt::ClipRow& clip, int playhead) {
+            const auto s = geo::sample_transform(clip.row(), playhead);
+            qt::TransformSample out;
+            out.anchor_x = s.anchor_x;
+            out.anchor_y = s.anchor_y;
+            out.opacity = s.opacity;
+            out.position_x = s.position_x;
+            out.position_y = s.position_y;
+            out.rotation = s.rotation;
+            out.scale = s.scale;
+            out.anchor_row = state(s.anchor_row);
+            out.opacity_row = state(s.opacity_row);
+            out.position_row = state(s.position_row);
+            out.rotation_row = state(s.rotation_row);
+            out.scale_row = state(s.scale_row);
+            return out;
+        });
+        g.inspector_backend->on_compensate_anchor_position([](const qt::ClipRow& clip, const qt::SequenceRow& seq,
+                                                              int playhead, float ax, float ay, float scale,
+                                                              float rotation) {
+            const auto p = geo::compensate_anchor_position(clip.row(), seq.row(), playhead, ax, ay, scale, rotation);
+            return qt::CompensatedPosition{p.x, p.y};
+        });
+        const auto transform = [num](const QString& clip, float px, float py, float ax, float ay, float scale,
+                                     float rotation, float opacity, int tick) {
+            return QStringList{clip,          num(px),      num(py),
+                               num(ax),       num(ay),      num(scale),
+                               num(rotation), num(opacity), QString::number(tick)}
+                .join(',');
+        };
+        g.editor_store->on_on_preview_transform_overridden([record, transform](const QString& clip, float px, float py,
+                                                                               float ax, float ay, float scale,
+                                                                               float rotation, float opacity,
+                                                                               int tick) {
+            record(QStringLiteral("preview(%1)").arg(transform(clip, px, py, ax, ay, scale, rotation, opacity, tick)));
+        });
+        g.editor_store->on_on_clip_transform_committed([record, transform](const QString& clip, float px, float py,
+                                                                           float ax, float ay, float scale,
+                                                                           float rotation, float opacity, int tick) {
+            record(QStringLiteral("commit(%1)").arg(transform(clip, px, py, ax, ay, scale, rotation, opacity, tick)));
+        });
+        g.editor_store->on_on_preview_override_cleared(
+            [record](int tick) { record(QStringLiteral("cleared(%1)").arg(tick)); });
+        g.inspector_backend->on_set_clip_crop(
+            [record, num](const QString& clip, float x, float y, float w, float h, bool flip_h, bool flip_v) {
+                record(QStringLiteral("crop(%1,%2,%3,%4,%5,%6,%7)")
+                           .arg(clip, num(x), num(y), num(w), num(h), flip_h ? "true" : "false",
+                                flip_v ? "true" : "false"));
+            });
+        g.inspector_backend->on_fit_clip([record](const QString& clip, bool fill, int tick) {
+            record(QStringLiteral("fit(%1,%2,%3)").arg(clip, fill ? "fill" : "fit").arg(tick));
+        });
+        g.inspector_backend->on_set_param_keyframe(
+            [record, num](const QString& clip, const QString& key, int tick, float value, float value_y, int easing) {
+                record(QStringLiteral("keyframe(%1,%2,%3,%4,%5,%6)")
+                           .arg(clip, key, QString::number(tick), num(value), num(value_y), QString::number(easing)));
+            });
+        g.inspector_backend->on_remove_param_keyframe([record](const QString& clip, const QString& key, int tick) {
+            record(QStringLiteral("remove_keyframe(%1,%2,%3)").arg(clip, key).arg(tick));
+        });
+    }
+
+    // A visual clip row "v1" from `fields`: start and duration (ticks at
+    // 30 fps, 10 and 50 unless given), the transform (position_x/_y, anchor_x/_y
+    // 0.5, scale 1, rotation, opacity 1), the crop rectangle (crop_x/_y/_w/_h,
+    // uncropped unless given), flip_h, flip_v, and keyframes per key
+    // (kf_position, kf_anchor, kf_scale, kf_rotation, kf_opacity) as
+    // [tick, value, value_y] lists.
+    Q_INVOKABLE qt::ClipRow transform_clip(const QVariantMap& fields) const {
+        morvane::ui::Clip clip;
+        clip.id = fields.value(QStringLiteral("id"), QStringLiteral("v1")).toString().toStdString();
+        clip.timeline.start = {1, 30, fields.value(QStringLiteral("start"), 10).toInt()};
+        clip.timeline.duration = {1, 30, fields.value(QStringLiteral("duration"), 50).toInt()};
+        clip.timeline_start = clip.timeline.start;
+        const auto value = [&fields](const char* key, double otherwise) {
+            return fields.value(QLatin1String(key), otherwise).toFloat();
+        };
+        clip.transform_position_x = value("position_x", 0);
+        clip.transform_position_y = value("position_y", 0);
+        clip.transform_anchor_x = value("anchor_x", 0.5);
+        clip.transform_anchor_y = value("anchor_y", 0.5);
+        clip.transform_scale = value("scale", 1);
+        clip.transform_rotation = value("rotation", 0);
+        clip.transform_opacity = value("opacity", 1);
+        clip.crop_x = value("crop_x", 0);
+        clip.crop_y = value("crop_y", 0);
+        clip.crop_w = value("crop_w", 1);
+        clip.crop_h = value("crop_h", 1);
+        clip.flip_h = fields.value(QStringLiteral("flip_h")).toBool();
+        clip.flip_v = fields.value(QStringLiteral("flip_v")).toBool();
+        const auto keyframes = [&fields](const char* key) {
+            std::vector<morvane::ui::ParamKeyframe> out;
+            for (const QVariant& k : fields.value(QLatin1String(key)).toList()) {
+                const QVariantList entry = k.toList();
+                morvane::ui::ParamKeyframe keyframe;
+                keyframe.tick = entry.value(0).toInt();
+                keyframe.value = entry.value(1).toFloat();
+                keyframe.value_y = entry.value(2).toFloat();
+                out.push_back(keyframe);
+            }
+            return out;
+        };
+        clip.kf_position = keyframes("kf_position");
+        clip.kf_anchor = keyframes("kf_anchor");
+        clip.kf_scale = keyframes("kf_scale");
+        clip.kf_rotation = keyframes("kf_rotation");
+        clip.kf_opacity = keyframes("kf_opacity");
+        return qt::ClipRow(std::move(clip));
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
     // fade_in, fade_out, keyframed, speed_label, duration_label}]};

@@ -109,6 +109,9 @@ shots=(
   "inspector_shape_graphite --theme 0 --size 366x716 --screen inspector_shape"
   "inspector_shape_ember --theme 1 --size 366x716 --screen inspector_shape"
   "inspector_shape_dark_blue --theme 2 --size 366x716 --screen inspector_shape"
+  "transform_sections_graphite --theme 0 --size 350x660 --screen transform_sections"
+  "transform_sections_ember --theme 1 --size 350x660 --screen transform_sections"
+  "transform_sections_dark_blue --theme 2 --size 350x660 --screen transform_sections"
   "settings_ai_graphite --theme 0 --size 900x620 --screen settings_ai"
   "settings_ai_ember --theme 1 --size 900x620 --screen settings_ai"
   "settings_ai_dark_blue --theme 2 --size 900x620 --screen settings_ai"
@@ -177,6 +180,9 @@ for shot in "${shots[@]}"; do
       fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
     # A video clip with a blur and a vignette, and a rectangle.
     inspector_visual_* | inspector_shape_*) fixture=(--project "$(dirname "$project")/visual.morvane") ;;
+    # A solid clip with keyframed position and scale, rotated, faded,
+    # cropped and flipped.
+    transform_sections_*) fixture=(--project "$(dirname "$project")/transform.morvane") ;;
     # Media, text, solid and shape clips with fades, beats and keyframes.
     decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
   esac

@@ -42,11 +42,13 @@ Item {
     function follow_value() {
         slider.slider_value = InspectorWidgetLib.clamp(row.value, row.minimum, row.maximum)
         input.text = row.format(row.value)
+        input.typed = false
     }
 
     // The typed text: a number is reported as typed (the embedding
     // component clamps and rounds); anything else snaps back.
     function commit_text(typed) {
+        input.typed = false
         const number = InspectorWidgetLib.parse_number(typed)
         if (number === undefined)
             input.text = row.format(row.value)
@@ -319,9 +321,16 @@ Item {
                 selectionColor: Qt.rgba(row.look.accent.r, row.look.accent.g, row.look.accent.b, 0.33)
                 selectedTextColor: row.look.text_primary
                 selectByMouse: true
+                // Typed since the text was last committed or replaced: leaving
+                // the box after Enter must not send the same value twice (a
+                // second edit, and a second undo step, while the first is on
+                // its way).
+                property bool typed: false
+
+                onTextEdited: typed = true
                 onAccepted: row.commit_text(text)
                 onActiveFocusChanged: {
-                    if (!activeFocus)
+                    if (!activeFocus && typed)
                         row.commit_text(text)
                 }
             }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -114,6 +115,23 @@ protected:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
     }
 
+    // Scrolls the scroll area holding `item` until the item shows whole
+    // inside it, as a user scrolls down to a section.
+    void scroll_into_view(QQuickItem* item) {
+        QQuickItem* area = item->parentItem();
+        while (area != nullptr && !area->inherits("QQuickFlickable")) area = area->parentItem();
+        ASSERT_NE(area, nullptr);
+        auto* content = qvariant_cast<QQuickItem*>(area->property("contentItem"));
+        ASSERT_NE(content, nullptr);
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max(area->property("contentHeight").toReal() - area->height(), 0.0);
+        area->setProperty("contentY", std::clamp(top - 16, 0.0, most));
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))); }, 5000))
+            << item->objectName().toStdString();
+    }
+
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
@@ -152,6 +170,8 @@ TEST_F(VisualInspectorEndToEnd, BlurFromTheEffectsGridIsTunedAndRemovedInItsRow)
     ASSERT_NE(section, nullptr);
     QQuickItem* box = find_named(section, "value_box");
     ASSERT_NE(box, nullptr);
+    // Transform and crop come first: the effects lie below the fold.
+    scroll_into_view(box);
     click(box);
     QQuickItem* input = find_named(section, "value_input");
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));

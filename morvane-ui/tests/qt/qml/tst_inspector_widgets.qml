@@ -202,14 +202,28 @@ Item {
             compare(changed_spy.count, 0)
         }
 
-        function test_enter_then_leaving_commits_twice() {
+        function test_leaving_commits_only_what_enter_did_not() {
             mouseClick(findChild(slider_row, "value_box"))
             value_input.selectAll()
             root.type_text("42")
             keyClick(Qt.Key_Return)
             elsewhere.forceActiveFocus()
+            // Enter sent it; leaving does not send it again.
+            compare(committed_spy.count, 1)
+            compare(committed_spy.signalArguments[0][0], 42)
+
+            // Typing again and leaving without Enter commits once.
+            mouseClick(findChild(slider_row, "value_box"))
+            value_input.selectAll()
+            root.type_text("43")
+            elsewhere.forceActiveFocus()
             compare(committed_spy.count, 2)
-            compare(committed_spy.signalArguments[1][0], 42)
+            compare(committed_spy.signalArguments[1][0], 43)
+
+            // Entering and leaving the box without typing sends nothing.
+            mouseClick(findChild(slider_row, "value_box"))
+            elsewhere.forceActiveFocus()
+            compare(committed_spy.count, 2)
         }
 
         function test_an_outside_change_replaces_typed_text() {

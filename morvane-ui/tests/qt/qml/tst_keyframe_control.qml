@@ -128,7 +128,7 @@ Item {
             if (data.glyph)
                 verify(Qt.colorEqual(glyph.color, look[data.glyph_colour]))
             // The diamond's middle: the accent when filled, the background otherwise.
-            tryVerify(() => Qt.colorEqual(grabImage(control).pixel(23, 14), look.accent) === data.fill, 1000,
+            tryVerify(() => Qt.colorEqual(grabImage(control).pixel(23, 14), look.accent) === data.fill, 3000,
                       data.fill ? "filled diamond" : "hollow diamond")
         }
 

@@ -172,11 +172,17 @@ Item {
         function pinch(from_zoom: real, spread: real, check) {
             const p = test.panel;
             PreviewStore.zoom = from_zoom;
+            // Fingers go down on the laid-out, drawn viewport.
+            waitForItemPolished(p);
+            waitForRendering(p);
             const seq = touchEvent(p.viewport);
             seq.press(0, p.viewport, 350, 300).press(1, p.viewport, 450, 300).commit();
             for (let step = 1; step <= 10; ++step) {
                 const d = 50 + (spread - 50) * step / 10;
                 seq.move(0, p.viewport, 400 - d, 300).move(1, p.viewport, 400 + d, 300).commit();
+                // Each step is delivered on its own: a busy window merges
+                // queued moves, and the pinch would begin at the last one.
+                waitForRendering(p);
             }
             verify(p.pinch.active);
             check();

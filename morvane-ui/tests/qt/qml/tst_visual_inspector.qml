@@ -98,7 +98,17 @@ Item {
             return effects.rows.itemAt(i)
         }
 
+        // Scrolls the column so `item` is in view: the sections above the
+        // effects are taller than the frame.
+        function reveal(item) {
+            const f = frame.viewport
+            const y = item.mapToItem(f.contentItem, 0, 0).y
+            f.contentY = Math.max(0, Math.min(y - 16, f.contentHeight - f.height))
+            waitForRendering(frame)
+        }
+
         function commit_typed(row, text) {
+            reveal(row)
             mouseClick(findChild(row, "value_box"))
             findChild(row, "value_input").selectAll()
             scene.type_text(text)
@@ -108,6 +118,7 @@ Item {
         // Presses the slider at `from` (0..1 of its width), drags through
         // `through` and releases at the last point.
         function drag_slider(row, from, through) {
+            reveal(row)
             const slider = findChild(row, "slider")
             mousePress(slider, slider.width * from, 14)
             for (const at of through)
@@ -186,10 +197,12 @@ Item {
         function test_background_clicks_and_titles_fall_through() {
             show({ media_id: "", generator_kind: "rect", shape_width: 300,
                                                 shape_height: 300 })
-            mouseClick(frame.viewport, 150, 600)
+            // The column's left inset is background.
+            mouseClick(frame.viewport, 8, 300)
             compare(AppState.focus_request, 1)
             mouseClick(frame.shape_header.title_text)
             mouseClick(frame.shape_header.reset_text)
+            reveal(effects.header)
             mouseClick(effects.header.title_text)
             mouseClick(effects.header.reset_text)
             compare(AppState.focus_request, 5)
@@ -295,6 +308,7 @@ Item {
             compare(effect_row(0).name_text.text, "mystery_fx")
             compare(effect_row(0).param_rows.count, 0)
             compare(effect_row(0).height, 26)
+            reveal(effect_row(0))
             mouseClick(effect_row(0).remove_button)
             compare(call_log.take(), ["remove_effect(v1,0)"])
         }
@@ -323,6 +337,7 @@ Item {
             compare(row.decimals, 2)
             compare(row.unit, "")
             compare(row.show_keyframes, false)
+            reveal(row)
             mouseDoubleClickSequence(findChild(row, "caption"))
             compare(call_log.take(), ["effect_param(v1,0,p," + data.reset + ")"])
         }
@@ -355,6 +370,7 @@ Item {
 
         function test_remove_sends_the_rows_index() {
             show({ id: "v2", effects: [scene.blur, scene.vignette, scene.grain] })
+            reveal(effect_row(1))
             mouseClick(effect_row(1).remove_button)
             compare(call_log.take(), ["remove_effect(v2,1)"])
             // Nothing changes until the republished row arrives.
@@ -380,9 +396,10 @@ Item {
             show({ effects: [scene.blur] })
             const button = effect_row(0).remove_button
             compare(button.color, Qt.rgba(0, 0, 0, 0))
+            reveal(effect_row(0))
             mouseMove(button, 5, 5)
             tryCompare(button, "color", Qt.rgba(1, 1, 1, 0x14 / 255))
-            mouseMove(frame.viewport, 150, 600)
+            mouseMove(frame.viewport, 8, 300)
             tryCompare(button, "color", Qt.rgba(0, 0, 0, 0))
             compare(button.border.color, Qt.rgba(1, 1, 1, 0x22 / 255))
         }

@@ -593,6 +593,74 @@ public:
         return qt::ClipRow(std::move(clip));
     }
 
+    // The text inspector's transform samples answered by the inspector
+    // geometry, as the shell answers them.
+    Q_INVOKABLE void install_text_inspector() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        const auto row = [](const morvane::ui::ParamRowState& in) {
+            qt::ParamRowState out;
+            out.easing = in.easing;
+            out.next_tick = in.next_tick;
+            out.prev_tick = in.prev_tick;
+            out.animated = in.animated;
+            out.on_keyframe = in.on_keyframe;
+            return out;
+        };
+        g.inspector_backend->on_sample_transform([row](const qt::ClipRow& clip, int playhead) {
+            const auto s = geo::sample_transform(clip.row(), playhead);
+            qt::TransformSample out;
+            out.anchor_x = s.anchor_x;
+            out.anchor_y = s.anchor_y;
+            out.opacity = s.opacity;
+            out.position_x = s.position_x;
+            out.position_y = s.position_y;
+            out.rotation = s.rotation;
+            out.scale = s.scale;
+            out.anchor_row = row(s.anchor_row);
+            out.opacity_row = row(s.opacity_row);
+            out.position_row = row(s.position_row);
+            out.rotation_row = row(s.rotation_row);
+            out.scale_row = row(s.scale_row);
+            return out;
+        });
+    }
+
+    // A text clip row from `fields`: id, start, duration (ticks at 30 fps),
+    // text, and the style fields of the same names (size, bold, italic,
+    // underline, text_case, align_h, align_v, wrap, letter_spacing,
+    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled),
+    // scale and opacity.
+    Q_INVOKABLE qt::ClipRow text_clip(const QVariantMap& fields) const {
+        morvane::ui::Clip clip;
+        const auto get = [&fields](const char* key, const QVariant& fallback) {
+            return fields.value(QString::fromLatin1(key), fallback);
+        };
+        clip.id = get("id", QStringLiteral("t1")).toString().toStdString();
+        clip.timeline.start = {1, 30, get("start", 0).toInt()};
+        clip.timeline.duration = {1, 30, get("duration", 300).toInt()};
+        clip.timeline_start = clip.timeline.start;
+        clip.text = get("text", QStringLiteral("Hello")).toString().toStdString();
+        clip.transform_scale = get("scale", 1.0).toFloat();
+        clip.transform_opacity = get("opacity", 1.0).toFloat();
+        morvane::ui::TextClipStyle& style = clip.text_style;
+        style.size = get("size", 90.0).toFloat();
+        style.bold = get("bold", false).toBool();
+        style.italic = get("italic", false).toBool();
+        style.underline = get("underline", false).toBool();
+        style.text_case = get("text_case", 0).toInt();
+        style.align_h = get("align_h", 1).toInt();
+        style.align_v = get("align_v", 1).toInt();
+        style.wrap = get("wrap", true).toBool();
+        style.letter_spacing = get("letter_spacing", 0.0).toFloat();
+        style.line_spacing = get("line_spacing", 1.2).toFloat();
+        style.font = get("font", QString()).toString().toStdString();
+        style.stroke_enabled = get("stroke_enabled", false).toBool();
+        style.background_enabled = get("background_enabled", false).toBool();
+        style.shadow_enabled = get("shadow_enabled", false).toBool();
+        return qt::ClipRow(std::move(clip));
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
     // fade_in, fade_out, keyframed, speed_label, duration_label}]};

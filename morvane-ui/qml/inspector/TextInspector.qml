@@ -1,0 +1,1314 @@
+import QtQuick
+import Morvane
+
+// The inspector of a text clip: a tab strip over one scrolling column of
+// style rows, the preset strip and the transform and effect sections. Every
+// control shows the clip's stored style as the program last published it,
+// never a copy being edited, so a control changes only once the edited clip
+// comes back. The tabs, the "Bubble" and "Effects" sub-tabs, the Glow
+// section, the canvas-alignment chips, the uniform-scale switch, the preset
+// tiles and "Save as preset" are shown but not offered. Where each row
+// stands comes from TextInspectorLib; the column has 46 rows, of which the
+// stroke, background and shadow rows exist only while their effect is on.
+Item {
+    id: inspector
+
+    property clip_row clip_row
+    readonly property string clip_id: clip_row.id
+    readonly property text_clip_style stored: clip_row.text_style
+    readonly property theme look: AppStore.theme
+    readonly property text_inspector_frame frame: TextInspectorLib.frame(width, height, look)
+    readonly property real row_x: frame.row_x
+    readonly property real row_width: frame.row_width
+
+    // The transform at the playhead, or the one the preview is rendering
+    // live for this clip while a drag or a slider is under way.
+    readonly property transform_sample sample: InspectorBackend.sample_transform(clip_row, TimelineStore.playhead)
+    readonly property bool live: PreviewStore.held_transform_active && PreviewStore.held_clip_id === clip_id
+                                 && PreviewStore.held_transform.valid
+    readonly property real anchor_x: live ? PreviewStore.held_transform.anchor_x : sample.anchor_x
+    readonly property real anchor_y: live ? PreviewStore.held_transform.anchor_y : sample.anchor_y
+    readonly property real position_x: live ? PreviewStore.held_transform.position_x : sample.position_x
+    readonly property real position_y: live ? PreviewStore.held_transform.position_y : sample.position_y
+    readonly property real scale_value: live ? PreviewStore.held_transform.scale : sample.scale
+    readonly property real rotation_value: live ? PreviewStore.held_transform.rotation : sample.rotation
+    readonly property real opacity_value: live ? PreviewStore.held_transform.opacity : sample.opacity
+    readonly property bool playhead_inside: InspectorWidgetLib.playhead_in_clip(clip_row, TimelineStore.playhead)
+
+    readonly property real size_value: TextInspectorLib.font_size_shown(stored.size)
+    readonly property string wrap_label: stored.wrap ? qsTr("On") : qsTr("Off")
+    property bool size_dragging: false
+
+    // Where every row of the column stands.
+    readonly property real preset_title_height: preset_title.implicitHeight
+    readonly property list<real> slots: TextInspectorLib.column_slots(stored.stroke_enabled,
+                                                                      stored.background_enabled,
+                                                                      stored.shadow_enabled, preset_title_height, look)
+    readonly property real content_height: TextInspectorLib.column_height(stored.stroke_enabled,
+                                                                          stored.background_enabled,
+                                                                          stored.shadow_enabled, preset_title_height,
+                                                                          look)
+
+    readonly property alias tab_header: tab_header
+    readonly property alias body: body
+    readonly property alias viewport: viewport
+    readonly property alias column: column
+    readonly property alias text_input: text_input
+    readonly property alias preset_viewport: preset_viewport
+
+    function slot_y(row: int): real {
+        return slots[2 * row]
+    }
+    function slot_height(row: int): real {
+        return slots[2 * row + 1]
+    }
+    function cell_x(cells: list<real>, i: int): real {
+        return cells.length > 2 * i ? cells[2 * i] : 0
+    }
+    function cell_width(cells: list<real>, i: int): real {
+        return cells.length > 2 * i + 1 ? cells[2 * i + 1] : 0
+    }
+    function line(kind: int): list<real> {
+        return TextInspectorLib.line(kind, row_width, look)
+    }
+    function same(value: real, target: real): bool {
+        return InspectorWidgetLib.same_value(value, target)
+    }
+
+    implicitHeight: 50
+
+    InspectorTabHeader {
+        id: tab_header
+
+        width: inspector.width
+        height: inspector.frame.tab_height
+        tabs: [qsTr("Text"), qsTr("Animation"), qsTr("Tracking"), qsTr("Text to speech"), qsTr("AI avatars")]
+        current_tab: 0
+    }
+
+    ScrollArea {
+        id: body
+
+        y: inspector.frame.body_y
+        width: inspector.width
+        height: inspector.frame.body_height
+        viewport: viewport
+        content_width: inspector.width
+        content_height: inspector.content_height
+        overflow_y: height < inspector.content_height
+        clip: true
+
+        Flickable {
+            id: viewport
+
+            objectName: "viewport"
+            anchors.fill: parent
+            interactive: true
+            contentWidth: inspector.width
+            contentHeight: inspector.content_height
+            boundsBehavior: Flickable.StopAtBounds
+
+            // Clicks between rows or below the last one land here.
+            MouseArea {
+                objectName: "background"
+                width: inspector.width
+                height: Math.max(body.height, inspector.content_height)
+                onClicked: AppState.focus_request += 1
+            }
+
+            Item {
+                id: column
+
+                objectName: "column"
+                x: inspector.frame.column_x
+                width: inspector.frame.column_width
+                height: inspector.content_height
+
+                // The sub-tabs: only "Basic" is offered, and it switches nothing.
+                Item {
+                    id: style_tabs
+
+                    readonly property list<real> cells: TextInspectorLib.style_tabs(
+                                                            [basic_caption.implicitWidth, bubble_caption.implicitWidth,
+                                                             effects_caption.implicitWidth], inspector.row_width)
+
+                    objectName: "style_tabs"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.StyleTabs)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.StyleTabs)
+
+                    Rectangle {
+                        objectName: "tab_basic"
+                        x: inspector.cell_x(style_tabs.cells, 0)
+                        width: inspector.cell_width(style_tabs.cells, 0)
+                        height: 30
+                        radius: inspector.look.radius_md
+                        color: "#444444"
+
+                        MorvaneText {
+                            id: basic_caption
+
+                            anchors.fill: parent
+                            text: qsTr("Basic")
+                            text_style: inspector.look.typography.ui
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.WordWrap
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: AppState.focus_request += 1
+                        }
+                    }
+                    Rectangle {
+                        objectName: "tab_bubble"
+                        x: inspector.cell_x(style_tabs.cells, 1)
+                        width: inspector.cell_width(style_tabs.cells, 1)
+                        height: 30
+                        radius: inspector.look.radius_md
+                        color: "#1b1b1b"
+                        opacity: 0.45
+
+                        MorvaneText {
+                            id: bubble_caption
+
+                            anchors.fill: parent
+                            text: qsTr("Bubble")
+                            text_style: inspector.look.typography.ui
+                            color: inspector.look.text_secondary
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    Rectangle {
+                        objectName: "tab_effects"
+                        x: inspector.cell_x(style_tabs.cells, 2)
+                        width: inspector.cell_width(style_tabs.cells, 2)
+                        height: 30
+                        radius: inspector.look.radius_md
+                        color: "#1b1b1b"
+                        opacity: 0.45
+
+                        MorvaneText {
+                            id: effects_caption
+
+                            anchors.fill: parent
+                            text: qsTr("Effects")
+                            text_style: inspector.look.typography.ui
+                            color: inspector.look.text_secondary
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerTabs)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerTabs)
+                }
+
+                // The clip's text, scrolling inside the box once it is taller.
+                Rectangle {
+                    id: text_box
+
+                    readonly property bool focused: text_input.activeFocus
+
+                    objectName: "text_box"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.TextBox)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.TextBox)
+                    radius: inspector.look.radius_md
+                    color: focused ? "#202020" : "#1a1a1a"
+                    border.color: inspector.look.accent
+                    border.width: focused ? 1 : 0
+                    clip: true
+
+                    Behavior on color {
+                        ColorAnimation {
+                            duration: 120
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                        }
+                    }
+                    Behavior on border.width {
+                        NumberAnimation {
+                            duration: 120
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                        }
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.IBeamCursor
+                        onClicked: text_input.forceActiveFocus()
+                    }
+
+                    ScrollArea {
+                        id: text_area
+
+                        objectName: "text_area"
+                        x: inspector.frame.editor_x
+                        y: inspector.frame.editor_x
+                        width: inspector.frame.editor_width
+                        height: inspector.frame.editor_height
+                        viewport: text_viewport
+                        content_width: inspector.frame.editor_width
+                        content_height: text_viewport.contentHeight
+                        overflow_y: height < text_input.implicitHeight
+                        clip: true
+
+                        Flickable {
+                            id: text_viewport
+
+                            anchors.fill: parent
+                            contentWidth: inspector.frame.editor_width
+                            contentHeight: Math.max(inspector.frame.editor_height, text_input.implicitHeight)
+                            boundsBehavior: Flickable.StopAtBounds
+                            interactive: true
+
+                            TextEdit {
+                                id: text_input
+
+                                objectName: "text_input"
+                                width: inspector.frame.editor_width
+                                height: text_viewport.contentHeight
+                                text: inspector.clip_row.text
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                color: inspector.look.text_primary
+                                selectionColor: Qt.rgba(inspector.look.accent.r, inspector.look.accent.g,
+                                                        inspector.look.accent.b, inspector.look.accent.a * 0.33)
+                                selectedTextColor: inspector.look.text_primary
+                                font.pixelSize: inspector.look.typography.body.size
+                                font.weight: inspector.look.typography.body.weight
+                                // Keeps the line with the cursor inside the box.
+                                onCursorRectangleChanged: {
+                                    const top = cursorRectangle.y
+                                    const bottom = top + cursorRectangle.height
+                                    if (top < text_viewport.contentY)
+                                        text_viewport.contentY = top
+                                    else if (bottom > text_viewport.contentY + text_viewport.height)
+                                        text_viewport.contentY = bottom - text_viewport.height
+                                }
+                            }
+                        }
+                    }
+
+                    // The box shows nothing while the text is empty.
+                    MorvaneText {
+                        x: inspector.frame.editor_x
+                        y: inspector.frame.editor_x
+                        width: inspector.frame.editor_width
+                        height: inspector.look.typography.body.size + 6
+                        text: ""
+                        wrapMode: Text.WordWrap
+                        color: inspector.look.text_dim
+                        Accessible.ignored: true
+                    }
+                }
+
+                // Font family.
+                Item {
+                    id: font_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.FontLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.FontRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.FontRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(font_row.cells, 0)
+                        text: qsTr("Font")
+                    }
+                    MorvaneDropdown {
+                        id: font_dropdown
+
+                        objectName: "font_dropdown"
+                        x: inspector.cell_x(font_row.cells, 1)
+                        width: inspector.cell_width(font_row.cells, 1)
+                        height: 28
+                        current_value: inspector.stored.font
+                        placeholder: qsTr("System")
+                        searchable: true
+                        options: InspectorBackend.filter_fonts(font_dropdown.search_text, InspectorBackend.font_families)
+                    }
+                }
+
+                // Font size: a slider from 8 to 240 and a box to type it in.
+                Item {
+                    id: size_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.FontSizeLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.FontSizeRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.FontSizeRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(size_row.cells, 0)
+                        text: qsTr("Font size")
+                    }
+                    Item {
+                        id: size_slider
+
+                        readonly property real knob_x: TextInspectorLib.font_size_knob_x(width, inspector.size_value)
+                        readonly property bool knob_hovered: size_pointer.containsMouse
+                                                             && TextInspectorLib.font_size_knob_hovered(
+                                                                 size_pointer.mouseX, size_pointer.mouseY, knob_x)
+                        property real halo: TextInspectorLib.font_size_halo(inspector.size_dragging, knob_hovered,
+                                                                            size_focus.activeFocus)
+
+                        objectName: "size_slider"
+                        x: inspector.cell_x(size_row.cells, 1)
+                        width: inspector.cell_width(size_row.cells, 1)
+                        height: 28
+
+                        Behavior on halo {
+                            NumberAnimation {
+                                duration: 120
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                            }
+                        }
+
+                        Rectangle {
+                            x: 7
+                            y: 12
+                            width: Math.max(size_slider.width - 14, 0)
+                            height: 4
+                            radius: 2
+                            color: Qt.rgba(1, 1, 1, 0.12)
+                        }
+                        Rectangle {
+                            objectName: "size_fill"
+                            x: 7
+                            y: 12
+                            width: size_slider.knob_x
+                            height: 4
+                            radius: 2
+                            color: inspector.look.accent
+                        }
+                        Rectangle {
+                            objectName: "size_halo"
+                            x: size_slider.knob_x + (14 - size_slider.halo) / 2
+                            y: 7 + (14 - size_slider.halo) / 2
+                            width: size_slider.halo
+                            height: size_slider.halo
+                            radius: 7
+                            color: "transparent"
+                            border.width: 1
+                            border.color: inspector.look.accent
+                            visible: size_slider.halo > 0
+                        }
+                        Rectangle {
+                            objectName: "size_knob"
+                            x: size_slider.knob_x
+                            y: 7
+                            width: 14
+                            height: 14
+                            radius: 7
+                            color: inspector.look.text_primary
+                        }
+                        MouseArea {
+                            id: size_pointer
+
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onPressed: {
+                                size_focus.forceActiveFocus()
+                                inspector.size_dragging = true
+                            }
+                            onReleased: inspector.size_dragging = false
+                            onCanceled: inspector.size_dragging = false
+                        }
+                        FocusScope {
+                            id: size_focus
+
+                            width: 0
+                            height: 0
+                        }
+                    }
+                    Rectangle {
+                        id: size_entry
+
+                        readonly property bool focused: size_input.activeFocus
+
+                        objectName: "size_entry"
+                        x: inspector.cell_x(size_row.cells, 2)
+                        width: inspector.cell_width(size_row.cells, 2)
+                        height: 28
+                        radius: inspector.look.radius_sm
+                        color: focused ? "#202020" : "#1a1a1a"
+                        border.color: inspector.look.accent
+                        border.width: focused ? 1 : 0
+                        clip: true
+
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: 120
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                            }
+                        }
+                        Behavior on border.width {
+                            NumberAnimation {
+                                duration: 120
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                            }
+                        }
+
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.IBeamCursor
+                            onClicked: size_input.forceActiveFocus()
+                        }
+                        TextInput {
+                            id: size_input
+
+                            objectName: "size_input"
+                            x: inspector.look.space_sm
+                            width: Math.max(size_entry.width - 2 * inspector.look.space_sm, 0)
+                            height: 28
+                            text: InspectorWidgetLib.format_whole(inspector.stored.size)
+                            horizontalAlignment: TextInput.AlignRight
+                            verticalAlignment: TextInput.AlignVCenter
+                            color: inspector.look.text_primary
+                            selectionColor: Qt.rgba(inspector.look.accent.r, inspector.look.accent.g,
+                                                    inspector.look.accent.b, inspector.look.accent.a * 0.33)
+                            selectedTextColor: inspector.look.text_primary
+                            font.pixelSize: inspector.look.typography.body.size
+                        }
+                        MorvaneText {
+                            x: inspector.look.space_sm
+                            width: Math.max(size_entry.width - 2 * inspector.look.space_sm, 0)
+                            height: 28
+                            text: ""
+                            elide: Text.ElideRight
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+
+                // Bold, underline, italic.
+                Item {
+                    id: pattern_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.PatternLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.PatternRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.PatternRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(pattern_row.cells, 0)
+                        text: qsTr("Pattern")
+                    }
+                    Repeater {
+                        model: [[qsTr("B"), inspector.stored.bold], [qsTr("U"), inspector.stored.underline],
+                            [qsTr("I"), inspector.stored.italic]]
+
+                        TextChip {
+                            required property var modelData
+                            required property int index
+
+                            objectName: "pattern_" + index
+                            x: inspector.cell_x(pattern_row.cells, index + 1)
+                            caption: modelData[0]
+                            selected: modelData[1]
+                        }
+                    }
+                }
+
+                // Upper, lower and title case.
+                Item {
+                    id: case_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.CaseLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.CaseRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.CaseRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(case_row.cells, 0)
+                        text: qsTr("Case")
+                    }
+                    Repeater {
+                        model: [qsTr("TT"), qsTr("tt"), qsTr("Tt")]
+
+                        TextChip {
+                            required property string modelData
+                            required property int index
+
+                            objectName: "case_" + index
+                            x: inspector.cell_x(case_row.cells, index + 1)
+                            caption: modelData
+                            selected: inspector.same(inspector.stored.text_case, index + 1)
+                        }
+                    }
+                }
+
+                // The text colour.
+                Item {
+                    id: color_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.ColorLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ColorRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ColorRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(color_row.cells, 0)
+                        text: qsTr("Color")
+                    }
+                    TextColorButton {
+                        objectName: "text_color"
+                        x: inspector.cell_x(color_row.cells, 1)
+                        swatch: inspector.stored.fill
+                    }
+                }
+
+                // Letter spacing as is, line spacing in percent.
+                Item {
+                    id: spacing_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.SpacingLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.SpacingRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.SpacingRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(spacing_row.cells, 0)
+                        text: qsTr("Spacing")
+                    }
+                    NumberBox {
+                        objectName: "letter_spacing"
+                        x: inspector.cell_x(spacing_row.cells, 1)
+                        width: inspector.cell_width(spacing_row.cells, 1)
+                        height: 28
+                        label: qsTr("C")
+                        value: inspector.stored.letter_spacing
+                    }
+                    NumberBox {
+                        objectName: "line_spacing"
+                        x: inspector.cell_x(spacing_row.cells, 2)
+                        width: inspector.cell_width(spacing_row.cells, 2)
+                        height: 28
+                        label: qsTr("L")
+                        value: inspector.stored.line_spacing * 100
+                    }
+                }
+
+                // Horizontal then vertical alignment of the text in its box.
+                Item {
+                    id: alignment_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.AlignmentLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.AlignmentRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.AlignmentRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(alignment_row.cells, 0)
+                        text: qsTr("Alignment")
+                    }
+                    Repeater {
+                        model: [qsTr("|<"), qsTr("-"), qsTr(">|"), qsTr("T"), qsTr("M"), qsTr("B")]
+
+                        TextChip {
+                            required property string modelData
+                            required property int index
+
+                            objectName: "align_" + index
+                            x: inspector.cell_x(alignment_row.cells, index + 1)
+                            caption: modelData
+                            selected: index < 3 ? inspector.same(inspector.stored.align_h, index)
+                                                : inspector.same(inspector.stored.align_v, index - 3)
+                        }
+                    }
+                }
+
+                Item {
+                    id: wrap_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.WrapLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.WrapRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.WrapRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(wrap_row.cells, 0)
+                        text: qsTr("Wrap")
+                    }
+                    TextChip {
+                        objectName: "wrap_chip"
+                        x: inspector.cell_x(wrap_row.cells, 1)
+                        caption: inspector.wrap_label
+                        selected: inspector.stored.wrap
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerPreset)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerPreset)
+                }
+
+                MorvaneText {
+                    id: preset_title
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.PresetTitle)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.PresetTitle)
+                    text: qsTr("Preset style")
+                    text_style: inspector.look.typography.ui
+                    color: inspector.look.text_secondary
+                }
+
+                // Looks to pick from later; for now they only show.
+                ScrollArea {
+                    id: preset_strip
+
+                    objectName: "preset_strip"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.PresetStrip)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.PresetStrip)
+                    viewport: preset_viewport
+                    content_width: preset_viewport.contentWidth
+                    content_height: 50
+                    clip: true
+
+                    Flickable {
+                        id: preset_viewport
+
+                        readonly property list<real> tiles: TextInspectorLib.preset_tiles(inspector.look)
+
+                        objectName: "preset_viewport"
+                        anchors.fill: parent
+                        contentWidth: TextInspectorLib.preset_content_width(inspector.look)
+                        contentHeight: 50
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: true
+
+                        Repeater {
+                            model: [["/", "#303030", ""], ["Aa", "#111111", "#ffffff"], ["Aa", "#3f3f3f", "#ffffff"],
+                                ["Aa", "#8b6d4b", "#f2f2f2"], ["Aa", "#1d1d1d", "#fff157"],
+                                ["Aa", "#f5f5f5", "#ff3b3b"], ["Aa", "#e7f5ff", "#2bbcff"],
+                                ["Aa", "#151515", "#00ef66"]]
+
+                            Rectangle {
+                                required property var modelData
+                                required property int index
+
+                                objectName: "preset_tile_" + index
+                                x: inspector.cell_x(preset_viewport.tiles, index)
+                                width: 50
+                                height: 50
+                                opacity: 0.65
+                                radius: inspector.look.radius_md
+                                color: "transparent"
+                                border.width: index === 0 ? 2 : 0
+                                border.color: inspector.look.accent
+
+                                Rectangle {
+                                    x: 7
+                                    y: 7
+                                    width: 36
+                                    height: 36
+                                    radius: inspector.look.radius_md
+                                    color: parent.modelData[1]
+                                }
+                                Text {
+                                    anchors.fill: parent
+                                    text: parent.modelData[0]
+                                    font.pixelSize: 24
+                                    font.weight: 800
+                                    color: parent.index === 0 ? inspector.look.text_dim : parent.modelData[2]
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
+                        }
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerTransform)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerTransform)
+                }
+
+                TextSectionHeader {
+                    objectName: "transform_header"
+                    title: qsTr("Transform ^")
+                    action_text: qsTr("reset")
+                    has_box: false
+                    title_color: inspector.look.text_primary
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.TransformHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.TransformHeader)
+                }
+
+                SliderRow {
+                    objectName: "scale_row"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ScaleRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ScaleRow)
+                    label: qsTr("Scale")
+                    unit: "%"
+                    minimum: 1
+                    maximum: 400
+                    reset_value: 100
+                    show_keyframes: true
+                    value: inspector.scale_value * 100
+                    keyframe_state: inspector.sample.scale_row
+                    keyframe_enabled: inspector.playhead_inside
+                }
+
+                // Always uniform for now: drawn dimmed and not operable.
+                Item {
+                    id: uniform_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.UniformScaleLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.UniformScaleRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.UniformScaleRow)
+
+                    LabelCell {
+                        x: inspector.cell_x(uniform_row.cells, 0)
+                        text: qsTr("Uniform scale")
+                    }
+                    Rectangle {
+                        objectName: "uniform_switch"
+                        x: inspector.cell_x(uniform_row.cells, 2)
+                        width: 42
+                        height: 22
+                        radius: 11
+                        opacity: 0.7
+                        color: inspector.look.accent
+
+                        Rectangle {
+                            x: 23
+                            y: 3
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: "#f7f7f7"
+                        }
+                    }
+                }
+
+                PositionRow {
+                    objectName: "position_row"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.PositionRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.PositionRow)
+                    x_value: inspector.position_x * EditorStore.project.sequence.canvas_width
+                    y_value: inspector.position_y * EditorStore.project.sequence.canvas_height
+                    keyframe_state: inspector.sample.position_row
+                    keyframe_enabled: inspector.playhead_inside
+                }
+
+                PositionRow {
+                    objectName: "anchor_row"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.AnchorRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.AnchorRow)
+                    label: qsTr("Anchor")
+                    x_value: inspector.anchor_x * 100
+                    y_value: inspector.anchor_y * 100
+                    keyframe_state: inspector.sample.anchor_row
+                    keyframe_enabled: inspector.playhead_inside
+                }
+
+                SliderRow {
+                    objectName: "rotation_row"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.RotationRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.RotationRow)
+                    label: qsTr("Plane rotation")
+                    unit: qsTr("deg")
+                    minimum: -180
+                    maximum: 180
+                    reset_value: 0
+                    show_keyframes: true
+                    value: inspector.rotation_value
+                    keyframe_state: inspector.sample.rotation_row
+                    keyframe_enabled: inspector.playhead_inside
+                }
+
+                // Canvas alignment, shown but not offered.
+                Item {
+                    id: anchor_chips
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.AnchorChipsLine)
+
+                    objectName: "anchor_chips"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.AnchorChips)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.AnchorChips)
+                    opacity: 0.55
+
+                    Repeater {
+                        model: [qsTr("|<"), qsTr("+"), qsTr(">|"), qsTr("T"), qsTr("B")]
+
+                        TextChip {
+                            required property string modelData
+                            required property int index
+
+                            x: inspector.cell_x(anchor_chips.cells, index)
+                            caption: modelData
+                            selected: index === 0
+                            offered: false
+                            opacity: 0.45
+                        }
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerBlend)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerBlend)
+                }
+
+                TextSectionHeader {
+                    objectName: "blend_header"
+                    title: qsTr("Blend ^")
+                    action_text: qsTr("reset")
+                    title_color: inspector.look.text_primary
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.BlendHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.BlendHeader)
+                }
+
+                SliderRow {
+                    objectName: "opacity_row"
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.OpacityRow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.OpacityRow)
+                    label: qsTr("Opacity")
+                    unit: "%"
+                    minimum: 0
+                    maximum: 100
+                    reset_value: 100
+                    show_keyframes: true
+                    value: inspector.opacity_value * 100
+                    keyframe_state: inspector.sample.opacity_row
+                    keyframe_enabled: inspector.playhead_inside
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerStroke)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerStroke)
+                }
+
+                TextSectionHeader {
+                    objectName: "stroke_header"
+                    title: qsTr("Stroke ^")
+                    action_text: inspector.stored.stroke_enabled ? qsTr("reset") : ""
+                    title_color: inspector.stored.stroke_enabled ? inspector.look.text_primary : inspector.look.text_secondary
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.StrokeHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.StrokeHeader)
+                }
+
+                Loader {
+                    objectName: "stroke_color"
+                    active: inspector.stored.stroke_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.StrokeColor)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.StrokeColor)
+
+                    sourceComponent: Item {
+                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        LabelCell {
+                            x: inspector.cell_x(parent.cells, 0)
+                            text: qsTr("Color")
+                        }
+                        TextColorButton {
+                            x: inspector.cell_x(parent.cells, 1)
+                            swatch: inspector.stored.stroke_color
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "stroke_width"
+                    active: inspector.stored.stroke_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.StrokeWidth)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.StrokeWidth)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Thickness")
+                        unit: ""
+                        minimum: 0
+                        maximum: 40
+                        reset_value: 6
+                        value: inspector.stored.stroke_width
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerBackground)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerBackground)
+                }
+
+                TextSectionHeader {
+                    objectName: "background_header"
+                    title: qsTr("Background ^")
+                    action_text: inspector.stored.background_enabled ? qsTr("reset") : ""
+                    title_color: inspector.stored.background_enabled ? inspector.look.text_primary : inspector.look.text_secondary
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.BackgroundHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.BackgroundHeader)
+                }
+
+                Loader {
+                    objectName: "background_color"
+                    active: inspector.stored.background_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.BackgroundColor)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.BackgroundColor)
+
+                    sourceComponent: Item {
+                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        LabelCell {
+                            x: inspector.cell_x(parent.cells, 0)
+                            text: qsTr("Color")
+                        }
+                        TextColorButton {
+                            x: inspector.cell_x(parent.cells, 1)
+                            swatch: inspector.stored.background_color
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "background_opacity"
+                    active: inspector.stored.background_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.BackgroundOpacity)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.BackgroundOpacity)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Opacity")
+                        unit: "%"
+                        minimum: 0
+                        maximum: 100
+                        reset_value: 100
+                        value: inspector.stored.background_opacity * 100
+                    }
+                }
+                Loader {
+                    objectName: "background_radius"
+                    active: inspector.stored.background_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.BackgroundRadius)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.BackgroundRadius)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Rounded")
+                        unit: "%"
+                        minimum: 0
+                        maximum: 100
+                        reset_value: 0
+                        value: inspector.stored.background_radius * 100
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerGlow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerGlow)
+                }
+
+                // Glow: shown with fixed values, not offered.
+                TextSectionHeader {
+                    objectName: "glow_header"
+                    title: qsTr("Glow ^")
+                    action_text: ""
+                    title_color: inspector.look.text_secondary
+                    opacity: 0.45
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.GlowHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.GlowHeader)
+                }
+
+                Item {
+                    id: glow_tiles
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowTilesLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.GlowTiles)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.GlowTiles)
+
+                    Repeater {
+                        model: 2
+
+                        Rectangle {
+                            required property int index
+
+                            x: inspector.cell_x(glow_tiles.cells, index)
+                            width: 78
+                            height: 78
+                            opacity: 0.45
+                            radius: inspector.look.radius_md
+                            color: "transparent"
+                            border.width: index === 0 ? 2 : 0
+                            border.color: inspector.look.accent
+
+                            MorvaneText {
+                                anchors.fill: parent
+                                text: qsTr("Aa")
+                                text_style: inspector.look.typography.display
+                                color: inspector.look.text_secondary
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowValueLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.GlowIntensity)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.GlowIntensity)
+                    opacity: 0.55
+
+                    LabelCell {
+                        x: inspector.cell_x(parent.cells, 0)
+                        text: qsTr("Intensity")
+                    }
+                    Rectangle {
+                        x: inspector.cell_x(parent.cells, 1)
+                        width: inspector.cell_width(parent.cells, 1)
+                        height: 28
+                        opacity: 0.45
+                        radius: inspector.look.radius_sm
+                        color: Qt.rgba(1, 1, 1, 16 / 255)
+
+                        MorvaneText {
+                            x: inspector.look.space_sm
+                            width: Math.max(parent.width - 2 * inspector.look.space_sm, 0)
+                            height: 28
+                            text: "30"
+                            color: inspector.look.text_secondary
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Item {
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowValueLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.GlowRange)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.GlowRange)
+                    opacity: 0.55
+
+                    LabelCell {
+                        x: inspector.cell_x(parent.cells, 0)
+                        text: qsTr("Range")
+                    }
+                    Rectangle {
+                        x: inspector.cell_x(parent.cells, 1)
+                        width: inspector.cell_width(parent.cells, 1)
+                        height: 28
+                        opacity: 0.45
+                        radius: inspector.look.radius_sm
+                        color: Qt.rgba(1, 1, 1, 16 / 255)
+
+                        MorvaneText {
+                            x: inspector.look.space_sm
+                            width: Math.max(parent.width - 2 * inspector.look.space_sm, 0)
+                            height: 28
+                            text: "20"
+                            color: inspector.look.text_secondary
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+
+                InspectorDivider {
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.DividerShadow)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.DividerShadow)
+                }
+
+                TextSectionHeader {
+                    objectName: "shadow_header"
+                    title: qsTr("Shadow ^")
+                    action_text: inspector.stored.shadow_enabled ? qsTr("reset") : ""
+                    title_color: inspector.stored.shadow_enabled ? inspector.look.text_primary : inspector.look.text_secondary
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ShadowHeader)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ShadowHeader)
+                }
+
+                Loader {
+                    objectName: "shadow_color"
+                    active: inspector.stored.shadow_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ShadowColor)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ShadowColor)
+
+                    sourceComponent: Item {
+                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        LabelCell {
+                            x: inspector.cell_x(parent.cells, 0)
+                            text: qsTr("Color")
+                        }
+                        TextColorButton {
+                            x: inspector.cell_x(parent.cells, 1)
+                            swatch: inspector.stored.shadow_color
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "shadow_opacity"
+                    active: inspector.stored.shadow_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ShadowOpacity)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ShadowOpacity)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Opacity")
+                        unit: "%"
+                        minimum: 0
+                        maximum: 100
+                        reset_value: 90
+                        value: inspector.stored.shadow_opacity * 100
+                    }
+                }
+                Loader {
+                    objectName: "shadow_blur"
+                    active: inspector.stored.shadow_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ShadowBlur)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ShadowBlur)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Blur")
+                        unit: "%"
+                        minimum: 0
+                        maximum: 100
+                        reset_value: 15
+                        value: inspector.stored.shadow_blur * 100
+                    }
+                }
+                Loader {
+                    objectName: "shadow_distance"
+                    active: inspector.stored.shadow_enabled
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.ShadowDistance)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.ShadowDistance)
+
+                    sourceComponent: SliderRow {
+                        label: qsTr("Distance")
+                        unit: ""
+                        minimum: 0
+                        maximum: 50
+                        reset_value: 5
+                        value: inspector.stored.shadow_distance
+                    }
+                }
+
+                // Saving a preset is not offered yet.
+                Item {
+                    id: save_row
+
+                    readonly property list<real> cells: inspector.line(TextInspectorLib.SavePresetLine)
+
+                    x: inspector.row_x
+                    y: inspector.slot_y(TextInspectorLib.SavePreset)
+                    width: inspector.row_width
+                    height: inspector.slot_height(TextInspectorLib.SavePreset)
+
+                    Rectangle {
+                        objectName: "save_preset"
+                        x: inspector.cell_x(save_row.cells, 1)
+                        width: 116
+                        height: 28
+                        opacity: 0.45
+                        radius: inspector.look.radius_sm
+                        color: inspector.look.accent
+
+                        MorvaneText {
+                            anchors.fill: parent
+                            text: qsTr("Save as preset")
+                            text_style: inspector.look.typography.ui
+                            color: "#0a0a0a"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

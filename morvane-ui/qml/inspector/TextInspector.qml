@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Morvane
 
@@ -41,7 +43,7 @@ Item {
 
     // Where every row of the column stands.
     readonly property real preset_title_height: preset_title.implicitHeight
-    readonly property list<real> slots: TextInspectorLib.column_slots(stored.stroke_enabled,
+    readonly property var slots: TextInspectorLib.column_slots(stored.stroke_enabled,
                                                                       stored.background_enabled,
                                                                       stored.shadow_enabled, preset_title_height, look)
     readonly property real content_height: TextInspectorLib.column_height(stored.stroke_enabled,
@@ -62,13 +64,13 @@ Item {
     function slot_height(row: int): real {
         return slots[2 * row + 1]
     }
-    function cell_x(cells: list<real>, i: int): real {
+    function cell_x(cells: var, i: int): real {
         return cells.length > 2 * i ? cells[2 * i] : 0
     }
-    function cell_width(cells: list<real>, i: int): real {
+    function cell_width(cells: var, i: int): real {
         return cells.length > 2 * i + 1 ? cells[2 * i + 1] : 0
     }
-    function line(kind: int): list<real> {
+    function line(kind: int): var {
         return TextInspectorLib.line(kind, row_width, look)
     }
     function same(value: real, target: real): bool {
@@ -128,7 +130,7 @@ Item {
                 Item {
                     id: style_tabs
 
-                    readonly property list<real> cells: TextInspectorLib.style_tabs(
+                    readonly property var cells: TextInspectorLib.style_tabs(
                                                             [basic_caption.implicitWidth, bubble_caption.implicitWidth,
                                                              effects_caption.implicitWidth], inspector.row_width)
 
@@ -318,7 +320,7 @@ Item {
                 Item {
                     id: font_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.FontLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.FontLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.FontRow)
@@ -347,7 +349,7 @@ Item {
                 Item {
                     id: size_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.FontSizeLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.FontSizeLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.FontSizeRow)
@@ -504,7 +506,7 @@ Item {
                 Item {
                     id: pattern_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.PatternLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.PatternLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.PatternRow)
@@ -535,7 +537,7 @@ Item {
                 Item {
                     id: case_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.CaseLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.CaseLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.CaseRow)
@@ -565,7 +567,7 @@ Item {
                 Item {
                     id: color_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.ColorLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.ColorLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.ColorRow)
@@ -587,7 +589,7 @@ Item {
                 Item {
                     id: spacing_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.SpacingLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.SpacingLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.SpacingRow)
@@ -620,7 +622,7 @@ Item {
                 Item {
                     id: alignment_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.AlignmentLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.AlignmentLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.AlignmentRow)
@@ -650,7 +652,7 @@ Item {
                 Item {
                     id: wrap_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.WrapLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.WrapLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.WrapRow)
@@ -705,7 +707,7 @@ Item {
                     Flickable {
                         id: preset_viewport
 
-                        readonly property list<real> tiles: TextInspectorLib.preset_tiles(inspector.look)
+                        readonly property var tiles: TextInspectorLib.preset_tiles(inspector.look)
 
                         objectName: "preset_viewport"
                         anchors.fill: parent
@@ -797,7 +799,7 @@ Item {
                 Item {
                     id: uniform_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.UniformScaleLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.UniformScaleLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.UniformScaleRow)
@@ -874,7 +876,7 @@ Item {
                 Item {
                     id: anchor_chips
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.AnchorChipsLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.AnchorChipsLine)
 
                     objectName: "anchor_chips"
                     x: inspector.row_x
@@ -952,36 +954,39 @@ Item {
                     height: inspector.slot_height(TextInspectorLib.StrokeHeader)
                 }
 
-                Loader {
+                Repeater {
                     objectName: "stroke_color"
-                    active: inspector.stored.stroke_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.StrokeColor)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.StrokeColor)
+                    model: inspector.stored.stroke_enabled ? 1 : 0
 
-                    sourceComponent: Item {
-                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+                    Item {
+                        id: stroke_color_cells
+
+                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.StrokeColor)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.StrokeColor)
 
                         LabelCell {
-                            x: inspector.cell_x(parent.cells, 0)
+                            x: inspector.cell_x(stroke_color_cells.cells, 0)
                             text: qsTr("Color")
                         }
                         TextColorButton {
-                            x: inspector.cell_x(parent.cells, 1)
+                            x: inspector.cell_x(stroke_color_cells.cells, 1)
                             swatch: inspector.stored.stroke_color
                         }
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "stroke_width"
-                    active: inspector.stored.stroke_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.StrokeWidth)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.StrokeWidth)
+                    model: inspector.stored.stroke_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.StrokeWidth)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.StrokeWidth)
                         label: qsTr("Thickness")
                         unit: ""
                         minimum: 0
@@ -1009,36 +1014,39 @@ Item {
                     height: inspector.slot_height(TextInspectorLib.BackgroundHeader)
                 }
 
-                Loader {
+                Repeater {
                     objectName: "background_color"
-                    active: inspector.stored.background_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.BackgroundColor)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.BackgroundColor)
+                    model: inspector.stored.background_enabled ? 1 : 0
 
-                    sourceComponent: Item {
-                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+                    Item {
+                        id: background_color_cells
+
+                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.BackgroundColor)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.BackgroundColor)
 
                         LabelCell {
-                            x: inspector.cell_x(parent.cells, 0)
+                            x: inspector.cell_x(background_color_cells.cells, 0)
                             text: qsTr("Color")
                         }
                         TextColorButton {
-                            x: inspector.cell_x(parent.cells, 1)
+                            x: inspector.cell_x(background_color_cells.cells, 1)
                             swatch: inspector.stored.background_color
                         }
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "background_opacity"
-                    active: inspector.stored.background_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.BackgroundOpacity)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.BackgroundOpacity)
+                    model: inspector.stored.background_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.BackgroundOpacity)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.BackgroundOpacity)
                         label: qsTr("Opacity")
                         unit: "%"
                         minimum: 0
@@ -1047,15 +1055,15 @@ Item {
                         value: inspector.stored.background_opacity * 100
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "background_radius"
-                    active: inspector.stored.background_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.BackgroundRadius)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.BackgroundRadius)
+                    model: inspector.stored.background_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.BackgroundRadius)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.BackgroundRadius)
                         label: qsTr("Rounded")
                         unit: "%"
                         minimum: 0
@@ -1088,7 +1096,7 @@ Item {
                 Item {
                     id: glow_tiles
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowTilesLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.GlowTilesLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.GlowTiles)
@@ -1123,7 +1131,9 @@ Item {
                 }
 
                 Item {
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowValueLine)
+                    id: glow_intensity
+
+                    readonly property var cells: inspector.line(TextInspectorLib.GlowValueLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.GlowIntensity)
@@ -1132,12 +1142,12 @@ Item {
                     opacity: 0.55
 
                     LabelCell {
-                        x: inspector.cell_x(parent.cells, 0)
+                        x: inspector.cell_x(glow_intensity.cells, 0)
                         text: qsTr("Intensity")
                     }
                     Rectangle {
-                        x: inspector.cell_x(parent.cells, 1)
-                        width: inspector.cell_width(parent.cells, 1)
+                        x: inspector.cell_x(glow_intensity.cells, 1)
+                        width: inspector.cell_width(glow_intensity.cells, 1)
                         height: 28
                         opacity: 0.45
                         radius: inspector.look.radius_sm
@@ -1155,7 +1165,10 @@ Item {
                     }
                 }
                 Item {
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.GlowValueLine)
+
+                    id: glow_range
+
+                    readonly property var cells: inspector.line(TextInspectorLib.GlowValueLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.GlowRange)
@@ -1164,12 +1177,12 @@ Item {
                     opacity: 0.55
 
                     LabelCell {
-                        x: inspector.cell_x(parent.cells, 0)
+                        x: inspector.cell_x(glow_range.cells, 0)
                         text: qsTr("Range")
                     }
                     Rectangle {
-                        x: inspector.cell_x(parent.cells, 1)
-                        width: inspector.cell_width(parent.cells, 1)
+                        x: inspector.cell_x(glow_range.cells, 1)
+                        width: inspector.cell_width(glow_range.cells, 1)
                         height: 28
                         opacity: 0.45
                         radius: inspector.look.radius_sm
@@ -1205,36 +1218,39 @@ Item {
                     height: inspector.slot_height(TextInspectorLib.ShadowHeader)
                 }
 
-                Loader {
+                Repeater {
                     objectName: "shadow_color"
-                    active: inspector.stored.shadow_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.ShadowColor)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.ShadowColor)
+                    model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    sourceComponent: Item {
-                        readonly property list<real> cells: inspector.line(TextInspectorLib.EffectColorLine)
+                    Item {
+                        id: shadow_color_cells
+
+                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
+
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.ShadowColor)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.ShadowColor)
 
                         LabelCell {
-                            x: inspector.cell_x(parent.cells, 0)
+                            x: inspector.cell_x(shadow_color_cells.cells, 0)
                             text: qsTr("Color")
                         }
                         TextColorButton {
-                            x: inspector.cell_x(parent.cells, 1)
+                            x: inspector.cell_x(shadow_color_cells.cells, 1)
                             swatch: inspector.stored.shadow_color
                         }
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "shadow_opacity"
-                    active: inspector.stored.shadow_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.ShadowOpacity)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.ShadowOpacity)
+                    model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.ShadowOpacity)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.ShadowOpacity)
                         label: qsTr("Opacity")
                         unit: "%"
                         minimum: 0
@@ -1243,15 +1259,15 @@ Item {
                         value: inspector.stored.shadow_opacity * 100
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "shadow_blur"
-                    active: inspector.stored.shadow_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.ShadowBlur)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.ShadowBlur)
+                    model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.ShadowBlur)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.ShadowBlur)
                         label: qsTr("Blur")
                         unit: "%"
                         minimum: 0
@@ -1260,15 +1276,15 @@ Item {
                         value: inspector.stored.shadow_blur * 100
                     }
                 }
-                Loader {
+                Repeater {
                     objectName: "shadow_distance"
-                    active: inspector.stored.shadow_enabled
-                    x: inspector.row_x
-                    y: inspector.slot_y(TextInspectorLib.ShadowDistance)
-                    width: inspector.row_width
-                    height: inspector.slot_height(TextInspectorLib.ShadowDistance)
+                    model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    sourceComponent: SliderRow {
+                    SliderRow {
+                        x: inspector.row_x
+                        y: inspector.slot_y(TextInspectorLib.ShadowDistance)
+                        width: inspector.row_width
+                        height: inspector.slot_height(TextInspectorLib.ShadowDistance)
                         label: qsTr("Distance")
                         unit: ""
                         minimum: 0
@@ -1282,7 +1298,7 @@ Item {
                 Item {
                     id: save_row
 
-                    readonly property list<real> cells: inspector.line(TextInspectorLib.SavePresetLine)
+                    readonly property var cells: inspector.line(TextInspectorLib.SavePresetLine)
 
                     x: inspector.row_x
                     y: inspector.slot_y(TextInspectorLib.SavePreset)

@@ -19,12 +19,12 @@ w::TextInspectorMetrics metrics(const Theme& theme) {
     return {theme.space_sm, theme.space_md, theme.space_lg, theme.space_none, theme.scrollbar_width};
 }
 
-QList<double> flat(const std::vector<w::Span>& spans) {
-    QList<double> out;
+QVariantList flat(const std::vector<w::Span>& spans) {
+    QVariantList out;
     out.reserve(static_cast<qsizetype>(spans.size() * 2));
     for (const w::Span& span : spans) {
-        out.push_back(span.offset);
-        out.push_back(span.size);
+        out.push_back(static_cast<double>(span.offset));
+        out.push_back(static_cast<double>(span.size));
     }
     return out;
 }
@@ -37,14 +37,14 @@ TextInspectorFrameValue TextInspectorLib::frame(float width, float height, const
             f.row_x,      f.row_width, f.editor_x,    f.editor_width, f.editor_height};
 }
 
-QList<double> TextInspectorLib::column_slots(bool stroke, bool background, bool shadow, float preset_title_height,
-                                             const Theme& theme) const {
+QVariantList TextInspectorLib::column_slots(bool stroke, bool background, bool shadow, float preset_title_height,
+                                            const Theme& theme) const {
     const auto rows = w::text_inspector_rows({stroke, background, shadow, preset_title_height});
     const float height = w::column_constraint(rows, theme.space_lg, theme.space_lg).preferred;
-    QList<double> out;
+    QVariantList out;
     for (const auto& slot : w::place_column(rows, theme.space_lg, theme.space_lg, height)) {
-        out.push_back(slot ? slot->offset : -1.0);
-        out.push_back(slot ? slot->size : 0.0);
+        out.push_back(slot ? static_cast<double>(slot->offset) : -1.0);
+        out.push_back(slot ? static_cast<double>(slot->size) : 0.0);
     }
     return out;
 }
@@ -55,25 +55,25 @@ double TextInspectorLib::column_height(bool stroke, bool background, bool shadow
     return w::column_constraint(rows, theme.space_lg, theme.space_lg).preferred;
 }
 
-QList<double> TextInspectorLib::line(int line, float row_width, const Theme& theme) const {
+QVariantList TextInspectorLib::line(int line, float row_width, const Theme& theme) const {
     if (line < FontLine || line > SavePresetLine) return {};
     return flat(w::solve_line(static_cast<w::TextInspectorLine>(line), row_width, metrics(theme)));
 }
 
-QList<double> TextInspectorLib::style_tabs(const QList<double>& caption_widths, float row_width) const {
+QVariantList TextInspectorLib::style_tabs(const QVariantList& caption_widths, float row_width) const {
     std::vector<float> widths;
-    for (const double width : caption_widths) widths.push_back(static_cast<float>(width));
+    for (const QVariant& width : caption_widths) widths.push_back(width.toFloat());
     return flat(w::solve_style_tabs(widths, row_width));
 }
 
-QList<double> TextInspectorLib::section_header(float row_width, bool has_box, float title_width, float action_width,
-                                               const Theme& theme) const {
+QVariantList TextInspectorLib::section_header(float row_width, bool has_box, float title_width, float action_width,
+                                              const Theme& theme) const {
     const auto h = w::solve_section_header(row_width, has_box, title_width, action_width, metrics(theme));
     const w::Span box = h.box.value_or(w::Span{});
     return flat({box, h.title, h.action, h.title_text});
 }
 
-QList<double> TextInspectorLib::preset_tiles(const Theme& theme) const {
+QVariantList TextInspectorLib::preset_tiles(const Theme& theme) const {
     return flat(w::solve_preset_strip(metrics(theme)));
 }
 

@@ -12,7 +12,7 @@ Item {
     property bool has_box: true
     property color title_color: AppStore.theme.text_primary
     // Cells: enable box, title area, action area, title text (offset, size).
-    readonly property list<real> cells: TextInspectorLib.section_header(width, has_box, title_text.implicitWidth,
+    readonly property var cells: TextInspectorLib.section_header(width, has_box, title_text.implicitWidth,
                                                                         action_caption.implicitWidth, AppStore.theme)
     readonly property alias title_item: title_text
     readonly property alias action_item: action_caption

@@ -100,7 +100,7 @@ Item {
             for (const name of ["stroke_color", "stroke_width", "background_color", "background_opacity",
                                 "background_radius", "shadow_color", "shadow_opacity", "shadow_blur",
                                 "shadow_distance"])
-                compare(child(name).item, null, name)
+                compare(child(name).count, 0, name)
             compare(child("stroke_header").action_text, "")
             compare(inspector.viewport.contentHeight, inspector.content_height)
         }
@@ -126,14 +126,14 @@ Item {
             compare(inspector.content_height, height + data.added)
             compare(slot(data.below).y, below + data.added)
             for (const name of data.names)
-                verify(child(name).item !== null, name)
+                compare(child(name).count, 1, name)
             const header = child(data.header)
             compare(header.action_text, "reset")
             compare(header.title_color, AppStore.theme.text_primary)
             // Turned off again: the rows go and the header dims.
             inspector.clip_row = call_log.text_clip({})
             compare(present_rows(), 37)
-            compare(child(data.names[0]).item, null)
+            compare(child(data.names[0]).count, 0)
             compare(header.title_color, AppStore.theme.text_secondary)
         }
 

@@ -5,8 +5,8 @@
 // and halo. Lists of places come back flat: offset, size, offset, size ...
 
 #include <QtQmlIntegration/qqmlintegration.h>
-#include <QList>
 #include <QObject>
+#include <QVariantList>
 
 #include "morvane/ui/qt/theme.hpp"
 
@@ -123,19 +123,19 @@ public:
                                                                const morvane::ui::qt::Theme& theme) const;
     // y and height of every row, 46 pairs; a row that does not exist has
     // height 0 and y -1.
-    Q_INVOKABLE QList<double> column_slots(bool stroke, bool background, bool shadow, float preset_title_height,
-                                           const morvane::ui::qt::Theme& theme) const;
+    Q_INVOKABLE QVariantList column_slots(bool stroke, bool background, bool shadow, float preset_title_height,
+                                          const morvane::ui::qt::Theme& theme) const;
     // The column's preferred height: the scroll content's height.
     Q_INVOKABLE double column_height(bool stroke, bool background, bool shadow, float preset_title_height,
                                      const morvane::ui::qt::Theme& theme) const;
     // The cells of one row `row_width` wide.
-    Q_INVOKABLE QList<double> line(int line, float row_width, const morvane::ui::qt::Theme& theme) const;
-    Q_INVOKABLE QList<double> style_tabs(const QList<double>& caption_widths, float row_width) const;
+    Q_INVOKABLE QVariantList line(int line, float row_width, const morvane::ui::qt::Theme& theme) const;
+    Q_INVOKABLE QVariantList style_tabs(const QVariantList& caption_widths, float row_width) const;
     // Enable box (size 0 when the section has none), title area, action area
     // and the title text within its area.
-    Q_INVOKABLE QList<double> section_header(float row_width, bool has_box, float title_width, float action_width,
-                                             const morvane::ui::qt::Theme& theme) const;
-    Q_INVOKABLE QList<double> preset_tiles(const morvane::ui::qt::Theme& theme) const;
+    Q_INVOKABLE QVariantList section_header(float row_width, bool has_box, float title_width, float action_width,
+                                            const morvane::ui::qt::Theme& theme) const;
+    Q_INVOKABLE QVariantList preset_tiles(const morvane::ui::qt::Theme& theme) const;
     Q_INVOKABLE double preset_content_width(const morvane::ui::qt::Theme& theme) const;
 
     Q_INVOKABLE double font_size_shown(double size) const;

@@ -37,9 +37,187 @@ Item {
     readonly property real opacity_value: live ? PreviewStore.held_transform.opacity : sample.opacity
     readonly property bool playhead_inside: InspectorWidgetLib.playhead_in_clip(clip_row, TimelineStore.playhead)
 
-    readonly property real size_value: TextInspectorLib.font_size_shown(stored.size)
+    // The size the slider shows: the clip's, until the slider or its keys
+    // move it ahead of the clip.
+    property real size_value: TextInspectorLib.font_size_shown(stored.size)
+    property real size_press_value: 0
+    property real size_press_x: 0
     readonly property string wrap_label: stored.wrap ? qsTr("On") : qsTr("Off")
     property bool size_dragging: false
+
+    // The working copy that an edit changes before it is sent, and the text
+    // being edited: it follows the clip's text until the box changes it.
+    property text_clip_style style
+    property string text: clip_row.text
+    // The clip that `text` belongs to, that clip as last published, and
+    // whether text typed into the box has not been sent yet.
+    property string text_owner
+    property clip_row owner_row
+    property bool text_pending: false
+
+    // Another clip selected: text still waiting for the clip it was typed
+    // for goes to that clip now, so it reaches the right clip whether the
+    // box loses the focus before or after the selection moves (afterwards
+    // the box only finds the new clip's own text, which sends nothing).
+    onClip_rowChanged: {
+        if (clip_row.id !== text_owner) {
+            if (text_pending)
+                send(owner_row, text, owner_row.text_style)
+            text_owner = clip_row.id
+            text = clip_row.text
+            text_pending = false
+        }
+        owner_row = clip_row
+        // Read from the record itself: `stored` may not have followed yet.
+        size_value = TextInspectorLib.font_size_shown(clip_row.text_style.size)
+        size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
+    }
+
+    function begin_edit() {
+        style = clip_row.text_style
+    }
+    // One undoable edit of `row` with `content` and `next`, sent only when
+    // either differs from what the clip already has.
+    function send(row: clip_row, content: string, next: text_clip_style) {
+        text_pending = false
+        if (content === row.text && next == row.text_style)
+            return
+        InspectorBackend.set_text_generator("", row.id, content, next)
+    }
+    function commit_style() {
+        send(clip_row, text, style)
+    }
+
+    // Toggles take the clip's published value, never the working copy's.
+    function toggle_bold() {
+        begin_edit()
+        style.bold = !clip_row.text_style.bold
+        commit_style()
+    }
+    function toggle_underline() {
+        begin_edit()
+        style.underline = !clip_row.text_style.underline
+        commit_style()
+    }
+    function toggle_italic() {
+        begin_edit()
+        style.italic = !clip_row.text_style.italic
+        commit_style()
+    }
+    function toggle_wrap() {
+        begin_edit()
+        style.wrap = !clip_row.text_style.wrap
+        commit_style()
+    }
+    // The active case chip turns the case back to the text as typed.
+    function choose_case(text_case: int) {
+        begin_edit()
+        style.text_case = same(clip_row.text_style.text_case, text_case) ? 0 : text_case
+        commit_style()
+    }
+    function set_align_h(align: int) {
+        begin_edit()
+        style.align_h = align
+        commit_style()
+    }
+    function set_align_v(align: int) {
+        begin_edit()
+        style.align_v = align
+        commit_style()
+    }
+    function choose_font(family: string) {
+        begin_edit()
+        style.font = family
+        commit_style()
+    }
+    function set_fill(fill: color) {
+        begin_edit()
+        style.fill = fill
+        commit_style()
+    }
+    function set_letter_spacing(value: real) {
+        begin_edit()
+        style.letter_spacing = value
+        commit_style()
+    }
+    // The box works in percent and never goes below 10 %.
+    function set_line_spacing(percent: real) {
+        begin_edit()
+        style.line_spacing = Math.max(percent, 10) / 100
+        commit_style()
+    }
+    function toggle_stroke() {
+        begin_edit()
+        style.stroke_enabled = !clip_row.text_style.stroke_enabled
+        commit_style()
+    }
+    function reset_stroke() {
+        begin_edit()
+        style.stroke_enabled = false
+        commit_style()
+    }
+    function toggle_background() {
+        begin_edit()
+        style.background_enabled = !clip_row.text_style.background_enabled
+        commit_style()
+    }
+    function reset_background() {
+        begin_edit()
+        style.background_enabled = false
+        commit_style()
+    }
+    function toggle_shadow() {
+        begin_edit()
+        style.shadow_enabled = !clip_row.text_style.shadow_enabled
+        commit_style()
+    }
+    function reset_shadow() {
+        begin_edit()
+        style.shadow_enabled = false
+        commit_style()
+    }
+    function text_edited(content: string) {
+        text = content
+        begin_edit()
+        commit_style()
+    }
+
+    // The font size: shown live while it moves, one edit when it ends, and
+    // the live picture dropped when it ends where it started.
+    function size_changed(value: real) {
+        size_input.text = InspectorWidgetLib.format_whole(value)
+        begin_edit()
+        style.size = value
+        InspectorBackend.preview_text_generator(clip_row.id, text, style, TimelineStore.playhead)
+    }
+    function size_committed(value: real) {
+        begin_edit()
+        style.size = value
+        if (text === clip_row.text && style == clip_row.text_style)
+            InspectorBackend.clear_text_generator(TimelineStore.playhead)
+        else
+            commit_style()
+    }
+    // A typed size is not held to the slider's range.
+    function size_text_accepted(typed: string) {
+        const value = InspectorWidgetLib.parse_number(typed)
+        if (value !== undefined) {
+            begin_edit()
+            style.size = value
+            commit_style()
+        }
+        size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
+    }
+    function step_size(delta: real) {
+        size_value = TextInspectorLib.font_size_shown(size_value + delta)
+        size_changed(size_value)
+    }
+    function increment() {
+        step_size(1)
+    }
+    function decrement() {
+        step_size(-1)
+    }
 
     // Where every row of the column stands.
     readonly property real preset_title_height: preset_title.implicitHeight
@@ -281,7 +459,7 @@ Item {
                                 objectName: "text_input"
                                 width: inspector.frame.editor_width
                                 height: text_viewport.contentHeight
-                                text: inspector.clip_row.text
+                                text: inspector.text
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.Wrap
                                 color: inspector.look.text_primary
@@ -290,6 +468,18 @@ Item {
                                 selectedTextColor: inspector.look.text_primary
                                 font.pixelSize: inspector.look.typography.body.size
                                 font.weight: inspector.look.typography.body.weight
+                                // Typing is held in `text` and sent when the box
+                                // loses the focus.
+                                onTextChanged: {
+                                    if (text !== inspector.text) {
+                                        inspector.text = text
+                                        inspector.text_pending = true
+                                    }
+                                }
+                                onActiveFocusChanged: {
+                                    if (!activeFocus)
+                                        inspector.text_edited(text)
+                                }
                                 // Keeps the line with the cursor inside the box.
                                 onCursorRectangleChanged: {
                                     const top = cursorRectangle.y
@@ -342,6 +532,7 @@ Item {
                         placeholder: qsTr("System")
                         searchable: true
                         options: InspectorBackend.filter_fonts(font_dropdown.search_text, InspectorBackend.font_families)
+                        onSelected: option => inspector.choose_font(option)
                     }
                 }
 
@@ -371,6 +562,10 @@ Item {
                                                                             size_focus.activeFocus)
 
                         objectName: "size_slider"
+                        Accessible.role: Accessible.Slider
+                        Accessible.name: qsTr("Font size")
+                        Accessible.onIncreaseAction: inspector.increment()
+                        Accessible.onDecreaseAction: inspector.decrement()
                         x: inspector.cell_x(size_row.cells, 1)
                         width: inspector.cell_width(size_row.cells, 1)
                         height: 28
@@ -426,18 +621,75 @@ Item {
 
                             anchors.fill: parent
                             hoverEnabled: true
-                            onPressed: {
+                            // Off the knob the size jumps to the pointer first.
+                            onPressed: mouse => {
+                                if (!TextInspectorLib.font_size_knob_hovered(mouse.x, mouse.y, size_slider.knob_x)) {
+                                    const target = InspectorWidgetLib.press_value(8, 240, mouse.x, size_slider.width)
+                                    if (!inspector.same(inspector.size_value, target)) {
+                                        inspector.size_value = TextInspectorLib.font_size_shown(target)
+                                        inspector.size_changed(inspector.size_value)
+                                    }
+                                }
+                                inspector.size_press_value = inspector.size_value
+                                inspector.size_press_x = mouse.x
                                 size_focus.forceActiveFocus()
                                 inspector.size_dragging = true
                             }
-                            onReleased: inspector.size_dragging = false
+                            onPositionChanged: mouse => {
+                                if (!pressed)
+                                    return
+                                const target = InspectorWidgetLib.drag_value(inspector.size_press_value, 8, 240,
+                                                                             mouse.x - inspector.size_press_x,
+                                                                             size_slider.width)
+                                if (inspector.same(inspector.size_value, target))
+                                    return
+                                inspector.size_value = TextInspectorLib.font_size_shown(target)
+                                inspector.size_changed(inspector.size_value)
+                            }
+                            onReleased: {
+                                if (inspector.size_dragging)
+                                    inspector.size_committed(inspector.size_value)
+                                inspector.size_dragging = false
+                            }
                             onCanceled: inspector.size_dragging = false
                         }
+                        // The arrows step the size and Home and End take it to
+                        // its bounds, each shown live; letting go of the key
+                        // commits it.
                         FocusScope {
                             id: size_focus
 
+                            objectName: "size_keys"
                             width: 0
                             height: 0
+
+                            Keys.onPressed: event => {
+                                if (event.key === Qt.Key_Right) {
+                                    inspector.increment()
+                                } else if (event.key === Qt.Key_Left) {
+                                    inspector.decrement()
+                                } else if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                                    const bound = event.key === Qt.Key_Home ? 8 : 240
+                                    if (!inspector.same(inspector.size_value, bound))
+                                        inspector.size_value = bound
+                                    inspector.size_changed(inspector.size_value)
+                                } else {
+                                    event.accepted = false
+                                    return
+                                }
+                                event.accepted = true
+                            }
+                            Keys.onReleased: event => {
+                                const keys = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Home, Qt.Key_End]
+                                if (!keys.includes(event.key)) {
+                                    event.accepted = false
+                                    return
+                                }
+                                // A held key repeats its press; it commits once, when let go.
+                                if (!event.isAutoRepeat)
+                                    inspector.size_committed(inspector.size_value)
+                                event.accepted = true
+                            }
                         }
                     }
                     Rectangle {
@@ -490,6 +742,11 @@ Item {
                                                     inspector.look.accent.b, inspector.look.accent.a * 0.33)
                             selectedTextColor: inspector.look.text_primary
                             font.pixelSize: inspector.look.typography.body.size
+                            onAccepted: inspector.size_text_accepted(text)
+                            onActiveFocusChanged: {
+                                if (!activeFocus)
+                                    inspector.size_text_accepted(text)
+                            }
                         }
                         MorvaneText {
                             x: inspector.look.space_sm
@@ -529,6 +786,8 @@ Item {
                             x: inspector.cell_x(pattern_row.cells, index + 1)
                             caption: modelData[0]
                             selected: modelData[1]
+                            onClicked: [inspector.toggle_bold, inspector.toggle_underline,
+                                        inspector.toggle_italic][index]()
                         }
                     }
                 }
@@ -559,6 +818,7 @@ Item {
                             x: inspector.cell_x(case_row.cells, index + 1)
                             caption: modelData
                             selected: inspector.same(inspector.stored.text_case, index + 1)
+                            onClicked: inspector.choose_case(index + 1)
                         }
                     }
                 }
@@ -607,6 +867,7 @@ Item {
                         height: 28
                         label: qsTr("C")
                         value: inspector.stored.letter_spacing
+                        onEdited: value => inspector.set_letter_spacing(value)
                     }
                     NumberBox {
                         objectName: "line_spacing"
@@ -615,6 +876,7 @@ Item {
                         height: 28
                         label: qsTr("L")
                         value: inspector.stored.line_spacing * 100
+                        onEdited: value => inspector.set_line_spacing(value)
                     }
                 }
 
@@ -645,6 +907,12 @@ Item {
                             caption: modelData
                             selected: index < 3 ? inspector.same(inspector.stored.align_h, index)
                                                 : inspector.same(inspector.stored.align_v, index - 3)
+                            onClicked: {
+                                if (index < 3)
+                                    inspector.set_align_h(index)
+                                else
+                                    inspector.set_align_v(index - 3)
+                            }
                         }
                     }
                 }
@@ -668,6 +936,7 @@ Item {
                         x: inspector.cell_x(wrap_row.cells, 1)
                         caption: inspector.wrap_label
                         selected: inspector.stored.wrap
+                        onClicked: inspector.toggle_wrap()
                     }
                 }
 
@@ -945,6 +1214,11 @@ Item {
 
                 TextSectionHeader {
                     objectName: "stroke_header"
+                    title_offered: true
+                    action_offered: inspector.stored.stroke_enabled
+                    box_offered: true
+                    onTitle_clicked: inspector.toggle_stroke()
+                    onAction_clicked: inspector.reset_stroke()
                     title: qsTr("Stroke ^")
                     action_text: inspector.stored.stroke_enabled ? qsTr("reset") : ""
                     title_color: inspector.stored.stroke_enabled ? inspector.look.text_primary : inspector.look.text_secondary
@@ -1005,6 +1279,11 @@ Item {
 
                 TextSectionHeader {
                     objectName: "background_header"
+                    title_offered: true
+                    action_offered: inspector.stored.background_enabled
+                    box_offered: true
+                    onTitle_clicked: inspector.toggle_background()
+                    onAction_clicked: inspector.reset_background()
                     title: qsTr("Background ^")
                     action_text: inspector.stored.background_enabled ? qsTr("reset") : ""
                     title_color: inspector.stored.background_enabled ? inspector.look.text_primary : inspector.look.text_secondary
@@ -1209,6 +1488,11 @@ Item {
 
                 TextSectionHeader {
                     objectName: "shadow_header"
+                    title_offered: true
+                    action_offered: inspector.stored.shadow_enabled
+                    box_offered: true
+                    onTitle_clicked: inspector.toggle_shadow()
+                    onAction_clicked: inspector.reset_shadow()
                     title: qsTr("Shadow ^")
                     action_text: inspector.stored.shadow_enabled ? qsTr("reset") : ""
                     title_color: inspector.stored.shadow_enabled ? inspector.look.text_primary : inspector.look.text_secondary

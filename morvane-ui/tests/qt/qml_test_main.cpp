@@ -607,6 +607,22 @@ public:
             out.on_keyframe = in.on_keyframe;
             return out;
         };
+        // The text edits, each as "name(clip,text,size)" with the style of
+        // the last one kept whole for `last_text_style`.
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
+        g.inspector_backend->on_set_text_generator(
+            [this, record, num](const QString&, const QString& clip, const QString& text, const qt::TextClipStyle& s) {
+                last_text_style_ = s;
+                record(QStringLiteral("set_text(%1,%2,%3)").arg(clip, text, num(s.size)));
+            });
+        g.inspector_backend->on_preview_text_generator(
+            [this, record, num](const QString& clip, const QString& text, const qt::TextClipStyle& s, int tick) {
+                last_text_style_ = s;
+                record(QStringLiteral("preview_text(%1,%2,%3,%4)").arg(clip, text, num(s.size)).arg(tick));
+            });
+        g.inspector_backend->on_clear_text_generator(
+            [record](int tick) { record(QStringLiteral("clear_text(%1)").arg(tick)); });
         g.inspector_backend->on_sample_transform([row](const qt::ClipRow& clip, int playhead) {
             const auto s = geo::sample_transform(clip.row(), playhead);
             qt::TransformSample out;
@@ -625,6 +641,9 @@ public:
             return out;
         });
     }
+
+    // The style of the last text edit or preview.
+    Q_INVOKABLE qt::TextClipStyle last_text_style() const { return last_text_style_; }
 
     // A text clip row from `fields`: id, start, duration (ticks at 30 fps),
     // text, and the style fields of the same names (size, bold, italic,
@@ -876,6 +895,7 @@ public:
 private:
     QPointer<QQmlEngine> engine_;
     QStringList calls_;
+    qt::TextClipStyle last_text_style_;
     QColor tile_colour_;
 
     // The decoration fields of a clip given as an object: media, audio,

@@ -12,6 +12,8 @@ Rectangle {
     property bool offered: true
     readonly property bool hovered: offered && pointer.containsMouse
 
+    signal clicked
+
     width: 32
     height: 28
     radius: AppStore.theme.radius_sm
@@ -31,5 +33,9 @@ Rectangle {
         anchors.fill: parent
         enabled: chip.offered
         hoverEnabled: true
+        onClicked: {
+            chip.clicked()
+            AppState.focus_request += 1
+        }
     }
 }

@@ -15,6 +15,21 @@ Item {
     readonly property var cells: TextInspectorLib.section_header(width, has_box, title_text.implicitWidth,
                                                                         action_caption.implicitWidth, AppStore.theme)
     readonly property alias title_item: title_text
+    // Which parts take clicks; the enable box stands for the title.
+    property bool title_offered: false
+    property bool action_offered: false
+    property bool box_offered: false
+
+    signal title_clicked
+    signal action_clicked
+
+    function click(action: bool) {
+        if (action)
+            action_clicked()
+        else
+            title_clicked()
+        AppState.focus_request += 1
+    }
     readonly property alias action_item: action_caption
 
     height: 24
@@ -30,6 +45,13 @@ Item {
         color: "transparent"
         border.width: 1
         border.color: AppStore.theme.text_dim
+
+        MouseArea {
+            objectName: "box_touch"
+            anchors.fill: parent
+            enabled: header.has_box && header.box_offered
+            onClicked: header.click(false)
+        }
     }
     Item {
         objectName: "title_area"
@@ -48,6 +70,12 @@ Item {
             color: header.title_color
             verticalAlignment: Text.AlignVCenter
         }
+        MouseArea {
+            objectName: "title_touch"
+            anchors.fill: parent
+            enabled: header.title_offered
+            onClicked: header.click(false)
+        }
     }
     Item {
         objectName: "action_area"
@@ -65,6 +93,12 @@ Item {
             text_style: AppStore.theme.typography.caption
             color: AppStore.theme.text_dim
             horizontalAlignment: Text.AlignRight
+        }
+        MouseArea {
+            objectName: "action_touch"
+            anchors.fill: parent
+            enabled: header.action_offered
+            onClicked: header.click(true)
         }
     }
 }

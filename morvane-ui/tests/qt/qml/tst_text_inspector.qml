@@ -34,6 +34,7 @@ Item {
 
         function init() {
             TimelineStore.playhead = 0
+            call_log.take()
             inspector = createTemporaryObject(inspector_component, scene)
             inspector.clip_row = call_log.text_clip({})
         }
@@ -214,6 +215,272 @@ Item {
             compare(inspector.body.bar_opacity, 0)
             compare(child("preset_strip").bar_opacity, 0)
             compare(inspector.preset_viewport.contentWidth, 470)
+        }
+
+        // Edits. Each leaves as one call on InspectorBackend, recorded by the
+        // call log as "set_text(clip,text,size)", "preview_text(clip,text,
+        // size,tick)" or "clear_text(tick)".
+        function edits() {
+            return call_log.take().filter(c => /^(set_text|preview_text|clear_text)\(/.test(c))
+        }
+
+        function test_nothing_is_sent_at_creation() {
+            compare(edits(), [])
+            inspector.clip_row = call_log.text_clip({ bold: true })
+            compare(edits(), [])
+        }
+
+        function test_commit_style_sends_only_a_difference() {
+            inspector.begin_edit()
+            inspector.commit_style()
+            compare(edits(), [])
+            // A change and back before the commit sends nothing either.
+            inspector.begin_edit()
+            inspector.style.size = 50
+            inspector.style.size = 90
+            inspector.commit_style()
+            compare(edits(), [])
+            inspector.text = "Other"
+            inspector.commit_style()
+            compare(edits(), ["set_text(t1,Other,90)"])
+            verify(call_log.last_text_style() == inspector.clip_row.text_style)
+            inspector.begin_edit()
+            inspector.style.shadow_color = Qt.rgba(0, 0, 1 / 255, 1)
+            inspector.text = "Hello"
+            inspector.commit_style()
+            compare(edits(), ["set_text(t1,Hello,90)"])
+        }
+
+        function test_chips_toggle_the_published_value_data() {
+            return [
+                { tag: "B on", fields: {}, chip: "pattern_0", field: "bold", value: true },
+                { tag: "B off", fields: { bold: true }, chip: "pattern_0", field: "bold", value: false },
+                { tag: "U", fields: {}, chip: "pattern_1", field: "underline", value: true },
+                { tag: "I off", fields: { italic: true }, chip: "pattern_2", field: "italic", value: false },
+                { tag: "TT on title case", fields: { text_case: 3 }, chip: "case_0", field: "text_case", value: 1 },
+                { tag: "TT on upper", fields: { text_case: 1 }, chip: "case_0", field: "text_case", value: 0 },
+                { tag: "tt on upper", fields: { text_case: 1 }, chip: "case_1", field: "text_case", value: 2 },
+                { tag: "Tt on 7", fields: { text_case: 7 }, chip: "case_2", field: "text_case", value: 3 },
+                { tag: "|<", fields: {}, chip: "align_0", field: "align_h", value: 0 },
+                { tag: ">|", fields: {}, chip: "align_2", field: "align_h", value: 2 },
+                { tag: "T", fields: {}, chip: "align_3", field: "align_v", value: 0 },
+                { tag: "B", fields: {}, chip: "align_5", field: "align_v", value: 2 },
+                { tag: "wrap", fields: {}, chip: "wrap_chip", field: "wrap", value: false },
+            ]
+        }
+        function test_chips_toggle_the_published_value(data) {
+            // Wide enough for the last alignment chip to stand inside.
+            inspector.width = 400
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip(data.fields)
+            const before = AppState.focus_request
+            mouseClick(child(data.chip))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            const sent = call_log.last_text_style()
+            compare(sent[data.field], data.value)
+            // Every other field is the clip's.
+            const fields = Object.assign({}, data.fields)
+            fields[data.field] = data.value
+            verify(sent == call_log.text_clip(fields).text_style)
+            verify(sent != inspector.clip_row.text_style)
+            compare(AppState.focus_request, before + 1)
+            // Until the clip comes back, a second click reads the same
+            // published value and sends the same style again.
+            mouseClick(child(data.chip))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style()[data.field], data.value)
+        }
+
+        function test_a_chip_matching_the_clip_sends_nothing_but_refocuses() {
+            inspector.clip_row = call_log.text_clip({ align_h: 0 })
+            const before = AppState.focus_request
+            mouseClick(child("align_0"))
+            compare(edits(), [])
+            compare(AppState.focus_request, before + 1)
+        }
+
+        function test_effect_headers_data() {
+            return [
+                { tag: "stroke title", header: "stroke_header", part: "title_touch", fields: {},
+                  field: "stroke_enabled", value: true },
+                { tag: "stroke box", header: "stroke_header", part: "box_touch", fields: { stroke_enabled: true },
+                  field: "stroke_enabled", value: false },
+                { tag: "stroke reset", header: "stroke_header", part: "action_touch", fields: { stroke_enabled: true },
+                  field: "stroke_enabled", value: false },
+                { tag: "background title", header: "background_header", part: "title_touch", fields: {},
+                  field: "background_enabled", value: true },
+                { tag: "background reset", header: "background_header", part: "action_touch",
+                  fields: { background_enabled: true }, field: "background_enabled", value: false },
+                { tag: "shadow box", header: "shadow_header", part: "box_touch", fields: {},
+                  field: "shadow_enabled", value: true },
+                { tag: "shadow reset", header: "shadow_header", part: "action_touch", fields: { shadow_enabled: true },
+                  field: "shadow_enabled", value: false },
+            ]
+        }
+        function test_effect_headers(data) {
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip(data.fields)
+            const before = AppState.focus_request
+            mouseClick(findChild(child(data.header), data.part))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style()[data.field], data.value)
+            compare(AppState.focus_request, before + 1)
+        }
+
+        function test_headers_without_an_action_take_no_clicks() {
+            inspector.height = 2400
+            const before = AppState.focus_request
+            // "reset" of an effect that is off, and the transform section's header.
+            verify(!findChild(child("stroke_header"), "action_touch").enabled)
+            verify(!findChild(child("transform_header"), "title_touch").enabled)
+            verify(!findChild(child("blend_header"), "action_touch").enabled)
+            verify(!findChild(child("glow_header"), "box_touch").enabled)
+            compare(edits(), [])
+            compare(AppState.focus_request, before)
+        }
+
+        function test_spacing_and_font_edits() {
+            child("letter_spacing").edited(-2)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style().letter_spacing, -2, 1e-6)
+            child("line_spacing").edited(5)
+            edits()
+            fuzzyCompare(call_log.last_text_style().line_spacing, 0.1, 1e-6)
+            child("line_spacing").edited(150)
+            edits()
+            fuzzyCompare(call_log.last_text_style().line_spacing, 1.5, 1e-6)
+            child("font_dropdown").selected("Serif")
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style().font, "Serif")
+        }
+
+        // The slider is 86 wide: 72 of travel for 232 sizes.
+        function test_font_size_slider_data() {
+            return [
+                { tag: "drag from the knob", press: "knob", dx: 18,
+                  calls: ["preview_text(t1,Hello,148,0)", "set_text(t1,Hello,148)"] },
+                { tag: "drag past the end", press: "knob", dx: 200,
+                  calls: ["preview_text(t1,Hello,240,0)", "set_text(t1,Hello,240)"] },
+                { tag: "jump to the track", press: 43, dx: 0,
+                  calls: ["preview_text(t1,Hello,124,0)", "set_text(t1,Hello,124)"] },
+                { tag: "knob let go where it was", press: "knob", dx: 0, calls: ["clear_text(0)"] },
+            ]
+        }
+        function test_font_size_slider(data) {
+            const slider = child("size_slider")
+            const x = data.press === "knob" ? child("size_knob").x + 7 : data.press
+            mousePress(slider, x, 14)
+            if (data.dx !== 0)
+                mouseMove(slider, x + data.dx, 14, -1, Qt.LeftButton)
+            mouseRelease(slider, x + data.dx, 14)
+            compare(edits(), data.calls)
+        }
+
+        function test_font_size_slider_ignores_other_buttons_and_cancels() {
+            const slider = child("size_slider")
+            mousePress(slider, 43, 14, Qt.RightButton)
+            mouseRelease(slider, 43, 14, Qt.RightButton)
+            compare(edits(), [])
+            compare(inspector.size_dragging, false)
+        }
+
+        function test_font_size_keys_preview_then_commit_on_release() {
+            const slider = child("size_slider")
+            mouseClick(slider, child("size_knob").x + 7, 14)
+            compare(edits(), ["clear_text(0)"])
+            keyPress(Qt.Key_Right)
+            compare(edits(), ["preview_text(t1,Hello,91,0)"])
+            compare(child("size_input").text, "91")
+            keyRelease(Qt.Key_Right)
+            compare(edits(), ["set_text(t1,Hello,91)"])
+            keyPress(Qt.Key_End)
+            keyRelease(Qt.Key_End)
+            compare(edits(), ["preview_text(t1,Hello,240,0)", "set_text(t1,Hello,240)"])
+            keyPress(Qt.Key_Home)
+            compare(edits(), ["preview_text(t1,Hello,8,0)"])
+            keyClick(Qt.Key_A)
+            compare(edits(), [])
+        }
+
+        function test_increment_and_decrement_hold_the_range() {
+            inspector.clip_row = call_log.text_clip({ size: 300 })
+            inspector.increment()
+            compare(edits(), ["preview_text(t1,Hello,240,0)"])
+            inspector.clip_row = call_log.text_clip({ size: 8 })
+            inspector.decrement()
+            compare(edits(), ["preview_text(t1,Hello,8,0)"])
+        }
+
+        function test_size_box_commits_typed_numbers_unclamped() {
+            const box = child("size_input")
+            mouseClick(child("size_entry"))
+            verify(box.activeFocus)
+            box.selectAll()
+            type_keys("300")
+            keyClick(Qt.Key_Return)
+            compare(edits(), ["set_text(t1,Hello,300)"])
+            compare(box.text, "90", "the clip's size until it comes back")
+            box.selectAll()
+            type_keys("abc")
+            keyClick(Qt.Key_Return)
+            compare(edits(), [])
+            compare(box.text, "90")
+            // Leaving the box commits what it holds.
+            box.selectAll()
+            type_keys("120")
+            child("size_keys").forceActiveFocus()
+            compare(edits(), ["set_text(t1,Hello,120)"])
+        }
+
+        function type_keys(typed) {
+            for (const c of typed)
+                keyClick(c)
+        }
+
+        function type_into_text_box(typed) {
+            const input = inspector.text_input
+            mouseClick(child("text_box"))
+            verify(input.activeFocus)
+            input.selectAll()
+            type_keys(typed)
+        }
+
+        function test_typed_text_is_sent_once_when_the_box_loses_the_focus() {
+            const input = inspector.text_input
+            mouseClick(child("text_box"))
+            child("size_keys").forceActiveFocus()
+            compare(edits(), [], "in and out without typing")
+            type_into_text_box("abc")
+            compare(inspector.text, "abc")
+            compare(edits(), [], "typing alone sends nothing")
+            child("size_keys").forceActiveFocus()
+            compare(edits(), ["set_text(t1,abc,90)"])
+            // The clip published again with the same id keeps the typed text.
+            inspector.clip_row = call_log.text_clip({ text: "abc", bold: true })
+            compare(inspector.text, "abc")
+            compare(edits(), [])
+        }
+
+        function test_typed_text_goes_to_its_clip_when_another_is_selected_data() {
+            return [{ tag: "focus lost first", focus_first: true }, { tag: "selection first", focus_first: false }]
+        }
+        function test_typed_text_goes_to_its_clip_when_another_is_selected(data) {
+            type_into_text_box("abc")
+            const other = call_log.text_clip({ id: "t2", text: "World", size: 40 })
+            if (data.focus_first) {
+                child("size_keys").forceActiveFocus()
+                inspector.clip_row = other
+            } else {
+                inspector.clip_row = other
+                child("size_keys").forceActiveFocus()
+            }
+            compare(edits(), ["set_text(t1,abc,90)"])
+            compare(inspector.text, "World")
+            compare(inspector.text_input.text, "World")
+            // Back to the first clip: its published text.
+            inspector.clip_row = call_log.text_clip({})
+            compare(inspector.text, "Hello")
+            compare(edits(), [])
         }
     }
 }

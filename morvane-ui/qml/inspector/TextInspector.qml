@@ -208,6 +208,82 @@ Item {
         }
         size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
     }
+    // The transform: shown live while a control moves, one edit when it
+    // ends; ending where the clip already is sends nothing and drops the
+    // live picture if it was this clip's.
+    property preview_drag_resolution live_draft
+
+    function apply(commit: bool, px: real, py: real, ax: real, ay: real, s: real, r: real, o: real) {
+        const tick = TimelineStore.playhead
+        if (!commit) {
+            live_draft.anchor_x = ax
+            live_draft.anchor_y = ay
+            live_draft.opacity = o
+            live_draft.position_x = px
+            live_draft.position_y = py
+            live_draft.rotation = r
+            live_draft.scale = s
+            live_draft.center_x = 0
+            live_draft.center_y = 0
+            live_draft.changed = true
+            live_draft.snap_h = false
+            live_draft.snap_v = false
+            live_draft.valid = true
+            PreviewStore.held_clip_id = clip_id
+            PreviewStore.held_transform = live_draft
+            PreviewStore.held_transform_committed = false
+            PreviewStore.held_transform_active = true
+            EditorStore.on_preview_transform_overridden(clip_id, px, py, ax, ay, s, r, o, tick)
+            return
+        }
+        const unchanged = same(px, sample.position_x) && same(py, sample.position_y) && same(ax, sample.anchor_x)
+                        && same(ay, sample.anchor_y) && same(s, sample.scale) && same(r, sample.rotation)
+                        && same(o, sample.opacity)
+        if (unchanged) {
+            if (PreviewStore.held_transform_active && PreviewStore.held_clip_id === clip_id)
+                EditorStore.on_preview_override_cleared(tick)
+            PreviewStore.held_transform_active = false
+            PreviewStore.held_transform_committed = false
+            return
+        }
+        EditorStore.on_clip_transform_committed(clip_id, px, py, ax, ay, s, r, o, tick)
+        // Kept on screen until the window root sees the committed clip.
+        PreviewStore.held_transform_committed = true
+    }
+    // A new anchor moves the position with it, so the clip stays in place.
+    function apply_anchor(ax: real, ay: real) {
+        const p = InspectorBackend.compensate_anchor_position(clip_row, EditorStore.project.sequence,
+                                                              TimelineStore.playhead, ax, ay, scale_value,
+                                                              rotation_value)
+        apply(true, p.x, p.y, ax, ay, scale_value, rotation_value, opacity_value)
+    }
+    function toggle_kf(param: string, keyed: bool, first: real, second: real) {
+        if (keyed)
+            InspectorBackend.remove_param_keyframe(clip_id, param, TimelineStore.playhead)
+        else
+            InspectorBackend.set_param_keyframe(clip_id, param, TimelineStore.playhead, first, second, 0)
+    }
+    function ease_kf(param: string, easing: int, first: real, second: real) {
+        InspectorBackend.set_param_keyframe(clip_id, param, TimelineStore.playhead, first, second, easing)
+    }
+    // The rows' percent to the clip's factors; a value that is not a number
+    // counts as the bound it fails to compare with.
+    function scale_factor(percent: real): real {
+        return (isNaN(percent) ? 1 : Math.max(percent, 1)) / 100
+    }
+    function opacity_factor(percent: real): real {
+        return (isNaN(percent) ? 100 : Math.min(Math.max(percent, 0), 100)) / 100
+    }
+    function apply_scale(commit: bool, percent: real) {
+        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_factor(percent), rotation_value, opacity_value)
+    }
+    function apply_rotation(commit: bool, degrees: real) {
+        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_value, degrees, opacity_value)
+    }
+    function apply_opacity(commit: bool, percent: real) {
+        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_value, rotation_value, opacity_factor(percent))
+    }
+
     function step_size(delta: real) {
         size_value = TextInspectorLib.font_size_shown(size_value + delta)
         size_changed(size_value)
@@ -1062,6 +1138,11 @@ Item {
                     value: inspector.scale_value * 100
                     keyframe_state: inspector.sample.scale_row
                     keyframe_enabled: inspector.playhead_inside
+                    onChanged: value => inspector.apply_scale(false, value)
+                    onCommitted: value => inspector.apply_scale(true, value)
+                    onSet_easing: easing => inspector.ease_kf("scale", easing, inspector.scale_value, 0)
+                    onToggle_keyframe: inspector.toggle_kf("scale", inspector.sample.scale_row.on_keyframe,
+                                                           inspector.scale_value, 0)
                 }
 
                 // Always uniform for now: drawn dimmed and not operable.
@@ -1109,6 +1190,18 @@ Item {
                     y_value: inspector.position_y * EditorStore.project.sequence.canvas_height
                     keyframe_state: inspector.sample.position_row
                     keyframe_enabled: inspector.playhead_inside
+                    onX_edited: value => inspector.apply(true, value / EditorStore.project.sequence.canvas_width,
+                                                         inspector.position_y, inspector.anchor_x, inspector.anchor_y,
+                                                         inspector.scale_value, inspector.rotation_value,
+                                                         inspector.opacity_value)
+                    onY_edited: value => inspector.apply(true, inspector.position_x,
+                                                         value / EditorStore.project.sequence.canvas_height,
+                                                         inspector.anchor_x, inspector.anchor_y, inspector.scale_value,
+                                                         inspector.rotation_value, inspector.opacity_value)
+                    onSet_easing: easing => inspector.ease_kf("position", easing, inspector.position_x,
+                                                              inspector.position_y)
+                    onToggle_keyframe: inspector.toggle_kf("position", inspector.sample.position_row.on_keyframe,
+                                                           inspector.position_x, inspector.position_y)
                 }
 
                 PositionRow {
@@ -1122,6 +1215,11 @@ Item {
                     y_value: inspector.anchor_y * 100
                     keyframe_state: inspector.sample.anchor_row
                     keyframe_enabled: inspector.playhead_inside
+                    onX_edited: value => inspector.apply_anchor(value / 100, inspector.anchor_y)
+                    onY_edited: value => inspector.apply_anchor(inspector.anchor_x, value / 100)
+                    onSet_easing: easing => inspector.ease_kf("anchor", easing, inspector.anchor_x, inspector.anchor_y)
+                    onToggle_keyframe: inspector.toggle_kf("anchor", inspector.sample.anchor_row.on_keyframe,
+                                                           inspector.anchor_x, inspector.anchor_y)
                 }
 
                 SliderRow {
@@ -1139,6 +1237,11 @@ Item {
                     value: inspector.rotation_value
                     keyframe_state: inspector.sample.rotation_row
                     keyframe_enabled: inspector.playhead_inside
+                    onChanged: value => inspector.apply_rotation(false, value)
+                    onCommitted: value => inspector.apply_rotation(true, value)
+                    onSet_easing: easing => inspector.ease_kf("rotation", easing, inspector.rotation_value, 0)
+                    onToggle_keyframe: inspector.toggle_kf("rotation", inspector.sample.rotation_row.on_keyframe,
+                                                           inspector.rotation_value, 0)
                 }
 
                 // Canvas alignment, shown but not offered.
@@ -1203,6 +1306,11 @@ Item {
                     value: inspector.opacity_value * 100
                     keyframe_state: inspector.sample.opacity_row
                     keyframe_enabled: inspector.playhead_inside
+                    onChanged: value => inspector.apply_opacity(false, value)
+                    onCommitted: value => inspector.apply_opacity(true, value)
+                    onSet_easing: easing => inspector.ease_kf("opacity", easing, inspector.opacity_value, 0)
+                    onToggle_keyframe: inspector.toggle_kf("opacity", inspector.sample.opacity_row.on_keyframe,
+                                                           inspector.opacity_value, 0)
                 }
 
                 InspectorDivider {

@@ -623,6 +623,37 @@ public:
             });
         g.inspector_backend->on_clear_text_generator(
             [record](int tick) { record(QStringLiteral("clear_text(%1)").arg(tick)); });
+        // Transform edits and keyframes, and an anchor compensation that
+        // answers a fixed position.
+        const auto transform = [record, num](const char* name, const QString& clip, float px, float py, float ax,
+                                             float ay, float s, float r, float o, int tick) {
+            record(QStringLiteral("%1(%2,%3,%4,%5,%6,%7,%8,%9)")
+                       .arg(QLatin1String(name), clip, num(px), num(py), num(ax), num(ay), num(s), num(r), num(o))
+                       .append(QStringLiteral("@%1").arg(tick)));
+        };
+        g.editor_store->on_on_clip_transform_committed(
+            [transform](const QString& clip, float px, float py, float ax, float ay, float s, float r, float o,
+                        int tick) { transform("transform", clip, px, py, ax, ay, s, r, o, tick); });
+        g.editor_store->on_on_preview_transform_overridden(
+            [transform](const QString& clip, float px, float py, float ax, float ay, float s, float r, float o,
+                        int tick) { transform("live", clip, px, py, ax, ay, s, r, o, tick); });
+        g.editor_store->on_on_preview_override_cleared(
+            [record](int tick) { record(QStringLiteral("cleared(%1)").arg(tick)); });
+        g.inspector_backend->on_set_param_keyframe(
+            [record, num](const QString& clip, const QString& key, int tick, float value, float value_y, int easing) {
+                record(QStringLiteral("keyframe(%1,%2,%3,%4,%5,%6)")
+                           .arg(clip, key, QString::number(tick), num(value), num(value_y), QString::number(easing)));
+            });
+        g.inspector_backend->on_remove_param_keyframe([record](const QString& clip, const QString& key, int tick) {
+            record(QStringLiteral("remove_keyframe(%1,%2,%3)").arg(clip, key).arg(tick));
+        });
+        g.inspector_backend->on_compensate_anchor_position([record, num](const qt::ClipRow& clip,
+                                                                         const qt::SequenceRow&, int tick, float ax,
+                                                                         float ay, float s, float r) {
+            record(QStringLiteral("compensate(%1,%2,%3,%4,%5,%6)")
+                       .arg(clip.id(), QString::number(tick), num(ax), num(ay), num(s), num(r)));
+            return qt::CompensatedPosition{0.25f, 0.75f};
+        });
         g.inspector_backend->on_sample_transform([row](const qt::ClipRow& clip, int playhead) {
             const auto s = geo::sample_transform(clip.row(), playhead);
             qt::TransformSample out;

@@ -41,6 +41,9 @@ Item {
 
         function cleanup() {
             AppState.focus_request = 0
+            PreviewStore.held_transform_active = false
+            PreviewStore.held_transform_committed = false
+            PreviewStore.held_clip_id = ""
             TimelineStore.playhead = 0
         }
 
@@ -481,6 +484,94 @@ Item {
             inspector.clip_row = call_log.text_clip({})
             compare(inspector.text, "Hello")
             compare(edits(), [])
+        }
+
+        // Transform edits, recorded as "live(...)", "transform(...)" with
+        // clip, position, anchor, scale, rotation, opacity and "@tick".
+        function g6(value) {
+            return String(parseFloat(Number(value).toPrecision(6)))
+        }
+        function moved(name, fields) {
+            const v = Object.assign({ px: inspector.position_x, py: inspector.position_y, ax: inspector.anchor_x,
+                                      ay: inspector.anchor_y, s: inspector.scale_value, r: inspector.rotation_value,
+                                      o: inspector.opacity_value }, fields)
+            return name + "(t1," + [v.px, v.py, v.ax, v.ay, v.s, v.r, v.o].map(g6).join(",") + ")@0"
+        }
+        function transform_calls() {
+            return call_log.take().filter(c => !/^(set_text|preview_text|clear_text)\(/.test(c))
+        }
+
+        function test_a_slider_shows_live_then_commits_once() {
+            const row = child("scale_row")
+            row.changed(120)
+            row.changed(150)
+            compare(transform_calls(), [moved("live", { s: 1.2 }), moved("live", { s: 1.5 })])
+            verify(inspector.live)
+            fuzzyCompare(inspector.scale_value, 1.5, 1e-6)
+            compare(PreviewStore.held_transform_committed, false)
+            row.committed(150)
+            compare(transform_calls(), [moved("transform", { s: 1.5 })])
+            compare(PreviewStore.held_transform_committed, true)
+            compare(PreviewStore.held_transform_active, true, "held until the clip comes back")
+        }
+
+        function test_a_commit_at_the_clips_value_sends_no_transform_data() {
+            return [{ tag: "this clip live", owner: "t1", cleared: ["cleared(0)"] },
+                    { tag: "another clip live", owner: "other", cleared: [] }]
+        }
+        function test_a_commit_at_the_clips_value_sends_no_transform(data) {
+            PreviewStore.held_clip_id = data.owner
+            PreviewStore.held_transform_active = true
+            PreviewStore.held_transform_committed = true
+            child("opacity_row").committed(100)
+            compare(transform_calls(), data.cleared)
+            compare(PreviewStore.held_transform_active, false)
+            compare(PreviewStore.held_transform_committed, false)
+        }
+
+        function test_row_values_reach_the_transform_data() {
+            return [
+                { tag: "scale below 1", row: "scale_row", call: "changed", value: 0.5, kind: "live", fields: { s: 0.01 } },
+                { tag: "scale not a number", row: "scale_row", call: "committed", value: NaN, kind: "transform",
+                  fields: { s: 0.01 } },
+                { tag: "opacity above 100", row: "opacity_row", call: "committed", value: 150, kind: "transform",
+                  fields: { o: 1 }, from: { opacity: 0.3 } },
+                { tag: "opacity below 0", row: "opacity_row", call: "changed", value: -20, kind: "live",
+                  fields: { o: 0 } },
+                { tag: "rotation unlimited", row: "rotation_row", call: "committed", value: 400, kind: "transform",
+                  fields: { r: 400 } },
+                { tag: "position y in pixels", row: "position_row", call: "y_edited", value: 540, kind: "transform",
+                  fields: { py: 0.5 } },
+                { tag: "position x in pixels", row: "position_row", call: "x_edited", value: 480, kind: "transform",
+                  fields: { px: 0.25 } },
+            ]
+        }
+        function test_row_values_reach_the_transform(data) {
+            call_log.publish_canvas(0, "black", 1920, 1080)
+            if (data.from)
+                inspector.clip_row = call_log.text_clip(data.from)
+            const expected = moved(data.kind, data.fields)
+            child(data.row)[data.call](data.value)
+            compare(transform_calls(), [expected])
+        }
+
+        function test_a_new_anchor_keeps_the_clip_in_place() {
+            const ay = inspector.anchor_y
+            const s = inspector.scale_value
+            const r = inspector.rotation_value
+            child("anchor_row").x_edited(30)
+            compare(transform_calls(), ["compensate(t1,0,0.3," + g6(ay) + "," + g6(s) + "," + g6(r) + ")",
+                                        moved("transform", { px: 0.25, py: 0.75, ax: 0.3 })])
+        }
+
+        function test_keyframe_controls() {
+            child("scale_row").toggle_keyframe()
+            compare(transform_calls(), ["keyframe(t1,scale,0," + g6(inspector.scale_value) + ",0,0)"])
+            child("anchor_row").set_easing(2)
+            compare(transform_calls(), ["keyframe(t1,anchor,0," + g6(inspector.anchor_x) + "," + g6(inspector.anchor_y)
+                                        + ",2)"])
+            child("opacity_row").set_easing(1)
+            compare(transform_calls(), ["keyframe(t1,opacity,0," + g6(inspector.opacity_value) + ",0,1)"])
         }
     }
 }

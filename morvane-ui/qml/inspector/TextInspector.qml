@@ -288,6 +288,15 @@ Item {
         size_value = TextInspectorLib.font_size_shown(size_value + delta)
         size_changed(size_value)
     }
+    // A value typed through an assistive technology; one that changes
+    // nothing reports nothing.
+    function size_accessible_set_value(typed: string) {
+        const value = TextInspectorLib.font_size_typed(size_value, typed)
+        if (value === undefined)
+            return
+        size_value = value
+        size_changed(size_value)
+    }
     function increment() {
         step_size(1)
     }

@@ -95,4 +95,9 @@ double TextInspectorLib::font_size_halo(bool dragging, bool hovered, bool focuse
     return w::font_size_halo(dragging, hovered, focused);
 }
 
+QVariant TextInspectorLib::font_size_typed(double current, const QString& text) const {
+    const auto size = w::font_size_typed(current, text.toStdString());
+    return size ? QVariant(*size) : QVariant();
+}
+
 }  // namespace morvane::ui::qt

@@ -1,7 +1,10 @@
 #include "morvane/ui/widgets/text_inspector_layout.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace morvane::ui::widgets {
 namespace {
@@ -373,6 +376,26 @@ double font_size_halo(bool dragging, bool hovered, bool focused) {
     if (dragging) return 26.0;
     if (hovered || focused) return 22.0;
     return 0.0;
+}
+
+std::optional<double> font_size_typed(double current, std::string_view text) {
+    // from_chars takes no plus sign and reads "nan(...)", which is not offered.
+    const bool plus = !text.empty() && text.front() == '+';
+    const std::string_view digits = plus ? text.substr(1) : text;
+    if (digits.empty() || (plus && (digits.front() == '+' || digits.front() == '-')) ||
+        digits.find('(') != std::string_view::npos)
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (end != digits.data() + digits.size()) return std::nullopt;
+    // Beyond a double: read it as the C library does, as infinity or zero.
+    if (error == std::errc::result_out_of_range)
+        value = std::strtod(std::string(digits).c_str(), nullptr);
+    else if (error != std::errc{})
+        return std::nullopt;
+    const auto typed = static_cast<double>(static_cast<float>(value));
+    if (std::fabs(current - typed) < 1e-6) return std::nullopt;
+    return font_size_shown(typed);
 }
 
 }  // namespace morvane::ui::widgets

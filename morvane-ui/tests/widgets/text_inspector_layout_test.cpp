@@ -282,5 +282,26 @@ TEST(FontSizeSlider, HoverIncludesTheKnobsEdgesAndTheHaloFollowsTheState) {
     EXPECT_EQ(font_size_halo(false, false, false), 0);
 }
 
+TEST(FontSizeSlider, ATypedValueSetsTheSizeWithinItsRange) {
+    struct Case {
+        double current;
+        const char* text;
+        std::optional<double> size;
+    };
+    const Case cases[] = {
+        {12, "12", std::nullopt},   {12, "12.0000001", std::nullopt},
+        {12, "300", 240.0},         {12, "-5", 8.0},
+        {12, "7.5", 8.0},           {12, "1e2", 100.0},
+        {12, "+20", 20.0},          {12, "nan", 240.0},
+        {12, "NaN", 240.0},         {12, "inf", 240.0},
+        {12, "Infinity", 240.0},    {12, "-inf", 8.0},
+        {12, "1e400", 240.0},       {12, " 20", std::nullopt},
+        {12, "20px", std::nullopt}, {12, "", std::nullopt},
+        {12, "+-3", std::nullopt},  {12, "nan(1)", std::nullopt},
+        {12, "0x10", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(font_size_typed(c.current, c.text), c.size) << '"' << c.text << '"';
+}
+
 }  // namespace
 }  // namespace morvane::ui::widgets

@@ -573,5 +573,16 @@ Item {
             child("opacity_row").set_easing(1)
             compare(transform_calls(), ["keyframe(t1,opacity,0," + g6(inspector.opacity_value) + ",0,1)"])
         }
+
+        function test_accessible_set_value_data() {
+            return [{ tag: "same", typed: "90", calls: [] }, { tag: "within 1e-6", typed: "90.0000001", calls: [] },
+                    { tag: "above", typed: "300", calls: ["preview_text(t1,Hello,240,0)"] },
+                    { tag: "unit", typed: "20px", calls: [] },
+                    { tag: "exponent", typed: "1e2", calls: ["preview_text(t1,Hello,100,0)"] }]
+        }
+        function test_accessible_set_value(data) {
+            inspector.size_accessible_set_value(data.typed)
+            compare(edits(), data.calls)
+        }
     }
 }

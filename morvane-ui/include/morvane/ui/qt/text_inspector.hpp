@@ -6,6 +6,7 @@
 
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
+#include <QVariant>
 #include <QVariantList>
 
 #include "morvane/ui/qt/theme.hpp"
@@ -142,6 +143,8 @@ public:
     Q_INVOKABLE double font_size_knob_x(double slider_width, double size) const;
     Q_INVOKABLE bool font_size_knob_hovered(double x, double y, double knob_x) const;
     Q_INVOKABLE double font_size_halo(bool dragging, bool hovered, bool focused) const;
+    // The size a typed value sets, or undefined when it sets none.
+    Q_INVOKABLE QVariant font_size_typed(double current, const QString& text) const;
 };
 
 }  // namespace morvane::ui::qt

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace morvane::ui::widgets {
@@ -214,5 +215,11 @@ bool font_size_knob_hovered(double x, double y, double knob_x);
 // The ring's target side: 26 while dragging, else 22 while hovered or
 // focused, else 0.
 double font_size_halo(bool dragging, bool hovered, bool focused);
+// The size that an assistive technology's typed value sets, or none when the
+// text is not a number (digits with an optional sign, fraction and exponent,
+// or inf, infinity or nan in any case; nothing around them) or when it is
+// within 1e-6 of `current`. The value is read in single precision and held
+// to 8..240.
+std::optional<double> font_size_typed(double current, std::string_view text);
 
 }  // namespace morvane::ui::widgets

@@ -64,7 +64,8 @@ Item {
             if (text_pending)
                 send(owner_row, text, owner_row.text_style)
             text_owner = clip_row.id
-            text = clip_row.text
+            // Follows the newly selected clip again until the box changes it.
+            text = Qt.binding(() => clip_row.text)
             text_pending = false
         }
         owner_row = clip_row
@@ -567,12 +568,9 @@ Item {
                                 }
                                 // Keeps the line with the cursor inside the box.
                                 onCursorRectangleChanged: {
-                                    const top = cursorRectangle.y
-                                    const bottom = top + cursorRectangle.height
-                                    if (top < text_viewport.contentY)
-                                        text_viewport.contentY = top
-                                    else if (bottom > text_viewport.contentY + text_viewport.height)
-                                        text_viewport.contentY = bottom - text_viewport.height
+                                    text_viewport.contentY = -TextInspectorLib.text_box_offset(
+                                        -text_viewport.contentY, cursorRectangle.y, inspector.frame.editor_height,
+                                        implicitHeight)
                                 }
                             }
                         }

@@ -398,4 +398,11 @@ std::optional<double> font_size_typed(double current, std::string_view text) {
     return font_size_shown(typed);
 }
 
+double text_box_offset(double offset, double cursor_y, double visible, double text_height) {
+    const double lowest = visible - std::max(visible, text_height);
+    if (cursor_y + offset < 8.0) return std::min(std::max(lowest, 8.0 - cursor_y), 0.0);
+    if (cursor_y + offset > visible - 24.0) return std::min(std::max(lowest, visible - cursor_y - 24.0), 0.0);
+    return offset;
+}
+
 }  // namespace morvane::ui::widgets

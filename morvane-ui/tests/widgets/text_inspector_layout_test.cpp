@@ -303,5 +303,21 @@ TEST(FontSizeSlider, ATypedValueSetsTheSizeWithinItsRange) {
     for (const Case& c : cases) EXPECT_EQ(font_size_typed(c.current, c.text), c.size) << '"' << c.text << '"';
 }
 
+TEST(TextBox, TheCursorLineStaysInSight) {
+    struct Case {
+        double offset, cursor_y, text_height, expected;
+    };
+    const Case cases[] = {
+        {-40, 0, 200, 0},     // the first line scrolls back to the top
+        {0, 150, 200, -98},   // a low line scrolls up until 24 below it show
+        {0, 40, 200, 0},      // a line in sight stays
+        {0, 190, 200, -124},  // never past the end of the text
+        {0, 60, 50, 0},       // a short text never scrolls
+        {-98, 20, 200, -12},  // a line above the top scrolls down to 8 above it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text_box_offset(c.offset, c.cursor_y, 76, c.text_height), c.expected) << c.cursor_y;
+}
+
 }  // namespace
 }  // namespace morvane::ui::widgets

@@ -584,5 +584,17 @@ Item {
             inspector.size_accessible_set_value(data.typed)
             compare(edits(), data.calls)
         }
+
+        function test_the_text_box_follows_the_cursor() {
+            const input = inspector.text_input
+            const viewport = input.parent.parent
+            inspector.clip_row = call_log.text_clip({ text: Array.from({ length: 20 }, (_, i) => "line " + i).join("\n") })
+            verify(input.implicitHeight > 200)
+            input.cursorPosition = input.length
+            const y = input.cursorRectangle.y
+            fuzzyCompare(viewport.contentY, -Math.min(Math.max(76 - input.implicitHeight, 76 - y - 24), 0), 1e-6)
+            input.cursorPosition = 0
+            compare(viewport.contentY, 0)
+        }
     }
 }

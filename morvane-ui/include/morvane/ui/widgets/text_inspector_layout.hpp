@@ -221,5 +221,10 @@ double font_size_halo(bool dragging, bool hovered, bool focused);
 // within 1e-6 of `current`. The value is read in single precision and held
 // to 8..240.
 std::optional<double> font_size_typed(double current, std::string_view text);
+// The text box's scroll offset (0 or below: how far its text is moved up)
+// that keeps the cursor line in sight: the cursor's top `cursor_y` stays at
+// least 8 below the top of the `visible` height and 24 above its bottom,
+// without scrolling past the text, `text_height` high.
+double text_box_offset(double offset, double cursor_y, double visible, double text_height);
 
 }  // namespace morvane::ui::widgets

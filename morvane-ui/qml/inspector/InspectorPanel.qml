@@ -72,6 +72,8 @@ Item {
         objectName: "text_inspector"
         anchors.fill: parent
         active: panel.shows_text
+        sourceComponent: TextInspector {}
+        onLoaded: (item as TextInspector).clip_row = Qt.binding(() => panel.selection_info.clip)
     }
     Loader {
         id: visual_clip_inspector

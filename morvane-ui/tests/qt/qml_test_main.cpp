@@ -829,6 +829,124 @@ public:
         return qt::ClipRow(std::move(clip));
     }
 
+    // The text inspector's transform samples answered by the inspector
+    // geometry, as the shell answers them.
+    Q_INVOKABLE void install_text_inspector() {
+        namespace geo = morvane::ui::geometry;
+        const qt::Globals g = qt::globals_of(*engine_);
+        const auto row = [](const morvane::ui::ParamRowState& in) {
+            qt::ParamRowState out;
+            out.easing = in.easing;
+            out.next_tick = in.next_tick;
+            out.prev_tick = in.prev_tick;
+            out.animated = in.animated;
+            out.on_keyframe = in.on_keyframe;
+            return out;
+        };
+        // The text edits, each as "name(clip,text,size)" with the style of
+        // the last one kept whole for `last_text_style`.
+        auto record = [this](QString call) { calls_.push_back(std::move(call)); };
+        const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
+        g.inspector_backend->on_set_text_generator(
+            [this, record, num](const QString&, const QString& clip, const QString& text, const qt::TextClipStyle& s) {
+                last_text_style_ = s;
+                record(QStringLiteral("set_text(%1,%2,%3)").arg(clip, text, num(s.size)));
+            });
+        g.inspector_backend->on_preview_text_generator(
+            [this, record, num](const QString& clip, const QString& text, const qt::TextClipStyle& s, int tick) {
+                last_text_style_ = s;
+                record(QStringLiteral("preview_text(%1,%2,%3,%4)").arg(clip, text, num(s.size)).arg(tick));
+            });
+        g.inspector_backend->on_clear_text_generator(
+            [record](int tick) { record(QStringLiteral("clear_text(%1)").arg(tick)); });
+        // Transform edits and keyframes, and an anchor compensation that
+        // answers a fixed position.
+        const auto transform = [record, num](const char* name, const QString& clip, float px, float py, float ax,
+                                             float ay, float s, float r, float o, int tick) {
+            record(QStringLiteral("%1(%2,%3,%4,%5,%6,%7,%8,%9)")
+                       .arg(QLatin1String(name), clip, num(px), num(py), num(ax), num(ay), num(s), num(r), num(o))
+                       .append(QStringLiteral("@%1").arg(tick)));
+        };
+        g.editor_store->on_on_clip_transform_committed(
+            [transform](const QString& clip, float px, float py, float ax, float ay, float s, float r, float o,
+                        int tick) { transform("transform", clip, px, py, ax, ay, s, r, o, tick); });
+        g.editor_store->on_on_preview_transform_overridden(
+            [transform](const QString& clip, float px, float py, float ax, float ay, float s, float r, float o,
+                        int tick) { transform("live", clip, px, py, ax, ay, s, r, o, tick); });
+        g.editor_store->on_on_preview_override_cleared(
+            [record](int tick) { record(QStringLiteral("cleared(%1)").arg(tick)); });
+        g.inspector_backend->on_set_param_keyframe(
+            [record, num](const QString& clip, const QString& key, int tick, float value, float value_y, int easing) {
+                record(QStringLiteral("keyframe(%1,%2,%3,%4,%5,%6)")
+                           .arg(clip, key, QString::number(tick), num(value), num(value_y), QString::number(easing)));
+            });
+        g.inspector_backend->on_remove_param_keyframe([record](const QString& clip, const QString& key, int tick) {
+            record(QStringLiteral("remove_keyframe(%1,%2,%3)").arg(clip, key).arg(tick));
+        });
+        g.inspector_backend->on_compensate_anchor_position([record, num](const qt::ClipRow& clip,
+                                                                         const qt::SequenceRow&, int tick, float ax,
+                                                                         float ay, float s, float r) {
+            record(QStringLiteral("compensate(%1,%2,%3,%4,%5,%6)")
+                       .arg(clip.id(), QString::number(tick), num(ax), num(ay), num(s), num(r)));
+            return qt::CompensatedPosition{0.25f, 0.75f};
+        });
+        g.inspector_backend->on_sample_transform([row](const qt::ClipRow& clip, int playhead) {
+            const auto s = geo::sample_transform(clip.row(), playhead);
+            qt::TransformSample out;
+            out.anchor_x = s.anchor_x;
+            out.anchor_y = s.anchor_y;
+            out.opacity = s.opacity;
+            out.position_x = s.position_x;
+            out.position_y = s.position_y;
+            out.rotation = s.rotation;
+            out.scale = s.scale;
+            out.anchor_row = row(s.anchor_row);
+            out.opacity_row = row(s.opacity_row);
+            out.position_row = row(s.position_row);
+            out.rotation_row = row(s.rotation_row);
+            out.scale_row = row(s.scale_row);
+            return out;
+        });
+    }
+
+    // The style of the last text edit or preview.
+    Q_INVOKABLE qt::TextClipStyle last_text_style() const { return last_text_style_; }
+
+    // A text clip row from `fields`: id, start, duration (ticks at 30 fps),
+    // text, and the style fields of the same names (size, bold, italic,
+    // underline, text_case, align_h, align_v, wrap, letter_spacing,
+    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled),
+    // scale and opacity.
+    Q_INVOKABLE qt::ClipRow text_clip(const QVariantMap& fields) const {
+        morvane::ui::Clip clip;
+        const auto get = [&fields](const char* key, const QVariant& fallback) {
+            return fields.value(QString::fromLatin1(key), fallback);
+        };
+        clip.id = get("id", QStringLiteral("t1")).toString().toStdString();
+        clip.timeline.start = {1, 30, get("start", 0).toInt()};
+        clip.timeline.duration = {1, 30, get("duration", 300).toInt()};
+        clip.timeline_start = clip.timeline.start;
+        clip.text = get("text", QStringLiteral("Hello")).toString().toStdString();
+        clip.transform_scale = get("scale", 1.0).toFloat();
+        clip.transform_opacity = get("opacity", 1.0).toFloat();
+        morvane::ui::TextClipStyle& style = clip.text_style;
+        style.size = get("size", 90.0).toFloat();
+        style.bold = get("bold", false).toBool();
+        style.italic = get("italic", false).toBool();
+        style.underline = get("underline", false).toBool();
+        style.text_case = get("text_case", 0).toInt();
+        style.align_h = get("align_h", 1).toInt();
+        style.align_v = get("align_v", 1).toInt();
+        style.wrap = get("wrap", true).toBool();
+        style.letter_spacing = get("letter_spacing", 0.0).toFloat();
+        style.line_spacing = get("line_spacing", 1.2).toFloat();
+        style.font = get("font", QString()).toString().toStdString();
+        style.stroke_enabled = get("stroke_enabled", false).toBool();
+        style.background_enabled = get("background_enabled", false).toBool();
+        style.shadow_enabled = get("shadow_enabled", false).toBool();
+        return qt::ClipRow(std::move(clip));
+    }
+
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
     // fade_in, fade_out, keyframed, speed_label, duration_label}]};
@@ -1072,6 +1190,7 @@ private:
 
     QPointer<QQmlEngine> engine_;
     QStringList calls_;
+    qt::TextClipStyle last_text_style_;
     QColor tile_colour_;
 
     // The decoration fields of a clip given as an object: media, audio,

@@ -1,0 +1,600 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The text inspector: its frame and column at 300 wide, the 37 rows with the
+// effects off and the effect rows that the stored style adds, and what each
+// control shows of the clip's stored style and transform.
+Item {
+    id: scene
+
+    width: 800
+    height: 900
+
+    Component {
+        id: inspector_component
+
+        TextInspector {
+            width: 300
+            height: 700
+        }
+    }
+
+    TestCase {
+        id: test
+
+        name: "TextInspector"
+        when: windowShown
+
+        property TextInspector inspector: null
+
+        function initTestCase() {
+            call_log.install_text_inspector()
+        }
+
+        function init() {
+            TimelineStore.playhead = 0
+            call_log.take()
+            inspector = createTemporaryObject(inspector_component, scene)
+            inspector.clip_row = call_log.text_clip({})
+        }
+
+        function cleanup() {
+            AppState.focus_request = 0
+            PreviewStore.held_transform_active = false
+            PreviewStore.held_transform_committed = false
+            PreviewStore.held_clip_id = ""
+            TimelineStore.playhead = 0
+        }
+
+        function child(name) {
+            const found = findChild(inspector, name)
+            verify(found !== null, name)
+            return found
+        }
+
+        function slot(row) {
+            return { y: inspector.slots[2 * row], height: inspector.slots[2 * row + 1] }
+        }
+
+        function test_frame_at_300_wide() {
+            compare(inspector.tab_header.height, 50)
+            compare(inspector.body.y, 50)
+            compare(inspector.body.height, 650)
+            compare(inspector.column.x, 5)
+            compare(inspector.column.width, 290)
+            const box = child("text_box")
+            compare(box.x, 16)
+            compare(box.width, 258)
+            compare(box.height, 96)
+            compare(box.mapToItem(inspector, 0, 0).x, 21)
+            const editor = child("text_area")
+            compare(editor.x, 10)
+            compare(editor.y, 10)
+            compare(editor.width, 238)
+            compare(editor.height, 76)
+            // The "Font size" row: slider 86 wide after the caption, box 56.
+            compare(child("size_slider").x, 106)
+            compare(child("size_slider").width, 86)
+            compare(child("size_entry").x, 202)
+            compare(child("save_preset").x, 142)
+        }
+
+        function test_body_height_follows_the_inspector_data() {
+            return [{ tag: "tall", height: 700, body: 650 }, { tag: "exactly 50", height: 50, body: 0 }]
+        }
+        function test_body_height_follows_the_inspector(data) {
+            inspector.height = data.height
+            compare(inspector.tab_header.height, 50)
+            compare(inspector.body.y, 50)
+            compare(inspector.body.height, data.body)
+        }
+
+        function present_rows() {
+            let count = 0
+            for (let row = 0; row < 46; ++row) {
+                if (inspector.slots[2 * row + 1] > 0)
+                    ++count
+            }
+            return count
+        }
+
+        function test_effects_off_give_37_rows() {
+            compare(present_rows(), 37)
+            for (const name of ["stroke_color", "stroke_width", "background_color", "background_opacity",
+                                "background_radius", "shadow_color", "shadow_opacity", "shadow_blur",
+                                "shadow_distance"])
+                compare(child(name).count, 0, name)
+            compare(child("stroke_header").action_text, "")
+            compare(inspector.viewport.contentHeight, inspector.content_height)
+        }
+
+        function test_stored_effects_add_their_rows_data() {
+            return [
+                { tag: "stroke", fields: { stroke_enabled: true }, rows: 2, added: 28 + 28 + 32,
+                  below: TextInspectorLib.BackgroundHeader, header: "stroke_header",
+                  names: ["stroke_color", "stroke_width"] },
+                { tag: "background", fields: { background_enabled: true }, rows: 3, added: 28 + 56 + 48,
+                  below: TextInspectorLib.GlowHeader, header: "background_header",
+                  names: ["background_color", "background_opacity", "background_radius"] },
+                { tag: "shadow", fields: { shadow_enabled: true }, rows: 4, added: 28 + 84 + 64,
+                  below: TextInspectorLib.SavePreset, header: "shadow_header",
+                  names: ["shadow_color", "shadow_opacity", "shadow_blur", "shadow_distance"] },
+            ]
+        }
+        function test_stored_effects_add_their_rows(data) {
+            const height = inspector.content_height
+            const below = slot(data.below).y
+            inspector.clip_row = call_log.text_clip(data.fields)
+            compare(present_rows(), 37 + data.rows)
+            compare(inspector.content_height, height + data.added)
+            compare(slot(data.below).y, below + data.added)
+            for (const name of data.names)
+                compare(child(name).count, 1, name)
+            const header = child(data.header)
+            compare(header.action_text, "reset")
+            compare(header.title_color, AppStore.theme.text_primary)
+            // Turned off again: the rows go and the header dims.
+            inspector.clip_row = call_log.text_clip({})
+            compare(present_rows(), 37)
+            compare(child(data.names[0]).count, 0)
+            compare(header.title_color, AppStore.theme.text_secondary)
+        }
+
+        function test_chips_show_the_stored_style() {
+            inspector.clip_row = call_log.text_clip({ bold: true, italic: true, text_case: 1, align_h: 1,
+                                                      align_v: 2, wrap: false })
+            const selected = Qt.color("#4a4a4a")
+            const faint = Qt.rgba(1, 1, 1, 16 / 255)
+            compare(child("pattern_0").color, selected)
+            compare(child("pattern_1").color, faint)
+            compare(child("pattern_2").color, selected)
+            compare(child("case_0").color, selected)
+            compare(child("case_1").color, faint)
+            compare(child("align_0").color, faint)
+            compare(child("align_1").color, selected)
+            compare(child("align_5").color, selected)
+            compare(child("wrap_chip").caption, "Off")
+            compare(child("wrap_chip").color, faint)
+            inspector.clip_row = call_log.text_clip({ text_case: 0, wrap: true })
+            for (let i = 0; i < 3; ++i)
+                compare(child("case_" + i).color, faint)
+            compare(child("wrap_chip").caption, "On")
+            compare(child("wrap_chip").color, selected)
+        }
+
+        function test_rows_show_the_stored_values() {
+            inspector.clip_row = call_log.text_clip({ size: 300, letter_spacing: 2.4, line_spacing: 1.25,
+                                                      scale: 1, opacity: 0.5 })
+            compare(child("font_dropdown").current_value, "")
+            compare(child("font_dropdown").placeholder, "System")
+            fuzzyCompare(child("letter_spacing").value, 2.4, 1e-4)
+            fuzzyCompare(child("line_spacing").value, 125, 1e-4)
+            compare(inspector.size_value, 240)
+            compare(child("size_input").text, "300")
+            fuzzyCompare(child("scale_row").value, 100, 1e-4)
+            fuzzyCompare(child("opacity_row").value, 50, 1e-4)
+            compare(child("scale_row").keyframe_enabled, true)
+            // The playhead past the clip's end closes the keyframe gate.
+            TimelineStore.playhead = 300
+            compare(child("scale_row").keyframe_enabled, false)
+            fuzzyCompare(child("opacity_row").value, 50, 1e-4)
+        }
+
+        function test_font_size_knob_data() {
+            return [{ tag: "8", size: 8, knob: 0 }, { tag: "2", size: 2, knob: 0 },
+                    { tag: "240", size: 240, knob: 86 - 14 }, { tag: "500", size: 500, knob: 86 - 14 }]
+        }
+        function test_font_size_knob(data) {
+            inspector.clip_row = call_log.text_clip({ size: data.size })
+            fuzzyCompare(child("size_knob").x, data.knob, 1e-4)
+            fuzzyCompare(child("size_fill").width, data.knob, 1e-4)
+        }
+
+        function test_live_transform_of_this_clip_only() {
+            inspector.clip_row = call_log.text_clip({ id: "t1", scale: 1 })
+            PreviewStore.held_clip_id = "other"
+            PreviewStore.held_transform_active = true
+            verify(!inspector.live)
+            fuzzyCompare(child("scale_row").value, 100, 1e-4)
+            PreviewStore.held_transform_active = false
+            PreviewStore.held_clip_id = ""
+        }
+
+        function test_background_click_refocuses_and_dimmed_tabs_take_no_clicks() {
+            inspector.height = 3000
+            const before = AppState.focus_request
+            mouseClick(inspector, 150, inspector.body.y + inspector.content_height + 20)
+            compare(AppState.focus_request, before + 1)
+            const bubble = child("tab_bubble")
+            compare(bubble.opacity, 0.45)
+            mouseClick(bubble)
+            compare(AppState.focus_request, before + 2, "the click falls through to the background")
+            mouseClick(child("tab_basic"))
+            compare(AppState.focus_request, before + 3)
+        }
+
+        function test_a_fresh_inspector_shows_no_scroll_bars() {
+            compare(inspector.body.bar_opacity, 0)
+            compare(child("preset_strip").bar_opacity, 0)
+            compare(inspector.preset_viewport.contentWidth, 470)
+        }
+
+        // Edits. Each leaves as one call on InspectorBackend, recorded by the
+        // call log as "set_text(clip,text,size)", "preview_text(clip,text,
+        // size,tick)" or "clear_text(tick)".
+        function edits() {
+            return call_log.take().filter(c => /^(set_text|preview_text|clear_text)\(/.test(c))
+        }
+
+        function test_nothing_is_sent_at_creation() {
+            compare(edits(), [])
+            inspector.clip_row = call_log.text_clip({ bold: true })
+            compare(edits(), [])
+        }
+
+        function test_commit_style_sends_only_a_difference() {
+            inspector.begin_edit()
+            inspector.commit_style()
+            compare(edits(), [])
+            // A change and back before the commit sends nothing either.
+            inspector.begin_edit()
+            inspector.style.size = 50
+            inspector.style.size = 90
+            inspector.commit_style()
+            compare(edits(), [])
+            inspector.text = "Other"
+            inspector.commit_style()
+            compare(edits(), ["set_text(t1,Other,90)"])
+            verify(call_log.last_text_style() == inspector.clip_row.text_style)
+            inspector.begin_edit()
+            inspector.style.shadow_color = Qt.rgba(0, 0, 1 / 255, 1)
+            inspector.text = "Hello"
+            inspector.commit_style()
+            compare(edits(), ["set_text(t1,Hello,90)"])
+        }
+
+        function test_chips_toggle_the_published_value_data() {
+            return [
+                { tag: "B on", fields: {}, chip: "pattern_0", field: "bold", value: true },
+                { tag: "B off", fields: { bold: true }, chip: "pattern_0", field: "bold", value: false },
+                { tag: "U", fields: {}, chip: "pattern_1", field: "underline", value: true },
+                { tag: "I off", fields: { italic: true }, chip: "pattern_2", field: "italic", value: false },
+                { tag: "TT on title case", fields: { text_case: 3 }, chip: "case_0", field: "text_case", value: 1 },
+                { tag: "TT on upper", fields: { text_case: 1 }, chip: "case_0", field: "text_case", value: 0 },
+                { tag: "tt on upper", fields: { text_case: 1 }, chip: "case_1", field: "text_case", value: 2 },
+                { tag: "Tt on 7", fields: { text_case: 7 }, chip: "case_2", field: "text_case", value: 3 },
+                { tag: "|<", fields: {}, chip: "align_0", field: "align_h", value: 0 },
+                { tag: ">|", fields: {}, chip: "align_2", field: "align_h", value: 2 },
+                { tag: "T", fields: {}, chip: "align_3", field: "align_v", value: 0 },
+                { tag: "B", fields: {}, chip: "align_5", field: "align_v", value: 2 },
+                { tag: "wrap", fields: {}, chip: "wrap_chip", field: "wrap", value: false },
+            ]
+        }
+        function test_chips_toggle_the_published_value(data) {
+            // Wide enough for the last alignment chip to stand inside.
+            inspector.width = 400
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip(data.fields)
+            const before = AppState.focus_request
+            mouseClick(child(data.chip))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            const sent = call_log.last_text_style()
+            compare(sent[data.field], data.value)
+            // Every other field is the clip's.
+            const fields = Object.assign({}, data.fields)
+            fields[data.field] = data.value
+            verify(sent == call_log.text_clip(fields).text_style)
+            verify(sent != inspector.clip_row.text_style)
+            compare(AppState.focus_request, before + 1)
+            // Until the clip comes back, a second click reads the same
+            // published value and sends the same style again.
+            mouseClick(child(data.chip))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style()[data.field], data.value)
+        }
+
+        function test_a_chip_matching_the_clip_sends_nothing_but_refocuses() {
+            inspector.clip_row = call_log.text_clip({ align_h: 0 })
+            const before = AppState.focus_request
+            mouseClick(child("align_0"))
+            compare(edits(), [])
+            compare(AppState.focus_request, before + 1)
+        }
+
+        function test_effect_headers_data() {
+            return [
+                { tag: "stroke title", header: "stroke_header", part: "title_touch", fields: {},
+                  field: "stroke_enabled", value: true },
+                { tag: "stroke box", header: "stroke_header", part: "box_touch", fields: { stroke_enabled: true },
+                  field: "stroke_enabled", value: false },
+                { tag: "stroke reset", header: "stroke_header", part: "action_touch", fields: { stroke_enabled: true },
+                  field: "stroke_enabled", value: false },
+                { tag: "background title", header: "background_header", part: "title_touch", fields: {},
+                  field: "background_enabled", value: true },
+                { tag: "background reset", header: "background_header", part: "action_touch",
+                  fields: { background_enabled: true }, field: "background_enabled", value: false },
+                { tag: "shadow box", header: "shadow_header", part: "box_touch", fields: {},
+                  field: "shadow_enabled", value: true },
+                { tag: "shadow reset", header: "shadow_header", part: "action_touch", fields: { shadow_enabled: true },
+                  field: "shadow_enabled", value: false },
+            ]
+        }
+        function test_effect_headers(data) {
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip(data.fields)
+            const before = AppState.focus_request
+            mouseClick(findChild(child(data.header), data.part))
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style()[data.field], data.value)
+            compare(AppState.focus_request, before + 1)
+        }
+
+        function test_headers_without_an_action_take_no_clicks() {
+            inspector.height = 2400
+            const before = AppState.focus_request
+            // "reset" of an effect that is off, and the transform section's header.
+            verify(!findChild(child("stroke_header"), "action_touch").enabled)
+            verify(!findChild(child("transform_header"), "title_touch").enabled)
+            verify(!findChild(child("blend_header"), "action_touch").enabled)
+            verify(!findChild(child("glow_header"), "box_touch").enabled)
+            compare(edits(), [])
+            compare(AppState.focus_request, before)
+        }
+
+        function test_spacing_and_font_edits() {
+            child("letter_spacing").edited(-2)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style().letter_spacing, -2, 1e-6)
+            child("line_spacing").edited(5)
+            edits()
+            fuzzyCompare(call_log.last_text_style().line_spacing, 0.1, 1e-6)
+            child("line_spacing").edited(150)
+            edits()
+            fuzzyCompare(call_log.last_text_style().line_spacing, 1.5, 1e-6)
+            child("font_dropdown").selected("Serif")
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style().font, "Serif")
+        }
+
+        // The slider is 86 wide: 72 of travel for 232 sizes.
+        function test_font_size_slider_data() {
+            return [
+                { tag: "drag from the knob", press: "knob", dx: 18,
+                  calls: ["preview_text(t1,Hello,148,0)", "set_text(t1,Hello,148)"] },
+                { tag: "drag past the end", press: "knob", dx: 200,
+                  calls: ["preview_text(t1,Hello,240,0)", "set_text(t1,Hello,240)"] },
+                { tag: "jump to the track", press: 43, dx: 0,
+                  calls: ["preview_text(t1,Hello,124,0)", "set_text(t1,Hello,124)"] },
+                { tag: "knob let go where it was", press: "knob", dx: 0, calls: ["clear_text(0)"] },
+            ]
+        }
+        function test_font_size_slider(data) {
+            const slider = child("size_slider")
+            const x = data.press === "knob" ? child("size_knob").x + 7 : data.press
+            mousePress(slider, x, 14)
+            if (data.dx !== 0)
+                mouseMove(slider, x + data.dx, 14, -1, Qt.LeftButton)
+            mouseRelease(slider, x + data.dx, 14)
+            compare(edits(), data.calls)
+        }
+
+        function test_font_size_slider_ignores_other_buttons_and_cancels() {
+            const slider = child("size_slider")
+            mousePress(slider, 43, 14, Qt.RightButton)
+            mouseRelease(slider, 43, 14, Qt.RightButton)
+            compare(edits(), [])
+            compare(inspector.size_dragging, false)
+        }
+
+        function test_font_size_keys_preview_then_commit_on_release() {
+            const slider = child("size_slider")
+            mouseClick(slider, child("size_knob").x + 7, 14)
+            compare(edits(), ["clear_text(0)"])
+            keyPress(Qt.Key_Right)
+            compare(edits(), ["preview_text(t1,Hello,91,0)"])
+            compare(child("size_input").text, "91")
+            keyRelease(Qt.Key_Right)
+            compare(edits(), ["set_text(t1,Hello,91)"])
+            keyPress(Qt.Key_End)
+            keyRelease(Qt.Key_End)
+            compare(edits(), ["preview_text(t1,Hello,240,0)", "set_text(t1,Hello,240)"])
+            keyPress(Qt.Key_Home)
+            compare(edits(), ["preview_text(t1,Hello,8,0)"])
+            keyClick(Qt.Key_A)
+            compare(edits(), [])
+        }
+
+        function test_increment_and_decrement_hold_the_range() {
+            inspector.clip_row = call_log.text_clip({ size: 300 })
+            inspector.increment()
+            compare(edits(), ["preview_text(t1,Hello,240,0)"])
+            inspector.clip_row = call_log.text_clip({ size: 8 })
+            inspector.decrement()
+            compare(edits(), ["preview_text(t1,Hello,8,0)"])
+        }
+
+        function test_size_box_commits_typed_numbers_unclamped() {
+            const box = child("size_input")
+            mouseClick(child("size_entry"))
+            verify(box.activeFocus)
+            box.selectAll()
+            type_keys("300")
+            keyClick(Qt.Key_Return)
+            compare(edits(), ["set_text(t1,Hello,300)"])
+            compare(box.text, "90", "the clip's size until it comes back")
+            box.selectAll()
+            type_keys("abc")
+            keyClick(Qt.Key_Return)
+            compare(edits(), [])
+            compare(box.text, "90")
+            // Leaving the box commits what it holds.
+            box.selectAll()
+            type_keys("120")
+            child("size_keys").forceActiveFocus()
+            compare(edits(), ["set_text(t1,Hello,120)"])
+        }
+
+        function type_keys(typed) {
+            for (const c of typed)
+                keyClick(c)
+        }
+
+        function type_into_text_box(typed) {
+            const input = inspector.text_input
+            mouseClick(child("text_box"))
+            verify(input.activeFocus)
+            input.selectAll()
+            type_keys(typed)
+        }
+
+        function test_typed_text_is_sent_once_when_the_box_loses_the_focus() {
+            const input = inspector.text_input
+            mouseClick(child("text_box"))
+            child("size_keys").forceActiveFocus()
+            compare(edits(), [], "in and out without typing")
+            type_into_text_box("abc")
+            compare(inspector.text, "abc")
+            compare(edits(), [], "typing alone sends nothing")
+            child("size_keys").forceActiveFocus()
+            compare(edits(), ["set_text(t1,abc,90)"])
+            // The clip published again with the same id keeps the typed text.
+            inspector.clip_row = call_log.text_clip({ text: "abc", bold: true })
+            compare(inspector.text, "abc")
+            compare(edits(), [])
+        }
+
+        function test_typed_text_goes_to_its_clip_when_another_is_selected_data() {
+            return [{ tag: "focus lost first", focus_first: true }, { tag: "selection first", focus_first: false }]
+        }
+        function test_typed_text_goes_to_its_clip_when_another_is_selected(data) {
+            type_into_text_box("abc")
+            const other = call_log.text_clip({ id: "t2", text: "World", size: 40 })
+            if (data.focus_first) {
+                child("size_keys").forceActiveFocus()
+                inspector.clip_row = other
+            } else {
+                inspector.clip_row = other
+                child("size_keys").forceActiveFocus()
+            }
+            compare(edits(), ["set_text(t1,abc,90)"])
+            compare(inspector.text, "World")
+            compare(inspector.text_input.text, "World")
+            // Back to the first clip: its published text.
+            inspector.clip_row = call_log.text_clip({})
+            compare(inspector.text, "Hello")
+            compare(edits(), [])
+        }
+
+        // Transform edits, recorded as "live(...)", "transform(...)" with
+        // clip, position, anchor, scale, rotation, opacity and "@tick".
+        function g6(value) {
+            return String(parseFloat(Number(value).toPrecision(6)))
+        }
+        function moved(name, fields) {
+            const v = Object.assign({ px: inspector.position_x, py: inspector.position_y, ax: inspector.anchor_x,
+                                      ay: inspector.anchor_y, s: inspector.scale_value, r: inspector.rotation_value,
+                                      o: inspector.opacity_value }, fields)
+            return name + "(t1," + [v.px, v.py, v.ax, v.ay, v.s, v.r, v.o].map(g6).join(",") + ")@0"
+        }
+        function transform_calls() {
+            return call_log.take().filter(c => !/^(set_text|preview_text|clear_text)\(/.test(c))
+        }
+
+        function test_a_slider_shows_live_then_commits_once() {
+            const row = child("scale_row")
+            row.changed(120)
+            row.changed(150)
+            compare(transform_calls(), [moved("live", { s: 1.2 }), moved("live", { s: 1.5 })])
+            verify(inspector.live)
+            fuzzyCompare(inspector.scale_value, 1.5, 1e-6)
+            compare(PreviewStore.held_transform_committed, false)
+            row.committed(150)
+            compare(transform_calls(), [moved("transform", { s: 1.5 })])
+            compare(PreviewStore.held_transform_committed, true)
+            compare(PreviewStore.held_transform_active, true, "held until the clip comes back")
+        }
+
+        function test_a_commit_at_the_clips_value_sends_no_transform_data() {
+            return [{ tag: "this clip live", owner: "t1", cleared: ["cleared(0)"] },
+                    { tag: "another clip live", owner: "other", cleared: [] }]
+        }
+        function test_a_commit_at_the_clips_value_sends_no_transform(data) {
+            PreviewStore.held_clip_id = data.owner
+            PreviewStore.held_transform_active = true
+            PreviewStore.held_transform_committed = true
+            child("opacity_row").committed(100)
+            compare(transform_calls(), data.cleared)
+            compare(PreviewStore.held_transform_active, false)
+            compare(PreviewStore.held_transform_committed, false)
+        }
+
+        function test_row_values_reach_the_transform_data() {
+            return [
+                { tag: "scale below 1", row: "scale_row", call: "changed", value: 0.5, kind: "live", fields: { s: 0.01 } },
+                { tag: "scale not a number", row: "scale_row", call: "committed", value: NaN, kind: "transform",
+                  fields: { s: 0.01 } },
+                { tag: "opacity above 100", row: "opacity_row", call: "committed", value: 150, kind: "transform",
+                  fields: { o: 1 }, from: { opacity: 0.3 } },
+                { tag: "opacity below 0", row: "opacity_row", call: "changed", value: -20, kind: "live",
+                  fields: { o: 0 } },
+                { tag: "rotation unlimited", row: "rotation_row", call: "committed", value: 400, kind: "transform",
+                  fields: { r: 400 } },
+                { tag: "position y in pixels", row: "position_row", call: "y_edited", value: 540, kind: "transform",
+                  fields: { py: 0.5 } },
+                { tag: "position x in pixels", row: "position_row", call: "x_edited", value: 480, kind: "transform",
+                  fields: { px: 0.25 } },
+            ]
+        }
+        function test_row_values_reach_the_transform(data) {
+            call_log.publish_canvas(0, "black", 1920, 1080)
+            if (data.from)
+                inspector.clip_row = call_log.text_clip(data.from)
+            const expected = moved(data.kind, data.fields)
+            child(data.row)[data.call](data.value)
+            compare(transform_calls(), [expected])
+        }
+
+        function test_a_new_anchor_keeps_the_clip_in_place() {
+            const ay = inspector.anchor_y
+            const s = inspector.scale_value
+            const r = inspector.rotation_value
+            child("anchor_row").x_edited(30)
+            compare(transform_calls(), ["compensate(t1,0,0.3," + g6(ay) + "," + g6(s) + "," + g6(r) + ")",
+                                        moved("transform", { px: 0.25, py: 0.75, ax: 0.3 })])
+        }
+
+        function test_keyframe_controls() {
+            child("scale_row").toggle_keyframe()
+            compare(transform_calls(), ["keyframe(t1,scale,0," + g6(inspector.scale_value) + ",0,0)"])
+            child("anchor_row").set_easing(2)
+            compare(transform_calls(), ["keyframe(t1,anchor,0," + g6(inspector.anchor_x) + "," + g6(inspector.anchor_y)
+                                        + ",2)"])
+            child("opacity_row").set_easing(1)
+            compare(transform_calls(), ["keyframe(t1,opacity,0," + g6(inspector.opacity_value) + ",0,1)"])
+        }
+
+        function test_accessible_set_value_data() {
+            return [{ tag: "same", typed: "90", calls: [] }, { tag: "within 1e-6", typed: "90.0000001", calls: [] },
+                    { tag: "above", typed: "300", calls: ["preview_text(t1,Hello,240,0)"] },
+                    { tag: "unit", typed: "20px", calls: [] },
+                    { tag: "exponent", typed: "1e2", calls: ["preview_text(t1,Hello,100,0)"] }]
+        }
+        function test_accessible_set_value(data) {
+            inspector.size_accessible_set_value(data.typed)
+            compare(edits(), data.calls)
+        }
+
+        function test_the_text_box_follows_the_cursor() {
+            const input = inspector.text_input
+            const viewport = input.parent.parent
+            inspector.clip_row = call_log.text_clip({ text: Array.from({ length: 20 }, (_, i) => "line " + i).join("\n") })
+            verify(input.implicitHeight > 200)
+            input.cursorPosition = input.length
+            const y = input.cursorRectangle.y
+            fuzzyCompare(viewport.contentY, -Math.min(Math.max(76 - input.implicitHeight, 76 - y - 24), 0), 1e-6)
+            input.cursorPosition = 0
+            compare(viewport.contentY, 0)
+        }
+    }
+}

@@ -1,0 +1,158 @@
+// The text inspector in the program's window, with the shell's handlers in
+// front of the real edit and preview worker: the font-size keys show the
+// new size in the rendered preview before anything is committed, and letting
+// go of the key commits it to the clip.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "live_worker.hpp"
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/worker.hpp"
+#include "shell_test_support.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace morvane::ui::shell {
+namespace {
+
+namespace msg = preview_worker::msg;
+
+QQuickItem* find_item(QQuickItem* root, const char* name) {
+    if (root->objectName() == QLatin1String(name)) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = find_item(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// How many pixels of the frame the white text covers.
+std::int64_t text_pixels(const QImage& frame) {
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+    std::int64_t count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) ++count;
+        }
+    }
+    return count;
+}
+
+class TextInspectorEndToEnd : public ::testing::Test, protected test::LiveWorker {
+protected:
+    void SetUp() override {
+        test::application();
+        ASSERT_TRUE(files.isValid());
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+
+        ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
+        install_editing_handlers(globals, *services);
+        install_geometry_handlers(globals);
+        install_inspector_handlers(globals, *services);
+
+        // White "Hi" at size 40 for one second, on a track of its own.
+        worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !project().sequence.tracks.empty(); }, 20000));
+        models::Generator::Text hi{"Hi", {}};
+        hi.style.size = 40.0f;
+        worker->handle().send(msg::AddGenerated{"11", models::Generator(hi), 0, 30, 0});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip() != nullptr; }, 20000));
+        globals.app_state->set_close_pending(false);
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        window->resize(1400, 1100);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QString clip = QString::fromStdString(text_clip()->id);
+        const QString track = QString::fromStdString(text_track()->id);
+        globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, track});
+    }
+
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        services.reset();
+        if (worker) worker->shutdown();
+    }
+
+    const Project& project() const { return globals.editor_store->project().row(); }
+    // The only clip of the project, and its track.
+    const Clip* text_clip() const {
+        const Track* track = text_track();
+        return track == nullptr ? nullptr : &track->clips.front();
+    }
+    const Track* text_track() const {
+        for (const Track& track : project().sequence.tracks)
+            if (!track.clips.empty()) return &track;
+        return nullptr;
+    }
+    QQuickItem* part(const char* name) const { return find_item(window->contentItem(), name); }
+    void click(QQuickItem* item, QPointF at) const {
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(at).toPoint());
+    }
+    // Renders the playhead's frame and waits for it to arrive.
+    std::int64_t rendered_text() {
+        globals.preview_store->set_frame(QImage());
+        worker->handle().send(msg::RenderFrame{0});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !globals.preview_store->frame().isNull(); }, 20000));
+        return text_pixels(globals.preview_store->frame());
+    }
+
+    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
+
+    QTemporaryDir files;
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(TextInspectorEndToEnd, TheSizeKeysPreviewTheLargerTextAndCommitItOnRelease) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("size_slider") != nullptr; }, 20000));
+    QQuickItem* slider = part("size_slider");
+    QQuickItem* knob = part("size_knob");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->isVisible() && slider->width() > 0; }, 5000));
+    const std::int64_t small = rendered_text();
+    ASSERT_GT(small, 0) << "the text is drawn";
+
+    // A click on the knob gives the keys to the slider and changes nothing.
+    click(slider, {knob->x() + 7, 14});
+    QTest::qWait(200);
+    EXPECT_FLOAT_EQ(text_clip()->text_style.size, 40.0f);
+
+    // End: the preview shows size 240 while the clip keeps 40.
+    globals.preview_store->set_frame(QImage());
+    QTest::keyPress(window.get(), Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !globals.preview_store->frame().isNull(); }, 20000));
+    const std::int64_t live = text_pixels(globals.preview_store->frame());
+    EXPECT_GT(live, small * 4) << "a six times larger size covers far more of the frame";
+    EXPECT_FLOAT_EQ(text_clip()->text_style.size, 40.0f);
+
+    // Letting go commits the size to the clip, and the frame keeps it.
+    QTest::keyRelease(window.get(), Qt::Key_End);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.size == 240.0f; }, 20000));
+    EXPECT_GT(rendered_text(), small * 4);
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -338,6 +338,15 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
         const QPointF local =
             point.at ? QPointF(point.at->first, point.at->second) : QPointF(item->width() / 2, item->height() / 2);
         const QPoint scene = item->mapToScene(local).toPoint();
+        // A user cannot reach what a clipping parent hides (a scrolled-away
+        // tile, a cut-off tab): the press would land on something else.
+        for (QQuickItem* parent = item; parent != nullptr; parent = parent->parentItem()) {
+            if (parent->clip() && !parent->mapRectToScene(parent->boundingRect()).contains(QPointF(scene)))
+                return std::unexpected(QStringLiteral("%1 is clipped out of view at %2,%3")
+                                           .arg(text_of(point.target))
+                                           .arg(scene.x())
+                                           .arg(scene.y()));
+        }
         if (!QRect(QPoint(0, 0), window->size()).contains(scene))
             return std::unexpected(QStringLiteral("%1 is outside the window at %2,%3")
                                        .arg(text_of(point.target))

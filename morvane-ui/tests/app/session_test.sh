@@ -72,16 +72,138 @@ wait EditorStore.project.sequence.tracks.length >= 1
 sleep 300
 shot 04_video_on_timeline.png
 drag media_grid/touch_area[2] timeline_panel.item.lanes_box@400,40
+wait EditorStore.project.sequence.tracks.length == 2
 sleep 300
 shot 05_still_on_timeline.png
-drag media_grid/touch_area[1] timeline_panel.item.lanes_box@20,120
+drag media_grid/touch_area[1] timeline_panel.item.lanes_box@20,200
+wait EditorStore.project.sequence.tracks.length == 3
 sleep 300
 shot 06_audio_on_timeline.png
 
+# Rows from the top: the still (V2), the video (V1), the sound (A1).
+# Trim the video's end, split it at the playhead, move the still.
+wait EditorStore.project.sequence.tracks[1].clips[0].duration_label == 4.0s
+drag timeline_panel.item.lanes[1].clips[0].right_handle timeline_panel.item.lanes[1].clips[0].right_handle@-40,10
+wait EditorStore.project.sequence.tracks[1].clips[0].duration_label != 4.0s
+shot 07_trimmed.png
+click timeline_panel.item.ruler@150,10
+wait TimelineStore.playhead > 0
+click timeline_panel.item.lanes[1].clips[0]@10,10
+key Ctrl+B
+wait EditorStore.project.sequence.tracks[1].clips.length == 2
+shot 08_split.png
+drag timeline_panel.item.lanes[0].clips[0]@20,20 timeline_panel.item.lanes[0].clips[0]@80,20
+wait EditorStore.can_undo == true
+shot 09_moved.png
+
+# A cross-fade between the two halves, a blur on the first.
+click timeline_panel.item.lanes[1].clips[0]@10,10
+# The tab strip is wider than the library column: flick it first.
+drag category_strip@250,30 category_strip@40,30
+wait category_strip.view_x < 0
+click category_strip/tab_caption[5]
+wait category_strip/tab_caption[5].text == Transitions
+wait transitions_grid/caption[0].text == "Cross Fade"
+click transitions_grid/touch_area[0]
+wait EditorStore.project.sequence.tracks[1].transitions.length == 1
+shot 10_cross_fade.png
+click timeline_panel.item.lanes[1].clips[0]@10,10
+click category_strip/tab_caption[4]
+wait effects_grid/caption[0].text == "Gaussian Blur"
+click effects_grid/touch_area[0]
+wait EditorStore.project.sequence.tracks[1].clips[0].effects.length == 1
+shot 11_blur.png
+
+# A title on a track of its own above the others.
+click category_strip/tab_caption[2]
+drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
+wait EditorStore.project.sequence.tracks.length == 4
+sleep 300
+shot 12_title.png
+
+# Play three seconds from the start, then scrub along the ruler.
+key Home
+wait TimelineStore.playhead == 0
+key Space
+wait TimelineStore.playing == true
+sleep 1500
+shot 13_playing.png
+sleep 1500
+key Space
+wait TimelineStore.playing == false
+wait timeline_panel/timecode_text.text >= 00:00:02:00
+shot 14_played.png
+drag timeline_panel.item.ruler@100,10 timeline_panel.item.ruler@300,10 20
+wait timeline_panel/timecode_text.text >= 00:00:04:00
+sleep 300
+shot 15_scrubbed.png
+
+# Undo the title, redo it.
+click timeline_panel/undo_button
+wait EditorStore.project.sequence.tracks.length == 3
+shot 16_undone.png
+click timeline_panel/redo_button
+wait EditorStore.project.sequence.tracks.length == 4
+shot 17_redone.png
+
+# Save under a name, then close to the launch screen and quit.
+answer-save $project
+key Ctrl+S
+wait EditorStore.has_path == true
+wait EditorStore.dirty == false
+shot 18_saved.png
 quit
 wait AppState.close_pending == true
-shot 90_closed_to_launch.png
+wait launch_screen/recent_list/name[0].text == session
+shot 19_closed_to_launch.png
 quit
 EOF
+
+test -s "$project" || { echo "no project file was saved"; exit 1; }
+
+# The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
+# three seconds of playback, which hold the tone and the video's own sound.
+python3 - "$out/played.raw" <<'PY'
+import array, math, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+window = 480 * 2  # 10 ms of stereo frames
+loud = 0
+peak = 0.0
+for start in range(0, len(samples) - window, window):
+    chunk = samples[start:start + window]
+    rms = math.sqrt(sum(v * v for v in chunk) / window)
+    peak = max(peak, rms)
+    if rms > 0.01:
+        loud += 1
+seconds = loud / 100
+print(f"sound: {seconds:.2f} s audible, loudest 10 ms at rms {peak:.3f}")
+if not 2.0 <= seconds <= 3.6:
+    sys.exit(f"expected about 2.7 s of sound from 3 s of playback, heard {seconds:.2f} s")
+PY
+
+# Start again, open the project from the recent list, and save it under a
+# second name: the reopened project writes the same file.
+play second <<EOF
+wait launch_screen/recent_list/name[0].text == session
+shot 20_recent.png
+click launch_screen/recent_list/name[0]
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 4
+sleep 500
+shot 21_reopened.png
+answer-save $home/again.morvane
+key Ctrl+Shift+S
+wait EditorStore.project_name == again
+quit
+wait AppState.close_pending == true
+quit
+EOF
+if ! cmp -s "$project" "$home/again.morvane"; then
+  diff "$project" "$home/again.morvane" | head -n 20
+  echo "the reopened project saved differently"
+  exit 1
+fi
 
 echo "session passed; screenshots in $out"

@@ -71,6 +71,14 @@ bool valid_target(std::string_view target) {
     }
 }
 
+// A target that ends with a property: `a/b.property`.
+bool property_target(std::string_view target) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t dot = target.rfind('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
+           dot + 1 != target.size() && valid_target(target);
+}
+
 std::expected<Point, std::string> to_point(const std::string& token) {
     Point point{token, std::nullopt};
     if (const std::size_t at = token.rfind('@'); at != std::string::npos) {
@@ -124,6 +132,7 @@ std::string usage(std::string_view command) {
     if (command == "wheel") return "usage: wheel POINT DELTA_Y [MODIFIERS]";
     if (command == "wait") return "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]";
     if (command == "sleep") return "usage: sleep MS";
+    if (command == "save") return "usage: save TARGET.PROPERTY FILE";
     if (command == "quit") return "usage: quit";
     if (command == "key") return "usage: key SEQUENCE";
     if (command == "shot") return "usage: shot FILE";
@@ -200,11 +209,7 @@ Parsed parse_tokens(const Tokens& tokens) {
     if (command == "wait") {
         if (count < 4 || count > 5) return std::unexpected(usage(command));
         const std::string& target = tokens[1];
-        const std::size_t slash = target.rfind('/');
-        const std::size_t dot = target.rfind('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == target.size() ||
-            !valid_target(target))
-            return std::unexpected("wait needs a target and a property: " + target);
+        if (!property_target(target)) return std::unexpected("wait needs a target and a property: " + target);
         auto op = to_op(tokens[2]);
         if (!op) return std::unexpected(op.error());
         Wait wait{target, *op, tokens[3], 5000};
@@ -214,6 +219,11 @@ Parsed parse_tokens(const Tokens& tokens) {
             wait.timeout_ms = *timeout;
         }
         return wait;
+    }
+    if (command == "save") {
+        if (count != 3 || tokens[2].empty()) return std::unexpected(usage(command));
+        if (!property_target(tokens[1])) return std::unexpected("save needs a target and a property: " + tokens[1]);
+        return Save{tokens[1], tokens[2]};
     }
     if (command == "sleep") {
         if (count != 2) return std::unexpected(usage(command));

@@ -16,7 +16,8 @@
 //   rclick POINT [MODIFIERS]          drag POINT POINT [MOVES]
 //   wheel POINT DELTA_Y [MODIFIERS]   key SEQUENCE      type TEXT
 //   wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]    (OP: == != < <= > >= ~)
-//   shot FILE    sleep MS    quit
+//   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
+//   sleep MS    quit
 //   answer-open PATH   answer-save PATH   answer-ask BUTTON
 //
 // MODIFIERS is `ctrl`, `shift`, `alt` or several joined by `+`. `quit` is the
@@ -98,6 +99,14 @@ struct Shot {
     bool operator==(const Shot&) const = default;
 };
 
+// Writes a picture-valued property (the preview's frame) to a PNG file.
+struct Save {
+    std::string target;  // ends with the property
+    std::string file;
+
+    bool operator==(const Save&) const = default;
+};
+
 struct Sleep {
     int duration_ms = 0;
 
@@ -118,7 +127,7 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
-using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Sleep, Quit, Answer>;
+using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Save, Sleep, Quit, Answer>;
 
 struct Step {
     int line = 0;

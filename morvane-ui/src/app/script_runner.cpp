@@ -455,6 +455,16 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
             return fail(QStringLiteral("cannot write ") + text_of(shot->file));
         return done();
     }
+    if (const auto* save = std::get_if<script::Save>(&action)) {
+        auto value = resolve(window, engine_, save->target);
+        if (!value) return fail(value.error());
+        if (value->metaType() != QMetaType::fromType<QImage>())
+            return fail(text_of(save->target) + QStringLiteral(" is not a picture"));
+        const QImage image = value->value<QImage>();
+        if (image.isNull() || !image.save(text_of(save->file), "PNG"))
+            return fail(QStringLiteral("cannot write ") + text_of(save->file));
+        return done();
+    }
     if (const auto* sleep = std::get_if<script::Sleep>(&action)) {
         QTimer::singleShot(sleep->duration_ms, this, done);
         return;

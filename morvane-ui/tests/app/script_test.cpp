@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"wait a.b ==", "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]"},
                     BadLine{"sleep -1", "bad duration -1"}, BadLine{"quit now", "usage: quit"},
                     BadLine{"answer-ask", "usage: answer-ask VALUE"},
-                    BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"}));
+                    BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"},
+                    BadLine{"save PreviewStore f.png", "save needs a target and a property: PreviewStore"},
+                    BadLine{"save PreviewStore.frame", "usage: save TARGET.PROPERTY FILE"}));
 
 TEST(ScriptLines, BlankLinesAndCommentsAreNoSteps) {
     for (const char* line : {"", "   ", "# a comment", "  #click a"}) {

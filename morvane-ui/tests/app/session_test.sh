@@ -196,6 +196,27 @@ shot 21_reopened.png
 answer-save $home/again.morvane
 key Ctrl+Shift+S
 wait EditorStore.project_name == again
+
+# The preview's frame at 1.5 s (36 frame steps from the start), then the
+# export of the whole timeline.
+key Home
+wait TimelineStore.playhead == 0
+$(for _ in $(seq 36); do echo "key Right"; done)
+wait timeline_panel/timecode_text.text ~ "00:00:01:12 /"
+sleep 1000
+save PreviewStore.frame preview_at_1.5s.png
+shot 22_preview_at_1.5s.png
+click main_editor_view/title_bar.export_button
+wait AppState.export_dialog_open == true
+answer-save $home/export.mp4
+click export_dialog/browse_button
+wait ExportBackend.output_path ~ export.mp4
+shot 23_export_dialog.png
+click export_dialog/export_button
+wait ExportBackend.finished == true 90000
+shot 24_exported.png
+click export_dialog/close_button
+wait AppState.export_dialog_open == false
 quit
 wait AppState.close_pending == true
 quit
@@ -203,6 +224,17 @@ EOF
 if ! cmp -s "$project" "$home/again.morvane"; then
   diff "$project" "$home/again.morvane" | head -n 20
   echo "the reopened project saved differently"
+  exit 1
+fi
+
+# The exported frame at 1.5 s against the preview's.
+ffmpeg -v error -ss 1.5 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1.5s.png"
+psnr=$(ffmpeg -hide_banner -i "$out/export_at_1.5s.png" -i "$out/preview_at_1.5s.png" -lavfi \
+  "[0:v]format=rgb24[e];[1:v]format=rgb24[p];[e][p]scale2ref[es][ps];[es][ps]psnr" -f null - 2>&1 |
+  sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p')
+echo "export against preview at 1.5 s: PSNR $psnr dB"
+if [ -z "$psnr" ] || { [ "$psnr" != inf ] && ! awk -v p="$psnr" 'BEGIN { exit !(p >= 30) }'; }; then
+  echo "the exported frame differs from the preview's"
   exit 1
 fi
 

@@ -232,6 +232,12 @@ std::shared_ptr<shell::FileDialogs> ScriptRunner::dialogs() const { return dialo
 void ScriptRunner::start(QQuickWindow* window, QQmlEngine* engine) {
     window_ = window;
     engine_ = engine;
+    // Answers at the top of the script are queued at once: a question the
+    // program asks at start-up (the autosave offer) may come before the
+    // first frame.
+    while (next_ < steps_.size() && std::holds_alternative<script::Answer>(steps_[next_].action)) {
+        run(steps_[next_++].action, [] {});
+    }
     QObject::connect(
         window, &QQuickWindow::frameSwapped, this, [this] { QTimer::singleShot(0, this, [this] { run_next(); }); },
         Qt::SingleShotConnection);

@@ -33,6 +33,7 @@ public:
     // The panels the shell opens while the script runs.
     std::shared_ptr<shell::FileDialogs> dialogs() const;
     // Starts the first step once the window has shown its first frame.
+    // Leading answer steps are queued at once.
     void start(QQuickWindow* window, QQmlEngine* engine);
 
 private:

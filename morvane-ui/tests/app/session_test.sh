@@ -22,6 +22,8 @@ export XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$out/played.raw
 mkdir -p "$home/.morvane"
+# Autosave at the shortest interval, so the kill below need not wait long.
+printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
 
 media=$home/media
 mkdir -p "$media"
@@ -237,5 +239,63 @@ if [ -z "$psnr" ] || { [ "$psnr" != inf ] && ! awk -v p="$psnr" 'BEGIN { exit !(
   echo "the exported frame differs from the preview's"
   exit 1
 fi
+
+# An edit, then the program killed once the autosave has caught it; the next
+# start offers the autosave, and restoring it brings the edit back.
+marker=$out/killed.marker
+script=$out/third.script
+cat >"$script" <<EOF
+wait launch_screen/recent_list/name[0].text == again
+click launch_screen/recent_list/name[0]
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 4
+wait EditorStore.project.sequence.tracks[1].name == V2 100
+wait EditorStore.project.sequence.tracks[1].clips[0].name == still 100
+wait timeline_panel.item.lanes[1].clips[0].clip_row.name == still 100
+click timeline_panel.item.lanes[1].clips[0]@20,20
+key Delete
+# The still's track goes with its only clip.
+wait EditorStore.project.sequence.tracks.length == 3
+shot 25_edited_before_kill.png
+sleep 60000
+EOF
+(cd "$out" && exec "$program" --size 1600x1000 --script "$script") >"$out/third.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "sleep 60000" "$out/third.log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q "sleep 60000" "$out/third.log"; then
+  grep -v "^$" "$out/third.log" | tail -n 20
+  echo "the session failed before the kill"
+  exit 1
+fi
+touch "$marker"
+saved=
+for _ in $(seq 200); do
+  saved=$(find "$home" -path '*autosave*' -type f -newer "$marker" | head -n 1)
+  [ -n "$saved" ] && break
+  sleep 0.1
+done
+kill -9 "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+if [ -z "$saved" ]; then
+  grep -v "^$" "$out/third.log" | tail -n 20
+  echo "no autosave was written after the edit"
+  exit 1
+fi
+
+play fourth <<EOF
+answer-ask Restore
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 3
+sleep 500
+shot 26_restored.png
+quit
+wait AppState.close_pending == true
+quit
+EOF
+grep -q 'asked "Restore unsaved work?"' "$out/fourth.log" || { echo "no autosave was offered"; exit 1; }
 
 echo "session passed; screenshots in $out"

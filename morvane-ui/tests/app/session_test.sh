@@ -185,6 +185,18 @@ if not 2.0 <= seconds <= 3.6:
     sys.exit(f"expected about 2.7 s of sound from 3 s of playback, heard {seconds:.2f} s")
 PY
 
+# The assistant's provider: a loopback server that adds a title to the
+# project's text track.
+text_track=$(python3 -c 'import json, sys
+tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
+print(next(t[1]["id"] for t in tracks if t[1]["kind"] == "Text"))' "$project")
+python3 "$(dirname "$0")/chat_server.py" "$home/chat.port" "$out/chat.log" "$text_track" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$home"' EXIT
+for _ in $(seq 100); do [ -s "$home/chat.port" ] && break; sleep 0.1; done
+printf '[general]\nautosave_interval_secs = 5\n\n[ai]\nbase_url = "http://127.0.0.1:%s/v1"\nmodel = "session"\n' \
+  "$(cat "$home/chat.port")" >"$home/.morvane/config.toml"
+
 # Start again, open the project from the recent list, and save it under a
 # second name: the reopened project writes the same file.
 play second <<EOF
@@ -219,6 +231,25 @@ wait ExportBackend.finished == true 90000
 shot 24_exported.png
 click export_dialog/close_button
 wait AppState.export_dialog_open == false
+
+# Ask the assistant for a title; its plan is shown first, then applied.
+wait AgentStore.configured == true
+click prompt_input
+type "Add a title at 4 seconds"
+shot 25_prompt.png
+click send_button
+wait AgentStore.has_plan == true 30000
+sleep 300
+shot 26_plan.png
+click apply_button
+wait EditorStore.project.sequence.tracks[0].clips.length == 2 10000
+wait AgentStore.busy == false 30000
+sleep 300
+shot 27_applied.png
+answer-save $home/agent.morvane
+key Ctrl+Shift+S
+wait EditorStore.project_name == agent
+wait EditorStore.dirty == false
 quit
 wait AppState.close_pending == true
 quit
@@ -245,10 +276,11 @@ fi
 marker=$out/killed.marker
 script=$out/third.script
 cat >"$script" <<EOF
-wait launch_screen/recent_list/name[0].text == again
+wait launch_screen/recent_list/name[0].text == agent
 click launch_screen/recent_list/name[0]
 wait AppState.close_pending == false
 wait EditorStore.project.sequence.tracks.length == 4
+wait EditorStore.project.sequence.tracks[0].clips.length == 2
 wait EditorStore.project.sequence.tracks[1].name == V2 100
 wait EditorStore.project.sequence.tracks[1].clips[0].name == still 100
 wait timeline_panel.item.lanes[1].clips[0].clip_row.name == still 100
@@ -256,7 +288,7 @@ click timeline_panel.item.lanes[1].clips[0]@20,20
 key Delete
 # The still's track goes with its only clip.
 wait EditorStore.project.sequence.tracks.length == 3
-shot 25_edited_before_kill.png
+shot 28_edited_before_kill.png
 sleep 60000
 EOF
 (cd "$out" && exec "$program" --size 1600x1000 --script "$script") >"$out/third.log" 2>&1 &
@@ -291,7 +323,7 @@ answer-ask Restore
 wait AppState.close_pending == false
 wait EditorStore.project.sequence.tracks.length == 3
 sleep 500
-shot 26_restored.png
+shot 29_restored.png
 quit
 wait AppState.close_pending == true
 quit

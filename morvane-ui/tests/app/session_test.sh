@@ -2,9 +2,12 @@
 # A new user's session through the real program, driven by input events
 # (--script): start on the launch screen, make a project from generated
 # media, edit it on the timeline, play it with the sound recorded by SDL's
-# disk driver, save, quit, and reopen it from the recent list. Every step
-# leaves a screenshot in OUT_DIR to look at. Run it under xvfb-run (CTest
-# does).
+# disk driver, save, quit, reopen it from the recent list (it saves the same
+# file again), export it (the exported frame against the preview's), ask the
+# assistant (a loopback chat server) for a title and apply its plan, then
+# kill the program during an edit and restore the edit from the autosave
+# offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
+# xvfb-run (CTest does).
 #
 # Usage: session_test.sh PROGRAM OUT_DIR
 set -euo pipefail

@@ -307,10 +307,17 @@ if ! grep -q "sleep 60000" "$out/third.log"; then
   exit 1
 fi
 touch "$marker"
+# The autosave is complete once both its project and its description are
+# in place (each is written aside and renamed).
 saved=
 for _ in $(seq 200); do
-  saved=$(find "$home" -path '*autosave*' -type f -newer "$marker" | head -n 1)
-  [ -n "$saved" ] && break
+  project_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane' -newer "$marker" | head -n 1)
+  meta_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane.meta.json' -newer "$marker" | head -n 1)
+  if [ -n "$project_saved" ] && [ -n "$meta_saved" ]; then
+    saved=$project_saved
+    sleep 0.5
+    break
+  fi
   sleep 0.1
 done
 kill -9 "$pid" 2>/dev/null || true

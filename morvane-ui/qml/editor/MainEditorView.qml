@@ -144,6 +144,7 @@ Item {
     TitleBar {
         id: title_bar
 
+        objectName: "title_bar"
         width: view.width
     }
 

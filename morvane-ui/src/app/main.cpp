@@ -7,7 +7,7 @@
 // true, so opening animations are over.
 //
 //   morvane [--project FILE.morvane] [--theme INDEX] [--size WIDTHxHEIGHT] [--screen NAME]
-//           [--screenshot OUT.png]
+//           [--screenshot OUT.png] [--script FILE]
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCommandLineParser>
@@ -56,6 +56,7 @@
 #include "morvane/ui/worker/media_adapter.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "playback_probe.hpp"
+#include "script_runner.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
@@ -307,6 +308,16 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     auto agent_worker = std::make_optional(std::move(*agent));
     log::debug(kTarget, "agent worker spawned");
 
+    std::unique_ptr<morvane::ui::app::ScriptRunner> script;
+    if (parser.isSet(QStringLiteral("script"))) {
+        auto loaded = morvane::ui::app::ScriptRunner::load(parser.value(QStringLiteral("script")));
+        if (!loaded) {
+            fail(loaded.error());
+            return 2;
+        }
+        script = std::move(*loaded);
+    }
+
     Root root = load_root(*engine, screen);
     if (!root.window) return 1;
     std::unique_ptr<QQuickWindow> window = std::move(root.window);
@@ -318,7 +329,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         .audio = audio_system->handle(),
         .strips = strip_worker->handle(),
         .tiles = tiles,
-        .dialogs = shell::quick_file_dialogs(*engine),
+        .dialogs = script ? script->dialogs() : shell::quick_file_dialogs(*engine),
         .config_path = config_path,
         .cache_dir = cache_dir,
         .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), autosave_timer.get()),
@@ -446,6 +457,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         services->worker.send(morvane::ui::preview_worker::msg::OpenProject{project_path.toStdString()});
     }
     window->show();
+    if (script) script->start(window.get(), engine.get());
     if (parser.isSet(QStringLiteral("playback-probe")) && !screenshot) {
         morvane::ui::app::start_playback_probe(globals, window.get(),
                                                parser.value(QStringLiteral("playback-probe")).toInt());
@@ -497,8 +509,11 @@ int main(int argc, char** argv) {
         QStringLiteral("playback-probe"),
         QStringLiteral("Play the opened project for this many seconds, print the frames delivered, and exit."),
         QStringLiteral("seconds"));
-    parser.addOptions(
-        {screenshot_option, project_option, theme_option, size_option, screen_option, playback_probe_option});
+    const QCommandLineOption script_option(
+        QStringLiteral("script"), QStringLiteral("Play this file's steps against the window, as a user would."),
+        QStringLiteral("file"));
+    parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option,
+                       playback_probe_option, script_option});
     parser.process(app);
 
     int theme_index = -1;

@@ -1,0 +1,149 @@
+#pragma once
+// The steps of a `--script` file: one step a line, read before the window
+// opens so that a mistake in the script fails at once, not half-way through
+// a session. Blank lines and lines starting with `#` are skipped. Tokens are
+// separated by spaces; a token in double quotes may hold spaces, `\"` and
+// `\\`.
+//
+// A target names an item by a path of objectNames, each found anywhere below
+// the one before (`main_editor_view/undo_button`); `name[N]` takes the N-th
+// visible match, or the N-th delegate when `name` is a Repeater; a segment
+// starting with a capital letter is one of the module's singletons; `.name`
+// follows a property (`timeline_panel.lanes_box`). A point is a target with an
+// optional `@X,Y` in the item's own coordinates (its centre without one).
+//
+//   click POINT [X Y] [MODIFIERS]     doubleclick POINT [MODIFIERS]
+//   rclick POINT [MODIFIERS]          drag POINT POINT [MOVES]
+//   wheel POINT DELTA_Y [MODIFIERS]   key SEQUENCE      type TEXT
+//   wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]    (OP: == != < <= > >= ~)
+//   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
+//   sleep MS    quit
+//   answer-open PATH   answer-save PATH   answer-ask BUTTON
+//
+// MODIFIERS is `ctrl`, `shift`, `alt` or several joined by `+`. `quit` is the
+// window's close request; a script ending with it waits for the program to
+// end, any other script ends the program after its last step.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace morvane::ui::app::script {
+
+struct Point {
+    std::string target;
+    // In the item's coordinates; its centre when absent.
+    std::optional<std::pair<double, double>> at;
+
+    bool operator==(const Point&) const = default;
+};
+
+enum class Modifier : unsigned { none = 0, ctrl = 1, shift = 2, alt = 4 };
+
+enum class Button { left, right };
+
+struct Click {
+    Point point;
+    Button button = Button::left;
+    int count = 1;
+    unsigned modifiers = 0;  // Modifier bits
+
+    bool operator==(const Click&) const = default;
+};
+
+struct Drag {
+    Point from;
+    Point to;
+    int moves = 10;
+
+    bool operator==(const Drag&) const = default;
+};
+
+struct Wheel {
+    Point point;
+    int delta_y = 0;  // eighths of a degree, 120 a notch
+    unsigned modifiers = 0;
+
+    bool operator==(const Wheel&) const = default;
+};
+
+struct Key {
+    std::string sequence;
+
+    bool operator==(const Key&) const = default;
+};
+
+struct Type {
+    std::string text;
+
+    bool operator==(const Type&) const = default;
+};
+
+enum class Op { equal, not_equal, less, less_equal, greater, greater_equal, contains };
+
+struct Wait {
+    std::string target;  // ends with the property compared
+    Op op = Op::equal;
+    std::string value;
+    int timeout_ms = 5000;
+
+    bool operator==(const Wait&) const = default;
+};
+
+struct Shot {
+    std::string file;
+
+    bool operator==(const Shot&) const = default;
+};
+
+// Writes a picture-valued property (the preview's frame) to a PNG file.
+struct Save {
+    std::string target;  // ends with the property
+    std::string file;
+
+    bool operator==(const Save&) const = default;
+};
+
+struct Sleep {
+    int duration_ms = 0;
+
+    bool operator==(const Sleep&) const = default;
+};
+
+struct Quit {
+    bool operator==(const Quit&) const = default;
+};
+
+enum class Panel { open, save, ask };
+
+// The answer the next panel of that kind gives.
+struct Answer {
+    Panel panel = Panel::open;
+    std::string value;
+
+    bool operator==(const Answer&) const = default;
+};
+
+using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Save, Sleep, Quit, Answer>;
+
+struct Step {
+    int line = 0;
+    std::string text;  // the line as written, for messages
+    Action action;
+};
+
+// One line: nothing for a blank line or a comment, otherwise the step or why
+// the line is wrong.
+std::expected<std::optional<Action>, std::string> parse_line(std::string_view line);
+
+// A whole script; the error names the first wrong line ("line 3: ...").
+std::expected<std::vector<Step>, std::string> parse(std::string_view text);
+
+// Compares a property's value, as text, with a step's value: numerically when
+// both read as numbers, as text otherwise (`~`: contains).
+bool compare(std::string_view actual, Op op, std::string_view expected);
+
+}  // namespace morvane::ui::app::script

@@ -1,0 +1,55 @@
+#pragma once
+// `--script FILE`: plays a script's steps (script.hpp) against the program's
+// own window as a user would: mouse, wheel and key events enter through the
+// window system's queue, the file panels answer from the script, and the
+// program exits non-zero at the first step that fails, naming it.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "morvane/ui/shell/dialogs.hpp"
+#include "script.hpp"
+
+class QQmlEngine;
+class QQuickWindow;
+class QTimer;
+
+namespace morvane::ui::app {
+
+class ScriptDialogs;
+
+class ScriptRunner : public QObject {
+public:
+    // Reads and checks the whole script; the error names the file and line.
+    static std::expected<std::unique_ptr<ScriptRunner>, QString> load(const QString& file);
+    ~ScriptRunner() override;
+
+    // The panels the shell opens while the script runs.
+    std::shared_ptr<shell::FileDialogs> dialogs() const;
+    // Starts the first step once the window has shown its first frame.
+    // Leading answer steps are queued at once.
+    void start(QQuickWindow* window, QQmlEngine* engine);
+
+private:
+    explicit ScriptRunner(std::vector<script::Step> steps);
+
+    void run_next();
+    void fail(const QString& why);
+    // Each step calls `done` once it has finished (or calls fail).
+    void run(const script::Action& action, const std::function<void()>& done);
+
+    std::vector<script::Step> steps_;
+    std::size_t next_ = 0;
+    bool stopped_ = false;
+    std::shared_ptr<ScriptDialogs> dialogs_;
+    QPointer<QQuickWindow> window_;
+    QQmlEngine* engine_ = nullptr;
+};
+
+}  // namespace morvane::ui::app

@@ -1,0 +1,343 @@
+#!/usr/bin/env bash
+# A new user's session through the real program, driven by input events
+# (--script): start on the launch screen, make a project from generated
+# media, edit it on the timeline, play it with the sound recorded by SDL's
+# disk driver, save, quit, reopen it from the recent list (it saves the same
+# file again), export it (the exported frame against the preview's), ask the
+# assistant (a loopback chat server) for a title and apply its plan, then
+# kill the program during an edit and restore the edit from the autosave
+# offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
+# xvfb-run (CTest does).
+#
+# Usage: session_test.sh PROGRAM OUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export HOME=$home
+export XDG_RUNTIME_DIR=$home/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$out/played.raw
+mkdir -p "$home/.morvane"
+# Autosave at the shortest interval, so the kill below need not wait long.
+printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
+
+media=$home/media
+mkdir -p "$media"
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$media/clip.mp4"
+ffmpeg -v error -f lavfi -i sine=frequency=660:duration=3 "$media/tone.wav"
+ffmpeg -v error -f lavfi -i testsrc=size=320x240 -frames:v 1 "$media/still.png"
+project=$home/session.morvane
+
+# Runs the program on a script; a failing step ends the test with the log.
+play() {
+  local name=$1
+  local script=$out/$name.script
+  cat >"$script"
+  local log=$out/$name.log
+  if ! (cd "$out" && timeout 120 "$program" --size 1600x1000 --script "$script") >"$log" 2>&1; then
+    grep -v "^$" "$log" | tail -n 40
+    echo "the session failed in $name"
+    exit 1
+  fi
+}
+
+play first <<EOF
+# The launch screen, then a new project.
+wait launch_screen/new_card.visible == true
+shot 01_launch.png
+click launch_screen/new_card
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+shot 02_new_project.png
+
+# The three files, each through the import panel.
+answer-open $media/clip.mp4
+click library_panel/import_button
+wait EditorStore.project.media.length == 1
+answer-open $media/tone.wav
+click library_panel/import_button
+wait EditorStore.project.media.length == 2
+answer-open $media/still.png
+click library_panel/import_button
+wait EditorStore.project.media.length == 3
+sleep 500
+shot 03_imported.png
+
+# Onto the timeline: the video first, the still after it, the sound under.
+drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
+wait EditorStore.project.sequence.tracks.length >= 1
+sleep 300
+shot 04_video_on_timeline.png
+drag media_grid/touch_area[2] timeline_panel.item.lanes_box@400,40
+wait EditorStore.project.sequence.tracks.length == 2
+sleep 300
+shot 05_still_on_timeline.png
+drag media_grid/touch_area[1] timeline_panel.item.lanes_box@20,200
+wait EditorStore.project.sequence.tracks.length == 3
+sleep 300
+shot 06_audio_on_timeline.png
+
+# Rows from the top: the still (V2), the video (V1), the sound (A1).
+# Trim the video's end, split it at the playhead, move the still.
+wait EditorStore.project.sequence.tracks[1].clips[0].duration_label == 4.0s
+drag timeline_panel.item.lanes[1].clips[0].right_handle timeline_panel.item.lanes[1].clips[0].right_handle@-40,10
+wait EditorStore.project.sequence.tracks[1].clips[0].duration_label != 4.0s
+shot 07_trimmed.png
+click timeline_panel.item.ruler@150,10
+wait TimelineStore.playhead > 0
+click timeline_panel.item.lanes[1].clips[0]@10,10
+key Ctrl+B
+wait EditorStore.project.sequence.tracks[1].clips.length == 2
+shot 08_split.png
+drag timeline_panel.item.lanes[0].clips[0]@20,20 timeline_panel.item.lanes[0].clips[0]@80,20
+wait EditorStore.can_undo == true
+shot 09_moved.png
+
+# A cross-fade between the two halves, a blur on the first.
+click timeline_panel.item.lanes[1].clips[0]@10,10
+# The tab strip is wider than the library column: flick it first.
+drag category_strip@250,30 category_strip@40,30
+wait category_strip.view_x < 0
+click category_strip/tab_caption[5]
+wait category_strip/tab_caption[5].text == Transitions
+wait transitions_grid/caption[0].text == "Cross Fade"
+click transitions_grid/touch_area[0]
+wait EditorStore.project.sequence.tracks[1].transitions.length == 1
+shot 10_cross_fade.png
+click timeline_panel.item.lanes[1].clips[0]@10,10
+click category_strip/tab_caption[4]
+wait effects_grid/caption[0].text == "Gaussian Blur"
+click effects_grid/touch_area[0]
+wait EditorStore.project.sequence.tracks[1].clips[0].effects.length == 1
+shot 11_blur.png
+
+# A title on a track of its own above the others.
+click category_strip/tab_caption[2]
+drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
+wait EditorStore.project.sequence.tracks.length == 4
+sleep 300
+shot 12_title.png
+
+# Play three seconds from the start, then scrub along the ruler.
+key Home
+wait TimelineStore.playhead == 0
+key Space
+wait TimelineStore.playing == true
+sleep 1500
+shot 13_playing.png
+sleep 1500
+key Space
+wait TimelineStore.playing == false
+wait timeline_panel/timecode_text.text >= 00:00:02:00
+shot 14_played.png
+drag timeline_panel.item.ruler@100,10 timeline_panel.item.ruler@300,10 20
+wait timeline_panel/timecode_text.text >= 00:00:04:00
+sleep 300
+shot 15_scrubbed.png
+
+# Undo the title, redo it.
+click timeline_panel/undo_button
+wait EditorStore.project.sequence.tracks.length == 3
+shot 16_undone.png
+click timeline_panel/redo_button
+wait EditorStore.project.sequence.tracks.length == 4
+shot 17_redone.png
+
+# Save under a name, then close to the launch screen and quit.
+answer-save $project
+key Ctrl+S
+wait EditorStore.has_path == true
+wait EditorStore.dirty == false
+shot 18_saved.png
+quit
+wait AppState.close_pending == true
+wait launch_screen/recent_list/name[0].text == session
+shot 19_closed_to_launch.png
+quit
+EOF
+
+test -s "$project" || { echo "no project file was saved"; exit 1; }
+
+# The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
+# three seconds of playback, which hold the tone and the video's own sound.
+python3 - "$out/played.raw" <<'PY'
+import array, math, sys
+samples = array.array("f")
+with open(sys.argv[1], "rb") as f:
+    samples.frombytes(f.read())
+window = 480 * 2  # 10 ms of stereo frames
+loud = 0
+peak = 0.0
+for start in range(0, len(samples) - window, window):
+    chunk = samples[start:start + window]
+    rms = math.sqrt(sum(v * v for v in chunk) / window)
+    peak = max(peak, rms)
+    if rms > 0.01:
+        loud += 1
+seconds = loud / 100
+print(f"sound: {seconds:.2f} s audible, loudest 10 ms at rms {peak:.3f}")
+if not 2.0 <= seconds <= 3.6:
+    sys.exit(f"expected about 2.7 s of sound from 3 s of playback, heard {seconds:.2f} s")
+PY
+
+# The assistant's provider: a loopback server that adds a title to the
+# project's text track.
+text_track=$(python3 -c 'import json, sys
+tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
+print(next(t[1]["id"] for t in tracks if t[1]["kind"] == "Text"))' "$project")
+python3 "$(dirname "$0")/chat_server.py" "$home/chat.port" "$out/chat.log" "$text_track" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$home"' EXIT
+for _ in $(seq 100); do [ -s "$home/chat.port" ] && break; sleep 0.1; done
+printf '[general]\nautosave_interval_secs = 5\n\n[ai]\nbase_url = "http://127.0.0.1:%s/v1"\nmodel = "session"\n' \
+  "$(cat "$home/chat.port")" >"$home/.morvane/config.toml"
+
+# Start again, open the project from the recent list, and save it under a
+# second name: the reopened project writes the same file.
+play second <<EOF
+wait launch_screen/recent_list/name[0].text == session
+shot 20_recent.png
+click launch_screen/recent_list/name[0]
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 4
+sleep 500
+shot 21_reopened.png
+answer-save $home/again.morvane
+key Ctrl+Shift+S
+wait EditorStore.project_name == again
+
+# The preview's frame at 1.5 s (36 frame steps from the start), then the
+# export of the whole timeline.
+key Home
+wait TimelineStore.playhead == 0
+$(for _ in $(seq 36); do echo "key Right"; done)
+wait timeline_panel/timecode_text.text ~ "00:00:01:12 /"
+sleep 1000
+save PreviewStore.frame preview_at_1.5s.png
+shot 22_preview_at_1.5s.png
+click main_editor_view/title_bar.export_button
+wait AppState.export_dialog_open == true
+answer-save $home/export.mp4
+click export_dialog/browse_button
+wait ExportBackend.output_path ~ export.mp4
+shot 23_export_dialog.png
+click export_dialog/export_button
+wait ExportBackend.finished == true 90000
+shot 24_exported.png
+click export_dialog/close_button
+wait AppState.export_dialog_open == false
+
+# Ask the assistant for a title; its plan is shown first, then applied.
+wait AgentStore.configured == true
+click prompt_input
+type "Add a title at 4 seconds"
+shot 25_prompt.png
+click send_button
+wait AgentStore.has_plan == true 30000
+sleep 300
+shot 26_plan.png
+click apply_button
+wait EditorStore.project.sequence.tracks[0].clips.length == 2 10000
+wait AgentStore.busy == false 30000
+sleep 300
+shot 27_applied.png
+answer-save $home/agent.morvane
+key Ctrl+Shift+S
+wait EditorStore.project_name == agent
+wait EditorStore.dirty == false
+quit
+wait AppState.close_pending == true
+quit
+EOF
+if ! cmp -s "$project" "$home/again.morvane"; then
+  diff "$project" "$home/again.morvane" | head -n 20
+  echo "the reopened project saved differently"
+  exit 1
+fi
+
+# The exported frame at 1.5 s against the preview's.
+ffmpeg -v error -ss 1.5 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1.5s.png"
+psnr=$(ffmpeg -hide_banner -i "$out/export_at_1.5s.png" -i "$out/preview_at_1.5s.png" -lavfi \
+  "[0:v]format=rgb24[e];[1:v]format=rgb24[p];[e][p]scale2ref[es][ps];[es][ps]psnr" -f null - 2>&1 |
+  sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p')
+echo "export against preview at 1.5 s: PSNR $psnr dB"
+if [ -z "$psnr" ] || { [ "$psnr" != inf ] && ! awk -v p="$psnr" 'BEGIN { exit !(p >= 30) }'; }; then
+  echo "the exported frame differs from the preview's"
+  exit 1
+fi
+
+# An edit, then the program killed once the autosave has caught it; the next
+# start offers the autosave, and restoring it brings the edit back.
+marker=$out/killed.marker
+script=$out/third.script
+cat >"$script" <<EOF
+wait launch_screen/recent_list/name[0].text == agent
+click launch_screen/recent_list/name[0]
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 4
+wait EditorStore.project.sequence.tracks[0].clips.length == 2
+wait EditorStore.project.sequence.tracks[1].name == V2 100
+wait EditorStore.project.sequence.tracks[1].clips[0].name == still 100
+wait timeline_panel.item.lanes[1].clips[0].clip_row.name == still 100
+click timeline_panel.item.lanes[1].clips[0]@20,20
+key Delete
+# The still's track goes with its only clip.
+wait EditorStore.project.sequence.tracks.length == 3
+shot 28_edited_before_kill.png
+sleep 60000
+EOF
+(cd "$out" && exec "$program" --size 1600x1000 --script "$script") >"$out/third.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "sleep 60000" "$out/third.log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q "sleep 60000" "$out/third.log"; then
+  grep -v "^$" "$out/third.log" | tail -n 20
+  echo "the session failed before the kill"
+  exit 1
+fi
+touch "$marker"
+# The autosave is complete once both its project and its description are
+# in place (each is written aside and renamed).
+saved=
+for _ in $(seq 200); do
+  project_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane' -newer "$marker" | head -n 1)
+  meta_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane.meta.json' -newer "$marker" | head -n 1)
+  if [ -n "$project_saved" ] && [ -n "$meta_saved" ]; then
+    saved=$project_saved
+    sleep 0.5
+    break
+  fi
+  sleep 0.1
+done
+kill -9 "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+if [ -z "$saved" ]; then
+  grep -v "^$" "$out/third.log" | tail -n 20
+  echo "no autosave was written after the edit"
+  exit 1
+fi
+
+play fourth <<EOF
+answer-ask Restore
+wait AppState.close_pending == false
+wait EditorStore.project.sequence.tracks.length == 3
+sleep 500
+shot 29_restored.png
+quit
+wait AppState.close_pending == true
+quit
+EOF
+grep -q 'asked "Restore unsaved work?"' "$out/fourth.log" || { echo "no autosave was offered"; exit 1; }
+
+echo "session passed; screenshots in $out"

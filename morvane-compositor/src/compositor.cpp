@@ -173,6 +173,9 @@ EffectRegistry build_effect_registry(GpuContextImpl& ctx, VkRenderPass pass, VkP
                 vk::ShaderModule fragment = make_module(ctx, program, Stage::Fragment, "effect_pass");
                 registry.pipelines.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
                                                                   Blend::None, "effect_pipeline"));
+                registry.onto_canvas.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
+                                                                    Blend::PremultipliedOver,
+                                                                    "effect_onto_canvas_pipeline"));
                 found = compiled.emplace(program, registry.pipelines.size() - 1).first;
             }
             pass_list.push_back(found->second);
@@ -189,6 +192,9 @@ TransitionRegistry build_transition_registry(GpuContextImpl& ctx, VkRenderPass p
         vk::ShaderModule fragment = make_module(ctx, row.program, Stage::Fragment, "transition_pass");
         registry.pipelines.push_back(
             make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(), Blend::None, "transition_pipeline"));
+        registry.onto_canvas.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
+                                                            Blend::PremultipliedOver,
+                                                            "transition_onto_canvas_pipeline"));
         registry.index.emplace(std::string(row.name), registry.pipelines.size() - 1);
     }
     return registry;
@@ -543,6 +549,7 @@ void DescriptorArena::reset(GpuContextImpl& ctx) {
 }
 
 void CompositorImpl::begin_commands(const char* label) {
+    frame_passes = 0;
     arena.reset(*ctx);
     descriptors.reset(*ctx);
     vk::check(vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer");

@@ -164,7 +164,7 @@ TEST_F(Effects, IdentityParametersGiveThePlainLayerBack) {
 }
 
 TEST_F(Effects, ChainsAlternateScratchTargetsAndTheFirstCompositeClears) {
-    // Three effects of one, two and one passes: a, b, a, b; the result is in scratch_b.
+    // Three effects of one, two and one passes: a, b, a, then the last one onto the canvas.
     std::vector<CompositeLayer> layers;
     layers.push_back(
         full_canvas_rgba(W, H, pattern(false))

@@ -181,6 +181,9 @@ EffectRegistry build_effect_registry(GpuContextImpl& ctx, VkRenderPass pass, VkP
             pass_list.push_back(found->second);
         }
         registry.passes.emplace(std::string(row.name), std::move(pass_list));
+        if (row.whole_pixel_slot) {
+            registry.whole_pixel_slot.emplace(std::string(row.name), *row.whole_pixel_slot);
+        }
     }
     return registry;
 }
@@ -316,7 +319,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         rgba_to_yuv_pipeline = vk::Pipeline(c.device, pipeline);
     }
 
-    // One sampler for every textured draw: clamp to edge, linear.
+    // The sampler of every textured draw: clamp to edge, linear.
     {
         VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
         info.magFilter = VK_FILTER_LINEAR;
@@ -332,6 +335,25 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
         c.name(VK_OBJECT_TYPE_SAMPLER, s, "layer_sampler");
         sampler = vk::Sampler(c.device, s);
+    }
+
+    // Taps that fall on texel centres read the texel itself: lavapipe's nearest path fetches
+    // one texel where the linear one fetches and weighs four.
+    {
+        VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+        info.magFilter = VK_FILTER_NEAREST;
+        info.minFilter = VK_FILTER_NEAREST;
+        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.maxAnisotropy = 1.0f;
+        info.minLod = 0.0f;
+        info.maxLod = 32.0f;
+        VkSampler s = VK_NULL_HANDLE;
+        vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
+        c.name(VK_OBJECT_TYPE_SAMPLER, s, "texel_sampler");
+        texel_sampler = vk::Sampler(c.device, s);
     }
 
     // 32 bytes of conversion parameters, written by the GPU before each conversion.

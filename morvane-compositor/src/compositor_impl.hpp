@@ -34,6 +34,7 @@ struct EffectRegistry {
     std::vector<vk::Pipeline> pipelines;
     std::vector<vk::Pipeline> onto_canvas;
     std::map<std::string, std::vector<std::size_t>, std::less<>> passes;
+    std::map<std::string, std::size_t, std::less<>> whole_pixel_slot;  // see EffectTableRow
 };
 
 struct TransitionRegistry {
@@ -203,7 +204,8 @@ struct CompositorImpl {
     EffectRegistry effects;
     TransitionRegistry transitions;
 
-    vk::Sampler sampler;  // "layer_sampler"
+    vk::Sampler sampler;        // "layer_sampler"
+    vk::Sampler texel_sampler;  // "texel_sampler": nearest, for taps on texel centres
     vk::Buffer rgba_to_yuv_params;
 
     UploadPool upload_pool;

@@ -522,6 +522,7 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         std::size_t index;
         std::size_t count;
         std::size_t pipeline;
+        bool texel_centres;
     };
     std::vector<Pass> passes;
     for (const LayerEffect& effect : effect_list) {
@@ -529,8 +530,12 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         if (found == effects.passes.end()) {
             continue;  // unknown effects are skipped
         }
+        // Lavapipe reads one texel through a nearest sampler where a linear one weighs four.
+        const auto slot = effects.whole_pixel_slot.find(effect.name);
+        const bool texel_centres = slot != effects.whole_pixel_slot.end() &&
+                                   effect.params[slot->second] == std::floor(effect.params[slot->second]);
         for (std::size_t i = 0; i < found->second.size(); ++i) {
-            passes.push_back(Pass{&effect, i, found->second.size(), found->second[i]});
+            passes.push_back(Pass{&effect, i, found->second.size(), found->second[i], texel_centres});
         }
     }
     vk::Image* source = &scratch->orig;
@@ -546,7 +551,7 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         DescriptorWrites w(set);
         w.image(0, source->view.get());
         w.image(1, scratch->orig.view.get());
-        w.sampler(2, sampler.get());
+        w.sampler(2, pass.texel_centres ? texel_sampler.get() : sampler.get());
         w.buffer(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
         w.commit(ctx->device);
         sample_in_fragment(cmd, *source);

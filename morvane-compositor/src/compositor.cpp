@@ -173,11 +173,17 @@ EffectRegistry build_effect_registry(GpuContextImpl& ctx, VkRenderPass pass, VkP
                 vk::ShaderModule fragment = make_module(ctx, program, Stage::Fragment, "effect_pass");
                 registry.pipelines.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
                                                                   Blend::None, "effect_pipeline"));
+                registry.onto_canvas.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
+                                                                    Blend::PremultipliedOver,
+                                                                    "effect_onto_canvas_pipeline"));
                 found = compiled.emplace(program, registry.pipelines.size() - 1).first;
             }
             pass_list.push_back(found->second);
         }
         registry.passes.emplace(std::string(row.name), std::move(pass_list));
+        if (row.whole_pixel_slot) {
+            registry.whole_pixel_slot.emplace(std::string(row.name), *row.whole_pixel_slot);
+        }
     }
     return registry;
 }
@@ -189,6 +195,9 @@ TransitionRegistry build_transition_registry(GpuContextImpl& ctx, VkRenderPass p
         vk::ShaderModule fragment = make_module(ctx, row.program, Stage::Fragment, "transition_pass");
         registry.pipelines.push_back(
             make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(), Blend::None, "transition_pipeline"));
+        registry.onto_canvas.push_back(make_render_pipeline(ctx, pass, layout, header_vertex, fragment.get(),
+                                                            Blend::PremultipliedOver,
+                                                            "transition_onto_canvas_pipeline"));
         registry.index.emplace(std::string(row.name), registry.pipelines.size() - 1);
     }
     return registry;
@@ -310,7 +319,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         rgba_to_yuv_pipeline = vk::Pipeline(c.device, pipeline);
     }
 
-    // One sampler for every textured draw: clamp to edge, linear.
+    // The sampler of every textured draw: clamp to edge, linear.
     {
         VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
         info.magFilter = VK_FILTER_LINEAR;
@@ -326,6 +335,25 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
         c.name(VK_OBJECT_TYPE_SAMPLER, s, "layer_sampler");
         sampler = vk::Sampler(c.device, s);
+    }
+
+    // Taps that fall on texel centres read the texel itself: lavapipe's nearest path fetches
+    // one texel where the linear one fetches and weighs four.
+    {
+        VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+        info.magFilter = VK_FILTER_NEAREST;
+        info.minFilter = VK_FILTER_NEAREST;
+        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+        info.maxAnisotropy = 1.0f;
+        info.minLod = 0.0f;
+        info.maxLod = 32.0f;
+        VkSampler s = VK_NULL_HANDLE;
+        vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
+        c.name(VK_OBJECT_TYPE_SAMPLER, s, "texel_sampler");
+        texel_sampler = vk::Sampler(c.device, s);
     }
 
     // 32 bytes of conversion parameters, written by the GPU before each conversion.
@@ -543,6 +571,7 @@ void DescriptorArena::reset(GpuContextImpl& ctx) {
 }
 
 void CompositorImpl::begin_commands(const char* label) {
+    frame_passes = 0;
     arena.reset(*ctx);
     descriptors.reset(*ctx);
     vk::check(vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer");

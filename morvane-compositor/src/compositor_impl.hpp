@@ -28,14 +28,18 @@ constexpr std::uint64_t max_buffer_bytes = 256ull << 20;
 constexpr std::uint64_t max_storage_binding_bytes = 128ull << 20;
 
 // Ordered pipelines plus, per effect name, the pipeline of each pass. Passes that share a
-// program share a pipeline.
+// program share a pipeline. `onto_canvas` holds the same programs at the same indexes,
+// blending premultiplied over the canvas: the last pass of a layer draws with those.
 struct EffectRegistry {
     std::vector<vk::Pipeline> pipelines;
+    std::vector<vk::Pipeline> onto_canvas;
     std::map<std::string, std::vector<std::size_t>, std::less<>> passes;
+    std::map<std::string, std::size_t, std::less<>> whole_pixel_slot;  // see EffectTableRow
 };
 
 struct TransitionRegistry {
     std::vector<vk::Pipeline> pipelines;
+    std::vector<vk::Pipeline> onto_canvas;
     std::map<std::string, std::size_t, std::less<>> index;
 };
 
@@ -200,7 +204,8 @@ struct CompositorImpl {
     EffectRegistry effects;
     TransitionRegistry transitions;
 
-    vk::Sampler sampler;  // "layer_sampler"
+    vk::Sampler sampler;        // "layer_sampler"
+    vk::Sampler texel_sampler;  // "texel_sampler": nearest, for taps on texel centres
     vk::Buffer rgba_to_yuv_params;
 
     UploadPool upload_pool;
@@ -214,6 +219,13 @@ struct CompositorImpl {
     std::optional<VkRect2D> clip;
     // Scissor of the open render pass without a draw's own limit.
     VkRect2D pass_scissor{{0, 0}, {0, 0}};
+
+    // The last pass of an effect chain or a transition blends straight onto the canvas.
+    // Off, each result goes to a scratch target and is composited from there (kept to
+    // compare against).
+    bool fuse_last_pass = true;
+    // Render passes recorded since the frame began.
+    std::uint32_t frame_passes = 0;
 
     FrameArena arena;
     DescriptorArena descriptors;
@@ -246,7 +258,10 @@ struct CompositorImpl {
     void end_pass();
     void draw(const PreparedDraw& prepared);
 
-    vk::Image& run_effect_chain(std::uint32_t width, std::uint32_t height, std::span<const LayerEffect> effects);
+    // Runs the effects over scratch_orig and composites the result onto the canvas at the
+    // opacity, clearing the canvas to the background first if asked.
+    void effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effects, bool clear_first,
+                                  float opacity);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
 

@@ -31,7 +31,7 @@ constexpr std::array mirror_slots{"mode"sv};
 constexpr std::array mirror_passes{"effect_mirror"sv};
 
 constexpr std::array<EffectTableRow, 10> effects{{
-    {"gaussian_blur", blur_slots, blur_passes},
+    {"gaussian_blur", blur_slots, blur_passes, 0},
     {"vignette", vignette_slots, vignette_passes},
     {"sharpen", sharpen_slots, sharpen_passes},
     {"pixelate", pixelate_slots, pixelate_passes},

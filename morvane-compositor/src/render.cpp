@@ -28,12 +28,36 @@ std::span<const std::uint8_t> bytes_of(const std::array<float, N>& values) {
     return {reinterpret_cast<const std::uint8_t*>(values.data()), N * sizeof(float)};
 }
 
+// Where a pass's result goes: a scratch target, or straight onto the canvas at an opacity.
+struct PassOutput {
+    bool onto_canvas = false;
+    float opacity = 0.0f;
+};
+
 std::array<float, 16> effect_params(std::uint32_t width, std::uint32_t height, const std::array<float, 8>& slots,
-                                    float pass_index, float pass_count) {
+                                    float pass_index, float pass_count, PassOutput output) {
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    return {w,        h,        1.0f / w, 1.0f / h, slots[0],   slots[1],   slots[2], slots[3],
-            slots[4], slots[5], slots[6], slots[7], pass_index, pass_count, 0.0f,     0.0f};
+    return {w,
+            h,
+            1.0f / w,
+            1.0f / h,
+            slots[0],
+            slots[1],
+            slots[2],
+            slots[3],
+            slots[4],
+            slots[5],
+            slots[6],
+            slots[7],
+            pass_index,
+            pass_count,
+            output.onto_canvas ? 1.0f : 0.0f,
+            output.opacity};
+}
+
+std::array<float, 4> background_of(const CompositeCanvas& canvas) {
+    return {canvas.background[0] / 255.0f, canvas.background[1] / 255.0f, canvas.background[2] / 255.0f, 1.0f};
 }
 
 struct DescriptorWrites {
@@ -436,6 +460,7 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
                   VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
                   /*discard_contents=*/load == LoadOp::Clear);
     ctx->begin_pass_label(cmd, label);
+    ++frame_passes;
     VkClearValue clear{};
     std::memcpy(clear.color.float32, clear_color.data(), sizeof(float) * 4);
     VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
@@ -490,38 +515,63 @@ void CompositorImpl::draw(const PreparedDraw& prepared) {
     }
 }
 
-vk::Image& CompositorImpl::run_effect_chain(std::uint32_t width, std::uint32_t height,
-                                            std::span<const LayerEffect> effect_list) {
-    vk::Image* source = &scratch->orig;
-    bool toggle = true;
+void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effect_list,
+                                              bool clear_first, float opacity) {
+    struct Pass {
+        const LayerEffect* effect;
+        std::size_t index;
+        std::size_t count;
+        std::size_t pipeline;
+        bool texel_centres;
+    };
+    std::vector<Pass> passes;
     for (const LayerEffect& effect : effect_list) {
         const auto found = effects.passes.find(effect.name);
         if (found == effects.passes.end()) {
             continue;  // unknown effects are skipped
         }
-        const auto& pass_list = found->second;
-        for (std::size_t i = 0; i < pass_list.size(); ++i) {
-            vk::Image& target_image = toggle ? scratch->a : scratch->b;
-            const auto params = effect_params(width, height, effect.params, static_cast<float>(i),
-                                              static_cast<float>(pass_list.size()));
-            const auto slice = uniform(bytes_of(params));
-            VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "effect_bind");
-            DescriptorWrites w(set);
-            w.image(0, source->view.get());
-            w.image(1, scratch->orig.view.get());
-            w.sampler(2, sampler.get());
-            w.buffer(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
-            w.commit(ctx->device);
-            sample_in_fragment(cmd, *source);
-            sample_in_fragment(cmd, scratch->orig);
-            begin_pass(target_image, LoadOp::Clear, transparent, "effect_pass");
-            draw(PreparedDraw{effects.pipelines[pass_list[i]].get(), effect_layout.get(), set, 3});
-            end_pass();
-            source = &target_image;
-            toggle = !toggle;
+        // Lavapipe reads one texel through a nearest sampler where a linear one weighs four.
+        const auto slot = effects.whole_pixel_slot.find(effect.name);
+        const bool texel_centres = slot != effects.whole_pixel_slot.end() &&
+                                   effect.params[slot->second] == std::floor(effect.params[slot->second]);
+        for (std::size_t i = 0; i < found->second.size(); ++i) {
+            passes.push_back(Pass{&effect, i, found->second.size(), found->second[i], texel_centres});
         }
     }
-    return *source;
+    vk::Image* source = &scratch->orig;
+    bool toggle = true;
+    for (std::size_t k = 0; k < passes.size(); ++k) {
+        const Pass& pass = passes[k];
+        const bool onto_canvas = fuse_last_pass && k + 1 == passes.size();
+        const auto params =
+            effect_params(canvas.width, canvas.height, pass.effect->params, static_cast<float>(pass.index),
+                          static_cast<float>(pass.count), PassOutput{onto_canvas, onto_canvas ? opacity : 0.0f});
+        const auto slice = uniform(bytes_of(params));
+        VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "effect_bind");
+        DescriptorWrites w(set);
+        w.image(0, source->view.get());
+        w.image(1, scratch->orig.view.get());
+        w.sampler(2, pass.texel_centres ? texel_sampler.get() : sampler.get());
+        w.buffer(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+        w.commit(ctx->device);
+        sample_in_fragment(cmd, *source);
+        sample_in_fragment(cmd, scratch->orig);
+        if (onto_canvas) {
+            begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
+                       "effect_onto_canvas");
+            draw(PreparedDraw{effects.onto_canvas[pass.pipeline].get(), effect_layout.get(), set, 3});
+            end_pass();
+            return;
+        }
+        vk::Image& target_image = toggle ? scratch->a : scratch->b;
+        begin_pass(target_image, LoadOp::Clear, transparent, "effect_pass");
+        draw(PreparedDraw{effects.pipelines[pass.pipeline].get(), effect_layout.get(), set, 3});
+        end_pass();
+        source = &target_image;
+        toggle = !toggle;
+    }
+    // No pass ran (or none may draw onto the canvas): the layer as it stands.
+    composite_view_to_target(canvas, *source, clear_first, opacity);
 }
 
 void CompositorImpl::composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
@@ -534,9 +584,7 @@ void CompositorImpl::composite_view_to_target(const CompositeCanvas& canvas, vk:
     w.buffer(2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
     w.commit(ctx->device);
     sample_in_fragment(cmd, scratch_view);
-    const std::array<float, 4> background{canvas.background[0] / 255.0f, canvas.background[1] / 255.0f,
-                                          canvas.background[2] / 255.0f, 1.0f};
-    begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background, "effect_composite");
+    begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas), "effect_composite");
     draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
     end_pass();
 }
@@ -551,8 +599,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
     if (needs_scratch) {
         ensure_scratch(W, H);
     }
-    const std::array<float, 4> background{canvas.background[0] / 255.0f, canvas.background[1] / 255.0f,
-                                          canvas.background[2] / 255.0f, 1.0f};
+    const std::array<float, 4> background = background_of(canvas);
     vk::Image& canvas_image = target->texture;
 
     if (layers.empty()) {
@@ -591,8 +638,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 draw(*prepared);
             }
             end_pass();
-            vk::Image& result = run_effect_chain(W, H, layer.effects);
-            composite_view_to_target(canvas, result, first, layer.placement.opacity);
+            effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity);
             ++h;
         } else if (std::holds_alternative<Adjustment>(layer.content)) {
             if (first) {
@@ -611,8 +657,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 begin_pass(scratch->orig, LoadOp::Clear, transparent, "adjustment_copy_pass");
                 draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
                 end_pass();
-                vk::Image& result = run_effect_chain(W, H, layer.effects);
-                composite_view_to_target(canvas, result, false, layer.placement.opacity);
+                effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity);
             }
             ++h;
         } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {
@@ -632,7 +677,9 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             draw_side(transition->to.get(), scratch->a);
             const auto found = transitions.index.find(transition->kind);
             if (found != transitions.index.end()) {
-                const auto params = effect_params(W, H, {transition->progress, 0, 0, 0, 0, 0, 0, 0}, 0.0f, 1.0f);
+                const PassOutput output{fuse_last_pass, fuse_last_pass ? 1.0f : 0.0f};
+                const auto params =
+                    effect_params(W, H, {transition->progress, 0, 0, 0, 0, 0, 0, 0}, 0.0f, 1.0f, output);
                 const auto slice = uniform(bytes_of(params));
                 VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "transition_bind");
                 DescriptorWrites w(set);
@@ -643,10 +690,16 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 w.commit(ctx->device);
                 sample_in_fragment(cmd, scratch->a);
                 sample_in_fragment(cmd, scratch->orig);
-                begin_pass(scratch->b, LoadOp::Clear, transparent, "transition_blend");
-                draw(PreparedDraw{transitions.pipelines[found->second].get(), transition_layout.get(), set, 3});
-                end_pass();
-                composite_view_to_target(canvas, scratch->b, first, 1.0f);
+                if (output.onto_canvas) {
+                    begin_pass(canvas_image, first ? LoadOp::Clear : LoadOp::Load, background, "transition_blend");
+                    draw(PreparedDraw{transitions.onto_canvas[found->second].get(), transition_layout.get(), set, 3});
+                    end_pass();
+                } else {
+                    begin_pass(scratch->b, LoadOp::Clear, transparent, "transition_blend");
+                    draw(PreparedDraw{transitions.pipelines[found->second].get(), transition_layout.get(), set, 3});
+                    end_pass();
+                    composite_view_to_target(canvas, scratch->b, first, 1.0f);
+                }
             } else {
                 // Unknown kind: the incoming side alone.
                 composite_view_to_target(canvas, scratch->a, first, 1.0f);

@@ -53,6 +53,8 @@ TEST_F(Effects, EachEffectMatchesItsFormula) {
         // Extremes and guards.
         {"gaussian_blur radius 64", {effect("gaussian_blur", {64})}},
         {"gaussian_blur radius -3", {effect("gaussian_blur", {-3})}},
+        // Taps between texels: filtered, never read through the whole-pixel sampler.
+        {"gaussian_blur radius 2.5", {effect("gaussian_blur", {2.5f})}},
         {"vignette amount 1", {effect("vignette", {1})}},
         {"vignette amount 5 clamps", {effect("vignette", {5})}},
         {"sharpen amount 3", {effect("sharpen", {3})}},
@@ -164,7 +166,7 @@ TEST_F(Effects, IdentityParametersGiveThePlainLayerBack) {
 }
 
 TEST_F(Effects, ChainsAlternateScratchTargetsAndTheFirstCompositeClears) {
-    // Three effects of one, two and one passes: a, b, a, b; the result is in scratch_b.
+    // Three effects of one, two and one passes: a, b, a, then the last one onto the canvas.
     std::vector<CompositeLayer> layers;
     layers.push_back(
         full_canvas_rgba(W, H, pattern(false))

@@ -1,4 +1,6 @@
 // Separable nine-tap Gaussian: pass 0 horizontal, pass 1 vertical; taps spread by the radius.
+// A whole-number radius puts every tap on a texel centre, and the compositor then binds a
+// nearest sampler: the same pixels, read for less.
 void main() {
     float radius = max(fx.p0.x, 0.0);
     vec2 d = fx.pass_info.x <= 0.5 ? vec2(fx.resolution.z, 0.0) : vec2(0.0, fx.resolution.w);

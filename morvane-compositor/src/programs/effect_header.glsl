@@ -19,7 +19,7 @@ layout(set = 0, binding = 3, std140) uniform EffectParams {
     vec4 resolution; // width, height, 1 / width, 1 / height
     vec4 p0;         // parameter slots 0-3 (transition: progress, 0, 0, 0)
     vec4 p1;         // parameter slots 4-7
-    vec4 pass_info;  // pass index, pass count, 0, 0
+    vec4 pass_info;  // pass index, pass count, onto-canvas flag (1 or 0), layer opacity
 } fx;
 
 layout(location = 0) in vec2 v_uv;
@@ -31,4 +31,7 @@ vec4 src(vec2 q) {
 vec4 orig(vec2 q) {
     return texture(sampler2D(orig_tex, fx_sampler), q);
 }
+// The program's own main becomes fx_pass_main; the footer's main runs it and, for a pass
+// drawn straight onto the canvas, does what the separate composite would have done.
+#define main fx_pass_main
 #endif

@@ -13,6 +13,9 @@ struct EffectTableRow {
     std::string_view name;
     std::span<const std::string_view> slot_names;     // slot index = position
     std::span<const std::string_view> pass_programs;  // run in this order
+    // A slot whose whole-number values put every tap of every pass on a texel centre, where a
+    // filtered read gives the texel itself: those passes may read through a nearest sampler.
+    std::optional<std::size_t> whole_pixel_slot = std::nullopt;
 };
 
 struct TransitionTableRow {

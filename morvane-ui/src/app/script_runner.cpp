@@ -361,9 +361,25 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
         return scene;
     };
 
+    // A pointer step waits a while for its target the way a user waits for
+    // the window to settle: on a busy machine a panel can still be laying
+    // out, or the window still taking its size, when the step comes up.
+    const auto wait_for_target = [this, &action, &done](const QString& why) {
+        if (!aiming_.isValid()) aiming_.start();
+        if (aiming_.elapsed() >= kSettleMs) {
+            aiming_.invalidate();
+            return fail(why);
+        }
+        QTimer::singleShot(50, this, [this, action, done] {
+            if (window_.isNull()) return fail(QStringLiteral("the window is gone"));
+            run(action, done);
+        });
+    };
+
     if (const auto* click = std::get_if<script::Click>(&action)) {
         auto at = aim(click->point);
-        if (!at) return fail(at.error());
+        if (!at) return wait_for_target(at.error());
+        aiming_.invalidate();
         const Qt::MouseButton button = click->button == script::Button::right ? Qt::RightButton : Qt::LeftButton;
         const Qt::KeyboardModifiers modifiers = modifiers_of(click->modifiers);
         QTest::mouseMove(window, *at);
@@ -376,9 +392,10 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
     }
     if (const auto* drag = std::get_if<script::Drag>(&action)) {
         auto from = aim(drag->from);
-        if (!from) return fail(from.error());
+        if (!from) return wait_for_target(from.error());
         auto to = aim(drag->to);
-        if (!to) return fail(to.error());
+        if (!to) return wait_for_target(to.error());
+        aiming_.invalidate();
         QTest::mouseMove(window, *from);
         QTest::mousePress(window, Qt::LeftButton, {}, *from);
         // The moves arrive a frame apart, so what follows the pointer (ghosts,
@@ -406,7 +423,8 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
     }
     if (const auto* wheel = std::get_if<script::Wheel>(&action)) {
         auto at = aim(wheel->point);
-        if (!at) return fail(at.error());
+        if (!at) return wait_for_target(at.error());
+        aiming_.invalidate();
         QTest::mouseMove(window, *at);
         QWheelEvent event(QPointF(*at), window->mapToGlobal(QPointF(*at)), QPoint(), QPoint(0, wheel->delta_y),
                           Qt::NoButton, modifiers_of(wheel->modifiers), Qt::NoScrollPhase, false);

@@ -4,6 +4,7 @@
 // window system's queue, the file panels answer from the script, and the
 // program exits non-zero at the first step that fails, naming it.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,8 +45,13 @@ private:
     // Each step calls `done` once it has finished (or calls fail).
     void run(const script::Action& action, const std::function<void()>& done);
 
+    // How long a pointer step waits for its target to be shown and reachable.
+    static constexpr qint64 kSettleMs = 5000;
+
     std::vector<script::Step> steps_;
     std::size_t next_ = 0;
+    // Runs while the current pointer step waits for its target.
+    QElapsedTimer aiming_;
     bool stopped_ = false;
     std::shared_ptr<ScriptDialogs> dialogs_;
     QPointer<QQuickWindow> window_;

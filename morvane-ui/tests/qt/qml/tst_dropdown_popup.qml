@@ -271,8 +271,9 @@ Item {
             verify(fade_start >= 1100, "fading began after " + fade_start + " ms")
             tryCompare(popup, "bar_opacity", 0, 3000)
             // Timers never fire early; a loaded machine only makes them late.
+            // The 200 ms fade ends on a frame, so allow one frame's slack.
             const gone = Date.now() - start
-            verify(gone >= 1300, "transparent after " + gone + " ms")
+            verify(gone >= 1280, "transparent after " + gone + " ms")
             compare(popup.scroll_activity, false)
             compare(popup.hide_timer_running, false)
             // Present but transparent while the list overflows.

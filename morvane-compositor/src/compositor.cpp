@@ -319,11 +319,14 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         rgba_to_yuv_pipeline = vk::Pipeline(c.device, pipeline);
     }
 
-    // The sampler of every textured draw: clamp to edge, linear.
-    {
+    // Samplers clamp to the edge. Every textured draw filters linearly; taps
+    // that fall on texel centres read the texel itself through the nearest
+    // one: lavapipe's nearest path fetches one texel where the linear one
+    // fetches and weighs four.
+    const auto make_sampler = [&c](VkFilter filter, const char* name) {
         VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-        info.magFilter = VK_FILTER_LINEAR;
-        info.minFilter = VK_FILTER_LINEAR;
+        info.magFilter = filter;
+        info.minFilter = filter;
         info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
         info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
         info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
@@ -333,28 +336,11 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         info.maxLod = 32.0f;
         VkSampler s = VK_NULL_HANDLE;
         vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
-        c.name(VK_OBJECT_TYPE_SAMPLER, s, "layer_sampler");
-        sampler = vk::Sampler(c.device, s);
-    }
-
-    // Taps that fall on texel centres read the texel itself: lavapipe's nearest path fetches
-    // one texel where the linear one fetches and weighs four.
-    {
-        VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-        info.magFilter = VK_FILTER_NEAREST;
-        info.minFilter = VK_FILTER_NEAREST;
-        info.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
-        info.addressModeU = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-        info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-        info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-        info.maxAnisotropy = 1.0f;
-        info.minLod = 0.0f;
-        info.maxLod = 32.0f;
-        VkSampler s = VK_NULL_HANDLE;
-        vk::check(vkCreateSampler(c.device, &info, nullptr, &s), "vkCreateSampler");
-        c.name(VK_OBJECT_TYPE_SAMPLER, s, "texel_sampler");
-        texel_sampler = vk::Sampler(c.device, s);
-    }
+        c.name(VK_OBJECT_TYPE_SAMPLER, s, name);
+        return vk::Sampler(c.device, s);
+    };
+    sampler = make_sampler(VK_FILTER_LINEAR, "layer_sampler");
+    texel_sampler = make_sampler(VK_FILTER_NEAREST, "texel_sampler");
 
     // 32 bytes of conversion parameters, written by the GPU before each conversion.
     rgba_to_yuv_params = vk::create_buffer(c, 32, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,

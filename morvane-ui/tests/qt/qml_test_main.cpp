@@ -30,6 +30,34 @@ Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace qt = morvane::ui::qt;
 
+// The transform at the playhead as the shell answers `sample_transform`.
+static qt::TransformSample transform_sample_at(const qt::ClipRow& clip, int playhead) {
+    const auto state = [](const morvane::ui::ParamRowState& in) {
+        qt::ParamRowState out;
+        out.easing = in.easing;
+        out.next_tick = in.next_tick;
+        out.prev_tick = in.prev_tick;
+        out.animated = in.animated;
+        out.on_keyframe = in.on_keyframe;
+        return out;
+    };
+    const auto s = morvane::ui::geometry::sample_transform(clip.row(), playhead);
+    qt::TransformSample out;
+    out.anchor_x = s.anchor_x;
+    out.anchor_y = s.anchor_y;
+    out.opacity = s.opacity;
+    out.position_x = s.position_x;
+    out.position_y = s.position_y;
+    out.rotation = s.rotation;
+    out.scale = s.scale;
+    out.anchor_row = state(s.anchor_row);
+    out.opacity_row = state(s.opacity_row);
+    out.position_row = state(s.position_row);
+    out.rotation_row = state(s.rotation_row);
+    out.scale_row = state(s.scale_row);
+    return out;
+}
+
 // Stands in for the shell in the tests that ask for it (`call_log.install()`):
 // installs handlers that record each callback the window invokes, as
 // "name(arguments)", and answers the questions from a fixed timeline of 100
@@ -710,32 +738,7 @@ public:
         const qt::Globals g = qt::globals_of(*engine_);
         auto record = [this](QString call) { calls_.push_back(std::move(call)); };
         const auto num = [](float value) { return QString::number(static_cast<double>(value), 'g', 6); };
-        const auto state = [](const morvane::ui::ParamRowState& s) {
-            qt::ParamRowState out;
-            out.easing = s.easing;
-            out.next_tick = s.next_tick;
-            out.prev_tick = s.prev_tick;
-            out.animated = s.animated;
-            out.on_keyframe = s.on_keyframe;
-            return out;
-        };
-        g.inspector_backend->on_sample_transform([state](const qt::ClipRow& clip, int playhead) {
-            const auto s = geo::sample_transform(clip.row(), playhead);
-            qt::TransformSample out;
-            out.anchor_x = s.anchor_x;
-            out.anchor_y = s.anchor_y;
-            out.opacity = s.opacity;
-            out.position_x = s.position_x;
-            out.position_y = s.position_y;
-            out.rotation = s.rotation;
-            out.scale = s.scale;
-            out.anchor_row = state(s.anchor_row);
-            out.opacity_row = state(s.opacity_row);
-            out.position_row = state(s.position_row);
-            out.rotation_row = state(s.rotation_row);
-            out.scale_row = state(s.scale_row);
-            return out;
-        });
+        g.inspector_backend->on_sample_transform(transform_sample_at);
         g.inspector_backend->on_compensate_anchor_position([](const qt::ClipRow& clip, const qt::SequenceRow& seq,
                                                               int playhead, float ax, float ay, float scale,
                                                               float rotation) {
@@ -834,15 +837,6 @@ public:
     Q_INVOKABLE void install_text_inspector() {
         namespace geo = morvane::ui::geometry;
         const qt::Globals g = qt::globals_of(*engine_);
-        const auto row = [](const morvane::ui::ParamRowState& in) {
-            qt::ParamRowState out;
-            out.easing = in.easing;
-            out.next_tick = in.next_tick;
-            out.prev_tick = in.prev_tick;
-            out.animated = in.animated;
-            out.on_keyframe = in.on_keyframe;
-            return out;
-        };
         // The text edits, each as "name(clip,text,size)" with the style of
         // the last one kept whole for `last_text_style`.
         auto record = [this](QString call) { calls_.push_back(std::move(call)); };
@@ -890,23 +884,7 @@ public:
                        .arg(clip.id(), QString::number(tick), num(ax), num(ay), num(s), num(r)));
             return qt::CompensatedPosition{0.25f, 0.75f};
         });
-        g.inspector_backend->on_sample_transform([row](const qt::ClipRow& clip, int playhead) {
-            const auto s = geo::sample_transform(clip.row(), playhead);
-            qt::TransformSample out;
-            out.anchor_x = s.anchor_x;
-            out.anchor_y = s.anchor_y;
-            out.opacity = s.opacity;
-            out.position_x = s.position_x;
-            out.position_y = s.position_y;
-            out.rotation = s.rotation;
-            out.scale = s.scale;
-            out.anchor_row = row(s.anchor_row);
-            out.opacity_row = row(s.opacity_row);
-            out.position_row = row(s.position_row);
-            out.rotation_row = row(s.rotation_row);
-            out.scale_row = row(s.scale_row);
-            return out;
-        });
+        g.inspector_backend->on_sample_transform(transform_sample_at);
     }
 
     // The style of the last text edit or preview.

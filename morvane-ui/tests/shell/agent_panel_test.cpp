@@ -31,26 +31,20 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
+using test::find_item;
+
 using nlohmann::json;
 using testing::chat::append;
 using testing::chat::data;
 using testing::chat::stream;
 using testing::chat::streamed_call;
-
-// Searches the visual tree: what loaders create is not always a QObject child.
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
 
 class AgentPanelEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

@@ -25,11 +25,14 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
+
+using test::find_item;
 
 namespace msg = preview_worker::msg;
 
@@ -44,15 +47,6 @@ public:
 public slots:
     void show(const QUrl& url) { shown.push_back(url); }
 };
-
-// Searches the visual tree: what loaders create is not always a QObject child.
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
 
 class ExportDialogEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

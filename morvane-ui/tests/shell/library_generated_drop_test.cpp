@@ -26,21 +26,17 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
-namespace msg = preview_worker::msg;
+using test::find_item;
+using test::repeated;
 
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
+namespace msg = preview_worker::msg;
 
 // The tile of `key` among the shown grid's tiles.
 QQuickItem* find_tile(QQuickItem* root, const QString& key) {
@@ -49,15 +45,6 @@ QQuickItem* find_tile(QQuickItem* root, const QString& key) {
         if (QQuickItem* found = find_tile(child, key)) return found;
     }
     return nullptr;
-}
-
-// Item `index` of the repeater that `owner` names `repeater`.
-QQuickItem* repeated(QObject* owner, const char* repeater, int index) {
-    auto* items = qvariant_cast<QQuickItem*>(owner->property(repeater));
-    if (items == nullptr) return nullptr;
-    QQuickItem* item = nullptr;
-    QMetaObject::invokeMethod(items, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
-    return item;
 }
 
 class GeneratedDrop : public ::testing::Test, protected test::LiveWorker {
@@ -112,7 +99,7 @@ protected:
 
     // A point in the timeline's lane of track row `row`, `x` pixels into it.
     QPoint lane_point(int row, qreal x) {
-        QQuickItem* loader = find_item(window->contentItem(), QStringLiteral("timeline_panel"));
+        QQuickItem* loader = find_item(window->contentItem(), "timeline_panel");
         if (loader == nullptr) return {};
         QObject* panel = qvariant_cast<QObject*>(loader->property("item"));
         if (panel == nullptr) return {};

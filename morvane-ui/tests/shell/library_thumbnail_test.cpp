@@ -20,23 +20,18 @@
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
+using test::find_item;
+
 std::filesystem::path fixture(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
     return std::filesystem::path(root ? root : "fixtures") / "ui-media" / name;
-}
-
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
 }
 
 TEST(LibraryThumbnail, WorkerPictureAppearsInTheShownTile) {

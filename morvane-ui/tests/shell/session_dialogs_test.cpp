@@ -26,23 +26,17 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
+using test::find_item;
+
 namespace fs = std::filesystem;
 namespace msg = preview_worker::msg;
-
-// Searches the visual tree: what loaders create is not always a QObject child.
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
 
 // The middle of the frame is clearly red.
 bool red_in_the_middle(const QImage& frame) {

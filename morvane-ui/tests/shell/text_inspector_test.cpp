@@ -25,21 +25,16 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
-namespace msg = preview_worker::msg;
+using test::find_item;
 
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
+namespace msg = preview_worker::msg;
 
 // How many pixels of the frame the white text covers.
 std::int64_t text_pixels(const QImage& frame) {

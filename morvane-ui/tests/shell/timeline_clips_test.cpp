@@ -23,29 +23,17 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
+using test::find_item;
+using test::repeated;
+
 namespace msg = preview_worker::msg;
-
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* repeated(QObject* owner, const char* repeater, int index) {
-    auto* items = qvariant_cast<QQuickItem*>(owner->property(repeater));
-    if (items == nullptr) return nullptr;
-    QQuickItem* item = nullptr;
-    QMetaObject::invokeMethod(items, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
-    return item;
-}
 
 class TimelineClipsEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

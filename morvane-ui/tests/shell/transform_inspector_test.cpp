@@ -27,11 +27,14 @@
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
+
+using test::find_item;
 
 namespace msg = preview_worker::msg;
 
@@ -71,14 +74,6 @@ Window {
     }
 }
 )";
-
-QQuickItem* find_item(QQuickItem* root, const char* name) {
-    if (root->objectName() == QLatin1String(name)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, name)) return found;
-    }
-    return nullptr;
-}
 
 // The smallest rectangle holding every bright pixel: the white clip over the
 // black canvas.

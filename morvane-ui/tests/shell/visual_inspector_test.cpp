@@ -27,25 +27,16 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
 
+using test::find_item;
+
 namespace msg = preview_worker::msg;
-
-QQuickItem* find_item(QQuickItem* root, const std::function<bool(QQuickItem*)>& match) {
-    if (match(root)) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = find_item(child, match)) return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* find_named(QQuickItem* root, const char* name) {
-    return find_item(root, [name](QQuickItem* item) { return item->objectName() == QLatin1String(name); });
-}
 
 std::filesystem::path worker_media(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
@@ -144,7 +135,7 @@ protected:
 
 TEST_F(VisualInspectorEndToEnd, BlurFromTheEffectsGridIsTunedAndRemovedInItsRow) {
     QQuickItem* hint = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (hint = find_named(root(), "effects_hint")) != nullptr; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (hint = find_item(root(), "effects_hint")) != nullptr; }, 20000));
     EXPECT_TRUE(hint->isVisible());
 
     // The library's Effects category, then its first tile: Gaussian Blur.
@@ -152,28 +143,28 @@ TEST_F(VisualInspectorEndToEnd, BlurFromTheEffectsGridIsTunedAndRemovedInItsRow)
         find_item(root(), [](QQuickItem* item) { return item->property("key").toString() == "effects"; });
     ASSERT_NE(effects_tab, nullptr);
     click(effects_tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find_named(root(), "effects_grid") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find_item(root(), "effects_grid") != nullptr; }, 5000));
     QQuickItem* tile = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (tile = find_named(find_named(root(), "effects_grid"), "touch_area")) != nullptr; }, 5000));
+        [&] { return (tile = find_item(find_item(root(), "effects_grid"), "touch_area")) != nullptr; }, 5000));
     click(tile);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return video_clip()->effects.size() == 1; }, 20000));
     ASSERT_EQ(video_clip()->effects.front().id, "gaussian_blur");
     QQuickItem* name = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find_named(root(), "effect_name")) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = find_item(root(), "effect_name")) != nullptr; }, 5000));
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Gaussian Blur"));
-    EXPECT_FALSE(find_named(root(), "effects_hint")->isVisible());
+    EXPECT_FALSE(find_item(root(), "effects_hint")->isVisible());
 
     // A typed radius is one edit of the effect's parameter.
-    QQuickItem* section = find_named(root(), "effects_section");
+    QQuickItem* section = find_item(root(), "effects_section");
     ASSERT_NE(section, nullptr);
-    QQuickItem* box = find_named(section, "value_box");
+    QQuickItem* box = find_item(section, "value_box");
     ASSERT_NE(box, nullptr);
     // Transform and crop come first: the effects lie below the fold.
     scroll_into_view(box);
     click(box);
-    QQuickItem* input = find_named(section, "value_input");
+    QQuickItem* input = find_item(section, "value_input");
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 5000));
     QMetaObject::invokeMethod(input, "selectAll");
     QTest::keyClick(window.get(), '2');
@@ -186,11 +177,11 @@ TEST_F(VisualInspectorEndToEnd, BlurFromTheEffectsGridIsTunedAndRemovedInItsRow)
         },
         20000));
     EXPECT_EQ(video_clip()->effects.front().params.front().param, "radius");
-    EXPECT_EQ(find_named(section, "value_input")->property("text").toString(), QStringLiteral("20"));
+    EXPECT_EQ(find_item(section, "value_input")->property("text").toString(), QStringLiteral("20"));
 
-    click(find_named(section, "remove_button"));
+    click(find_item(section, "remove_button"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return video_clip()->effects.empty(); }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return find_named(root(), "effects_hint")->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find_item(root(), "effects_hint")->isVisible(); }, 5000));
 }
 
 }  // namespace

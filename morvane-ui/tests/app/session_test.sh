@@ -24,6 +24,9 @@ export HOME=$home
 export XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$out/played.raw
+# On the virtual display, whatever platform the other tests run on: the
+# offscreen platform's 800x800 screen would take the maximised window.
+export QT_QPA_PLATFORM=xcb
 mkdir -p "$home/.morvane"
 # Autosave at the shortest interval, so the kill below need not wait long.
 printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"

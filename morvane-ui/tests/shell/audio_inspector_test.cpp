@@ -35,14 +35,9 @@ namespace morvane::ui::shell {
 namespace {
 
 using test::find_item;
+using test::worker_media;
 
 namespace msg = preview_worker::msg;
-
-std::filesystem::path worker_media(const std::string& name) {
-    const char* root = std::getenv("MORVANE_FIXTURES");
-    if (root == nullptr) return {};
-    return std::filesystem::path(root) / "ui-worker" / name;
-}
 
 class AudioInspectorEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:
@@ -79,12 +74,7 @@ protected:
         ASSERT_TRUE(clip_on(music_track)->kf_volume.empty());
         globals.app_state->set_close_pending(false);
 
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        window->resize(1400, 1100);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1400, 1100), window));
         const QString clip = QString::fromStdString(music_clip);
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QString::fromStdString(music_track)});
     }

@@ -61,12 +61,7 @@ protected:
         install_export_handlers(globals, *services);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &reveals, "show");
 
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        window->resize(1000, 700);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1000, 700), window));
 
         // One red second on the video track of a three-track project.
         worker->handle().send(msg::OpenProject{MORVANE_UI_GALLERY_PROJECT});

@@ -57,12 +57,7 @@ protected:
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
 
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        window->resize(1000, 700);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1000, 700), window));
 
         // One second of red footage as the only clip of a saved project.
         fs::create_directories(dir() / "footage");

@@ -14,7 +14,9 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,5 +149,13 @@ private:
     std::deque<PathChoice> pending_;
     ButtonChoice pending_question_;
 };
+
+// A media file the worker tests' fixture step made, or an empty path when
+// MORVANE_FIXTURES is not set.
+inline std::filesystem::path worker_media(const std::string& name) {
+    const char* root = std::getenv("MORVANE_FIXTURES");
+    if (root == nullptr) return {};
+    return std::filesystem::path(root) / "ui-worker" / name;
+}
 
 }  // namespace morvane::ui::shell::test

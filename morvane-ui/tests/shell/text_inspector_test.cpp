@@ -72,12 +72,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip() != nullptr; }, 20000));
         globals.app_state->set_close_pending(false);
 
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        ASSERT_NE(window, nullptr) << component.errorString().toStdString();
-        window->resize(1400, 1100);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1400, 1100), window));
         const QString clip = QString::fromStdString(text_clip()->id);
         const QString track = QString::fromStdString(text_track()->id);
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, track});

@@ -2,10 +2,19 @@
 // tests: what loaders and repeaters create is not always a QObject child.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QMetaObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QTest>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace morvane::ui::shell::test {
 
@@ -30,6 +39,17 @@ inline QQuickItem* repeated(QObject* owner, const char* repeater, int index) {
     QQuickItem* item = nullptr;
     QMetaObject::invokeMethod(items, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
     return item;
+}
+
+// The program's window root, created in `engine`, sized and shown; call it
+// through ASSERT_NO_FATAL_FAILURE.
+inline void show_app_window(QQmlEngine& engine, QSize size, std::unique_ptr<QQuickWindow>& window) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Morvane/AppWindow.qml")));
+    window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    window->resize(size);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
 }  // namespace morvane::ui::shell::test

@@ -267,22 +267,14 @@ Item {
     function ease_kf(param: string, easing: int, first: real, second: real) {
         InspectorBackend.set_param_keyframe(clip_id, param, TimelineStore.playhead, first, second, easing)
     }
-    // The rows' percent to the clip's factors; a value that is not a number
-    // counts as the bound it fails to compare with.
-    function scale_factor(percent: real): real {
-        return (isNaN(percent) ? 1 : Math.max(percent, 1)) / 100
-    }
-    function opacity_factor(percent: real): real {
-        return (isNaN(percent) ? 100 : Math.min(Math.max(percent, 0), 100)) / 100
-    }
     function apply_scale(commit: bool, percent: real) {
-        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_factor(percent), rotation_value, opacity_value)
+        apply(commit, position_x, position_y, anchor_x, anchor_y, PlacementRules.scale_factor(percent), rotation_value, opacity_value)
     }
     function apply_rotation(commit: bool, degrees: real) {
         apply(commit, position_x, position_y, anchor_x, anchor_y, scale_value, degrees, opacity_value)
     }
     function apply_opacity(commit: bool, percent: real) {
-        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_value, rotation_value, opacity_factor(percent))
+        apply(commit, position_x, position_y, anchor_x, anchor_y, scale_value, rotation_value, PlacementRules.opacity_fraction(percent))
     }
 
     function step_size(delta: real) {

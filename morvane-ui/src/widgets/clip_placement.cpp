@@ -18,9 +18,15 @@ bool transform_unchanged(const TransformValues& next, const TransformValues& cur
            unchanged_value(next.rotation, current.rotation) && unchanged_value(next.opacity, current.opacity);
 }
 
-float scale_from_percent(double percent) { return static_cast<float>(std::max(percent, kScaleMinPercent) / 100.0); }
+// A percent that is not a number counts as the bound it fails to compare
+// with: the smallest scale, full opacity.
+float scale_from_percent(double percent) {
+    if (std::isnan(percent)) percent = kScaleMinPercent;
+    return static_cast<float>(std::max(percent, kScaleMinPercent) / 100.0);
+}
 
 float opacity_from_percent(double percent) {
+    if (std::isnan(percent)) percent = 100.0;
     return static_cast<float>(std::min(std::max(percent, 0.0), 100.0) / 100.0);
 }
 

@@ -105,8 +105,8 @@ TEST(TransformRules, ScaleAndOpacityRowsClampTheirPercent) {
         double percent;
         float scale;
         float opacity;
-    } cases[] = {
-        {50.0, 0.5f, 0.5f}, {0.5, 0.01f, 0.005f}, {-20.0, 0.01f, 0.0f}, {150.0, 1.5f, 1.0f}, {400.0, 4.0f, 1.0f}};
+    } cases[] = {{50.0, 0.5f, 0.5f},  {0.5, 0.01f, 0.005f}, {-20.0, 0.01f, 0.0f},
+                 {150.0, 1.5f, 1.0f}, {400.0, 4.0f, 1.0f},  {std::numeric_limits<double>::quiet_NaN(), 0.01f, 1.0f}};
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(scale_from_percent(c.percent), c.scale) << c.percent;
         EXPECT_FLOAT_EQ(opacity_from_percent(c.percent), c.opacity) << c.percent;

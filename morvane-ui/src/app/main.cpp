@@ -29,6 +29,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -474,11 +476,22 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     close_interceptor.reset();
     services.reset();
     autosave_timer.reset();
+    // An idle agent ends as soon as its channel closes; a prompt still
+    // running is not waited for.
+    const bool agent_ended = agent_worker->shutdown(std::chrono::seconds(1));
     agent_worker.reset();
-    worker->shutdown();
+    const bool worker_ended = worker->shutdown();
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();
+    if (!agent_ended || !worker_ended) {
+        // Work still running (an export, a prompt) ends with the process:
+        // leave without static destructors, which those threads may still use.
+        log::info(kTarget, "shut down with work still running", {log::field("agent_ended", agent_ended),
+                                                                   log::field("worker_ended", worker_ended)});
+        std::fflush(nullptr);
+        std::quick_exit(result);
+    }
     log::debug(kTarget, "shut down");
     return result;
 }

@@ -107,16 +107,17 @@ PreviewWorker::~PreviewWorker() { shutdown(); }
 
 WorkerHandle PreviewWorker::handle() const { return WorkerHandle(*sender_); }
 
-void PreviewWorker::shutdown(std::chrono::milliseconds limit) {
+bool PreviewWorker::shutdown(std::chrono::milliseconds limit) {
     sender_.reset();
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable()) return true;
     if (finished_ && finished_->wait_for(limit)) {
         thread_.join();
-        return;
+        return true;
     }
     log::warn(kLogTarget, "preview worker still busy at shutdown; leaving it to end with the process",
               {log::field("waited_ms", limit.count())});
     thread_.detach();
+    return false;
 }
 
 std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineConfig config, WorkerSinks sinks,

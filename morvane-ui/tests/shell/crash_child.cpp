@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const fs::path project = argv[2];
 
-    shell::test::OwnedGlobals owned;
-    const qt::Globals globals = owned.pointers();
+    auto owned = std::make_unique<shell::test::OwnedGlobals>();
+    const qt::Globals globals = owned->pointers();
     morvane::engine::EngineConfig config;
     config.cache_dir = shell::default_cache_dir(morvane::ui::paths::current_user_dirs());
     morvane::ui::preview_worker::WorkerSinks sinks{
@@ -65,13 +67,13 @@ int main(int argc, char** argv) {
     if (!worker) return fail("the worker did not start");
 
     auto dialogs = std::make_shared<shell::test::ScriptedDialogs>();
-    QTimer autosave_timer;
-    shell::ShellServices services{
+    auto autosave_timer = std::make_unique<QTimer>();
+    auto services = std::make_optional(shell::ShellServices{
         .worker = worker->handle(),
         .dialogs = dialogs,
-        .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), &autosave_timer)};
-    shell::install_editing_handlers(globals, services);
-    qt::EditorStore& editor = owned.editor_store;
+        .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), autosave_timer.get())});
+    shell::install_editing_handlers(globals, *services);
+    qt::EditorStore& editor = owned->editor_store;
     if (!wait_until([&] { return editor.revision() > 0; })) return fail("no first projection");
 
     if (mode == "create") {
@@ -79,19 +81,24 @@ int main(int argc, char** argv) {
         if (dialogs->open_panels() != 1) return fail("no save panel");
         dialogs->answer(project);
         if (!wait_until([&] { return fs::exists(project) && editor.has_path(); })) return fail("not saved");
-        worker->shutdown();
+        // As the program does: the handlers, services and the autosave timer
+        // hold the worker's other senders, so they go first and the worker can end.
+        services.reset();
+        owned.reset();
+        autosave_timer.reset();
+        if (!worker->shutdown()) return fail("the worker did not end");
         return 0;
     }
 
     const int epoch = editor.session_epoch();
     editor.on_open_recent_requested(QString::fromStdString(project.string()));
     if (!wait_until([&] { return editor.session_epoch() != epoch; })) return fail("not opened");
-    owned.timeline_store.on_marker_added(42, QStringLiteral("crash"), QStringLiteral("red"));
+    owned->timeline_store.on_marker_added(42, QStringLiteral("crash"), QStringLiteral("red"));
     if (!wait_until([&] { return !editor.project().row().sequence.markers.empty(); })) return fail("no marker");
 
     // The shortest interval the timer takes; the sweep it sends is the one
     // the program's timer sends.
-    (*services.autosave)(true, 1);
+    (*services->autosave)(true, 1);
     if (!wait_until([&] { return has_slot(morvane::ui::autosave::directory()); })) return fail("no autosave");
     std::printf("autosaved\n");
     std::fflush(stdout);

@@ -87,8 +87,10 @@ public:
     // Releases this owner's handle, then waits up to `limit` for the worker
     // to serve what is queued (a final autosave sweep, a save) and end. A
     // worker still busy after that is left to end with the process; other
-    // handles still alive keep it serving.
-    void shutdown(std::chrono::milliseconds limit = kShutdownWait);
+    // handles still alive keep it serving. Returns whether the worker ended
+    // (or had no thread); a worker left running must not outlive `main`'s
+    // orderly exit, since static destruction would pull the ground from under it.
+    bool shutdown(std::chrono::milliseconds limit = kShutdownWait);
 
 private:
     struct Finished;

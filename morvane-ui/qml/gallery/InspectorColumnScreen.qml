@@ -5,11 +5,17 @@ import Morvane
 // timeline fixture open and one selection per screen name: nothing, a clip
 // id the track does not hold, the text clip, the music clip (of another
 // fixture, with a voice track to duck under), and a video clip with two
-// effects and a rectangle (of a third fixture).
+// effects and a rectangle (of a third fixture). "inspector_text_palette"
+// opens the text colour's palette over the text inspector.
 Rectangle {
     id: screen
 
     property string screen_name
+    readonly property InspectorPanel panel: frame.content.item as InspectorPanel
+    readonly property TextInspector text_inspector: panel ? panel.text_inspector.item as TextInspector : null
+    readonly property bool screenshot_ready: screen_name !== "inspector_text_palette"
+                                             || (text_inspector !== null && text_inspector.open_popup !== null
+                                                 && text_inspector.open_popup.opened)
 
     color: AppStore.theme.window_background
 
@@ -18,6 +24,7 @@ Rectangle {
             "inspector_project": ["", ""],
             "inspector_missing": ["10", "999"],
             "inspector_text": ["10", "100"],
+            "inspector_text_palette": ["10", "100"],
             "inspector_visual": ["11", "100"],
             "inspector_shape": ["10", "101"],
             "inspector_audio": ["12", "200"]
@@ -25,6 +32,8 @@ Rectangle {
         const pick = picks[screen.screen_name] || ["", ""];
         TimelineStore.primary_track_id = pick[0];
         TimelineStore.primary_clip_id = pick[1];
+        if (screen.screen_name === "inspector_text_palette" && screen.text_inspector)
+            screen.text_inspector.text_color_button.open_palette();
     }
 
     PanelFrame {

@@ -73,7 +73,12 @@ Item {
         anchors.fill: parent
         active: panel.shows_text
         sourceComponent: TextInspector {}
-        onLoaded: (item as TextInspector).clip_row = Qt.binding(() => panel.selection_info.clip)
+        // Another text clip rebinds these; the instance and its state stay.
+        onLoaded: {
+            const inspector = item as TextInspector
+            inspector.clip_row = Qt.binding(() => panel.selection_info.clip)
+            inspector.selected_id = Qt.binding(() => TimelineStore.primary_track_id)
+        }
     }
     Loader {
         id: visual_clip_inspector

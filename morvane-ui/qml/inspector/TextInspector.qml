@@ -54,6 +54,11 @@ Item {
     property string text_owner
     property clip_row owner_row
     property bool text_pending: false
+    // The selection's primary track, handed on with each edit.
+    property string selected_id
+    // The palette of the text colour's popup, and that popup while it is open.
+    readonly property var swatches: DialogRules.swatch_rows
+    property TextColorPopup open_popup: null
 
     // Another clip selected: text still waiting for the clip it was typed
     // for goes to that clip now, so it reaches the right clip whether the
@@ -83,7 +88,7 @@ Item {
         text_pending = false
         if (content === row.text && next == row.text_style)
             return
-        InspectorBackend.set_text_generator("", row.id, content, next)
+        InspectorBackend.set_text_generator(selected_id, row.id, content, next)
     }
     function commit_style() {
         send(clip_row, text, style)
@@ -134,6 +139,21 @@ Item {
     function set_fill(fill: color) {
         begin_edit()
         style.fill = fill
+        commit_style()
+    }
+    function set_stroke_color(colour: color) {
+        begin_edit()
+        style.stroke_color = colour
+        commit_style()
+    }
+    function set_background_color(colour: color) {
+        begin_edit()
+        style.background_color = colour
+        commit_style()
+    }
+    function set_shadow_color(colour: color) {
+        begin_edit()
+        style.shadow_color = colour
         commit_style()
     }
     function set_letter_spacing(value: real) {
@@ -313,6 +333,7 @@ Item {
     readonly property alias column: column
     readonly property alias text_input: text_input
     readonly property alias preset_viewport: preset_viewport
+    readonly property alias text_color_button: text_color_button
 
     function slot_y(row: int): real {
         return slots[2 * row]
@@ -914,9 +935,13 @@ Item {
                         text: qsTr("Color")
                     }
                     TextColorButton {
+                        id: text_color_button
+
                         objectName: "text_color"
                         x: inspector.cell_x(color_row.cells, 1)
                         swatch: inspector.stored.fill
+                        owner: inspector
+                        onPicked: colour => inspector.set_fill(colour)
                     }
                 }
 
@@ -1339,24 +1364,14 @@ Item {
                     objectName: "stroke_color"
                     model: inspector.stored.stroke_enabled ? 1 : 0
 
-                    Item {
-                        id: stroke_color_cells
-
-                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
-
+                    TextEffectColorRow {
+                        objectName: "stroke_color_row"
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.StrokeColor)
                         width: inspector.row_width
                         height: inspector.slot_height(TextInspectorLib.StrokeColor)
-
-                        LabelCell {
-                            x: inspector.cell_x(stroke_color_cells.cells, 0)
-                            text: qsTr("Color")
-                        }
-                        TextColorButton {
-                            x: inspector.cell_x(stroke_color_cells.cells, 1)
-                            swatch: inspector.stored.stroke_color
-                        }
+                        colour: inspector.stored.stroke_color
+                        onColour_picked: colour => inspector.set_stroke_color(colour)
                     }
                 }
                 Repeater {
@@ -1404,24 +1419,14 @@ Item {
                     objectName: "background_color"
                     model: inspector.stored.background_enabled ? 1 : 0
 
-                    Item {
-                        id: background_color_cells
-
-                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
-
+                    TextEffectColorRow {
+                        objectName: "background_color_row"
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.BackgroundColor)
                         width: inspector.row_width
                         height: inspector.slot_height(TextInspectorLib.BackgroundColor)
-
-                        LabelCell {
-                            x: inspector.cell_x(background_color_cells.cells, 0)
-                            text: qsTr("Color")
-                        }
-                        TextColorButton {
-                            x: inspector.cell_x(background_color_cells.cells, 1)
-                            swatch: inspector.stored.background_color
-                        }
+                        colour: inspector.stored.background_color
+                        onColour_picked: colour => inspector.set_background_color(colour)
                     }
                 }
                 Repeater {
@@ -1613,24 +1618,14 @@ Item {
                     objectName: "shadow_color"
                     model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    Item {
-                        id: shadow_color_cells
-
-                        readonly property var cells: inspector.line(TextInspectorLib.EffectColorLine)
-
+                    TextEffectColorRow {
+                        objectName: "shadow_color_row"
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.ShadowColor)
                         width: inspector.row_width
                         height: inspector.slot_height(TextInspectorLib.ShadowColor)
-
-                        LabelCell {
-                            x: inspector.cell_x(shadow_color_cells.cells, 0)
-                            text: qsTr("Color")
-                        }
-                        TextColorButton {
-                            x: inspector.cell_x(shadow_color_cells.cells, 1)
-                            swatch: inspector.stored.shadow_color
-                        }
+                        colour: inspector.stored.shadow_color
+                        onColour_picked: colour => inspector.set_shadow_color(colour)
                     }
                 }
                 Repeater {

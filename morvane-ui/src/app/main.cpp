@@ -30,8 +30,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +100,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_project"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_missing"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_text_palette"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_shape"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("transform_sections"), QStringLiteral("qrc:/Morvane/gallery/TransformSectionsScreen.qml")},
@@ -487,8 +488,8 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     if (!agent_ended || !worker_ended) {
         // Work still running (an export, a prompt) ends with the process:
         // leave without static destructors, which those threads may still use.
-        log::info(kTarget, "shut down with work still running", {log::field("agent_ended", agent_ended),
-                                                                   log::field("worker_ended", worker_ended)});
+        log::info(kTarget, "shut down with work still running",
+                  {log::field("agent_ended", agent_ended), log::field("worker_ended", worker_ended)});
         std::fflush(nullptr);
         std::quick_exit(result);
     }

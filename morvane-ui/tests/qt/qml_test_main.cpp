@@ -893,7 +893,8 @@ public:
     // A text clip row from `fields`: id, start, duration (ticks at 30 fps),
     // text, and the style fields of the same names (size, bold, italic,
     // underline, text_case, align_h, align_v, wrap, letter_spacing,
-    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled),
+    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled,
+    // and the colours fill, stroke_color, background_color, shadow_color),
     // scale and opacity.
     Q_INVOKABLE qt::ClipRow text_clip(const QVariantMap& fields) const {
         morvane::ui::Clip clip;
@@ -922,6 +923,17 @@ public:
         style.stroke_enabled = get("stroke_enabled", false).toBool();
         style.background_enabled = get("background_enabled", false).toBool();
         style.shadow_enabled = get("shadow_enabled", false).toBool();
+        const auto colour = [&get](const char* key, morvane::ui::Color& out) {
+            const QVariant value = get(key, QVariant());
+            if (!value.isValid()) return;
+            const QColor c = value.value<QColor>();
+            out = {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())};
+        };
+        colour("fill", style.fill);
+        colour("stroke_color", style.stroke_color);
+        colour("background_color", style.background_color);
+        colour("shadow_color", style.shadow_color);
         return qt::ClipRow(std::move(clip));
     }
 

@@ -1,7 +1,8 @@
 // The text inspector in the program's window, with the shell's handlers in
 // front of the real edit and preview worker: the font-size keys show the
 // new size in the rendered preview before anything is committed, and letting
-// go of the key commits it to the clip.
+// go of the key commits it to the clip; a colour picked from the text
+// colour's palette becomes the clip's colour in one undoable edit.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,32 @@ TEST_F(TextInspectorEndToEnd, TheSizeKeysPreviewTheLargerTextAndCommitItOnReleas
     QTest::keyRelease(window.get(), Qt::Key_End);
     ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.size == 240.0f; }, 20000));
     EXPECT_GT(rendered_text(), small * 4);
+}
+
+TEST_F(TextInspectorEndToEnd, APickedTextColourIsStoredInOneEdit) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("text_color") != nullptr; }, 20000));
+    QQuickItem* button = part("text_color");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible() && button->width() > 0; }, 5000));
+    const TextClipStyle before = text_clip()->text_style;
+    ASSERT_EQ(before.fill, (Color{255, 255, 255, 255}));
+
+    click(button, {52, 14});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("swatch_1_0") != nullptr; }, 5000));
+    QQuickItem* red = part("swatch_1_0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return red->isVisible(); }, 5000));
+    click(red, {12, 12});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.fill == Color{255, 59, 59, 255}; }, 20000));
+    TextClipStyle expected = before;
+    expected.fill = {255, 59, 59, 255};
+    EXPECT_EQ(text_clip()->text_style, expected) << "only the colour changed";
+    EXPECT_EQ(text_clip()->text, "Hi");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part("swatch_1_0") == nullptr; }, 5000)) << "the palette closed";
+
+    // One undo step takes the whole pick back.
+    worker->handle().send(msg::Undo{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.fill == before.fill; }, 20000));
+    EXPECT_EQ(text_clip()->text_style, before);
 }
 
 }  // namespace

@@ -32,8 +32,14 @@ Rectangle {
         const pick = picks[screen.screen_name] || ["", ""];
         TimelineStore.primary_track_id = pick[0];
         TimelineStore.primary_clip_id = pick[1];
-        if (screen.screen_name === "inspector_text_palette" && screen.text_inspector)
-            screen.text_inspector.text_color_button.open_palette();
+        screen.open_palette();
+    }
+    // The text inspector comes once the fixture's project is published.
+    onText_inspectorChanged: open_palette()
+
+    function open_palette() {
+        if (screen_name === "inspector_text_palette" && text_inspector !== null && text_inspector.open_popup === null)
+            text_inspector.text_color_button.open_palette();
     }
 
     PanelFrame {

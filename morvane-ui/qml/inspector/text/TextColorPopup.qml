@@ -45,12 +45,15 @@ T.Popup {
         AppState.focus_request += 1
     }
 
-    // Eight swatches with their gaps need 248 of the 224 inside the padding:
-    // they keep their size and the last one reaches past the frame, where it
-    // can still be seen and picked.
-    width: 244
+    // As wide as eight swatches and their gaps (248) with the padding: the
+    // last column sits inside the frame, where a press on it is a press on
+    // the popup rather than outside it.
+    width: rows.implicitWidth + 2 * look.space_md
     height: rows.implicitHeight + 2 * look.space_md
     padding: 0
+    // Kept inside the window, so a button near its right or bottom edge
+    // still shows every colour.
+    margins: 0
     closePolicy: T.Popup.CloseOnPressOutside
     onClosed: {
         if (owner.open_popup === popup)
@@ -94,7 +97,6 @@ T.Popup {
 
             x: popup.look.space_md
             y: popup.look.space_md
-            width: popup.width - 2 * popup.look.space_md
             spacing: popup.look.space_sm
 
             Repeater {
@@ -104,7 +106,6 @@ T.Popup {
 
                 onItemAdded: (index, item) => {
                     const row = item as TextSwatchRow
-                    row.width = Qt.binding(() => rows.width)
                     row.current = Qt.binding(() => popup.current)
                     row.picked.connect(popup.pick)
                 }

@@ -123,14 +123,14 @@ Item {
             compare(popup.parent, button)
             compare(popup.x, 0)
             compare(popup.y, 32)
-            compare(popup.width, 244)
+            compare(popup.width, 10 + 8 * 24 + 7 * 8 + 10)
             compare(popup.height, 108)
             compare(popup.rows.x, 10)
             compare(popup.rows.y, 10)
             for (let r = 0; r < 3; ++r) {
                 const row = child(popup.rows, "palette_row_" + r)
                 compare(row.y, r * 32)
-                compare(row.width, 224)
+                compare(row.width, 248)
                 compare(row.height, 24)
                 for (let c = 0; c < 8; ++c) {
                     const s = swatch(popup, r, c)
@@ -183,22 +183,25 @@ Item {
 
         function test_a_pick_sends_one_edit_and_closes_data() {
             return [
-                { tag: "fill", member: "fill" }, { tag: "stroke", member: "stroke" },
-                { tag: "background", member: "background" }, { tag: "shadow", member: "shadow" }
+                { tag: "fill", member: "fill", row: 1, column: 4, colour: "#b6ff3b" },
+                { tag: "stroke", member: "stroke", row: 1, column: 4, colour: "#b6ff3b" },
+                { tag: "background", member: "background", row: 1, column: 4, colour: "#b6ff3b" },
+                { tag: "shadow", member: "shadow", row: 1, column: 4, colour: "#b6ff3b" },
+                { tag: "last column", member: "fill", row: 2, column: 7, colour: "#f5f5f5" }
             ]
         }
         function test_a_pick_sends_one_edit_and_closes(data) {
             const owner = owner_of(data.member)
             const popup = open(data.member)
             const before = AppState.focus_request
-            mouseClick(swatch(popup, 1, 4))
+            mouseClick(swatch(popup, data.row, data.column))
             compare(call_log.take(), ["set_text(t1,Hello,90)"])
             const sent = call_log.last_text_style()
             const field = members[data.member].field
-            compare(sent[field], Qt.color("#b6ff3b"))
+            compare(sent[field], Qt.color(data.colour))
             // Every other field is the clip's.
             const fields = Object.assign({}, all_effects)
-            fields[field] = Qt.color("#b6ff3b")
+            fields[field] = Qt.color(data.colour)
             verify(sent == call_log.text_clip(fields).text_style)
             compare(owner.open_popup, null)
             tryVerify(() => !popup || !popup.visible)
@@ -224,6 +227,15 @@ Item {
             mouseClick(swatch(popup, 2, 2))
             compare(call_log.take(), ["set_text(t1,Hello,90)"])
             compare(call_log.last_text_style().fill, Qt.color("#b03bff"))
+        }
+
+        // A button near the window's right edge still shows every colour.
+        function test_the_popup_stays_inside_the_window() {
+            inspector.x = scene.width - inspector.width + 100
+            const popup = open("fill")
+            const right = popup.contentItem.mapToItem(scene, popup.width, 0).x
+            verify(right <= scene.width, right)
+            compare(marked(popup), ["0,0"])
         }
 
         function test_a_press_outside_closes_without_an_edit() {

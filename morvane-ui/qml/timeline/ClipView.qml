@@ -127,8 +127,11 @@ Rectangle {
             return;
         }
         if (clip_view.selected && TimelineStore.selection_ids.length > 1) {
-            TimelineStore.primary_track_id = clip_view.track_id;
-            TimelineStore.primary_clip_id = clip_view.clip_row.id;
+            // The selection stays; only its anchor moves, track and clip in one
+            // change so no listener sees one without the other.
+            const anchor = SelectionBackend.select_clip(seq, clip_view.track_id, clip_view.clip_row.id, false);
+            anchor.ids = TimelineStore.selection_ids;
+            TimelineStore.apply_selection(anchor);
         } else {
             TimelineStore.apply_selection(SelectionBackend.select_clip(seq, clip_view.track_id, clip_view.clip_row.id,
                                                                        TimelineStore.linkage));

@@ -146,6 +146,28 @@ Item {
             test.expect_idle();
         }
 
+        // Pressing a selected clip on another track moves the anchor's track
+        // and clip together: a listener never sees the new track paired with
+        // the old clip (an inspector would take that for a missing clip).
+        function test_anchor_moves_track_and_clip_together() {
+            TimelineStore.selection_ids = ["b", "c"];
+            TimelineStore.primary_track_id = "1";
+            TimelineStore.primary_clip_id = "b";
+            const seen = [];
+            const note = () => seen.push(TimelineStore.primary_track_id + "/" + TimelineStore.primary_clip_id);
+            TimelineStore.primary_track_id_changed.connect(note);
+            TimelineStore.primary_clip_id_changed.connect(note);
+            const p = test.at(1, 0, 0.5);
+            mousePress(top, p.x, p.y, Qt.LeftButton);
+            TimelineStore.primary_track_id_changed.disconnect(note);
+            TimelineStore.primary_clip_id_changed.disconnect(note);
+            mouseRelease(top, p.x, p.y);
+            compare(TimelineStore.selection_ids, ["b", "c"]);
+            verify(seen.length > 0);
+            for (const pair of seen)
+                compare(pair, "2/c");
+        }
+
         function test_move_commits_once_data() {
             return [
                 { tag: "50 px right", dx: 50, dy: 0, calls: ["moved(b,1,225,0,overwrite)"] },

@@ -893,8 +893,9 @@ public:
     // A text clip row from `fields`: id, start, duration (ticks at 30 fps),
     // text, and the style fields of the same names (size, bold, italic,
     // underline, text_case, align_h, align_v, wrap, letter_spacing,
-    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled),
-    // scale and opacity.
+    // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled,
+    // stroke_width, background_opacity, background_radius, shadow_opacity,
+    // shadow_blur, shadow_distance), scale and opacity.
     Q_INVOKABLE qt::ClipRow text_clip(const QVariantMap& fields) const {
         morvane::ui::Clip clip;
         const auto get = [&fields](const char* key, const QVariant& fallback) {
@@ -922,6 +923,13 @@ public:
         style.stroke_enabled = get("stroke_enabled", false).toBool();
         style.background_enabled = get("background_enabled", false).toBool();
         style.shadow_enabled = get("shadow_enabled", false).toBool();
+        const auto amount = [&get](const char* key, float fallback) { return get(key, fallback).toFloat(); };
+        style.stroke_width = amount("stroke_width", style.stroke_width);
+        style.background_opacity = amount("background_opacity", style.background_opacity);
+        style.background_radius = amount("background_radius", style.background_radius);
+        style.shadow_opacity = amount("shadow_opacity", style.shadow_opacity);
+        style.shadow_blur = amount("shadow_blur", style.shadow_blur);
+        style.shadow_distance = amount("shadow_distance", style.shadow_distance);
         return qt::ClipRow(std::move(clip));
     }
 

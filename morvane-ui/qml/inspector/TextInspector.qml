@@ -431,10 +431,14 @@ Item {
     // keys, typed, or the reset value on a double-click of its caption. The
     // end of a drag or of a key press repeats the last value, which is no new
     // value and must not become a second edit.
+    // Its keys and assistive steps move by the smaller of 1 and a hundredth
+    // of its range, which the widget takes from `step` as it is.
     component EffectSlider: SliderRow {
         id: effect_slider
 
         property real reported: NaN
+
+        step: InspectorWidgetLib.accessible_step(1, minimum, maximum)
 
         signal reports(real value)
 

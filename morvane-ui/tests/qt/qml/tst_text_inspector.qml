@@ -692,9 +692,10 @@ Item {
             keyPress(Qt.Key_Right)
             keyRelease(Qt.Key_Right)
             compare(edits(), ["set_text(t1,Hello,90)"])
-            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged + 1, 1e-6)
+            // A key steps by a hundredth of the row's 0..50.
+            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged + 0.5, 1e-6)
             // Typed afterwards, the same value is a report of its own.
-            row.committed(dragged + 1)
+            row.committed(dragged + 0.5)
             compare(edits(), ["set_text(t1,Hello,90)"])
         }
 

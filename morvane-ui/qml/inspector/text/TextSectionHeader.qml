@@ -37,9 +37,9 @@ Item {
 
     height: 24
 
-    // A click on a part that takes none ends here: it is not a click on the
-    // inspector's background and counts as no interaction.
-    MouseArea {
+    // Under each part's touch area: a click on a part that takes none ends
+    // there, as no click on the inspector's background and no interaction.
+    component Inert: MouseArea {
         anchors.fill: parent
     }
 
@@ -55,6 +55,7 @@ Item {
         border.width: 1
         border.color: header.checked ? AppStore.theme.accent : Qt.rgba(1, 1, 1, 47 / 255)
 
+        Inert {}
         MouseArea {
             objectName: "box_touch"
             anchors.fill: parent
@@ -79,6 +80,7 @@ Item {
             color: header.title_color
             verticalAlignment: Text.AlignVCenter
         }
+        Inert {}
         MouseArea {
             objectName: "title_touch"
             anchors.fill: parent
@@ -103,6 +105,7 @@ Item {
             color: AppStore.theme.text_dim
             horizontalAlignment: Text.AlignRight
         }
+        Inert {}
         MouseArea {
             objectName: "action_touch"
             anchors.fill: parent

@@ -7,6 +7,9 @@ import Morvane
 // vertical overflow condition. A bar exists only while it is needed or in
 // use; all bars share one opacity that rises while the content moves or the
 // pointer is on a bar, and falls once the content has been still for 1100 ms.
+// Movement is judged once per pass of the event loop against what was last
+// seen, so a size or offset that changes and changes back within one pass
+// is no movement.
 Item {
     id: area
 
@@ -61,8 +64,26 @@ Item {
         }
     }
 
+    // The offsets and content size last seen.
+    property var seen: []
+
+    function movement_values(): var {
+        return [area.viewport ? area.viewport.contentX : 0, area.viewport ? area.viewport.contentY : 0,
+                area.content_width, area.content_height]
+    }
     function note_movement() {
         if (!area.watching)
+            return
+        // Read into a name first: Qt 6.4's qmllint takes Qt.callLater for a
+        // property that may not be callable.
+        const after_pass = Qt.callLater
+        after_pass(area.settle_movement)
+    }
+    function settle_movement() {
+        const now = area.movement_values()
+        const moved = now.some((value, i) => value !== area.seen[i])
+        area.seen = now
+        if (!moved)
             return
         area.scroll_active = true
         hide_timer.restart()
@@ -96,6 +117,7 @@ Item {
         target: area.watching ? null : area.Window.window
 
         function onAfterAnimating() {
+            area.seen = area.movement_values()
             area.watching = true
         }
     }

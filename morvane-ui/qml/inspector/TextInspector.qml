@@ -60,23 +60,74 @@ Item {
     readonly property var swatches: DialogRules.swatch_rows
     property TextColorPopup open_popup: null
 
-    // Another clip selected: text still waiting for the clip it was typed
-    // for goes to that clip now, so it reaches the right clip whether the
-    // box loses the focus before or after the selection moves (afterwards
-    // the box only finds the new clip's own text, which sends nothing).
     onClip_rowChanged: {
-        if (clip_row.id !== text_owner) {
-            if (text_pending)
-                send(owner_row, text, owner_row.text_style)
-            text_owner = clip_row.id
-            // Follows the newly selected clip again until the box changes it.
-            text = Qt.binding(() => clip_row.text)
-            text_pending = false
-        }
-        owner_row = clip_row
+        if (clip_row.id === text_owner)
+            owner_row = clip_row
         // Read from the record itself: `stored` may not have followed yet.
         size_value = TextInspectorLib.font_size_shown(clip_row.text_style.size)
         size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
+    }
+
+    // The change handlers of the selection and of the two boxes' focus. Each
+    // looks at its value once the event loop has finished the pass that
+    // changed it and runs only when the value differs from the one it saw
+    // last, so a change and back within one pass runs nothing. They start
+    // watching once the pass that created the inspector, and gave it its
+    // clip, is over: the first value runs nothing either.
+    property bool watching: false
+    property string seen_clip_id
+    property bool seen_text_focus: false
+    property bool seen_size_focus: false
+
+    function start_watching() {
+        seen_clip_id = clip_id
+        seen_text_focus = text_input.activeFocus
+        seen_size_focus = size_input.activeFocus
+        text_owner = clip_id
+        owner_row = clip_row
+        watching = true
+    }
+    function note_change() {
+        if (!watching)
+            return
+        // Read into a name first: Qt 6.4's qmllint takes Qt.callLater for a
+        // property that may not be callable.
+        const after_pass = Qt.callLater
+        after_pass(inspector.settle_changes)
+    }
+    function settle_changes() {
+        if (text_input.activeFocus !== seen_text_focus) {
+            seen_text_focus = text_input.activeFocus
+            if (!seen_text_focus)
+                text_edited(text_input.text)
+        }
+        if (size_input.activeFocus !== seen_size_focus) {
+            seen_size_focus = size_input.activeFocus
+            if (!seen_size_focus)
+                size_text_accepted(size_input.text)
+        }
+        if (clip_id !== seen_clip_id) {
+            seen_clip_id = clip_id
+            selection_changed()
+        }
+    }
+    // Another clip selected: text still waiting for the clip it was typed
+    // for goes to that clip now, and the box follows the new clip's text
+    // again until it is changed. Whichever of this and the text box's focus
+    // handler runs first, the text reaches the clip it was typed for.
+    function selection_changed() {
+        if (text_pending)
+            send(owner_row, text, owner_row.text_style)
+        text_owner = clip_id
+        owner_row = clip_row
+        text = Qt.binding(() => clip_row.text)
+        text_pending = false
+    }
+
+    onClip_idChanged: note_change()
+    Component.onCompleted: {
+        const after_pass = Qt.callLater
+        after_pass(inspector.start_watching)
     }
 
     function begin_edit() {
@@ -197,7 +248,48 @@ Item {
         style.shadow_enabled = false
         commit_style()
     }
+    // The effect sliders: every value a row reports is its own edit of the
+    // clip's published style, with no live picture. Percent rows store a
+    // fraction, held to 0..100 % first; thickness and distance are stored as
+    // reported, also beyond the row's range.
+    function set_stroke_width(value: real) {
+        begin_edit()
+        style.stroke_width = value
+        commit_style()
+    }
+    function set_background_opacity(percent: real) {
+        begin_edit()
+        style.background_opacity = TextInspectorLib.effect_fraction(percent)
+        commit_style()
+    }
+    function set_background_radius(percent: real) {
+        begin_edit()
+        style.background_radius = TextInspectorLib.effect_fraction(percent)
+        commit_style()
+    }
+    function set_shadow_opacity(percent: real) {
+        begin_edit()
+        style.shadow_opacity = TextInspectorLib.effect_fraction(percent)
+        commit_style()
+    }
+    function set_shadow_blur(percent: real) {
+        begin_edit()
+        style.shadow_blur = TextInspectorLib.effect_fraction(percent)
+        commit_style()
+    }
+    function set_shadow_distance(value: real) {
+        begin_edit()
+        style.shadow_distance = value
+        commit_style()
+    }
     function text_edited(content: string) {
+        // The selection has moved on and its handler has not run yet: the
+        // box still holds what was typed for the clip it belongs to.
+        if (text_owner !== clip_id) {
+            if (text_pending)
+                send(owner_row, content, owner_row.text_style)
+            return
+        }
         text = content
         begin_edit()
         commit_style()
@@ -355,6 +447,33 @@ Item {
     }
 
     implicitHeight: 50
+
+    // An effect row reports each value the user sets: while dragging, by the
+    // keys, typed, or the reset value on a double-click of its caption. The
+    // end of a drag or of a key press repeats the last value, which is no new
+    // value and must not become a second edit.
+    // Its keys and assistive steps move by the smaller of 1 and a hundredth
+    // of its range, which the widget takes from `step` as it is.
+    component EffectSlider: SliderRow {
+        id: effect_slider
+
+        property real reported: NaN
+
+        step: InspectorWidgetLib.accessible_step(1, minimum, maximum)
+
+        signal reports(real value)
+
+        onChanged: value => {
+            effect_slider.reported = value
+            effect_slider.reports(value)
+        }
+        onCommitted: value => {
+            const repeated = InspectorWidgetLib.same_value(value, effect_slider.reported)
+            effect_slider.reported = NaN
+            if (!repeated)
+                effect_slider.reports(value)
+        }
+    }
 
     InspectorTabHeader {
         id: tab_header
@@ -575,10 +694,8 @@ Item {
                                         inspector.text_pending = true
                                     }
                                 }
-                                onActiveFocusChanged: {
-                                    if (!activeFocus)
-                                        inspector.text_edited(text)
-                                }
+                                // Sent when the box loses the focus.
+                                onActiveFocusChanged: inspector.note_change()
                                 // Keeps the line with the cursor inside the box.
                                 onCursorRectangleChanged: {
                                     text_viewport.contentY = -TextInspectorLib.text_box_offset(
@@ -839,10 +956,7 @@ Item {
                             selectedTextColor: inspector.look.text_primary
                             font.pixelSize: inspector.look.typography.body.size
                             onAccepted: inspector.size_text_accepted(text)
-                            onActiveFocusChanged: {
-                                if (!activeFocus)
-                                    inspector.size_text_accepted(text)
-                            }
+                            onActiveFocusChanged: inspector.note_change()
                         }
                         MorvaneText {
                             x: inspector.look.space_sm
@@ -1306,6 +1420,7 @@ Item {
 
                 TextSectionHeader {
                     objectName: "blend_header"
+                    checked: true
                     title: qsTr("Blend ^")
                     action_text: qsTr("reset")
                     title_color: inspector.look.text_primary
@@ -1349,6 +1464,7 @@ Item {
                     title_offered: true
                     action_offered: inspector.stored.stroke_enabled
                     box_offered: true
+                    checked: inspector.stored.stroke_enabled
                     onTitle_clicked: inspector.toggle_stroke()
                     onAction_clicked: inspector.reset_stroke()
                     title: qsTr("Stroke ^")
@@ -1378,7 +1494,7 @@ Item {
                     objectName: "stroke_width"
                     model: inspector.stored.stroke_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.StrokeWidth)
                         width: inspector.row_width
@@ -1389,6 +1505,7 @@ Item {
                         maximum: 40
                         reset_value: 6
                         value: inspector.stored.stroke_width
+                        onReports: value => inspector.set_stroke_width(value)
                     }
                 }
 
@@ -1404,6 +1521,7 @@ Item {
                     title_offered: true
                     action_offered: inspector.stored.background_enabled
                     box_offered: true
+                    checked: inspector.stored.background_enabled
                     onTitle_clicked: inspector.toggle_background()
                     onAction_clicked: inspector.reset_background()
                     title: qsTr("Background ^")
@@ -1433,7 +1551,7 @@ Item {
                     objectName: "background_opacity"
                     model: inspector.stored.background_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.BackgroundOpacity)
                         width: inspector.row_width
@@ -1444,13 +1562,14 @@ Item {
                         maximum: 100
                         reset_value: 100
                         value: inspector.stored.background_opacity * 100
+                        onReports: value => inspector.set_background_opacity(value)
                     }
                 }
                 Repeater {
                     objectName: "background_radius"
                     model: inspector.stored.background_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.BackgroundRadius)
                         width: inspector.row_width
@@ -1461,6 +1580,7 @@ Item {
                         maximum: 100
                         reset_value: 0
                         value: inspector.stored.background_radius * 100
+                        onReports: value => inspector.set_background_radius(value)
                     }
                 }
 
@@ -1603,6 +1723,7 @@ Item {
                     title_offered: true
                     action_offered: inspector.stored.shadow_enabled
                     box_offered: true
+                    checked: inspector.stored.shadow_enabled
                     onTitle_clicked: inspector.toggle_shadow()
                     onAction_clicked: inspector.reset_shadow()
                     title: qsTr("Shadow ^")
@@ -1632,7 +1753,7 @@ Item {
                     objectName: "shadow_opacity"
                     model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.ShadowOpacity)
                         width: inspector.row_width
@@ -1643,13 +1764,14 @@ Item {
                         maximum: 100
                         reset_value: 90
                         value: inspector.stored.shadow_opacity * 100
+                        onReports: value => inspector.set_shadow_opacity(value)
                     }
                 }
                 Repeater {
                     objectName: "shadow_blur"
                     model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.ShadowBlur)
                         width: inspector.row_width
@@ -1660,13 +1782,14 @@ Item {
                         maximum: 100
                         reset_value: 15
                         value: inspector.stored.shadow_blur * 100
+                        onReports: value => inspector.set_shadow_blur(value)
                     }
                 }
                 Repeater {
                     objectName: "shadow_distance"
                     model: inspector.stored.shadow_enabled ? 1 : 0
 
-                    SliderRow {
+                    EffectSlider {
                         x: inspector.row_x
                         y: inspector.slot_y(TextInspectorLib.ShadowDistance)
                         width: inspector.row_width
@@ -1677,6 +1800,7 @@ Item {
                         maximum: 50
                         reset_value: 5
                         value: inspector.stored.shadow_distance
+                        onReports: value => inspector.set_shadow_distance(value)
                     }
                 }
 

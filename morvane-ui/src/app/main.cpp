@@ -101,6 +101,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_missing"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_text"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_text_palette"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_text_effects"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_shape"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("transform_sections"), QStringLiteral("qrc:/Morvane/gallery/TransformSectionsScreen.qml")},

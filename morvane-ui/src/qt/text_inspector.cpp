@@ -100,6 +100,8 @@ QVariant TextInspectorLib::font_size_typed(double current, const QString& text) 
     return size ? QVariant(*size) : QVariant();
 }
 
+float TextInspectorLib::effect_fraction(double percent) const { return w::effect_fraction(percent); }
+
 double TextInspectorLib::text_box_offset(double offset, double cursor_y, double visible, double text_height) const {
     return w::text_box_offset(offset, cursor_y, visible, text_height);
 }

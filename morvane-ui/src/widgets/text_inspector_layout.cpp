@@ -398,6 +398,13 @@ std::optional<double> font_size_typed(double current, std::string_view text) {
     return font_size_shown(typed);
 }
 
+float effect_fraction(double percent) {
+    // Written so that NaN fails the first comparison and takes its bound.
+    const double at_most = percent < 100.0 ? percent : 100.0;
+    const double held = at_most > 0.0 ? at_most : 0.0;
+    return static_cast<float>(held / 100.0);
+}
+
 double text_box_offset(double offset, double cursor_y, double visible, double text_height) {
     const double lowest = visible - std::max(visible, text_height);
     if (cursor_y + offset < 8.0) return std::min(std::max(lowest, 8.0 - cursor_y), 0.0);

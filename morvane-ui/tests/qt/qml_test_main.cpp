@@ -894,8 +894,9 @@ public:
     // text, and the style fields of the same names (size, bold, italic,
     // underline, text_case, align_h, align_v, wrap, letter_spacing,
     // line_spacing, font, stroke_enabled, background_enabled, shadow_enabled,
-    // and the colours fill, stroke_color, background_color, shadow_color),
-    // scale and opacity.
+    // stroke_width, background_opacity, background_radius, shadow_opacity,
+    // shadow_blur, shadow_distance, and the colours fill, stroke_color,
+    // background_color, shadow_color), scale and opacity.
     Q_INVOKABLE qt::ClipRow text_clip(const QVariantMap& fields) const {
         morvane::ui::Clip clip;
         const auto get = [&fields](const char* key, const QVariant& fallback) {
@@ -934,6 +935,13 @@ public:
         colour("stroke_color", style.stroke_color);
         colour("background_color", style.background_color);
         colour("shadow_color", style.shadow_color);
+        const auto amount = [&get](const char* key, float fallback) { return get(key, fallback).toFloat(); };
+        style.stroke_width = amount("stroke_width", style.stroke_width);
+        style.background_opacity = amount("background_opacity", style.background_opacity);
+        style.background_radius = amount("background_radius", style.background_radius);
+        style.shadow_opacity = amount("shadow_opacity", style.shadow_opacity);
+        style.shadow_blur = amount("shadow_blur", style.shadow_blur);
+        style.shadow_distance = amount("shadow_distance", style.shadow_distance);
         return qt::ClipRow(std::move(clip));
     }
 

@@ -2,11 +2,13 @@
 // front of the real edit and preview worker: the font-size keys show the
 // new size in the rendered preview before anything is committed, and letting
 // go of the key commits it to the clip; a colour picked from the text
-// colour's palette becomes the clip's colour in one undoable edit.
+// colour's palette becomes the clip's colour in one undoable edit, and a
+// section's check box switches its effect as one undoable edit.
 
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QColor>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -169,6 +172,40 @@ TEST_F(TextInspectorEndToEnd, APickedTextColourIsStoredInOneEdit) {
     worker->handle().send(msg::Undo{});
     ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.fill == before.fill; }, 20000));
     EXPECT_EQ(text_clip()->text_style, before);
+}
+
+TEST_F(TextInspectorEndToEnd, TheBackgroundCheckBoxSwitchesTheBackgroundAsOneEdit) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("background_header") != nullptr; }, 20000));
+    QQuickItem* header = part("background_header");
+    QQuickItem* box = find_item(header, "enable_box");
+    QQuickItem* viewport = find_item(part("text_inspector"), "viewport");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewport->height() > 0; }, 5000));
+    ASSERT_FALSE(text_clip()->text_style.background_enabled);
+    QQuickItem* rows = part("background_opacity");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->property("count").toInt(), 0);
+
+    // Scrolled so that the header stands in the body's sight.
+    const double bottom = viewport->property("contentHeight").toDouble() - viewport->height();
+    viewport->setProperty("contentY", std::clamp(header->y() - 40.0, 0.0, std::max(bottom, 0.0)));
+    QTest::qWait(50);
+    const QPointF centre = box->mapToItem(viewport, QPointF(7, 7));
+    ASSERT_TRUE(centre.y() > 0 && centre.y() < viewport->height()) << centre.y();
+
+    const int clicks = globals.app_state->focus_request();
+    click(box, {7, 7});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text_clip()->text_style.background_enabled; }, 20000));
+    EXPECT_EQ(globals.app_state->focus_request(), clicks + 1);
+    // The published clip turns the box on and brings the background's rows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->property("count").toInt() == 1; }, 5000));
+    EXPECT_EQ(box->property("color").value<QColor>(), globals.app_store->theme().accent);
+
+    // One undo step takes it all back.
+    worker->handle().send(msg::Undo{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text_clip()->text_style.background_enabled; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->property("count").toInt() == 0; }, 5000));
 }
 
 }  // namespace

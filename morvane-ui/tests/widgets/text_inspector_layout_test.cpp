@@ -303,6 +303,24 @@ TEST(FontSizeSlider, ATypedValueSetsTheSizeWithinItsRange) {
     for (const Case& c : cases) EXPECT_EQ(font_size_typed(c.current, c.text), c.size) << '"' << c.text << '"';
 }
 
+TEST(EffectRows, APercentIsHeldTo0To100AndStoredAsAFraction) {
+    struct Case {
+        double percent;
+        float fraction;
+    };
+    const Case cases[] = {
+        {50, 0.5f},
+        {150, 1.0f},
+        {-5, 0.0f},
+        {100, 1.0f},
+        {0, 0.0f},
+        {kNaN, 1.0f},
+        {std::numeric_limits<double>::infinity(), 1.0f},
+        {-std::numeric_limits<double>::infinity(), 0.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(effect_fraction(c.percent), c.fraction) << c.percent;
+}
+
 TEST(TextBox, TheCursorLineStaysInSight) {
     struct Case {
         double offset, cursor_y, text_height, expected;

@@ -10,6 +10,9 @@ Item {
     property string title
     property string action_text
     property bool has_box: true
+    // The box's look: whether the section's effect is on in the clip's
+    // published style.
+    property bool checked: false
     property color title_color: AppStore.theme.text_primary
     // Cells: enable box, title area, action area, title text (offset, size).
     readonly property var cells: TextInspectorLib.section_header(width, has_box, title_text.implicitWidth,
@@ -34,6 +37,12 @@ Item {
 
     height: 24
 
+    // Under each part's touch area: a click on a part that takes none ends
+    // there, as no click on the inspector's background and no interaction.
+    component Inert: MouseArea {
+        anchors.fill: parent
+    }
+
     Rectangle {
         objectName: "enable_box"
         visible: header.has_box
@@ -42,10 +51,11 @@ Item {
         width: 14
         height: 14
         radius: 3
-        color: "transparent"
+        color: header.checked ? AppStore.theme.accent : Qt.rgba(1, 1, 1, 20 / 255)
         border.width: 1
-        border.color: AppStore.theme.text_dim
+        border.color: header.checked ? AppStore.theme.accent : Qt.rgba(1, 1, 1, 47 / 255)
 
+        Inert {}
         MouseArea {
             objectName: "box_touch"
             anchors.fill: parent
@@ -70,6 +80,7 @@ Item {
             color: header.title_color
             verticalAlignment: Text.AlignVCenter
         }
+        Inert {}
         MouseArea {
             objectName: "title_touch"
             anchors.fill: parent
@@ -94,6 +105,7 @@ Item {
             color: AppStore.theme.text_dim
             horizontalAlignment: Text.AlignRight
         }
+        Inert {}
         MouseArea {
             objectName: "action_touch"
             anchors.fill: parent

@@ -37,6 +37,14 @@ Item {
             call_log.take()
             inspector = createTemporaryObject(inspector_component, scene)
             inspector.clip_row = call_log.text_clip({})
+            // The change handlers start watching once the creating pass is over.
+            settle()
+        }
+
+        // Lets the event loop finish the pass, after which the change
+        // handlers look at what changed.
+        function settle() {
+            wait(0)
         }
 
         function cleanup() {
@@ -220,6 +228,147 @@ Item {
             compare(inspector.preset_viewport.contentWidth, 470)
         }
 
+        // The body's bar: there while the column is taller than the body,
+        // its thumb where the body is scrolled, drawn while the body moves
+        // and for 1100 ms after, and dragging it scrolls the body.
+        function test_the_body_bar_follows_the_body() {
+            inspector.height = 400
+            const body = inspector.body
+            tryVerify(() => body.watching && body.vertical_bar !== null)
+            tryCompare(body, "scroll_active", false, 3000)
+            const bar = body.vertical_bar
+            const content = inspector.content_height
+            verify(content > 350)
+            compare(bar.parent.x, 290)
+            compare(bar.width, 10)
+            compare(bar.height, 350)
+            compare(bar.content_size, content)
+            compare(bar.viewport_size, 350)
+            compare(bar.color, AppStore.theme.scrollbar_track)
+            compare(body.bar_opacity, 0)
+
+            const start = Date.now()
+            inspector.viewport.contentY = 200
+            compare(bar.position, -200)
+            const thumb = findChild(bar, "thumb")
+            const length = Math.max(24, 350 * 350 / content)
+            fuzzyCompare(thumb.height, length, 1e-3)
+            fuzzyCompare(thumb.y, (350 - length) * 200 / (content - 350), 1e-3)
+            tryCompare(body, "scroll_active", true, 3000)
+            tryCompare(body, "bar_opacity", 1, 3000)
+            tryCompare(body, "scroll_active", false, 5000)
+            verify(Date.now() - start >= 1100, "held 1100 ms after the last movement")
+            tryCompare(body, "bar_opacity", 0, 3000)
+
+            // Dragging the thumb scrolls the body; the bar stays while the
+            // pointer is on it.
+            const grab = thumb.y + length / 2
+            mousePress(bar, 5, grab)
+            mouseMove(bar, 5, grab + 30, -1, Qt.LeftButton)
+            mouseRelease(bar, 5, grab + 30)
+            fuzzyCompare(inspector.viewport.contentY, 200 + 30 * (content - 350) / (350 - length), 1e-3)
+            mouseMove(bar, 5, grab + 31)
+            tryVerify(() => body.vbar_hovered)
+            tryCompare(body, "scroll_active", true, 3000)
+            tryCompare(body, "scroll_active", false, 5000)
+            compare(body.bar_opacity, 1)
+            mouseMove(inspector, 100, 300)
+            tryCompare(body, "bar_opacity", 0, 3000)
+        }
+
+        // The text box's bar comes with a text taller than its 76 px and
+        // goes with it; its thumb never gets shorter than 24 px.
+        function test_the_content_bar_comes_and_goes_with_a_taller_text() {
+            const area = child("text_area")
+            tryVerify(() => area.watching)
+            compare(area.vertical_bar, null)
+            inspector.clip_row = call_log.text_clip({ text: Array.from({ length: 40 }, (_, i) => "line " + i).join("\n") })
+            const bar = area.vertical_bar
+            verify(bar !== null)
+            compare(bar.parent.x, 238 - 10)
+            compare(bar.height, 76)
+            compare(bar.content_size, inspector.text_input.implicitHeight)
+            compare(findChild(bar, "thumb").height, 24)
+            // The content grew: the bar is drawn, then fades.
+            tryCompare(area, "scroll_active", true, 3000)
+            tryCompare(area, "bar_opacity", 1, 3000)
+            tryCompare(area, "scroll_active", false, 5000)
+            tryCompare(area, "bar_opacity", 0, 3000)
+            // A press on the bar goes to the bar, not to the text.
+            mousePress(bar, 5, 70)
+            verify(area.vbar_pressed)
+            verify(!inspector.text_input.activeFocus)
+            mouseRelease(bar, 5, 70)
+            mouseMove(inspector, 100, 600)
+            tryVerify(() => !area.vbar_hovered)
+            inspector.clip_row = call_log.text_clip({})
+            tryCompare(area, "vertical_bar", null)
+        }
+
+        function test_the_preset_strip_never_shows_a_bar() {
+            const strip = child("preset_strip")
+            tryVerify(() => strip.watching)
+            inspector.preset_viewport.contentX = 100
+            tryCompare(strip, "scroll_active", true, 3000)
+            compare(strip.vertical_bar, null)
+            compare(strip.horizontal_bar, null)
+            inspector.width = 150
+            compare(strip.vertical_bar, null)
+            compare(strip.horizontal_bar, null)
+        }
+
+        // A value that changes and changes back within one pass of the event
+        // loop is no change: no movement, no selection, no focus lost.
+        function test_a_change_and_back_in_one_pass_moves_nothing() {
+            inspector.height = 400
+            const body = inspector.body
+            tryVerify(() => body.watching)
+            tryCompare(body, "scroll_active", false, 3000)
+            inspector.clip_row = call_log.text_clip({ shadow_enabled: true })
+            inspector.clip_row = call_log.text_clip({})
+            inspector.width = 320
+            inspector.width = 300
+            inspector.viewport.contentY = 40
+            inspector.viewport.contentY = 0
+            wait(50)
+            compare(body.scroll_active, false)
+            // Left changed, the same resize is movement.
+            inspector.width = 320
+            tryCompare(body, "scroll_active", true, 3000)
+        }
+
+        function test_a_change_and_back_in_one_pass_sends_nothing() {
+            type_into_text_box("abc")
+            settle()
+            // Another clip and back.
+            inspector.clip_row = call_log.text_clip({ id: "t2", text: "World" })
+            inspector.clip_row = call_log.text_clip({})
+            settle()
+            compare(inspector.text, "abc", "the typed text stays")
+            compare(edits(), [])
+            // The text box losing the focus and taking it back.
+            child("size_keys").forceActiveFocus()
+            inspector.text_input.forceActiveFocus()
+            settle()
+            compare(edits(), [])
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), ["set_text(t1,abc,90)"])
+            // The size box likewise.
+            const box = child("size_input")
+            mouseClick(child("size_entry"))
+            settle()
+            box.selectAll()
+            type_keys("120")
+            child("size_keys").forceActiveFocus()
+            box.forceActiveFocus()
+            settle()
+            compare(edits(), [])
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), ["set_text(t1,abc,120)"])
+        }
+
         // Edits. Each leaves as one call on InspectorBackend, recorded by the
         // call log as "set_text(clip,text,size)", "preview_text(clip,text,
         // size,tick)" or "clear_text(tick)".
@@ -342,6 +491,214 @@ Item {
             compare(AppState.focus_request, before)
         }
 
+        // The section check boxes show the published style: the accent while
+        // the effect is on, a faint white box while it is off. The blend box
+        // is always on and the glow box always off; "Transform ^" has none.
+        function test_check_boxes_show_the_published_effects_data() {
+            return [
+                { tag: "effects off", fields: {},
+                  on: { blend_header: true, stroke_header: false, background_header: false, glow_header: false,
+                        shadow_header: false } },
+                { tag: "effects on", fields: { stroke_enabled: true, background_enabled: true, shadow_enabled: true },
+                  on: { blend_header: true, stroke_header: true, background_header: true, glow_header: false,
+                        shadow_header: true } },
+            ]
+        }
+        function test_check_boxes_show_the_published_effects(data) {
+            inspector.clip_row = call_log.text_clip(data.fields)
+            const palette = AppStore.theme_index
+            for (const index of [0, 1, 2]) {
+                AppStore.theme_index = index
+                for (const name in data.on) {
+                    const box = findChild(child(name), "enable_box")
+                    verify(box.visible, name)
+                    compare(box.width, 14)
+                    compare(box.y, 5)
+                    compare(box.color, data.on[name] ? AppStore.theme.accent : Qt.rgba(1, 1, 1, 20 / 255),
+                            name + " " + index)
+                    compare(box.border.color, data.on[name] ? AppStore.theme.accent : Qt.rgba(1, 1, 1, 47 / 255),
+                            name + " " + index)
+                }
+            }
+            AppStore.theme_index = palette
+            verify(!findChild(child("transform_header"), "enable_box").visible)
+        }
+
+        function test_a_check_box_switches_its_effect_from_the_published_style() {
+            inspector.height = 2400
+            const box = () => findChild(child("background_header"), "enable_box")
+            const before = AppState.focus_request
+            mouseClick(box())
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            verify(call_log.last_text_style() == call_log.text_clip({ background_enabled: true }).text_style)
+            compare(AppState.focus_request, before + 1)
+            compare(box().color, Qt.rgba(1, 1, 1, 20 / 255), "the box waits for the clip")
+            // A second click before the clip comes back reads the same style.
+            mouseClick(box())
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            compare(call_log.last_text_style().background_enabled, true)
+            // The clip comes back with its background: the box takes the
+            // accent, the rows appear, and a click switches it off again.
+            inspector.clip_row = call_log.text_clip({ background_enabled: true })
+            compare(box().color, AppStore.theme.accent)
+            compare(child("background_color").count, 1)
+            compare(child("background_opacity").count, 1)
+            mouseClick(box())
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            verify(call_log.last_text_style() == call_log.text_clip({}).text_style)
+            compare(AppState.focus_request, before + 3)
+        }
+
+        // Parts that take no click keep it: no edit, and no click on the
+        // background behind them either.
+        function test_inactive_header_parts_keep_their_clicks_data() {
+            return [
+                { tag: "blend box", header: "blend_header", part: "enable_box" },
+                { tag: "glow box", header: "glow_header", part: "enable_box" },
+                { tag: "blend title", header: "blend_header", part: "title_area" },
+                { tag: "blend reset", header: "blend_header", part: "action_area" },
+                { tag: "glow title", header: "glow_header", part: "title_area" },
+                { tag: "transform reset", header: "transform_header", part: "action_area" },
+                { tag: "stroke reset while off", header: "stroke_header", part: "action_area" },
+            ]
+        }
+        function test_inactive_header_parts_keep_their_clicks(data) {
+            inspector.height = 2400
+            const before = AppState.focus_request
+            const part = findChild(child(data.header), data.part)
+            mouseClick(part, part.width / 2, part.height / 2)
+            compare(edits(), [])
+            compare(AppState.focus_request, before)
+        }
+
+        // The effect sliders. Each reported value is one edit of the
+        // published style, whatever was previewed before it.
+        function effect_row(name) {
+            const repeater = child(name)
+            compare(repeater.count, 1, name)
+            return repeater.itemAt(0)
+        }
+
+        function test_effect_sliders_commit_what_they_report_data() {
+            const stroke = { stroke_enabled: true }
+            const background = { background_enabled: true, background_opacity: 0.5, background_radius: 0.2 }
+            const shadow = { shadow_enabled: true, shadow_blur: 0.5, shadow_distance: 12 }
+            return [
+                { tag: "thickness", row: "stroke_width", fields: stroke, report: "changed", value: 12.4,
+                  field: "stroke_width", stored: 12.4 },
+                { tag: "thickness beyond its range", row: "stroke_width", fields: stroke, report: "committed",
+                  value: 55, field: "stroke_width", stored: 55 },
+                { tag: "background opacity", row: "background_opacity", fields: background, report: "changed",
+                  value: 75, field: "background_opacity", stored: 0.75 },
+                { tag: "background opacity 150", row: "background_opacity", fields: background, report: "committed",
+                  value: 150, field: "background_opacity", stored: 1 },
+                { tag: "background opacity -5", row: "background_opacity", fields: background, report: "committed",
+                  value: -5, field: "background_opacity", stored: 0 },
+                { tag: "background opacity not a number", row: "background_opacity", fields: background,
+                  report: "committed", value: NaN, field: "background_opacity", stored: 1 },
+                { tag: "rounding", row: "background_radius", fields: background, report: "changed", value: 30,
+                  field: "background_radius", stored: 0.3 },
+                { tag: "shadow opacity", row: "shadow_opacity", fields: shadow, report: "changed", value: 45,
+                  field: "shadow_opacity", stored: 0.45 },
+                { tag: "blur 150", row: "shadow_blur", fields: shadow, report: "committed", value: 150,
+                  field: "shadow_blur", stored: 1 },
+                { tag: "blur -5", row: "shadow_blur", fields: shadow, report: "committed", value: -5,
+                  field: "shadow_blur", stored: 0 },
+                { tag: "distance beyond its range", row: "shadow_distance", fields: shadow, report: "committed",
+                  value: 60, field: "shadow_distance", stored: 60 },
+            ]
+        }
+        function test_effect_sliders_commit_what_they_report(data) {
+            inspector.clip_row = call_log.text_clip(data.fields)
+            inspector.increment()
+            compare(edits(), ["preview_text(t1,Hello,91,0)"])
+            effect_row(data.row)[data.report](data.value)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            const sent = call_log.last_text_style()
+            fuzzyCompare(sent[data.field], data.stored, 1e-6)
+            // Every other field is the clip's, the previewed size too.
+            const fields = Object.assign({}, data.fields)
+            fields[data.field] = data.stored
+            verify(sent == call_log.text_clip(fields).text_style)
+            // The published value again sends nothing.
+            inspector.clip_row = call_log.text_clip(fields)
+            effect_row(data.row).committed(effect_row(data.row).value)
+            compare(edits(), [])
+        }
+
+        function test_a_double_click_on_a_caption_commits_the_rows_reset_value_data() {
+            return [
+                { tag: "thickness", row: "stroke_width", fields: { stroke_enabled: true, stroke_width: 2.5 },
+                  field: "stroke_width", stored: 6 },
+                { tag: "thickness already 6", row: "stroke_width", fields: { stroke_enabled: true },
+                  field: "stroke_width" },
+                { tag: "background opacity", row: "background_opacity",
+                  fields: { background_enabled: true, background_opacity: 0.5 }, field: "background_opacity",
+                  stored: 1 },
+                { tag: "rounding", row: "background_radius", fields: { background_enabled: true, background_radius: 0.3 },
+                  field: "background_radius", stored: 0 },
+                { tag: "shadow opacity", row: "shadow_opacity", fields: { shadow_enabled: true },
+                  field: "shadow_opacity", stored: 0.9 },
+                { tag: "blur", row: "shadow_blur", fields: { shadow_enabled: true, shadow_blur: 0.5 },
+                  field: "shadow_blur", stored: 0.15 },
+                { tag: "distance", row: "shadow_distance", fields: { shadow_enabled: true, shadow_distance: 12 },
+                  field: "shadow_distance", stored: 5 },
+            ]
+        }
+        function test_a_double_click_on_a_caption_commits_the_rows_reset_value(data) {
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip(data.fields)
+            mouseDoubleClickSequence(findChild(effect_row(data.row), "caption"))
+            if (data.stored === undefined) {
+                compare(edits(), [])
+                return
+            }
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style()[data.field], data.stored, 1e-6)
+        }
+
+        function test_effect_sliders_show_the_published_values() {
+            inspector.clip_row = call_log.text_clip({ stroke_enabled: true, stroke_width: 2.5, background_enabled: true,
+                                                      background_opacity: 0.5, shadow_enabled: true,
+                                                      shadow_distance: 12, shadow_blur: 1.5 })
+            const shown = [["stroke_width", "3", ""], ["background_opacity", "50", "%"],
+                           ["shadow_distance", "12", ""], ["shadow_blur", "150", "%"]]
+            for (const [name, text, unit] of shown) {
+                const row = effect_row(name)
+                compare(findChild(row, "value_input").text, text, name)
+                compare(row.unit, unit, name)
+                compare(row.x, 16)
+                compare(row.width, 258)
+                compare(row.height, 28)
+            }
+        }
+
+        // A drag and the keys report each value once; letting go repeats the
+        // last one, which is no second edit.
+        function test_a_moved_effect_slider_sends_each_value_once() {
+            inspector.height = 2400
+            inspector.clip_row = call_log.text_clip({ shadow_enabled: true, shadow_distance: 0 })
+            const row = effect_row("shadow_distance")
+            const slider = findChild(row, "slider")
+            const x = findChild(slider, "thumb").x + 7
+            mousePress(slider, x, 14)
+            mouseMove(slider, x + 10, 14, -1, Qt.LeftButton)
+            mouseMove(slider, x + 20, 14, -1, Qt.LeftButton)
+            mouseRelease(slider, x + 20, 14)
+            compare(edits(), ["set_text(t1,Hello,90)", "set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style().shadow_distance, row.slider_value, 1e-6)
+            verify(row.slider_value > 0)
+            const dragged = row.slider_value
+            keyPress(Qt.Key_Right)
+            keyRelease(Qt.Key_Right)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            // A key steps by a hundredth of the row's 0..50.
+            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged + 0.5, 1e-6)
+            // Typed afterwards, the same value is a report of its own.
+            row.committed(dragged + 0.5)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+        }
+
         function test_spacing_and_font_edits() {
             child("letter_spacing").edited(-2)
             compare(edits(), ["set_text(t1,Hello,90)"])
@@ -432,6 +789,7 @@ Item {
             box.selectAll()
             type_keys("120")
             child("size_keys").forceActiveFocus()
+            settle()
             compare(edits(), ["set_text(t1,Hello,120)"])
         }
 
@@ -451,37 +809,53 @@ Item {
         function test_typed_text_is_sent_once_when_the_box_loses_the_focus() {
             const input = inspector.text_input
             mouseClick(child("text_box"))
+            settle()
             child("size_keys").forceActiveFocus()
+            settle()
             compare(edits(), [], "in and out without typing")
             type_into_text_box("abc")
+            settle()
             compare(inspector.text, "abc")
             compare(edits(), [], "typing alone sends nothing")
             child("size_keys").forceActiveFocus()
+            settle()
             compare(edits(), ["set_text(t1,abc,90)"])
             // The clip published again with the same id keeps the typed text.
             inspector.clip_row = call_log.text_clip({ text: "abc", bold: true })
+            settle()
             compare(inspector.text, "abc")
             compare(edits(), [])
         }
 
         function test_typed_text_goes_to_its_clip_when_another_is_selected_data() {
-            return [{ tag: "focus lost first", focus_first: true }, { tag: "selection first", focus_first: false }]
+            return [{ tag: "focus lost first", focus_first: true, apart: true },
+                    { tag: "selection first", focus_first: false, apart: true },
+                    { tag: "focus lost first, one pass", focus_first: true, apart: false },
+                    { tag: "selection first, one pass", focus_first: false, apart: false }]
         }
         function test_typed_text_goes_to_its_clip_when_another_is_selected(data) {
             type_into_text_box("abc")
+            settle()
             const other = call_log.text_clip({ id: "t2", text: "World", size: 40 })
+            // In one pass, or with the other change seen first.
             if (data.focus_first) {
                 child("size_keys").forceActiveFocus()
+                if (data.apart)
+                    settle()
                 inspector.clip_row = other
             } else {
                 inspector.clip_row = other
+                if (data.apart)
+                    settle()
                 child("size_keys").forceActiveFocus()
             }
+            settle()
             compare(edits(), ["set_text(t1,abc,90)"])
             compare(inspector.text, "World")
             compare(inspector.text_input.text, "World")
             // Back to the first clip: its published text.
             inspector.clip_row = call_log.text_clip({})
+            settle()
             compare(inspector.text, "Hello")
             compare(edits(), [])
         }
@@ -572,6 +946,44 @@ Item {
                                         + ",2)"])
             child("opacity_row").set_easing(1)
             compare(transform_calls(), ["keyframe(t1,opacity,0," + g6(inspector.opacity_value) + ",0,1)"])
+        }
+
+        // A keyframe button at a keyframe of its parameter removes it; between
+        // keyframes it sets one with the values shown (rotation's second
+        // value always 0).
+        function test_keyframe_buttons_remove_the_keyframe_at_the_playhead_data() {
+            return [
+                { tag: "position", row: "position_row", param: "position", tick: 0,
+                  fields: { kf_position: [[0, 0.3, 0.4], [20, 0.5, 0.6]] } },
+                { tag: "rotation", row: "rotation_row", param: "rotation", tick: 20,
+                  fields: { kf_rotation: [[0, 10, 0], [20, 30, 0]] } },
+                { tag: "anchor", row: "anchor_row", param: "anchor", tick: 0, fields: { kf_anchor: [[0, 0.2, 0.2]] } },
+                { tag: "scale", row: "scale_row", param: "scale", tick: 0, fields: { kf_scale: [[0, 1.5, 0]] } },
+                { tag: "opacity", row: "opacity_row", param: "opacity", tick: 0, fields: { kf_opacity: [[0, 0.5, 0]] } },
+                { tag: "rotation between keyframes", row: "rotation_row", param: "rotation", tick: 10, set: true,
+                  fields: { kf_rotation: [[0, 10, 0], [20, 30, 0]] } },
+                { tag: "position between keyframes", row: "position_row", param: "position", tick: 10, set: true,
+                  fields: { kf_position: [[0, 0.3, 0.4], [20, 0.5, 0.6]] } },
+            ]
+        }
+        function test_keyframe_buttons_remove_the_keyframe_at_the_playhead(data) {
+            // Wide enough for the position rows' keyframe buttons to stand inside.
+            inspector.width = 450
+            inspector.height = 2400
+            inspector.clip_row = call_log.transform_clip(Object.assign({ id: "t1", start: 0, duration: 300 },
+                                                                       data.fields))
+            TimelineStore.playhead = data.tick
+            const row = child(data.row)
+            verify(row.keyframe_enabled)
+            mouseClick(findChild(row, "diamond_cell"))
+            if (!data.set) {
+                compare(transform_calls(), ["remove_keyframe(t1," + data.param + "," + data.tick + ")"])
+                return
+            }
+            const values = data.param === "rotation" ? [inspector.rotation_value, 0]
+                                                     : [inspector.position_x, inspector.position_y]
+            compare(transform_calls(), ["keyframe(t1," + data.param + "," + data.tick + "," + values.map(g6).join(",")
+                                        + ",0)"])
         }
 
         function test_accessible_set_value_data() {

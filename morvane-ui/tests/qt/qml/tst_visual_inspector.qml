@@ -241,7 +241,8 @@ Item {
             compare(frame.scroll_area.bar_opacity, 0)
             const start = Date.now()
             frame.viewport.contentY = 40
-            verify(frame.scroll_area.scroll_active)
+            // Seen once the pass that scrolled is over.
+            tryVerify(() => frame.scroll_area.scroll_active)
             tryCompare(frame.scroll_area, "bar_opacity", 1, 3000)
             tryCompare(frame.scroll_area, "scroll_active", false, 3000)
             verify(Date.now() - start >= 1100)
@@ -252,7 +253,7 @@ Item {
             frame.height = 200
             tryVerify(() => frame.scroll_area.watching)
             frame.width = 320
-            verify(frame.scroll_area.scroll_active)
+            tryVerify(() => frame.scroll_area.scroll_active)
             tryCompare(frame.scroll_area, "scroll_active", false, 3000)
         }
 

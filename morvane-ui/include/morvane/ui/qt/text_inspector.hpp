@@ -145,6 +145,7 @@ public:
     Q_INVOKABLE double font_size_halo(bool dragging, bool hovered, bool focused) const;
     // The size a typed value sets, or undefined when it sets none.
     Q_INVOKABLE QVariant font_size_typed(double current, const QString& text) const;
+    Q_INVOKABLE float effect_fraction(double percent) const;
     // The text box's scroll offset that keeps the cursor line in sight.
     Q_INVOKABLE double text_box_offset(double offset, double cursor_y, double visible, double text_height) const;
 };

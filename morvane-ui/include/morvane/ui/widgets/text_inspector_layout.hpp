@@ -221,6 +221,9 @@ double font_size_halo(bool dragging, bool hovered, bool focused);
 // within 1e-6 of `current`. The value is read in single precision and held
 // to 8..240.
 std::optional<double> font_size_typed(double current, std::string_view text);
+// What an effect's percent row stores: the percent held to at most 100, then
+// to at least 0, as a fraction; a value that is not a number stores 1.
+float effect_fraction(double percent);
 // The text box's scroll offset (0 or below: how far its text is moved up)
 // that keeps the cursor line in sight: the cursor's top `cursor_y` stays at
 // least 8 below the top of the `visible` height and 24 above its bottom,

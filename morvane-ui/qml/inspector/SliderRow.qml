@@ -139,8 +139,10 @@ Item {
             Layout.minimumWidth: 0
             Layout.preferredHeight: 28
             Accessible.role: Accessible.Slider
-            Accessible.onIncreaseAction: set_value(slider_value + row.step)
-            Accessible.onDecreaseAction: set_value(slider_value - row.step)
+            // Keys and assistive actions step by the smaller of the row's step
+            // and a hundredth of its range, so a narrow range still has steps.
+            Accessible.onIncreaseAction: set_value(slider_value + stepSize)
+            Accessible.onDecreaseAction: set_value(slider_value - stepSize)
 
             onSlider_valueChanged: value = slider_value
             // A write from an assistive tool goes through the clamp and is reported.
@@ -249,9 +251,9 @@ Item {
                         return
                     }
                     if (key === Qt.Key_Right)
-                        slider.set_value(slider.slider_value + row.step)
+                        slider.set_value(slider.slider_value + slider.stepSize)
                     else if (key === Qt.Key_Left)
-                        slider.set_value(slider.slider_value - row.step)
+                        slider.set_value(slider.slider_value - slider.stepSize)
                     else if (key === Qt.Key_Home)
                         slider.set_value(row.minimum)
                     else

@@ -259,13 +259,14 @@ Item {
             mouseRelease(slider, thumb_centre(), 14)
             committed_spy.clear()
             const serial = AppState.focus_request
+            // The step is the smaller of the row's 0.1 and a hundredth of the range.
             keyPress(Qt.Key_Right)
             compare(changed_spy.count, 1)
-            compare(changed_spy.signalArguments[0][0], 1)
+            fuzzyCompare(changed_spy.signalArguments[0][0], 0.96, 1e-6)
             compare(committed_spy.count, 0)
             keyRelease(Qt.Key_Right)
             compare(committed_spy.count, 1)
-            compare(committed_spy.signalArguments[0][0], 1)
+            fuzzyCompare(committed_spy.signalArguments[0][0], 0.96, 1e-6)
             compare(AppState.focus_request, serial + 1)
             keyClick(Qt.Key_Home)
             compare(changed_spy.signalArguments[1][0], 0)
@@ -294,12 +295,13 @@ Item {
             compare(slider.stepSize, 0.01)
             compare(slider.minimumValue, 0)
             compare(slider.maximumValue, 1)
+            // Steps of a hundredth of the range, not the row's step of 1.
             slider.Accessible.increaseAction()
             compare(changed_spy.count, 1)
-            compare(changed_spy.signalArguments[0][0], 1)
-            compare(slider.value, 1)
+            fuzzyCompare(changed_spy.signalArguments[0][0], 0.51, 1e-6)
+            fuzzyCompare(slider.value, 0.51, 1e-6)
             slider.Accessible.decreaseAction()
-            compare(changed_spy.signalArguments[1][0], 0)
+            fuzzyCompare(changed_spy.signalArguments[1][0], 0.5, 1e-6)
             // An assistive tool setting the number goes through the clamp.
             slider.value = 7
             compare(changed_spy.signalArguments[2][0], 1)

@@ -50,6 +50,35 @@ measure() {
     exit 1
   fi
 }
+
+# Busy time of the measured cores, in clock ticks, from /proc/stat: what
+# other programs took of them is what they were busy beyond our own CPU time.
+core_list() {
+  local part
+  for part in ${cores//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+busy_ticks() {
+  local total=0 core
+  for core in $(core_list); do
+    total=$((total + $(awk -v cpu="cpu$core" '$1 == cpu { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat)))
+  done
+  echo "$total"
+}
+# Our children's user and system time in clock ticks, into own_now (times
+# has to run in this shell, not in a subshell, to see them).
+read_own_ticks() {
+  times >"$logs/times"
+  own_now=$(awk -v hz="$(getconf CLK_TCK)" 'NR == 2 {
+    split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d\n", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * hz }' "$logs/times")
+}
+busy_before=$(busy_ticks)
+read_own_ticks
+own_before=$own_now
+started=$(date +%s)
+
 display=(xvfb-run -a -s '-screen 0 1920x1080x24')
 measure startup "${display[@]}" "$build/bench/startup/startup_bench" 5
 measure projection "$build/bench/projection_bench" --benchmark_min_time=1
@@ -85,9 +114,14 @@ melt_s=$(pick export '^melt ' 1)
 melt_fps=$(pick export '^melt ' 0)
 ratio=$(pick export '^ours/melt' 0)
 
+busy=$(($(busy_ticks) - busy_before))
+read_own_ticks
+own=$((own_now - own_before))
+span=$((($(date +%s) - started) * $(getconf CLK_TCK) * $(core_list | wc -l)))
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on CPUs $cores of $(nproc --all) ($cpu), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Over the run those CPUs were busy $((100 * busy / span)) % of the time; other programs took $((100 * (busy - own) / span)) %"
 echo
 echo "| figure | measured | beside it |"
 echo "|---|---|---|"

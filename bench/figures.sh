@@ -26,8 +26,10 @@ mkdir -p "$logs"
 [ -n "$keep_logs" ] || trap 'rm -rf "$logs"' EXIT
 
 export VK_ICD_FILENAMES=${VK_ICD_FILENAMES:-/usr/share/vulkan/icd.d/lvp_icd.x86_64.json}
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-chmod 700 "$XDG_RUNTIME_DIR"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$logs/runtime
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 export QT_QPA_PLATFORM=xcb
 
 benches=(startup/startup_bench projection_bench publish/publish_bench timeline/timeline_scroll_bench

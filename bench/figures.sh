@@ -100,8 +100,8 @@ startup_launch=$(pick startup '^med ' 1)
 projection_ms=$(awk '/^BM_ProjectToUi/ { print $2; exit }' "$logs/projection.log")
 publish_worker=$(pick publish '^worker publish' 2)
 publish_ui=$(pick publish '^rows and stores' 2)
-publish_total=$(pick publish '^edit to frame shown' 2)
-publish_total_p95=$(pick publish '^edit to frame shown' 1)
+publish_total=$(pick publish '^publish to frame shown' 2)
+publish_total_p95=$(pick publish '^publish to frame shown' 1)
 scroll_empty=$(pick timeline '^scroll, no clips' 3)
 scroll_mean=$(pick timeline '^scroll, 500 clips' 4)
 scroll_p95=$(pick timeline '^scroll, 500 clips' 2)
@@ -129,7 +129,7 @@ echo "| figure | measured | beside it |"
 echo "|---|---|---|"
 echo "| start to the launch screen (fresh home, median of 5) | ${startup_launch} ms | first frame at ${startup_first} ms |"
 echo "| projection of a 500-clip project into rows | ${projection_ms} ms | goal under 5 ms |"
-echo "| publish of a 500-clip project: edit to frame shown (p50) | ${publish_total} ms (p95 ${publish_total_p95} ms) | worker ${publish_worker} ms, interface thread ${publish_ui} ms |"
+echo "| publish of an edit of a 500-clip project to the frame shown (p50) | ${publish_total} ms (p95 ${publish_total_p95} ms) | worker ${publish_worker} ms, interface thread ${publish_ui} ms |"
 echo "| timeline scroll, 500 clips, frame time (mean) | ${scroll_mean} ms (p95 ${scroll_p95} ms) | ${scroll_empty} ms with no clips |"
 echo "| timeline zoom, 500 clips, frame time (mean) | ${zoom_mean} ms (p95 ${zoom_p95} ms) | |"
 echo "| preview playback, 1080p30 two tracks, delivered | ${delivered_fps} fps | ${shown_fps} fps shown, dropped ${dropped} |"

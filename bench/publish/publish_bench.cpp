@@ -97,7 +97,8 @@ private:
     std::optional<morvane::ui::audio::AudioSnapshot> last_;
 };
 
-// One edit's times, from the start of the worker's publish.
+// One round's times: the worker's publish starts (its edit is already
+// applied), returns, the interface thread has applied it, the frame is shown.
 struct Round {
     Clock::time_point start, published, applied, shown;
 };
@@ -222,6 +223,6 @@ int main(int argc, char** argv) {
     };
     line("worker publish", summary(publish));
     line("rows and stores on the UI thread", summary(apply));
-    line("edit to frame shown", summary(total));
+    line("publish to frame shown", summary(total));
     return 0;
 }

@@ -173,9 +173,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Engine::generator_content
     auto [width, height] = composite::composite_canvas_size(project_);
     if (width == 0 || height == 0) return std::nullopt;
     if (generator.get_if<models::Generator::SolidColor>() != nullptr) return std::pair{width, height};
-    std::optional<CachedRaster> drawn = raster_.entry(generator, width, height);
-    if (!drawn) return std::nullopt;
-    return std::pair{drawn->width, drawn->height};
+    return raster_.size(generator, width, height);
 }
 
 void Engine::set_transform_override(std::optional<std::pair<models::ClipId, models::ClipTransform>> value) {

@@ -48,6 +48,23 @@ std::optional<RasterKey> RasterKey::of(const models::Generator& generator, std::
     return std::nullopt;
 }
 
+std::size_t RasterKeyHash::operator()(const RasterKey& key) const noexcept {
+    std::size_t h = key.value.index();
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    if (const auto* text = std::get_if<RasterKey::Text>(&key.value)) {
+        mix(std::hash<std::string>{}(text->content));
+        mix(text->style.size);
+        mix(text->canvas_width);
+        mix(text->canvas_height);
+    } else if (const auto* shape = std::get_if<RasterKey::Shape>(&key.value)) {
+        mix(shape->width);
+        mix(shape->height);
+        mix(shape->canvas_width);
+        mix(shape->canvas_height);
+    }
+    return h;
+}
+
 GeneratorRaster::GeneratorRaster() = default;
 GeneratorRaster::~GeneratorRaster() = default;
 GeneratorRaster::GeneratorRaster(GeneratorRaster&&) noexcept = default;
@@ -58,7 +75,10 @@ std::optional<CachedRaster> GeneratorRaster::entry(const models::Generator& gene
     if (canvas_width == 0 || canvas_height == 0) return std::nullopt;
     std::optional<RasterKey> key = RasterKey::of(generator, canvas_width, canvas_height);
     if (!key) return std::nullopt;
-    if (std::optional<CachedRaster> hit = lookup(*key)) return hit;
+    if (std::optional<CachedRaster> hit = lookup(*key)) {
+        remember_size(*key, *hit);
+        return hit;
+    }
 
     CachedRaster raster;
     if (const auto* shape = generator.get_if<models::Generator::Shape>()) {
@@ -73,8 +93,26 @@ std::optional<CachedRaster> GeneratorRaster::entry(const models::Generator& gene
                          support::log::field("width", raster.width), support::log::field("height", raster.height),
                          support::log::field("content_width", raster.content_width),
                          support::log::field("content_height", raster.content_height)});
+    remember_size(*key, raster);
     insert(std::move(*key), raster);
     return raster;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> GeneratorRaster::size(const models::Generator& generator,
+                                                                             std::uint32_t canvas_width,
+                                                                             std::uint32_t canvas_height) {
+    if (canvas_width == 0 || canvas_height == 0) return std::nullopt;
+    if (std::optional<RasterKey> key = RasterKey::of(generator, canvas_width, canvas_height)) {
+        if (auto known = sizes_.find(*key); known != sizes_.end()) return known->second;
+    }
+    std::optional<CachedRaster> drawn = entry(generator, canvas_width, canvas_height);
+    if (!drawn) return std::nullopt;
+    return std::pair{drawn->width, drawn->height};
+}
+
+void GeneratorRaster::remember_size(const RasterKey& key, const CachedRaster& raster) {
+    if (sizes_.size() >= kSizeCapacity && !sizes_.contains(key)) sizes_.clear();
+    sizes_.insert_or_assign(key, std::pair{raster.width, raster.height});
 }
 
 std::optional<CachedRaster> GeneratorRaster::lookup(const RasterKey& key) {

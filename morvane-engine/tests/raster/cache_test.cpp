@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morvane::engine {
 namespace {
@@ -73,6 +75,37 @@ TEST(RasterCache, EvictsTheLeastRecentlyUsedOf24) {
     EXPECT_EQ(still->pixels.get(), oldest.pixels.get());
     for (int i = 3; i <= 25; ++i) EXPECT_TRUE(raster.lookup(key(i))) << i;
     EXPECT_EQ(raster.cached_rasters(), 24u);
+}
+
+// Sizes outlive the rasters: measuring more titles than the cache holds
+// answers the first ones again without drawing them.
+TEST(RasterCache, SizesAreRememberedBeyondTheRasters) {
+    GeneratorRaster raster;
+    auto title = [](int i) { return text_generator("Title " + std::to_string(i), dejavu_style(30.0f)); };
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> measured;
+    for (int i = 0; i < 30; ++i) {
+        const auto size = raster.size(title(i), 160, 90);
+        ASSERT_TRUE(size) << i;
+        measured.push_back(*size);
+    }
+    EXPECT_EQ(raster.cached_rasters(), 24u);
+    ASSERT_FALSE(raster.lookup(*RasterKey::of(title(0), 160, 90)));
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(raster.size(title(i), 160, 90), measured[static_cast<std::size_t>(i)]) << i;
+    // Nothing was drawn again: the evicted titles are still not cached.
+    EXPECT_FALSE(raster.lookup(*RasterKey::of(title(0), 160, 90)));
+
+    // The size is the raster's own, also for a text whose ink reaches past the canvas.
+    GeneratorRaster fresh;
+    const models::Generator tall = text_generator("Wide title past the edge", dejavu_style(400.0f));
+    const models::Generator box = shape(100, 50);
+    for (const auto* generator : {&tall, &box}) {
+        const auto size = fresh.size(*generator, 320, 180);
+        const auto drawn = GeneratorRaster().entry(*generator, 320, 180);
+        ASSERT_TRUE(size && drawn);
+        EXPECT_EQ(*size, std::pair(drawn->width, drawn->height));
+    }
+    EXPECT_FALSE(fresh.size(box, 0, 180));
+    EXPECT_FALSE(fresh.size(models::Generator(models::Generator::Sticker{}), 320, 180));
 }
 
 TEST(RasterCache, EvictedPixelsLiveWhileALayerHoldsThem) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -106,6 +107,10 @@ struct RasterKey {
     friend bool operator==(const RasterKey&, const RasterKey&) = default;
 };
 
+struct RasterKeyHash {
+    std::size_t operator()(const RasterKey& key) const noexcept;
+};
+
 namespace raster_detail {
 class TextState;
 }
@@ -134,11 +139,24 @@ public:
     // Number of cached rasters (at most kCacheCapacity).
     std::size_t cached_rasters() const { return cache_.size(); }
 
+    // The width and height of the raster `entry` gives, without drawing it
+    // again when it was drawn before: sizes of many more generators than the
+    // raster cache holds are remembered, so a project with hundreds of titles
+    // can be measured on every edit without painting them all.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size(const models::Generator& generator,
+                                                                std::uint32_t canvas_width,
+                                                                std::uint32_t canvas_height);
+    static constexpr std::size_t kSizeCapacity = 4096;
+
 private:
     void insert(RasterKey key, CachedRaster raster);
+    void remember_size(const RasterKey& key, const CachedRaster& raster);
 
     // Least recently used at the front.
     std::deque<std::pair<RasterKey, CachedRaster>> cache_;
+    // Equal keys give identical pixels, so a remembered size never goes
+    // stale; the whole table is dropped when it is full.
+    std::unordered_map<RasterKey, std::pair<std::uint32_t, std::uint32_t>, RasterKeyHash> sizes_;
     // The glyph image cache and, once the first text was drawn, the font
     // system; both live as long as the rasteriser so fonts are discovered
     // once.

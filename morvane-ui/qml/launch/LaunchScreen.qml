@@ -298,15 +298,28 @@ Rectangle {
                         Layout.fillHeight: true
                         spacing: AppStore.theme.space_sm
 
-                        RowLayout {
+                        // Placed by hand rather than by a RowLayout: Qt 6.4's
+                        // layouts lose a child that turns visible when the
+                        // window is resized before their next pass (at
+                        // start-up the recent rows arrive just before the
+                        // window takes its size), leaving the pill at x 0 over
+                        // the heading.
+                        Item {
+                            id: section_header
+
                             objectName: "section_header"
                             Layout.fillWidth: true
                             Layout.fillHeight: false
-                            spacing: AppStore.theme.space_sm
+                            implicitHeight: Math.max(section_heading.implicitHeight,
+                                                     count_badge.visible ? count_badge.implicitHeight : 0)
 
                             MorvaneText {
+                                id: section_heading
+
                                 objectName: "section_heading"
-                                Layout.fillHeight: true
+                                // Whole pixels, so the pill's number stays sharp.
+                                width: Math.ceil(implicitWidth)
+                                height: section_header.height
                                 text: "Recent projects"
                                 text_style: AppStore.theme.typography.body_strong
                                 verticalAlignment: Text.AlignVCenter
@@ -314,16 +327,13 @@ Rectangle {
 
                             // Leaves the row while the list is empty.
                             RecentCountBadge {
+                                id: count_badge
+
                                 objectName: "count_badge"
                                 visible: launch_screen.recent_count > 0
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: implicitWidth
-                                Layout.minimumWidth: implicitWidth
-                                Layout.maximumWidth: implicitWidth
-                            }
-
-                            Item {
-                                Layout.fillWidth: true
+                                x: section_heading.width + AppStore.theme.space_sm
+                                width: implicitWidth
+                                height: section_header.height
                             }
                         }
 

@@ -292,26 +292,29 @@ Rectangle {
                         }
                     }
 
-                    ColumnLayout {
+                    // The section is placed by hand rather than by layouts:
+                    // Qt 6.4's layouts lose a child that turns visible when
+                    // they are resized before their next pass, and at
+                    // start-up the recent rows arrive just before the window
+                    // takes its size, which left the pill at x 0 over the
+                    // heading and the list over the heading row.
+                    Item {
+                        id: recent_section
+
+                        readonly property real body_y: section_header.height + AppStore.theme.space_sm
+
                         objectName: "recent_section"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        spacing: AppStore.theme.space_sm
+                        Layout.minimumHeight: body_y + (recent_list.item ? recent_list.implicitHeight : 0)
 
-                        // Placed by hand rather than by a RowLayout: Qt 6.4's
-                        // layouts lose a child that turns visible when the
-                        // window is resized before their next pass (at
-                        // start-up the recent rows arrive just before the
-                        // window takes its size), leaving the pill at x 0 over
-                        // the heading.
                         Item {
                             id: section_header
 
                             objectName: "section_header"
-                            Layout.fillWidth: true
-                            Layout.fillHeight: false
-                            implicitHeight: Math.max(section_heading.implicitHeight,
-                                                     count_badge.visible ? count_badge.implicitHeight : 0)
+                            width: recent_section.width
+                            height: Math.max(section_heading.implicitHeight,
+                                             count_badge.visible ? count_badge.implicitHeight : 0)
 
                             MorvaneText {
                                 id: section_heading
@@ -338,21 +341,26 @@ Rectangle {
                         }
 
                         Loader {
+                            id: empty_state
+
                             objectName: "empty_state"
                             active: launch_screen.recent_count === 0
                             visible: active
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
+                            y: recent_section.body_y
+                            width: recent_section.width
+                            height: Math.max(recent_section.height - y, 0)
                             sourceComponent: RecentEmptyState {}
                         }
 
                         Loader {
+                            id: recent_list
+
                             objectName: "recent_list"
                             active: launch_screen.recent_count > 0
                             visible: active
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            Layout.minimumHeight: item ? (item as RecentProjectsList).implicitHeight : 0
+                            y: recent_section.body_y
+                            width: recent_section.width
+                            height: Math.max(recent_section.height - y, 0)
                             sourceComponent: RecentProjectsList {}
                         }
                     }

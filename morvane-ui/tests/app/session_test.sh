@@ -2,8 +2,10 @@
 # A new user's session through the real program, driven by input events
 # (--script): start on the launch screen, make a project from generated
 # media, edit it on the timeline, play it with the sound recorded by SDL's
-# disk driver, save, quit, reopen it from the recent list (it saves the same
-# file again), export it (the exported frame against the preview's), ask the
+# disk driver, keyframe the title's opacity in the text inspector (the saved
+# keyframes, and the title fading in the preview and in the export), save,
+# quit, reopen it from the recent list (it saves the same file again),
+# export it (the exported frame against the preview's), ask the
 # assistant (a loopback chat server) for a title and apply its plan, then
 # kill the program during an edit and restore the edit from the autosave
 # offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
@@ -38,6 +40,35 @@ ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=3 "$media/tone.wav"
 ffmpeg -v error -f lavfi -i testsrc=size=320x240 -frames:v 1 "$media/still.png"
 project=$home/session.morvane
+
+# A script step N times, each optionally followed by a second step.
+steps() {
+  for _ in $(seq "$2"); do
+    echo "$1"
+    if [ $# -gt 2 ]; then echo "$3"; fi
+  done
+}
+
+# The title over the canvas's middle at 90 % and at 20 % opacity: near
+# white pixels (every channel above 150, which no colour bar of the
+# generated video has) are many in the first picture and few in the second.
+title_fades() {
+  python3 - "$@" <<'PY'
+import subprocess, sys
+
+def near_white(path):
+    w, h = 320, 240
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", f"scale={w}:{h}", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+    return sum(1 for y in range(h * 2 // 5, h * 3 // 5) for x in range(w * 2 // 5, w * 3 // 5)
+               if min(raw[3 * (y * w + x):3 * (y * w + x) + 3]) > 150)
+
+what, strong, faint = sys.argv[1], near_white(sys.argv[2]), near_white(sys.argv[3])
+print(f"{what}: title pixels near white at 90 %: {strong}, at 20 %: {faint}")
+if strong < 50 or faint * 4 > strong:
+    sys.exit(f"the {what} does not show the title fading from 90 % to 20 %")
+PY
+}
 
 # Runs the program on a script; a failing step ends the test with the log.
 play() {
@@ -106,8 +137,9 @@ shot 09_moved.png
 
 # A cross-fade between the two halves, a blur on the first.
 click timeline_panel.item.lanes[1].clips[0]@10,10
-# The tab strip is wider than the library column: flick it first.
-drag category_strip@250,30 category_strip@40,30
+# The tab strip is wider than the library column: a turn of the wheel
+# brings its last tabs into view.
+wheel category_strip -360
 wait category_strip.view_x < 0
 click category_strip/tab_caption[5]
 wait category_strip/tab_caption[5].text == Transitions
@@ -154,6 +186,59 @@ click timeline_panel/redo_button
 wait EditorStore.project.sequence.tracks.length == 4
 shot 17_redone.png
 
+# Keyframe the title's opacity in the text inspector: 90 % at 1 s, 20 %
+# at 3 s. Arrow keys move a selected clip, so the playhead moves with
+# nothing selected and the title is selected again at each position. The
+# opacity row is below the text rows: nine slow wheel notches of 72 px
+# bring it into view.
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 9 "sleep 400")
+wait text_inspector/viewport.contentY == 648
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 90
+key Return
+wait text_inspector.item.opacity_value > 0.89
+wait text_inspector.item.opacity_value < 0.91
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+shot 17a_first_keyframe.png
+key Escape
+wait text_inspector.item == null
+$(steps "key Right" 48)
+wait TimelineStore.playhead == 72
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 9 "sleep 400")
+wait text_inspector/viewport.contentY == 648
+wait text_inspector.item.sample.opacity_row.on_keyframe == false
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 20
+key Return
+wait text_inspector.item.opacity_value > 0.19
+wait text_inspector.item.opacity_value < 0.21
+# A click on the row's caption gives the keys back to the window.
+click text_inspector/opacity_row/caption
+wait text_inspector/opacity_row/value_input.activeFocus == false
+sleep 1000
+save PreviewStore.frame title_at_3s.png
+shot 17b_second_keyframe.png
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+sleep 1000
+save PreviewStore.frame title_at_1s.png
+shot 17c_title_at_1s.png
+
 # Save under a name, then close to the launch screen and quit.
 answer-save $project
 key Ctrl+S
@@ -168,6 +253,21 @@ quit
 EOF
 
 test -s "$project" || { echo "no project file was saved"; exit 1; }
+
+# The title's opacity as saved: the two keyframes set in the inspector, at
+# their clip-relative frames.
+python3 - "$project" <<'PY'
+import json, sys
+tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
+title = next(t[1]["clips"][0][1] for t in tracks if t[1]["kind"] == "Text")
+start = title["timeline"]["start"]["value"]
+opacity = title["transform"]["opacity"]
+keys = [(k["t"], round(k["v"], 4)) for k in opacity["kf"]] if isinstance(opacity, dict) else []
+print(f"title opacity keyframes: {keys}")
+if keys != [(24 - start, 0.9), (72 - start, 0.2)]:
+    sys.exit(f"expected 90 % at frame {24 - start} and 20 % at frame {72 - start} of the title, saved {opacity}")
+PY
+title_fades preview "$out/title_at_1s.png" "$out/title_at_3s.png"
 
 # The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
 # three seconds of playback, which hold the tone and the video's own sound.
@@ -265,6 +365,11 @@ if ! cmp -s "$project" "$home/again.morvane"; then
   echo "the reopened project saved differently"
   exit 1
 fi
+
+# The exported title fades as the preview's did.
+ffmpeg -v error -ss 1 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1s.png"
+ffmpeg -v error -ss 3 -i "$home/export.mp4" -frames:v 1 "$out/export_at_3s.png"
+title_fades export "$out/export_at_1s.png" "$out/export_at_3s.png"
 
 # The exported frame at 1.5 s against the preview's.
 ffmpeg -v error -ss 1.5 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1.5s.png"

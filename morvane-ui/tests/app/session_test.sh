@@ -2,11 +2,11 @@
 # A new user's session through the real program, driven by input events
 # (--script): start on the launch screen, make a project from generated
 # media, edit it on the timeline, play it with the sound recorded by SDL's
-# disk driver, keyframe the title's opacity in the text inspector (the saved
-# keyframes, and the title fading in the preview and in the export), save,
-# quit, reopen it from the recent list (it saves the same file again),
-# export it (the exported frame against the preview's), ask the
-# assistant (a loopback chat server) for a title and apply its plan, then
+# disk driver, save, quit, reopen it from the recent list (it saves the same
+# file again), keyframe the title's opacity in the text inspector (the saved
+# keyframes, and the title fading in the preview and in the export), export
+# it (the exported frame against the preview's), ask the assistant (a
+# loopback chat server) for a title and apply its plan, then
 # kill the program during an edit and restore the edit from the autosave
 # offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
 # xvfb-run (CTest does).
@@ -186,59 +186,6 @@ click timeline_panel/redo_button
 wait EditorStore.project.sequence.tracks.length == 4
 shot 17_redone.png
 
-# Keyframe the title's opacity in the text inspector: 90 % at 1 s, 20 %
-# at 3 s. Arrow keys move a selected clip, so the playhead moves with
-# nothing selected and the title is selected again at each position. The
-# opacity row is below the text rows: nine slow wheel notches of 72 px
-# bring it into view.
-key Escape
-key Home
-$(steps "key Right" 24)
-wait TimelineStore.playhead == 24
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait text_inspector.item.clip_row.text == Title
-$(steps "wheel text_inspector/viewport@8,450 -120" 9 "sleep 400")
-wait text_inspector/viewport.contentY == 648
-click text_inspector/opacity_row/value_box
-key Ctrl+A
-type 90
-key Return
-wait text_inspector.item.opacity_value > 0.89
-wait text_inspector.item.opacity_value < 0.91
-click text_inspector/opacity_row/diamond_cell
-wait text_inspector.item.sample.opacity_row.on_keyframe == true
-shot 17a_first_keyframe.png
-key Escape
-wait text_inspector.item == null
-$(steps "key Right" 48)
-wait TimelineStore.playhead == 72
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait text_inspector.item.clip_row.text == Title
-$(steps "wheel text_inspector/viewport@8,450 -120" 9 "sleep 400")
-wait text_inspector/viewport.contentY == 648
-wait text_inspector.item.sample.opacity_row.on_keyframe == false
-click text_inspector/opacity_row/diamond_cell
-wait text_inspector.item.sample.opacity_row.on_keyframe == true
-click text_inspector/opacity_row/value_box
-key Ctrl+A
-type 20
-key Return
-wait text_inspector.item.opacity_value > 0.19
-wait text_inspector.item.opacity_value < 0.21
-# A click on the row's caption gives the keys back to the window.
-click text_inspector/opacity_row/caption
-wait text_inspector/opacity_row/value_input.activeFocus == false
-sleep 1000
-save PreviewStore.frame title_at_3s.png
-shot 17b_second_keyframe.png
-key Escape
-key Home
-$(steps "key Right" 24)
-wait TimelineStore.playhead == 24
-sleep 1000
-save PreviewStore.frame title_at_1s.png
-shot 17c_title_at_1s.png
-
 # Save under a name, then close to the launch screen and quit.
 answer-save $project
 key Ctrl+S
@@ -253,21 +200,6 @@ quit
 EOF
 
 test -s "$project" || { echo "no project file was saved"; exit 1; }
-
-# The title's opacity as saved: the two keyframes set in the inspector, at
-# their clip-relative frames.
-python3 - "$project" <<'PY'
-import json, sys
-tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
-title = next(t[1]["clips"][0][1] for t in tracks if t[1]["kind"] == "Text")
-start = title["timeline"]["start"]["value"]
-opacity = title["transform"]["opacity"]
-keys = [(k["t"], round(k["v"], 4)) for k in opacity["kf"]] if isinstance(opacity, dict) else []
-print(f"title opacity keyframes: {keys}")
-if keys != [(24 - start, 0.9), (72 - start, 0.2)]:
-    sys.exit(f"expected 90 % at frame {24 - start} and 20 % at frame {72 - start} of the title, saved {opacity}")
-PY
-title_fades preview "$out/title_at_1s.png" "$out/title_at_3s.png"
 
 # The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
 # three seconds of playback, which hold the tone and the video's own sound.
@@ -317,6 +249,63 @@ answer-save $home/again.morvane
 key Ctrl+Shift+S
 wait EditorStore.project_name == again
 
+# Keyframe the title's opacity in the text inspector: 90 % at 1 s, 20 %
+# at 3 s (after the sound check's playback: the arrow keys below scrub the
+# sound at every step). Arrow keys move a selected clip, so the playhead moves with
+# nothing selected and the title is selected again at each position. The
+# opacity row, 1034 px down the inspector's column, is in view while the
+# column is scrolled by 580 to 1000 px: ten slow wheel notches of about
+# 72 px each.
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 10 "sleep 400")
+wait text_inspector/viewport.contentY >= 580
+wait text_inspector/viewport.contentY <= 1000
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 90
+key Return
+wait text_inspector.item.opacity_value > 0.89
+wait text_inspector.item.opacity_value < 0.91
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+shot 21a_first_keyframe.png
+key Escape
+wait text_inspector.item == null
+$(steps "key Right" 48)
+wait TimelineStore.playhead == 72
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 10 "sleep 400")
+wait text_inspector/viewport.contentY >= 580
+wait text_inspector/viewport.contentY <= 1000
+wait text_inspector.item.sample.opacity_row.on_keyframe == false
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 20
+key Return
+wait text_inspector.item.opacity_value > 0.19
+wait text_inspector.item.opacity_value < 0.21
+# A click on the row's caption gives the keys back to the window.
+click text_inspector/opacity_row/caption
+wait text_inspector/opacity_row/value_input.activeFocus == false
+sleep 1000
+save PreviewStore.frame title_at_3s.png
+shot 21b_second_keyframe.png
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+sleep 1000
+save PreviewStore.frame title_at_1s.png
+shot 21c_title_at_1s.png
+
 # The preview's frame at 1.5 s (36 frame steps from the start), then the
 # export of the whole timeline.
 key Home
@@ -365,6 +354,22 @@ if ! cmp -s "$project" "$home/again.morvane"; then
   echo "the reopened project saved differently"
   exit 1
 fi
+
+# The first title's opacity as last saved: the two keyframes set in the
+# inspector, at their clip-relative frames; and the title fading in the
+# preview.
+python3 - "$home/agent.morvane" <<'PY'
+import json, sys
+tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
+title = next(t[1]["clips"][0][1] for t in tracks if t[1]["kind"] == "Text")
+start = title["timeline"]["start"]["value"]
+opacity = title["transform"]["opacity"]
+keys = [(k["t"], round(k["v"], 4)) for k in opacity["kf"]] if isinstance(opacity, dict) else []
+print(f"title opacity keyframes: {keys}")
+if keys != [(24 - start, 0.9), (72 - start, 0.2)]:
+    sys.exit(f"expected 90 % at frame {24 - start} and 20 % at frame {72 - start} of the title, saved {opacity}")
+PY
+title_fades preview "$out/title_at_1s.png" "$out/title_at_3s.png"
 
 # The exported title fades as the preview's did.
 ffmpeg -v error -ss 1 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1s.png"

@@ -252,7 +252,18 @@ ApplicationWindow {
 
     // The change handlers, in the order they were set up.
     onEditor_shownChanged: WindowBackend.set_maximized(root.editor_shown)
-    onFocus_requestChanged: key_scope.forceActiveFocus()
+    onFocus_requestChanged: {
+        // A box inside the scope that still holds the focus (a number typed
+        // into the inspector) would keep taking the keys first.
+        const holder = root.activeFocusItem;
+        for (let up = holder ? holder.parent : null; up !== null; up = up.parent) {
+            if (up === key_scope) {
+                holder.focus = false;
+                break;
+            }
+        }
+        key_scope.forceActiveFocus();
+    }
     onPlayheadChanged: EditorStore.on_playhead_changed(TimelineStore.playhead)
     onRevisionChanged: {
         TimelineActions.prune_selection();

@@ -292,21 +292,37 @@ Rectangle {
                         }
                     }
 
-                    ColumnLayout {
+                    // The section is placed by hand rather than by layouts:
+                    // Qt 6.4's layouts lose a child that turns visible when
+                    // they are resized before their next pass, and at
+                    // start-up the recent rows arrive just before the window
+                    // takes its size, which left the pill at x 0 over the
+                    // heading and the list over the heading row.
+                    Item {
+                        id: recent_section
+
+                        readonly property real body_y: section_header.height + AppStore.theme.space_sm
+
                         objectName: "recent_section"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        spacing: AppStore.theme.space_sm
+                        Layout.minimumHeight: body_y + (recent_list.item ? recent_list.implicitHeight : 0)
 
-                        RowLayout {
+                        Item {
+                            id: section_header
+
                             objectName: "section_header"
-                            Layout.fillWidth: true
-                            Layout.fillHeight: false
-                            spacing: AppStore.theme.space_sm
+                            width: recent_section.width
+                            height: Math.max(section_heading.implicitHeight,
+                                             count_badge.visible ? count_badge.implicitHeight : 0)
 
                             MorvaneText {
+                                id: section_heading
+
                                 objectName: "section_heading"
-                                Layout.fillHeight: true
+                                // Whole pixels, so the pill's number stays sharp.
+                                width: Math.ceil(implicitWidth)
+                                height: section_header.height
                                 text: "Recent projects"
                                 text_style: AppStore.theme.typography.body_strong
                                 verticalAlignment: Text.AlignVCenter
@@ -314,35 +330,37 @@ Rectangle {
 
                             // Leaves the row while the list is empty.
                             RecentCountBadge {
+                                id: count_badge
+
                                 objectName: "count_badge"
                                 visible: launch_screen.recent_count > 0
-                                Layout.fillHeight: true
-                                Layout.preferredWidth: implicitWidth
-                                Layout.minimumWidth: implicitWidth
-                                Layout.maximumWidth: implicitWidth
-                            }
-
-                            Item {
-                                Layout.fillWidth: true
+                                x: section_heading.width + AppStore.theme.space_sm
+                                width: implicitWidth
+                                height: section_header.height
                             }
                         }
 
                         Loader {
+                            id: empty_state
+
                             objectName: "empty_state"
                             active: launch_screen.recent_count === 0
                             visible: active
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
+                            y: recent_section.body_y
+                            width: recent_section.width
+                            height: Math.max(recent_section.height - y, 0)
                             sourceComponent: RecentEmptyState {}
                         }
 
                         Loader {
+                            id: recent_list
+
                             objectName: "recent_list"
                             active: launch_screen.recent_count > 0
                             visible: active
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            Layout.minimumHeight: item ? (item as RecentProjectsList).implicitHeight : 0
+                            y: recent_section.body_y
+                            width: recent_section.width
+                            height: Math.max(recent_section.height - y, 0)
                             sourceComponent: RecentProjectsList {}
                         }
                     }

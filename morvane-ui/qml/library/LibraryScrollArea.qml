@@ -36,6 +36,10 @@ Item {
     // A bar exists while its direction can move, and stays while in use.
     readonly property bool v_bar_shown: content_height > height || v_bar_active
     readonly property bool h_bar_shown: content_width > width || h_bar_active
+    readonly property bool sideways_only: content_width > width && content_height <= height
+    // How far one wheel notch moves the content: three lines of 20 px, as
+    // Qt's own scroll areas step by default.
+    readonly property real wheel_step: 60
     // The bars while they exist, else null.
     property MvScrollBar vertical_bar: null
     property MvScrollBar horizontal_bar: null
@@ -87,6 +91,23 @@ Item {
         onContentYChanged: area.moved()
         onContentWidthChanged: area.moved()
         onContentHeightChanged: area.moved()
+
+        // A mouse wheel turns only one way: over content that can move only
+        // sideways (the category strip when its tabs do not fit), that turn
+        // moves it sideways instead of doing nothing.
+        WheelHandler {
+            objectName: "sideways_wheel"
+            enabled: area.sideways_only
+            target: null
+            orientation: Qt.Vertical
+            onWheel: event => {
+                const delta = event.pixelDelta.y !== 0 ? event.pixelDelta.y
+                                                       : event.angleDelta.y / 120 * area.wheel_step;
+                flick.contentX = Math.max(0, Math.min(flick.contentX - delta,
+                                                      area.content_width - area.width));
+                event.accepted = true;
+            }
+        }
     }
 
     Repeater {

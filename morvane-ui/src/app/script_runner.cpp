@@ -220,6 +220,7 @@ std::expected<std::unique_ptr<ScriptRunner>, QString> ScriptRunner::load(const Q
 
 ScriptRunner::ScriptRunner(std::vector<script::Step> steps)
     : steps_(std::move(steps)), dialogs_(std::make_shared<ScriptDialogs>()) {
+    clock_.start();
     dialogs_->unanswered = [this](const QString& why) { fail(why); };
 }
 
@@ -428,6 +429,11 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
         QTest::mouseMove(window, *at);
         QWheelEvent event(QPointF(*at), window->mapToGlobal(QPointF(*at)), QPoint(), QPoint(0, wheel->delta_y),
                           Qt::NoButton, modifiers_of(wheel->modifiers), Qt::NoScrollPhase, false);
+        // A Flickable turns wheel steps into speed over the time between
+        // them and ignores a step that comes no later than the one before,
+        // so each step carries the time it was sent, as the window system's
+        // do.
+        event.setTimestamp(static_cast<ulong>(clock_.elapsed()) + 1);
         QCoreApplication::sendEvent(window, &event);
         return done();
     }

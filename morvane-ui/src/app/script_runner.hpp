@@ -52,6 +52,8 @@ private:
     std::size_t next_ = 0;
     // Runs while the current pointer step waits for its target.
     QElapsedTimer aiming_;
+    // Since the script started: the time stamp of its wheel steps.
+    QElapsedTimer clock_;
     bool stopped_ = false;
     std::shared_ptr<ScriptDialogs> dialogs_;
     QPointer<QQuickWindow> window_;

@@ -3,8 +3,10 @@
 # (--script): start on the launch screen, make a project from generated
 # media, edit it on the timeline, play it with the sound recorded by SDL's
 # disk driver, save, quit, reopen it from the recent list (it saves the same
-# file again), export it (the exported frame against the preview's), ask the
-# assistant (a loopback chat server) for a title and apply its plan, then
+# file again), keyframe the title's opacity in the text inspector (the saved
+# keyframes, and the title fading in the preview and in the export), export
+# it (the exported frame against the preview's), ask the assistant (a
+# loopback chat server) for a title and apply its plan, then
 # kill the program during an edit and restore the edit from the autosave
 # offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
 # xvfb-run (CTest does).
@@ -38,6 +40,35 @@ ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=3 "$media/tone.wav"
 ffmpeg -v error -f lavfi -i testsrc=size=320x240 -frames:v 1 "$media/still.png"
 project=$home/session.morvane
+
+# A script step N times, each optionally followed by a second step.
+steps() {
+  for _ in $(seq "$2"); do
+    echo "$1"
+    if [ $# -gt 2 ]; then echo "$3"; fi
+  done
+}
+
+# The title over the canvas's middle at 90 % and at 20 % opacity: near
+# white pixels (every channel above 150, which no colour bar of the
+# generated video has) are many in the first picture and few in the second.
+title_fades() {
+  python3 - "$@" <<'PY'
+import subprocess, sys
+
+def near_white(path):
+    w, h = 320, 240
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", f"scale={w}:{h}", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+    return sum(1 for y in range(h * 2 // 5, h * 3 // 5) for x in range(w * 2 // 5, w * 3 // 5)
+               if min(raw[3 * (y * w + x):3 * (y * w + x) + 3]) > 150)
+
+what, strong, faint = sys.argv[1], near_white(sys.argv[2]), near_white(sys.argv[3])
+print(f"{what}: title pixels near white at 90 %: {strong}, at 20 %: {faint}")
+if strong < 50 or faint * 4 > strong:
+    sys.exit(f"the {what} does not show the title fading from 90 % to 20 %")
+PY
+}
 
 # Runs the program on a script; a failing step ends the test with the log.
 play() {
@@ -106,8 +137,9 @@ shot 09_moved.png
 
 # A cross-fade between the two halves, a blur on the first.
 click timeline_panel.item.lanes[1].clips[0]@10,10
-# The tab strip is wider than the library column: flick it first.
-drag category_strip@250,30 category_strip@40,30
+# The tab strip is wider than the library column: a turn of the wheel
+# brings its last tabs into view.
+wheel category_strip -360
 wait category_strip.view_x < 0
 click category_strip/tab_caption[5]
 wait category_strip/tab_caption[5].text == Transitions
@@ -217,6 +249,63 @@ answer-save $home/again.morvane
 key Ctrl+Shift+S
 wait EditorStore.project_name == again
 
+# Keyframe the title's opacity in the text inspector: 90 % at 1 s, 20 %
+# at 3 s (after the sound check's playback: the arrow keys below scrub the
+# sound at every step). Arrow keys move a selected clip, so the playhead moves with
+# nothing selected and the title is selected again at each position. The
+# opacity row, 1034 px down the inspector's column, is in view while the
+# column is scrolled by 580 to 1000 px: ten slow wheel notches of about
+# 72 px each.
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 10 "sleep 400")
+wait text_inspector/viewport.contentY >= 580
+wait text_inspector/viewport.contentY <= 1000
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 90
+key Return
+wait text_inspector.item.opacity_value > 0.89
+wait text_inspector.item.opacity_value < 0.91
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+shot 21a_first_keyframe.png
+key Escape
+wait text_inspector.item == null
+$(steps "key Right" 48)
+wait TimelineStore.playhead == 72
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title
+$(steps "wheel text_inspector/viewport@8,450 -120" 10 "sleep 400")
+wait text_inspector/viewport.contentY >= 580
+wait text_inspector/viewport.contentY <= 1000
+wait text_inspector.item.sample.opacity_row.on_keyframe == false
+click text_inspector/opacity_row/diamond_cell
+wait text_inspector.item.sample.opacity_row.on_keyframe == true
+click text_inspector/opacity_row/value_box
+key Ctrl+A
+type 20
+key Return
+wait text_inspector.item.opacity_value > 0.19
+wait text_inspector.item.opacity_value < 0.21
+# A click on the row's caption gives the keys back to the window.
+click text_inspector/opacity_row/caption
+wait text_inspector/opacity_row/value_input.activeFocus == false
+sleep 1000
+save PreviewStore.frame title_at_3s.png
+shot 21b_second_keyframe.png
+key Escape
+key Home
+$(steps "key Right" 24)
+wait TimelineStore.playhead == 24
+sleep 1000
+save PreviewStore.frame title_at_1s.png
+shot 21c_title_at_1s.png
+
 # The preview's frame at 1.5 s (36 frame steps from the start), then the
 # export of the whole timeline.
 key Home
@@ -265,6 +354,27 @@ if ! cmp -s "$project" "$home/again.morvane"; then
   echo "the reopened project saved differently"
   exit 1
 fi
+
+# The first title's opacity as last saved: the two keyframes set in the
+# inspector, at their clip-relative frames; and the title fading in the
+# preview.
+python3 - "$home/agent.morvane" <<'PY'
+import json, sys
+tracks = json.load(open(sys.argv[1]))["timeline"]["tracks"]
+title = next(t[1]["clips"][0][1] for t in tracks if t[1]["kind"] == "Text")
+start = title["timeline"]["start"]["value"]
+opacity = title["transform"]["opacity"]
+keys = [(k["t"], round(k["v"], 4)) for k in opacity["kf"]] if isinstance(opacity, dict) else []
+print(f"title opacity keyframes: {keys}")
+if keys != [(24 - start, 0.9), (72 - start, 0.2)]:
+    sys.exit(f"expected 90 % at frame {24 - start} and 20 % at frame {72 - start} of the title, saved {opacity}")
+PY
+title_fades preview "$out/title_at_1s.png" "$out/title_at_3s.png"
+
+# The exported title fades as the preview's did.
+ffmpeg -v error -ss 1 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1s.png"
+ffmpeg -v error -ss 3 -i "$home/export.mp4" -frames:v 1 "$out/export_at_3s.png"
+title_fades export "$out/export_at_1s.png" "$out/export_at_3s.png"
 
 # The exported frame at 1.5 s against the preview's.
 ffmpeg -v error -ss 1.5 -i "$home/export.mp4" -frames:v 1 "$out/export_at_1.5s.png"

@@ -476,6 +476,26 @@ Item {
             verify(win.key_scope.activeFocus);
         }
 
+        // A number typed into an inspector box, then a click elsewhere: the
+        // box lies inside the key scope, and it must not keep the keys from
+        // the shortcuts (an arrow would move its cursor, not the playhead).
+        function test_focus_request_takes_the_keys_from_a_box_inside_the_key_scope() {
+            AppState.close_pending = false;
+            TimelineStore.playhead = 5;
+            const box = createTemporaryQmlObject("import QtQuick; TextInput { text: '90'; width: 40; height: 20 }",
+                                                 win.key_scope);
+            box.forceActiveFocus();
+            verify(box.activeFocus);
+            AppState.focus_request = AppState.focus_request + 1;
+            verify(!box.activeFocus);
+            verify(win.key_scope.activeFocus);
+            compare(win.activeFocusItem, win.key_scope);
+            call_log.take();
+            keyClick(Qt.Key_Left);
+            compare(TimelineStore.playhead, 4);
+            compare(box.text, "90");
+        }
+
         function test_playhead_changes_request_the_frame() {
             TimelineStore.playhead = 42;
             compare(call_log.take(), ["playhead(42)"]);

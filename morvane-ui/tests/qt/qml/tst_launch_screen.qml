@@ -172,6 +172,30 @@ Item {
             compare(shown_rows().length, 10);
         }
 
+        // At start-up the program builds the window, publishes the recent
+        // rows and only then gives the window its size, all before the first
+        // layout pass: the pill must still land after the heading, and the
+        // list under them.
+        function test_badge_after_rows_arrive_before_the_window_takes_its_size() {
+            screen = createTemporaryObject(screen_component, top, { width: 400, height: 120 });
+            EditorStore.recent_projects.rows = recents(1);
+            screen.width = 1280;
+            screen.height = 800;
+            waitForRendering(screen);
+            const badge = part("count_badge");
+            const heading = part("section_heading");
+            verify(heading.width > 50, heading.width);
+            tryCompare(badge, "x", heading.width + 8);
+            compare(badge.y, 0);
+            compare(badge.height, part("section_header").height);
+            verify(badge.width > 16, badge.width);
+            // The list below the heading row, the empty state gone.
+            compare(part("recent_list").y, part("section_header").height + 8);
+            compare(part("recent_list").y + part("recent_list").height, part("recent_section").height);
+            verify(!part("empty_state").visible);
+            compare(shown_rows().length, 1);
+        }
+
         // A press on the header moves the window once the pointer is more
         // than two pixels away on either axis.
         function test_header_drag_data() {

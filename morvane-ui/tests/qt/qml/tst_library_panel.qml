@@ -295,6 +295,48 @@ Item {
             compare(panel.strip.horizontal_bar, null);
         }
 
+        // A mouse wheel turns only vertically: over a strip whose tabs do not
+        // fit it brings the last tabs into view, within the strip's range,
+        // and a wheel over a grid still scrolls the grid down.
+        function test_wheel_moves_a_narrow_strip_sideways() {
+            make_panel(200);
+            const area = panel.strip;
+            const range = panel.strip_content_width - 200;
+            verify(range > 60, range);
+            mouseWheel(area, 100, 26, 0, -120);
+            tryVerify(() => area.flickable.contentX > 0, 3000, "one notch down moves the tabs left");
+            compare(area.view_x, -area.flickable.contentX);
+            compare(area.flickable.contentY, 0);
+            for (let i = 0; i < 20; ++i)
+                mouseWheel(area, 100, 26, 0, -120);
+            tryCompare(area.flickable, "contentX", range, 3000, "the last tab ends at the strip's end");
+            const last = tab("transitions");
+            const right = last.mapToItem(area, last.width, 0).x;
+            verify(Math.abs(right - 200) < 1, right);
+            mouseClick(last, last.width / 2, 26);
+            compare(LibraryState.active_category, "transitions");
+            for (let i = 0; i < 20; ++i)
+                mouseWheel(area, 100, 26, 0, 120);
+            tryCompare(area.flickable, "contentX", 0, 3000);
+
+            // Tabs that fit stay put.
+            make_panel(900);
+            mouseWheel(panel.strip, 100, 26, 0, -120);
+            wait(50);
+            compare(panel.strip.flickable.contentX, 0);
+
+            const many = [];
+            for (let i = 0; i < 30; ++i)
+                many.push({ id: String(i + 10), name: "Clip " + i });
+            call_log.publish_library(many);
+            LibraryState.active_category = "media";
+            make_panel();
+            const tiles = panel.content_item.tiles;
+            mouseWheel(tiles, 100, 100, 0, -120);
+            tryVerify(() => tiles.flickable.contentY > 0, 3000, "the grid scrolls down");
+            compare(tiles.flickable.contentX, 0);
+        }
+
         function test_grid_columns_data() {
             return [
                 { tag: "229", width: 229 + 113, second: [10, 120] },

@@ -5,7 +5,9 @@
 // empty frame cache (cold) and with one that holds every frame the
 // composition shows (warm), side by side in one run:
 //  - sequential: every frame in playback order through a fresh engine, in
-//    frames per second;
+//    frames per second, and the mean time of resolving a frame's layers
+//    alone (what the worker's prefetch does), which leaves compositing and
+//    read-back as the rest of a frame's time;
 //  - random: 40 frames at fixed pseudo-random ticks through a fresh engine,
 //    the median and 90th percentile of one frame's time;
 //  - seek and play through the real edit and preview worker, as the window
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -87,20 +90,31 @@ std::optional<engine::Engine> open_engine(const fs::path& cache, const fs::path&
     return std::move(*engine);
 }
 
-// Frames per second over every tick in order; nothing on a failure.
-std::optional<double> sequential_fps(const fs::path& cache, const fs::path& project) {
+enum class Pass { Frames, Layers };
+
+// Frames per second over every tick in order, or with `Pass::Layers` the
+// mean milliseconds of resolving a frame's layers alone (decoding or cache
+// lookups and rasters, no compositing); nothing on a failure.
+std::optional<double> sequential(const fs::path& cache, const fs::path& project, Pass pass) {
     auto engine = open_engine(cache, project);
     if (!engine) return std::nullopt;
     const auto start = Clock::now();
     for (std::int64_t tick = 0; tick < bench::kFrames; ++tick) {
-        if (auto frame = engine->get_frame({tick, kRate}); !frame) {
-            std::fprintf(stderr, "frame %lld: %s\n", static_cast<long long>(tick), frame.error().message().c_str());
+        std::expected<void, engine::EngineError> done;
+        if (pass == Pass::Frames) {
+            if (auto frame = engine->get_frame({tick, kRate}); !frame) done = std::unexpected(std::move(frame.error()));
+        } else {
+            done = engine->prefetch({tick, kRate});
+        }
+        if (!done) {
+            std::fprintf(stderr, "frame %lld: %s\n", static_cast<long long>(tick), done.error().message().c_str());
             return std::nullopt;
         }
     }
+    const double ms = ms_since(start);
     // Releasing the engine on return waits for the cache's writer to store
     // every frame, so the next engine on this cache finds them.
-    return bench::kFrames / (ms_since(start) / 1000.0);
+    return pass == Pass::Frames ? bench::kFrames / (ms / 1000.0) : ms / bench::kFrames;
 }
 
 // One frame's time at each tick.
@@ -229,8 +243,8 @@ int main(int argc, char** argv) {
     const std::vector<std::int64_t> random = random_ticks(kRandomFrames, bench::kFrames, 61);
     // Seeks leave room for a second of playback after them.
     const std::vector<std::int64_t> seeks = random_ticks(kSeeks, bench::kFrames - kPlayFrames, 62);
-    std::printf("%-10s %-5s %9s %10s %10s %10s %10s %10s %10s %10s\n", "", "cache", "seq fps", "rand med", "rand p90",
-                "seek med", "seek p90", "play med", "play p90", "play fps");
+    std::printf("%-10s %-5s %9s %9s %10s %10s %10s %10s %10s %10s %10s\n", "", "cache", "seq fps", "layers", "rand med",
+                "rand p90", "seek med", "seek p90", "play med", "play p90", "play fps");
     bool failed = false;
     for (const bench::Composition& composition : all) {
         const fs::path project = dir / (composition.name + ".morvane");
@@ -248,31 +262,36 @@ int main(int argc, char** argv) {
             fs::remove_all(empty, ignored);
             return empty;
         };
-        const auto seq_cold = sequential_fps(filled, project);
+        const auto seq_cold = sequential(filled, project, Pass::Frames);
+        const auto layers_cold = sequential(fresh(), project, Pass::Layers);
         const auto rand_cold = random_ms(fresh(), project, random);
         const auto seek_cold = seek_and_play(fresh(), project, home, seeks);
-        const auto seq_warm = sequential_fps(filled, project);
+        const auto seq_warm = sequential(filled, project, Pass::Frames);
+        const auto layers_warm = sequential(filled, project, Pass::Layers);
         const auto rand_warm = random_ms(filled, project, random);
         const auto seek_warm = seek_and_play(filled, project, home, seeks);
         fs::remove_all(filled, ignored);
         fs::remove_all(empty, ignored);
-        if (!seq_cold || !rand_cold || !seek_cold || !seq_warm || !rand_warm || !seek_warm) {
+        if (!seq_cold || !layers_cold || !rand_cold || !seek_cold || !seq_warm || !layers_warm || !rand_warm ||
+            !seek_warm) {
             std::fprintf(stderr, "%s failed\n", composition.name.c_str());
             failed = true;
             continue;
         }
-        const auto print = [&](const char* cache, double fps, const std::vector<double>& rand, const SeekTimes& w) {
-            std::printf("%-10s %-5s %9.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", composition.name.c_str(),
-                        cache, fps, percentile(rand, 0.5), percentile(rand, 0.9), percentile(w.seek_ms, 0.5),
-                        percentile(w.seek_ms, 0.9), percentile(w.play_ms, 0.5), percentile(w.play_ms, 0.9),
-                        percentile(w.play_frames, 0.5));
+        const auto print = [&](const char* cache, double fps, double layers, const std::vector<double>& rand,
+                               const SeekTimes& w) {
+            std::printf("%-10s %-5s %9.1f %9.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n",
+                        composition.name.c_str(), cache, fps, layers, percentile(rand, 0.5), percentile(rand, 0.9),
+                        percentile(w.seek_ms, 0.5), percentile(w.seek_ms, 0.9), percentile(w.play_ms, 0.5),
+                        percentile(w.play_ms, 0.9), percentile(w.play_frames, 0.5));
         };
-        print("cold", *seq_cold, *rand_cold, *seek_cold);
-        print("warm", *seq_warm, *rand_warm, *seek_warm);
+        print("cold", *seq_cold, *layers_cold, *rand_cold, *seek_cold);
+        print("warm", *seq_warm, *layers_warm, *rand_warm, *seek_warm);
         std::fflush(stdout);
     }
     std::printf(
-        "preview size 1280x720; times in ms; seek: first frame after a playhead move to a random tick; play: first "
+        "preview size 1280x720; times in ms; layers: a frame's layer resolution alone in sequential order (the rest "
+        "of a frame's time is compositing and read-back); seek: first frame after a playhead move to a random tick; play: first "
         "frame after playback starts there, play fps: frames delivered in its first second (median)\n");
     fs::remove_all(dir);
     return failed ? 1 : 0;

@@ -3,8 +3,9 @@
 // reuses from one frame to the next: one decoder per clip (so consecutive
 // frames of a clip decode forward without seeking), one keyframe index per
 // media source shared by all its clips, and one decoded picture per image
-// source. At most `max_decoders` decoders stay open; the clip rendered least
-// recently loses its decoder first.
+// source, and the preview frames decoded last. At most `max_decoders`
+// decoders stay open; the clip rendered least recently loses its decoder
+// first.
 //
 // A pool belongs to one thread (the preview worker's engine, or one export
 // job). References it hands out are valid until the next call on the pool.

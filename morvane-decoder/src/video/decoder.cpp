@@ -129,6 +129,19 @@ struct Decoder::State {
     enum class Resync { Done, SeekPacket, NextTimestamp };
     bool program_stream = false;
     Resync resync = Resync::Done;
+    // While a request decodes its way to a target, pictures before the target
+    // that no other picture refers to are never shown, so the codec may skip
+    // them: a seek then decodes only the reference chain up to the target.
+    // Only H.264 is asked to: a picture it marks unreferenced is never used
+    // by another (HEVC's marking holds only within a temporal layer).
+    // `walk_target` is the target of the request being served; `below_sent`
+    // and `below_shown` count the pictures before it sent to the codec and
+    // received back, and `below_last` is the largest timestamp sent before it.
+    bool skips_unreferenced = false;
+    std::optional<std::int64_t> walk_target;
+    std::size_t below_sent = 0;
+    std::size_t below_shown = 0;
+    std::optional<std::int64_t> below_last;
 
     // What decoding forward found: the frame reaching the target (nothing when
     // the stream ended first), or, when a seek may go back further, that the
@@ -148,6 +161,7 @@ struct Decoder::State {
     std::expected<Walk, DecodeError> walk_to_frame(std::int64_t target, BadLanding bad_landing);
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_video_frame();
     std::expected<void, DecodeError> read_packet();
+    int send_packet(const AVPacket* packet);
     std::expected<DecodedFrame, DecodeError> finish_frame(const AVFrame& frame);
 };
 
@@ -200,6 +214,7 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     state->keyframe_index = std::move(*index);
     state->frame_ticks = frame_duration_ticks(*ctx, *ctx->streams[stream_index]);
     state->program_stream = std::string_view(ctx->iformat->name) == "mpeg";
+    state->skips_unreferenced = par->codec_id == AV_CODEC_ID_H264;
 
     state->scratch_frame = ffmpeg::make_frame();
     state->read_buffer = ffmpeg::make_packet();
@@ -313,6 +328,15 @@ std::expected<void, DecodeError> Decoder::State::seek_to_keyframe(std::size_t ke
 
 std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(std::int64_t target,
                                                                                BadLanding bad_landing) {
+    walk_target = target;
+    below_sent = 0;
+    below_shown = 0;
+    below_last.reset();
+    // Packets sent after this request are decoded whole until the next one.
+    struct EndWalk {
+        std::optional<std::int64_t>& target;
+        ~EndWalk() { target.reset(); }
+    } end_walk{walk_target};
     for (;;) {
         auto next = next_video_frame();
         if (!next) {
@@ -338,7 +362,10 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
         }
         const std::optional<std::int64_t> previous = last_pts;
         last_pts = *timestamp;
-        if (*timestamp < target) continue;
+        if (*timestamp < target) {
+            ++below_shown;
+            continue;
+        }
         if (!previous && *timestamp > target && bad_landing == BadLanding::StartEarlier) {
             return Walk{.frame = std::nullopt, .start_earlier = true};
         }
@@ -349,7 +376,14 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
         }
         kept_frame = std::move(**next);
         kept_pts = *timestamp;
+        // A skipped picture lies between the one shown before and this one:
+        // a request for it must not be answered with this picture.
         kept_previous = previous;
+        if (below_last && (!kept_previous || *kept_previous < *below_last)) kept_previous = below_last;
+        if (below_sent > below_shown) {
+            log::debug(kTarget, "skipped pictures the target does not need",
+                       {log::field("target_ticks", target), log::field("skipped", below_sent - below_shown)});
+        }
         return Walk{.frame = std::move(*finished), .start_earlier = false};
     }
 }
@@ -369,7 +403,7 @@ std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next
 
 std::expected<void, DecodeError> Decoder::State::read_packet() {
     if (pending_packet) {
-        int ret = avcodec_send_packet(decoder.get(), pending_packet.get());
+        int ret = send_packet(pending_packet.get());
         if (ret == AVERROR(EAGAIN)) return {};
         pending_packet.reset();
         if (ret < 0) return std::unexpected(DecodeError::decode(ret));
@@ -395,7 +429,7 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         packet->dts = AV_NOPTS_VALUE;
         resync = Resync::NextTimestamp;
     }
-    int ret = avcodec_send_packet(decoder.get(), packet);
+    int ret = send_packet(packet);
     if (ret == AVERROR(EAGAIN)) {
         pending_packet = ffmpeg::make_packet();
         if (!pending_packet) {
@@ -408,6 +442,21 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
     av_packet_unref(packet);
     if (ret < 0) return std::unexpected(DecodeError::decode(ret));
     return {};
+}
+
+int Decoder::State::send_packet(const AVPacket* packet) {
+    // The codec reads the discard level when the packet arrives (each frame
+    // thread takes a copy), so it applies to this packet alone. Keyframes
+    // and packets without a timestamp are always decoded.
+    const bool below = walk_target && packet->pts != AV_NOPTS_VALUE && packet->pts < *walk_target;
+    const bool skippable = skips_unreferenced && below && (packet->flags & AV_PKT_FLAG_KEY) == 0;
+    decoder->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    const int ret = avcodec_send_packet(decoder.get(), packet);
+    if (ret == 0 && below) {
+        ++below_sent;
+        if (!below_last || *below_last < packet->pts) below_last = packet->pts;
+    }
+    return ret;
 }
 
 std::expected<DecodedFrame, DecodeError> Decoder::State::finish_frame(const AVFrame& frame) {

@@ -169,6 +169,41 @@ TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
     }
 }
 
+// A seek decodes only the pictures its target needs: H.264 pictures before
+// the target that no other picture refers to are skipped, every picture of
+// an all-keyframe stream is needed, and other codecs decode everything. The pictures skipped are still delivered exactly when
+// asked for next, though they lie between the frame kept and the one before.
+TEST(FrameAccuracySeeks, ASeekSkipsOnlyUnreferencedH264PicturesBeforeItsTarget) {
+    struct Case {
+        const char* file;
+        int target;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"numbered_gop30.mp4", 29, true},
+        {"numbered_gop30.mp4", 89, true},
+        {"numbered_intra.mp4", 29, false},
+        {"numbered_gop15.mpg", 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " frame " + std::to_string(c.target));
+        auto decoder = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
+        ASSERT_TRUE(decoder) << decoder.error().message();
+        const auto ticks = [&](int n) { return decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate); };
+        test::LogCapture capture;
+        auto frame = decoder->frame_at_ticks(ticks(c.target));
+        ASSERT_TRUE(frame && *frame);
+        EXPECT_EQ(test::frame_number(**frame), c.target);
+        EXPECT_EQ(test::count_lines_with(capture.text(), "skipped pictures the target does not need"), c.skips ? 1 : 0)
+            << capture.text();
+        for (int n = c.target - 1; n >= c.target - 3; --n) {
+            auto earlier = decoder->frame_at_ticks(ticks(n));
+            ASSERT_TRUE(earlier && *earlier);
+            EXPECT_EQ(test::frame_number(**earlier), n);
+        }
+    }
+}
+
 // Inputs that are odd in one way or another give a correct frame or the
 // documented error, never a crash.
 TEST(FrameAccuracyOddInput, ConvertedOrRefused) {

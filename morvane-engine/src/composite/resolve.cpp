@@ -275,6 +275,11 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
             frame->full_range = full_range;
             return std::move(*frame);
         }
+        if (auto recent = decoders.recent(source_id, pts)) {
+            log::debug(kTarget, "preview frame decoded recently", {log::field("pts", pts)});
+            recent->full_range = full_range;
+            return std::move(*recent);
+        }
     }
 
     auto decoded = video.frame_at_ticks(pts);
@@ -291,6 +296,7 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
         }
         // A frame that cannot be packed is still shown, only not cached.
         if (auto packed = pack_yuv420p(frame)) frame_cache->cache_frame(source_id, pts, std::move(*packed));
+        decoders.keep_recent(source_id, pts, frame);
     }
     frame.full_range = full_range;
     return frame;

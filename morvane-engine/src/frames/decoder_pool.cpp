@@ -63,10 +63,25 @@ std::expected<StillPicture, EngineError> DecoderPool::still(models::MediaId medi
     return StillPicture{std::move(rgba), image->width, image->height};
 }
 
+void DecoderPool::keep_recent(std::uint64_t source_id, std::int64_t pts, const decoder::DecodedFrame& frame) {
+    const auto same = [&](const RecentFrame& kept) { return kept.source_id == source_id && kept.pts == pts; };
+    if (std::any_of(recent_.begin(), recent_.end(), same)) return;
+    recent_.push_back(RecentFrame{source_id, pts, frame});
+    while (recent_.size() > max_recent_frames) recent_.pop_front();
+}
+
+std::optional<decoder::DecodedFrame> DecoderPool::recent(std::uint64_t source_id, std::int64_t pts) const {
+    for (const RecentFrame& kept : recent_) {
+        if (kept.source_id == source_id && kept.pts == pts) return kept.frame;
+    }
+    return std::nullopt;
+}
+
 void DecoderPool::clear() {
     entries_.clear();
     indices_.clear();
     stills_.clear();
+    recent_.clear();
 }
 
 void DecoderPool::retain_decoders(const std::unordered_set<models::ClipId>& live_clips) {

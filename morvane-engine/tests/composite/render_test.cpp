@@ -11,6 +11,7 @@
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/frame.hpp"
 #include "morvane/engine/preview.hpp"
+#include "morvane/support/test/log_capture.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,42 @@ protected:
     inline static std::unique_ptr<compositor::GpuContext> gpu_;
     inline static std::unique_ptr<compositor::Compositor> compositor_;
 };
+
+// The frames the prefetch decodes ahead are shown without the decoder, by
+// then past them, seeking back, even when the disk cache cannot store them
+// (here another cache holds its directory), and with the same pixels.
+TEST_F(Render, PrefetchedFramesAreShownWithoutSeekingBackWhenTheCacheKeepsNothing) {
+    const auto track = add_track(project, models::TrackKind::Video);
+    place(project, track, video("frames_640x360.mp4", 640, 360), 0, 30);
+    auto storeless = cache::FrameCache::create(cache_dir_, 1 << 20);
+    ASSERT_TRUE(storeless.has_value());
+    ASSERT_FALSE(storeless->has_storage());
+    const auto on = [&](DecoderPool& decoders) {
+        return preview::FramePipeline{.project = project,
+                                      .frame_cache = *storeless,
+                                      .decoders = decoders,
+                                      .raster = raster,
+                                      .gpu = *gpu_,
+                                      .compositor = *compositor_};
+    };
+    const preview::FramePipeline without_storage = on(pool);
+
+    ASSERT_TRUE(preview::get_frame(without_storage, tick(10)).has_value());
+    for (std::int64_t t = 11; t <= 14; ++t) ASSERT_TRUE(preview::prefetch_frame(without_storage, tick(t)).has_value());
+    for (std::int64_t t = 11; t <= 14; ++t) {
+        SCOPED_TRACE(t);
+        support::test::LogCapture capture;
+        auto shown = preview::get_frame(without_storage, tick(t));
+        const std::string logged = capture.text();
+        ASSERT_TRUE(shown.has_value()) << shown.error().message();
+        EXPECT_EQ(support::test::count_lines_with(logged, "seeked to keyframe"), 0) << logged;
+        EXPECT_EQ(support::test::count_lines_with(logged, "preview frame decoded recently"), 1) << logged;
+        DecoderPool fresh = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        auto expected = preview::get_frame(on(fresh), tick(t));
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_TRUE(shown->data == expected->data);
+    }
+}
 
 TEST_F(Render, EmptyTimelineIsTheBackground) {
     struct Case {

@@ -3,8 +3,9 @@
 // reuses from one frame to the next: one decoder per clip (so consecutive
 // frames of a clip decode forward without seeking), one keyframe index per
 // media source shared by all its clips, and one decoded picture per image
-// source. At most `max_decoders` decoders stay open; the clip rendered least
-// recently loses its decoder first.
+// source, and the preview frames decoded last. At most `max_decoders`
+// decoders stay open; the clip rendered least recently loses its decoder
+// first.
 //
 // A pool belongs to one thread (the preview worker's engine, or one export
 // job). References it hands out are valid until the next call on the pool.
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -60,7 +62,16 @@ public:
     // The image at `path`, decoded once per media source and path.
     std::expected<StillPicture, EngineError> still(models::MediaId media, const std::filesystem::path& path);
 
-    // Empties all three tables (a project was replaced).
+    // The preview frames decoded last, by source id and stream timestamp,
+    // at most `max_recent_frames` of them. A frame the prefetch decoded is
+    // found here when the disk cache could not store it in time (its writer
+    // is behind, the disk is full, another process holds the directory), so
+    // the clip's decoder, already past it, need not seek back to reach it.
+    static constexpr std::size_t max_recent_frames = 8;
+    void keep_recent(std::uint64_t source_id, std::int64_t pts, const decoder::DecodedFrame& frame);
+    std::optional<decoder::DecodedFrame> recent(std::uint64_t source_id, std::int64_t pts) const;
+
+    // Empties all the tables (a project was replaced).
     void clear();
     // Closes the decoders of every clip not in `live_clips`; indexes and
     // stills stay.
@@ -94,6 +105,12 @@ private:
     std::unordered_map<models::ClipId, Entry> entries_;
     std::unordered_map<models::MediaId, std::shared_ptr<const decoder::KeyframeIndex>> indices_;
     std::unordered_map<models::MediaId, StillEntry> stills_;
+    struct RecentFrame {
+        std::uint64_t source_id = 0;
+        std::int64_t pts = 0;
+        decoder::DecodedFrame frame;
+    };
+    std::deque<RecentFrame> recent_;
     std::uint64_t clock_ = 0;
     decoder::HwAccelMode hw_accel_;
 };

@@ -239,7 +239,8 @@ Rectangle {
         TileStrip {
             width: clip_view.width
             height: clip_view.clip_height
-            tiles: clip_view.filmstrip_tiles()
+            // A delegate being torn down loses its clip view before its bindings.
+            tiles: clip_view ? clip_view.filmstrip_tiles() : []
             tile_height: clip_view.clip_height
             cover: true
             tile_opacity: clip_view.dimmed ? 0.35 : 1.0
@@ -265,7 +266,7 @@ Rectangle {
             TileStrip {
                 width: band.width
                 height: band.height
-                tiles: clip_view.waveform_tiles()
+                tiles: clip_view ? clip_view.waveform_tiles() : []
                 tile_height: band.band_height
                 tile_opacity: clip_view.dimmed ? 0.35 : 0.85
             }
@@ -279,7 +280,7 @@ Rectangle {
         TileStrip {
             width: clip_view.width
             height: clip_view.clip_height
-            tiles: clip_view.waveform_tiles()
+            tiles: clip_view ? clip_view.waveform_tiles() : []
             tile_height: clip_view.clip_height
             tile_opacity: clip_view.dimmed ? 0.35 : 1.0
         }

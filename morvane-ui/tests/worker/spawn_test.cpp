@@ -66,15 +66,18 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
     ASSERT_TRUE(spawned.has_value()) << spawned.error();
     EXPECT_EQ(spawned->session().duration_ticks, 0);
     EXPECT_EQ(spawned->session().tl_rate, (models::Rational{24, 1}));
-    // The first projection went out before the worker served anything.
-    EXPECT_EQ(sink->projections().size(), 1u);
-
     {
         const WorkerHandle handle = spawned->handle();
         const std::vector<agent::AgentPlanStep> plan{
             {ai::agent::BridgeOutcome{ai::agent::BridgeOutcome::CreatedTrack{4242}},
              wire_command("add_track", {{"kind", "video"}, {"name", "B"}})}};
         EXPECT_EQ(apply_plan_live(handle, plan), (LiveApplyReport{true, "Applied 1 edit as one undo step."}));
+        // The first projection follows the ready reply and goes out before
+        // the worker serves anything: it shows the project without the track.
+        const auto projections = sink->projections();
+        ASSERT_GE(projections.size(), 2u);
+        EXPECT_TRUE(projections.front().project.timeline.tracks.empty());
+        EXPECT_EQ(projections[1].project.timeline.tracks.size(), 1u);
         const auto snapshot = handle.snapshot_project();
         ASSERT_TRUE(snapshot.has_value());
         EXPECT_EQ(snapshot->timeline.tracks.size(), 1u);

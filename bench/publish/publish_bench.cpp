@@ -33,9 +33,8 @@
 
 #include "morvane/engine/engine.hpp"
 #include "morvane/ui/audio/snapshot.hpp"
-#include "morvane/ui/geometry/ruler.hpp"
-#include "morvane/ui/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/edit.hpp"
 #include "support/generated_project.hpp"
@@ -44,7 +43,6 @@ Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace fs = std::filesystem;
 namespace qt = morvane::ui::qt;
-namespace geo = morvane::ui::geometry;
 namespace shell = morvane::ui::shell;
 namespace worker = morvane::ui::preview_worker;
 namespace models = morvane::models;
@@ -119,16 +117,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qt::Globals g = qt::globals_of(qml);
-    g.timeline_lib->on_sequence_duration([](const qt::SequenceRow& seq) {
-        const auto d = geo::sequence_duration(seq.row());
-        return qt::SequenceDuration{d.rate_den, d.rate_num, d.ticks};
-    });
-    g.ruler_backend->on_ticks([](float origin_x, float width, float zoom, int rate_num, int rate_den) {
-        QList<qt::RulerTick> marks;
-        for (const auto& mark : geo::ticks_model(origin_x, width, zoom, rate_num, rate_den))
-            marks.push_back({QString::fromStdString(mark.label), mark.x, mark.major});
-        return marks;
-    });
+    // The timeline's questions answered as the program answers them.
+    morvane::ui::shell::install_geometry_handlers(g);
     g.timeline_store->set_zoom(3.0f);
 
     // The media files exist, so the missing-media check finds them as it

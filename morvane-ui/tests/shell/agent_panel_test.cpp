@@ -53,9 +53,7 @@ protected:
         ::setenv("no_proxy", "127.0.0.1", 1);
         test::application();
         ASSERT_TRUE(files.isValid());
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
@@ -113,8 +111,6 @@ protected:
     }
 
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::optional<agent::AgentWorker> agent_worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     std::unique_ptr<QQuickWindow> window;

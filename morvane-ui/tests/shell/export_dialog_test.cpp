@@ -53,9 +53,7 @@ protected:
     void SetUp() override {
         test::application();
         ASSERT_TRUE(files.isValid());
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_export_handlers(globals, *services);
@@ -121,8 +119,6 @@ protected:
 
     static constexpr std::int64_t frames = 30;
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     Reveals reveals;
     std::unique_ptr<QQuickWindow> window;

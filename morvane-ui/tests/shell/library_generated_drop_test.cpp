@@ -53,9 +53,7 @@ protected:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         test::application();
         ASSERT_TRUE(files.isValid());
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
         qt::install_pictures(*engine);
 
         ASSERT_EQ(start_worker(globals, dir(), std::make_shared<test::ScriptedDialogs>()), "");
@@ -130,8 +128,6 @@ protected:
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::unique_ptr<QQuickWindow> window;
 };
 

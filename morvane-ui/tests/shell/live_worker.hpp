@@ -10,6 +10,8 @@
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/worker.hpp"
 
+#include <QQmlEngine>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +24,13 @@ class LiveWorker {
 protected:
     // Starts the worker with its cache, autosave and recent list in `dir`
     // and makes the services; empty on success, else why it did not start.
+    // Makes the window's QML engine, whose globals the worker's sinks fill.
+    void make_engine() {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+    }
+
     std::string start_worker(const qt::Globals& globals, const std::filesystem::path& dir,
                              std::shared_ptr<FileDialogs> file_dialogs) {
         engine::EngineConfig config;
@@ -44,6 +53,9 @@ protected:
     std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
         support::make_channel<audio::AudioMsg>(std::nullopt);
     std::unique_ptr<ShellServices> services;
+    // Declared last, so it goes before the worker it shows.
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
 };
 
 }  // namespace morvane::ui::shell::test

@@ -50,9 +50,7 @@ protected:
     void SetUp() override {
         test::application();
         ASSERT_TRUE(files.isValid());
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
@@ -105,8 +103,6 @@ protected:
     }
 
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     std::unique_ptr<QQuickWindow> window;
     std::string media_id;

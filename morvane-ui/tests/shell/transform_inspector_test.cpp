@@ -92,9 +92,7 @@ protected:
     void SetUp() override {
         test::application();
         ASSERT_TRUE(files.isValid());
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
@@ -165,8 +163,6 @@ protected:
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* section = nullptr;

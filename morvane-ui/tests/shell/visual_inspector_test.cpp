@@ -46,9 +46,7 @@ protected:
         ASSERT_TRUE(files.isValid());
         const std::filesystem::path video = worker_media("av.mp4");
         ASSERT_TRUE(std::filesystem::is_regular_file(video)) << "MORVANE_FIXTURES has no ui-worker/av.mp4";
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        globals = qt::globals_of(*engine);
+        make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");
         install_editing_handlers(globals, *services);
@@ -116,8 +114,6 @@ protected:
     std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QTemporaryDir files;
-    std::unique_ptr<QQmlEngine> engine;
-    qt::Globals globals;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     std::unique_ptr<QQuickWindow> window;
     std::string video_track, clip_id;

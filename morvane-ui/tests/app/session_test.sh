@@ -76,7 +76,11 @@ play() {
   local script=$out/$name.script
   cat >"$script"
   local log=$out/$name.log
-  if ! (cd "$out" && timeout 120 "$program" --size 1600x1000 --script "$script") >"$log" 2>&1; then
+  # Each line of the log gets the time it was written, so checks can tell how
+  # long a step really took on a loaded machine.
+  (cd "$out" && timeout 120 "$program" --size 1600x1000 --script "$script") 2>&1 |
+    while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done >"$log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
     grep -v "^$" "$log" | tail -n 40
     echo "the session failed in $name"
     exit 1
@@ -202,9 +206,16 @@ EOF
 test -s "$project" || { echo "no project file was saved"; exit 1; }
 
 # The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
-# three seconds of playback, which hold the tone and the video's own sound.
-python3 - "$out/played.raw" <<'PY'
+# playback, which holds the tone and the video's own sound. The playback is
+# meant to last three seconds, but on a loaded machine the screenshot in the
+# middle makes it longer: it lasted from the step that starts it to the step
+# that stops it, as the log's times say.
+python3 - "$out/played.raw" "$out/first.log" <<'PY'
 import array, math, sys
+presses = [float(line.split()[0]) for line in open(sys.argv[2]) if line.rstrip().endswith(": key Space")]
+if len(presses) != 2:
+    sys.exit(f"expected two Space presses in the log, found {len(presses)}")
+played = presses[1] - presses[0]
 samples = array.array("f")
 with open(sys.argv[1], "rb") as f:
     samples.frombytes(f.read())
@@ -218,9 +229,9 @@ for start in range(0, len(samples) - window, window):
     if rms > 0.01:
         loud += 1
 seconds = loud / 100
-print(f"sound: {seconds:.2f} s audible, loudest 10 ms at rms {peak:.3f}")
-if not 2.0 <= seconds <= 3.6:
-    sys.exit(f"expected about 2.7 s of sound from 3 s of playback, heard {seconds:.2f} s")
+print(f"sound: {seconds:.2f} s audible over {played:.2f} s of playback, loudest 10 ms at rms {peak:.3f}")
+if not 2.0 <= seconds <= played + 0.6:
+    sys.exit(f"expected sound for most of the {played:.2f} s of playback and not after it, heard {seconds:.2f} s")
 PY
 
 # The assistant's provider: a loopback server that adds a title to the

@@ -1,8 +1,9 @@
 #pragma once
 // The numbers of the inspector rows, free of Qt: the slider's clamp, thumb
 // position and pointer mapping, how a value is written in a value box, which
-// typed texts count as numbers, and how the keyframe control looks for a
-// parameter's keyframe state at the playhead.
+// typed texts count as numbers, where the cells of the slider and position
+// rows stand, and how the keyframe control looks for a parameter's keyframe
+// state at the playhead.
 
 #include <cstdint>
 #include <optional>

@@ -70,7 +70,8 @@ Rectangle {
 
         objectName: "number_input"
         x: 24
-        width: Math.max(68 - box.look.space_xs, 0)
+        // A box narrowed by its row keeps the number flush right.
+        width: Math.max(box.width - 24 - box.look.space_xs, 0)
         height: 28
         horizontalAlignment: TextInput.AlignRight
         verticalAlignment: TextInput.AlignVCenter

@@ -15,6 +15,10 @@ Item {
     property param_row_state keyframe_state
     property bool keyframe_enabled: false
 
+    // Caption, "X" box, "Y" box, keyframe control: offset, size, ... A short
+    // row narrows the boxes, never the keyframe control.
+    readonly property var cells: InspectorWidgetLib.position_row_cells(width, AppStore.theme.space_md)
+
     signal x_edited(real value)
     signal y_edited(real value)
     signal set_easing(int easing)
@@ -25,16 +29,20 @@ Item {
     Layout.minimumHeight: 28
     Layout.maximumHeight: 28
 
-    RowLayout {
+    Item {
         anchors.fill: parent
-        spacing: AppStore.theme.space_md
 
         LabelCell {
+            x: row.cells[0]
+            width: row.cells[1]
             text: row.label
         }
 
         NumberBox {
             objectName: "x_box"
+            x: row.cells[2]
+            width: row.cells[3]
+            height: 28
             label: qsTr("X")
             value: row.x_value
             onEdited: v => row.x_edited(v)
@@ -42,19 +50,19 @@ Item {
 
         NumberBox {
             objectName: "y_box"
+            x: row.cells[4]
+            width: row.cells[5]
+            height: 28
             label: qsTr("Y")
             value: row.y_value
             onEdited: v => row.y_edited(v)
         }
 
-        Item {
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-        }
-
         KeyframeControl {
             objectName: "keyframes"
-            Layout.preferredHeight: 28
+            x: row.cells[6]
+            width: row.cells[7]
+            height: 28
             kf_state: row.keyframe_state
             toggle_enabled: row.keyframe_enabled
             onJump: tick => TimelineStore.playhead = tick

@@ -27,6 +27,10 @@ Item {
     readonly property real slider_value: slider.slider_value
     readonly property bool dragging: slider.dragging
     readonly property theme look: AppStore.theme
+    // Caption, slider, value box, unit, keyframe control: offset, size, ...
+    // A short row narrows the value box before the slider gets too short to drag.
+    readonly property var cells: InspectorWidgetLib.slider_row_cells(width, show_keyframes, look.space_md)
+    readonly property real minimum_width: InspectorWidgetLib.slider_row_minimum_width(show_keyframes, look.space_md)
 
     signal changed(real value)
     signal committed(real value)
@@ -57,34 +61,29 @@ Item {
     }
 
     implicitHeight: 28
-    implicitWidth: layout.implicitWidth
+    implicitWidth: minimum_width
     Layout.minimumHeight: 28
     Layout.maximumHeight: 28
-    // The fixed cells and their gaps; the slider may shrink to nothing.
-    Layout.minimumWidth: 96 + 62 + 20 + 3 * look.space_md + (show_keyframes ? look.space_md + 62 : 0)
+    Layout.minimumWidth: minimum_width
     height: 28
 
     onValueChanged: follow_value()
     Component.onCompleted: follow_value()
 
-    RowLayout {
-        id: layout
-
+    Item {
         anchors.fill: parent
-        spacing: row.look.space_md
 
         MouseArea {
             objectName: "caption"
-            Layout.preferredWidth: 96
-            Layout.minimumWidth: 96
-            Layout.maximumWidth: 96
-            Layout.preferredHeight: 28
+            x: row.cells[0]
+            width: row.cells[1]
+            height: 28
             cursorShape: Qt.PointingHandCursor
             onClicked: AppState.focus_request += 1
             onDoubleClicked: row.committed(row.reset_value)
 
             MorvaneText {
-                width: 96
+                width: parent.width
                 height: 28
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
@@ -135,9 +134,9 @@ Item {
             }
 
             objectName: "slider"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            Layout.preferredHeight: 28
+            x: row.cells[2]
+            width: row.cells[3]
+            height: 28
             Accessible.role: Accessible.Slider
             // Keys and assistive actions step by the smaller of the row's step
             // and a hundredth of its range, so a narrow range still has steps.
@@ -277,10 +276,9 @@ Item {
             id: value_box
 
             objectName: "value_box"
-            Layout.preferredWidth: 62
-            Layout.minimumWidth: 62
-            Layout.maximumWidth: 62
-            Layout.preferredHeight: 28
+            x: row.cells[4]
+            width: row.cells[5]
+            height: 28
             radius: row.look.radius_sm
             color: input.activeFocus ? "#202020" : "#1A1A1A"
             border.color: row.look.accent
@@ -313,7 +311,7 @@ Item {
 
                 objectName: "value_input"
                 x: row.look.space_sm
-                width: Math.max(62 - 2 * row.look.space_sm, 0)
+                width: Math.max(value_box.width - 2 * row.look.space_sm, 0)
                 height: 28
                 horizontalAlignment: TextInput.AlignRight
                 verticalAlignment: TextInput.AlignVCenter
@@ -339,10 +337,9 @@ Item {
         }
 
         MorvaneText {
-            Layout.preferredWidth: 20
-            Layout.minimumWidth: 20
-            Layout.maximumWidth: 20
-            Layout.preferredHeight: 28
+            x: row.cells[6]
+            width: row.cells[7]
+            height: 28
             verticalAlignment: Text.AlignVCenter
             text: row.unit
             color: row.look.text_dim
@@ -354,9 +351,9 @@ Item {
 
             active: row.show_keyframes
             visible: active
-            Layout.minimumWidth: active ? 62 : 0
-            Layout.preferredWidth: active ? 62 : 0
-            Layout.preferredHeight: 28
+            x: row.cells[8]
+            width: row.cells[9]
+            height: 28
             sourceComponent: KeyframeControl {}
             onLoaded: {
                 const control = item as KeyframeControl

@@ -982,6 +982,7 @@ Item {
 
                     LabelCell {
                         x: inspector.cell_x(pattern_row.cells, 0)
+                        width: inspector.cell_width(pattern_row.cells, 0)
                         text: qsTr("Pattern")
                     }
                     Repeater {
@@ -1015,6 +1016,7 @@ Item {
 
                     LabelCell {
                         x: inspector.cell_x(case_row.cells, 0)
+                        width: inspector.cell_width(case_row.cells, 0)
                         text: qsTr("Case")
                     }
                     Repeater {
@@ -1107,6 +1109,7 @@ Item {
 
                     LabelCell {
                         x: inspector.cell_x(alignment_row.cells, 0)
+                        width: inspector.cell_width(alignment_row.cells, 0)
                         text: qsTr("Alignment")
                     }
                     Repeater {
@@ -1143,6 +1146,7 @@ Item {
 
                     LabelCell {
                         x: inspector.cell_x(wrap_row.cells, 0)
+                        width: inspector.cell_width(wrap_row.cells, 0)
                         text: qsTr("Wrap")
                     }
                     TextChip {

@@ -3,6 +3,8 @@
 #include "morvane/ui/geometry/inspector.hpp"
 #include "morvane/ui/widgets/inspector_widgets.hpp"
 
+#include <initializer_list>
+
 namespace morvane::ui::qt {
 
 static_assert(static_cast<int>(widgets::DiamondLook::hollow_muted) == InspectorWidgetLib::HollowMuted);
@@ -74,6 +76,30 @@ QString InspectorWidgetLib::current_easing_label(int easing) const {
 }
 
 double InspectorWidgetLib::easing_popup_height(double padding) const { return widgets::easing_popup_height(padding); }
+
+namespace {
+
+QVariantList flat(std::initializer_list<widgets::Span> spans) {
+    QVariantList out;
+    for (const widgets::Span& span : spans) out << double{span.offset} << double{span.size};
+    return out;
+}
+
+}  // namespace
+
+QVariantList InspectorWidgetLib::slider_row_cells(float row_width, bool keyframes, float spacing) const {
+    const auto c = widgets::slider_row_cells(row_width, keyframes, spacing);
+    return flat({c.caption, c.slider, c.value_box, c.unit, c.keyframes});
+}
+
+double InspectorWidgetLib::slider_row_minimum_width(bool keyframes, float spacing) const {
+    return widgets::slider_row_minimum_width(keyframes, spacing);
+}
+
+QVariantList InspectorWidgetLib::position_row_cells(float row_width, float spacing) const {
+    const auto c = widgets::position_row_cells(row_width, spacing);
+    return flat({c.caption, c.x_box, c.y_box, c.keyframes});
+}
 
 float InspectorWidgetLib::fade_limit(const ClipRow& clip) const { return geometry::fade_limit(clip.row()); }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace morvane::ui::widgets {
 
@@ -36,6 +37,46 @@ double slider_drag_value(double press_value, double minimum, double maximum, dou
 
 double slider_accessible_step(double step, double minimum, double maximum) {
     return std::min(step, (maximum - minimum) / 100.0);
+}
+
+SliderRowCells slider_row_cells(float row_width, bool keyframes, float spacing) {
+    enum Turn { value_box, slider };
+    std::vector<YieldingCell> cells{
+        {fixed_cell(kRowCaptionWidth, 0.0f), value_box},
+        {{0.0f, kUnbounded, kSliderUsableWidth, 1.0f}, slider},
+        {{kValueBoxMinWidth, kValueBoxWidth, kValueBoxWidth, 0.0f}, value_box},
+        {fixed_cell(kUnitWidth, 0.0f), value_box},
+    };
+    if (keyframes) cells.push_back({fixed_cell(kKeyframeControlWidth, 0.0f), value_box});
+    const auto spans = solve_yielding(cells, spacing, row_width);
+    SliderRowCells out{spans[0], spans[1], spans[2], spans[3], {}};
+    out.keyframes = keyframes ? spans[4] : Span{spans[3].offset + spans[3].size, 0.0f};
+    return out;
+}
+
+float slider_row_minimum_width(bool keyframes, float spacing) {
+    const float fixed = kRowCaptionWidth + kValueBoxMinWidth + kUnitWidth + 3.0f * spacing;
+    return fixed + (keyframes ? spacing + kKeyframeControlWidth : 0.0f);
+}
+
+PositionRowCells position_row_cells(float row_width, float spacing) {
+    enum Turn { filler_gap, boxes };
+    const BoxCell box{0.0f, kNumberBoxWidth, kNumberBoxWidth, 1.0f};
+    const BoxCell gap = fixed_cell(spacing, 0.0f);
+    // The gaps are cells, so that the filler's can go first.
+    const std::array<YieldingCell, 9> cells{{
+        {fixed_cell(kRowCaptionWidth, 0.0f), boxes},
+        {gap, boxes},
+        {box, boxes},
+        {gap, boxes},
+        {box, boxes},
+        {gap, boxes},
+        {filler_cell(), filler_gap},
+        {{0.0f, spacing, spacing, 0.0f}, filler_gap},
+        {fixed_cell(kKeyframeControlWidth, 0.0f), boxes},
+    }};
+    const auto spans = solve_yielding(cells, 0.0f, row_width);
+    return {spans[0], spans[2], spans[4], spans[8]};
 }
 
 namespace {

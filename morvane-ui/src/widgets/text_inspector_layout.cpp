@@ -132,6 +132,36 @@ std::vector<Span> solve_box(std::span<const BoxCell> cells, float spacing, float
     return stack(sizes, spacing, 0.0f);
 }
 
+std::vector<Span> solve_yielding(std::span<const YieldingCell> cells, float spacing, float length) {
+    // With room nobody goes below its preferred size.
+    std::vector<BoxCell> boxes;
+    boxes.reserve(cells.size());
+    for (const YieldingCell& c : cells) {
+        const float preferred = clamp_preferred(c.box);
+        boxes.push_back({preferred, std::max(c.box.maximum, preferred), preferred, c.box.stretch});
+    }
+    if (combine_along(boxes, spacing).minimum <= length) return solve_box(boxes, spacing, length);
+
+    std::vector<int> turns;
+    for (const YieldingCell& c : cells) turns.push_back(c.turn);
+    std::ranges::sort(turns);
+    turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+    for (const int turn : turns) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const YieldingCell& c = cells[i];
+            const float preferred = clamp_preferred(c.box);
+            if (c.turn < turn)
+                boxes[i] = fixed_cell(c.box.minimum, c.box.stretch);
+            else if (c.turn == turn)
+                boxes[i] = {c.box.minimum, preferred, preferred, c.box.stretch};
+            else
+                boxes[i] = fixed_cell(preferred, c.box.stretch);
+        }
+        if (combine_along(boxes, spacing).minimum <= length) break;
+    }
+    return solve_box(boxes, spacing, length);
+}
+
 TextInspectorFrame text_inspector_frame(float width, float height, const TextInspectorMetrics& m) {
     TextInspectorFrame f;
     // The tab header keeps its 50 while the body takes whatever is left.
@@ -213,7 +243,43 @@ float line_spacing(TextInspectorLine line, const TextInspectorMetrics& m) {
 }
 
 std::vector<Span> solve_line(TextInspectorLine line, float row_width, const TextInspectorMetrics& m) {
-    return solve_box(line_cells(line), line_spacing(line, m), row_width);
+    // The order in which a short row gives up width.
+    enum Turn { filler_gap, value_boxes, chip_gaps, caption };
+    const bool chip_line = line == TextInspectorLine::pattern || line == TextInspectorLine::text_case ||
+                           line == TextInspectorLine::alignment || line == TextInspectorLine::wrap ||
+                           line == TextInspectorLine::anchor_chips;
+    const bool captioned = line != TextInspectorLine::anchor_chips && line != TextInspectorLine::glow_tiles &&
+                           line != TextInspectorLine::save_preset;
+    const auto is_chip = [](const BoxCell& cell) { return cell == fixed_cell(kChipWidth, 0.0f); };
+    const auto cells = line_cells(line);
+    const float spacing = line_spacing(line, m);
+
+    // The gaps become cells of their own, so that they can give way too.
+    std::vector<YieldingCell> parts;
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const BoxCell& cell = cells[i];
+        if (i > 0) {
+            YieldingCell gap{{spacing, spacing, spacing, 0.0f}, filler_gap};
+            if (i + 1 == cells.size() && cell == filler_cell())
+                gap.box.minimum = 0.0f;
+            else if (chip_line && is_chip(cells[i - 1]) && is_chip(cell))
+                gap = {{std::min(kMinChipGap, spacing), spacing, spacing, 1.0f}, chip_gaps};
+            parts.push_back(gap);
+        }
+        YieldingCell part{cell, filler_gap};
+        if (line == TextInspectorLine::spacing && cell == fixed_cell(kNumberBoxWidth))
+            part = {{0.0f, kNumberBoxWidth, kNumberBoxWidth, 1.0f}, value_boxes};
+        else if (chip_line && captioned && i == 0)
+            part = {{0.0f, kCaptionWidth, kCaptionWidth, 0.0f}, caption};
+        shown.push_back(parts.size());
+        parts.push_back(part);
+    }
+    const auto spans = solve_yielding(parts, 0.0f, row_width);
+    std::vector<Span> out;
+    out.reserve(shown.size());
+    for (const std::size_t at : shown) out.push_back(spans[at]);
+    return out;
 }
 
 std::vector<Span> solve_style_tabs(std::span<const float> caption_widths, float row_width) {

@@ -4,9 +4,20 @@
 
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace morvane::ui::widgets {
+
+void PrintTo(const SliderRowCells& c, std::ostream* out) {
+    for (const Span& s : {c.caption, c.slider, c.value_box, c.unit, c.keyframes})
+        *out << "{" << s.offset << ", " << s.size << "} ";
+}
+
+void PrintTo(const PositionRowCells& c, std::ostream* out) {
+    for (const Span& s : {c.caption, c.x_box, c.y_box, c.keyframes}) *out << "{" << s.offset << ", " << s.size << "} ";
+}
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -75,6 +86,50 @@ TEST(SliderRules, FormatRoundsHalvesAwayFromZeroAndDropsTrailingZeros) {
     for (const FormatCase& c : cases) {
         EXPECT_EQ(format_slider_value(c.value, c.decimals), c.expected) << c.value << " with " << c.decimals;
     }
+}
+
+// Rows 258 (an inspector 300 wide), 308 (350: the panel's least and first
+// width) and 758 (800, its widest) wide, 10 apart.
+TEST(SliderRowLayout, AShortRowNarrowsTheValueBoxThenTheSliderButNeverTheKeyframeControl) {
+    struct Case {
+        float row_width;
+        bool keyframes;
+        SliderRowCells expected;
+    };
+    const Case cases[] = {
+        // Wide: the slider takes every spare pixel.
+        {758, true, {{0, 96}, {106, 478}, {594, 62}, {666, 20}, {696, 62}}},
+        // The design's 280 would leave the slider 28: the value box gives
+        // 14, and the keyframe control still ends at the row's edge.
+        {308, true, {{0, 96}, {106, 42}, {158, 48}, {216, 20}, {246, 62}}},
+        // Past every give, the cells keep their least sizes and run past.
+        {258, true, {{0, 96}, {106, 0}, {116, 48}, {174, 20}, {204, 62}}},
+        // Without keyframes the design fits down to 272 with a usable slider.
+        {308, false, {{0, 96}, {106, 100}, {216, 62}, {288, 20}, {308, 0}}},
+        {258, false, {{0, 96}, {106, 64}, {180, 48}, {238, 20}, {258, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(slider_row_cells(c.row_width, c.keyframes, 10), c.expected) << c.row_width << " " << c.keyframes;
+    }
+    EXPECT_EQ(slider_row_minimum_width(true, 10), 266);
+    EXPECT_EQ(slider_row_minimum_width(false, 10), 194);
+}
+
+TEST(PositionRowLayout, AShortRowNarrowsBothBoxesAndKeepsTheKeyframeControlInside) {
+    struct Case {
+        float row_width;
+        PositionRowCells expected;
+    };
+    const Case cases[] = {
+        // The boxes at 106 and 208, the keyframe control flush right.
+        {758, {{0, 96}, {106, 92}, {208, 92}, {696, 62}}},
+        // The design needs 382: the filler's gap goes, the boxes share the rest.
+        {308, {{0, 96}, {106, 60}, {176, 60}, {246, 62}}},
+        {258, {{0, 96}, {106, 35}, {151, 35}, {196, 62}}},
+        // Exactly the design with an empty filler.
+        {382, {{0, 96}, {106, 92}, {208, 92}, {320, 62}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(position_row_cells(c.row_width, 10), c.expected) << c.row_width;
 }
 
 TEST(NumberBoxRules, WholeNumbersRoundHalvesAwayFromZero) {

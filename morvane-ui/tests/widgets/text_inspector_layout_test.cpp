@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <vector>
 
 namespace morvane::ui::widgets {
+
+void PrintTo(const Span& span, std::ostream* out) { *out << "{" << span.offset << ", " << span.size << "}"; }
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -129,14 +133,10 @@ TEST(TextInspectorLines, CellsAtARowOf268AndOf258) {
         {TextInspectorLine::glow_tiles, 258, 1, {88, 78}},
         // The switch stands at the right edge.
         {TextInspectorLine::uniform_scale, 258, 2, {216, 42}},
-        // Chips 10 apart after the caption, anchor chips 8 apart.
-        {TextInspectorLine::alignment, 258, 6, {106 + 5 * 42, 32}},
+        // Anchor chips 8 apart.
         {TextInspectorLine::anchor_chips, 258, 4, {160, 32}},
         {TextInspectorLine::color, 258, 1, {106, 104}},
-        {TextInspectorLine::spacing, 258, 2, {208, 92}},
         // Narrower than its minimum: fixed cells keep their size and run past.
-        {TextInspectorLine::alignment, 300, 7, {358, 0}},
-        {TextInspectorLine::alignment, 258, 7, {358, 0}},
         {TextInspectorLine::font_size, 100, 1, {106, 0}},
         {TextInspectorLine::font_size, 100, 2, {116, 56}},
     };
@@ -145,6 +145,71 @@ TEST(TextInspectorLines, CellsAtARowOf268AndOf258) {
         ASSERT_LT(c.cell, spans.size());
         EXPECT_EQ(spans[c.cell], c.expected) << static_cast<int>(c.line) << " cell " << c.cell << " at " << c.row_width;
     }
+}
+
+// The rows that do not fit at the usual inspector widths: 258 (an inspector
+// 300 wide), 308 (350, the panel's least and first width) and 758 (800, its
+// widest). Chips keep their size and stay inside the row.
+TEST(TextInspectorLines, ShortRowsGiveUpGapsValueBoxesAndCaptionsButNeverChips) {
+    struct Case {
+        TextInspectorLine line;
+        float row_width;
+        std::vector<Span> expected;
+    };
+    const Case cases[] = {
+        // Room for the design: chips 10 apart, the filler takes the rest.
+        {TextInspectorLine::alignment,
+         758,
+         {{0, 96}, {106, 32}, {148, 32}, {190, 32}, {232, 32}, {274, 32}, {316, 32}, {358, 400}}},
+        // The filler's gap goes, then the chips close up to 2 apart; the
+        // caption keeps its 96, and the sixth chip ends at the row's edge.
+        {TextInspectorLine::alignment,
+         308,
+         {{0, 96}, {106, 32}, {140, 32}, {174, 32}, {208, 32}, {242, 32}, {276, 32}, {308, 0}}},
+        // Then the caption gives up width.
+        {TextInspectorLine::alignment,
+         258,
+         {{0, 46}, {56, 32}, {90, 32}, {124, 32}, {158, 32}, {192, 32}, {226, 32}, {258, 0}}},
+        {TextInspectorLine::spacing, 758, {{0, 96}, {106, 92}, {208, 92}, {310, 448}}},
+        // Two short of the design: only the filler's gap gives.
+        {TextInspectorLine::spacing, 308, {{0, 96}, {106, 92}, {208, 92}, {308, 0}}},
+        // The number boxes share the shortfall.
+        {TextInspectorLine::spacing, 258, {{0, 96}, {106, 71}, {187, 71}, {258, 0}}},
+        // Rows that fit keep every size.
+        {TextInspectorLine::pattern, 258, {{0, 96}, {106, 32}, {148, 32}, {190, 32}, {232, 26}}},
+        {TextInspectorLine::anchor_chips, 258, {{0, 32}, {40, 32}, {80, 32}, {120, 32}, {160, 32}, {200, 58}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(solve_line(c.line, c.row_width, kMetrics), c.expected)
+            << static_cast<int>(c.line) << " at " << c.row_width;
+    }
+}
+
+TEST(BoxSolver, ShortRowsGiveUpWidthTurnByTurn) {
+    // A fixed 50, a cell giving 60 down to 20 first, one giving 40 down to 0
+    // after it, and one that can grow.
+    const std::vector<YieldingCell> cells{
+        {fixed_cell(50), 0},
+        {{20, 60, 60, 1}, 0},
+        {{0, kUnbounded, 40, 1}, 1},
+        {{0, kUnbounded, 0, 1}, 0},
+    };
+    struct Case {
+        float length;
+        std::vector<Span> expected;
+    };
+    const Case cases[] = {
+        // Room: the growing cells share the surplus by stretch.
+        {170, {{0, 50}, {50, 60}, {110, 50}, {160, 10}}},
+        // 10 short: only turn 0 gives.
+        {140, {{0, 50}, {50, 50}, {100, 40}, {140, 0}}},
+        // Turn 0 at its minimum before turn 1 gives anything.
+        {110, {{0, 50}, {50, 20}, {70, 40}, {110, 0}}},
+        {90, {{0, 50}, {50, 20}, {70, 20}, {90, 0}}},
+        // Beyond every minimum the cells run past the end.
+        {60, {{0, 50}, {50, 20}, {70, 0}, {70, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(solve_yielding(cells, 0, c.length), c.expected) << c.length;
 }
 
 TEST(TextInspectorLines, StyleTabsShareTheRowOnePixelApart) {

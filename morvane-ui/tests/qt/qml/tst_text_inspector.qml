@@ -88,6 +88,44 @@ Item {
             compare(child("save_preset").x, 142)
         }
 
+        // From the panel's least width to its widest, every control of the
+        // short rows stands inside its row, in order and clear of the next:
+        // a short row gives up gaps, box and slider width, never a chip or a
+        // keyframe control. The keyframed sliders keep a thumb's travel of
+        // twice the thumb.
+        function test_controls_stay_inside_their_rows_data() {
+            return [{ tag: "350", width: 350 }, { tag: "500", width: 500 }, { tag: "800", width: 800 }]
+        }
+        function test_controls_stay_inside_their_rows(data) {
+            inspector.width = data.width
+            const groups = [
+                ["alignment", ["align_0", "align_1", "align_2", "align_3", "align_4", "align_5"]],
+                ["spacing", ["letter_spacing", "line_spacing"]],
+                ["position_row", ["x_box", "y_box", "previous_arrow", "diamond_cell", "next_arrow", "easing_button"]],
+                ["anchor_row", ["x_box", "y_box", "previous_arrow", "diamond_cell", "next_arrow", "easing_button"]],
+            ]
+            for (const name of ["scale_row", "rotation_row", "opacity_row"])
+                groups.push([name, ["slider", "value_box", "previous_arrow", "diamond_cell", "next_arrow",
+                                    "easing_button"]])
+            for (const [row_name, names] of groups) {
+                const first = child(names[0])
+                const row = row_name === "alignment" || row_name === "spacing" ? first.parent : child(row_name)
+                let end = 0
+                for (const name of names) {
+                    const item = findChild(row, name)
+                    verify(item !== null, name)
+                    const at = item.mapToItem(row, 0, 0).x
+                    verify(at >= end - 1e-3, row_name + " " + name + " at " + at + " before " + end)
+                    verify(item.width > 0, name)
+                    end = at + item.width
+                }
+                verify(end <= row.width + 1e-3, row_name + " ends at " + end + " of " + row.width)
+                compare(row.width, data.width - 42)
+            }
+            for (const name of ["scale_row", "rotation_row", "opacity_row"])
+                verify(findChild(child(name), "slider").width - 14 >= 2 * 14, name)
+        }
+
         function test_body_height_follows_the_inspector_data() {
             return [{ tag: "tall", height: 700, body: 650 }, { tag: "exactly 50", height: 50, body: 0 }]
         }
@@ -421,8 +459,8 @@ Item {
             ]
         }
         function test_chips_toggle_the_published_value(data) {
-            // Wide enough for the last alignment chip to stand inside.
-            inspector.width = 400
+            // The inspector as wide as the panel's first and least width.
+            inspector.width = 350
             inspector.height = 2400
             inspector.clip_row = call_log.text_clip(data.fields)
             const before = AppState.focus_request
@@ -967,8 +1005,8 @@ Item {
             ]
         }
         function test_keyframe_buttons_remove_the_keyframe_at_the_playhead(data) {
-            // Wide enough for the position rows' keyframe buttons to stand inside.
-            inspector.width = 450
+            // The inspector as wide as the panel's first and least width.
+            inspector.width = 350
             inspector.height = 2400
             inspector.clip_row = call_log.transform_clip(Object.assign({ id: "t1", start: 0, duration: 300 },
                                                                        data.fields))

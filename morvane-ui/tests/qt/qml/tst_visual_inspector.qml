@@ -369,6 +369,30 @@ Item {
             verify(sent > 10)
         }
 
+        // At the panel's first and least width (350) every transform row
+        // leaves its slider a thumb's travel of twice the thumb, keeps its
+        // keyframe control inside the row, and a drag along the slider sweeps
+        // the whole range.
+        function test_transform_sliders_are_usable_at_the_default_width() {
+            frame.width = 350
+            show({})
+            const t = frame.transform_section
+            for (const row of [t.position_x_row, t.position_y_row, t.anchor_x_row, t.anchor_y_row, t.scale_row,
+                               t.rotation_row, t.opacity_row]) {
+                const slider = findChild(row, "slider")
+                verify(slider.width - 14 >= 2 * 14, row.label + " slider " + slider.width)
+                const easing = findChild(row, "easing_button")
+                verify(easing.mapToItem(row, easing.width, 0).x <= row.width, row.label)
+                verify(row.mapToItem(frame, row.width, 0).x <= frame.width - AppStore.theme.scrollbar_width)
+                const box = findChild(row, "value_box")
+                verify(box.mapToItem(row, 0, 0).x >= slider.mapToItem(row, slider.width, 0).x, row.label)
+            }
+            drag_slider(t.rotation_row, 0, [0.5, 1])
+            compare(t.rotation_row.slider_value, 180)
+            drag_slider(t.opacity_row, 1, [0.5, 0])
+            compare(t.opacity_row.slider_value, 0)
+        }
+
         function test_remove_sends_the_rows_index() {
             show({ id: "v2", effects: [scene.blur, scene.vignette, scene.grain] })
             reveal(effect_row(1))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
 #include "morvane/ui/qt/records.hpp"
 
@@ -65,6 +66,13 @@ public:
     // The label of the easing list's row for `easing`; empty when no row offers it.
     Q_INVOKABLE QString current_easing_label(int easing) const;
     Q_INVOKABLE double easing_popup_height(double padding) const;
+
+    // Where the cells of the shared rows stand, flat as offset, size, ...:
+    // a slider row's caption, slider, value box, unit and keyframe control;
+    // a position row's caption, "X" box, "Y" box and keyframe control.
+    Q_INVOKABLE QVariantList slider_row_cells(float row_width, bool keyframes, float spacing) const;
+    Q_INVOKABLE double slider_row_minimum_width(bool keyframes, float spacing) const;
+    Q_INVOKABLE QVariantList position_row_cells(float row_width, float spacing) const;
 
     // An audio clip's longest fade in seconds, and whether the playhead stands on it.
     Q_INVOKABLE float fade_limit(const morvane::ui::qt::ClipRow& clip) const;

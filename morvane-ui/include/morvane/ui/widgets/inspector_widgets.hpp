@@ -1,13 +1,16 @@
 #pragma once
 // The numbers of the inspector rows, free of Qt: the slider's clamp, thumb
 // position and pointer mapping, how a value is written in a value box, which
-// typed texts count as numbers, and how the keyframe control looks for a
-// parameter's keyframe state at the playhead.
+// typed texts count as numbers, where the cells of the slider and position
+// rows stand, and how the keyframe control looks for a parameter's keyframe
+// state at the playhead.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "morvane/ui/widgets/text_inspector_layout.hpp"
 
 namespace morvane::ui::widgets {
 
@@ -48,6 +51,44 @@ std::optional<double> parse_decimal(std::string_view text);
 // The same in single precision: a text beyond its range gives nothing rather
 // than an infinite value.
 std::optional<float> parse_decimal_float(std::string_view text);
+
+// The shared rows' fixed cells.
+inline constexpr float kRowCaptionWidth = 96.0f;
+inline constexpr float kValueBoxWidth = 62.0f;
+inline constexpr float kUnitWidth = 20.0f;
+inline constexpr float kKeyframeControlWidth = 62.0f;
+inline constexpr float kNumberBoxWidth = 92.0f;
+// Below this the slider's thumb has too little travel to be dragged to a
+// value; a row too short to give it this much takes it from the value box.
+inline constexpr float kSliderUsableWidth = 64.0f;
+// The value box still shows "-1920" whole at this width.
+inline constexpr float kValueBoxMinWidth = 48.0f;
+
+// A slider row's cells, `spacing` apart: caption, slider, value box, unit
+// and, when shown, the keyframe control (none: size 0 at the row's end).
+// The caption, unit and keyframe control keep their sizes; the slider takes
+// the surplus. A row too short for a usable slider first narrows the value
+// box to kValueBoxMinWidth, then the slider gives up the rest.
+struct SliderRowCells {
+    Span caption, slider, value_box, unit, keyframes;
+
+    friend bool operator==(const SliderRowCells&, const SliderRowCells&) = default;
+};
+SliderRowCells slider_row_cells(float row_width, bool keyframes, float spacing);
+// The narrowest such row before cells run past its end.
+float slider_row_minimum_width(bool keyframes, float spacing);
+
+// A position row's cells: caption, "X" box, "Y" box and the keyframe control
+// flush with the row's right edge, `spacing` apart; an empty filler before
+// the control takes any surplus. A row too short for the boxes' 92 first
+// drops the filler's gap, then narrows both boxes alike, so the keyframe
+// control stays inside the row.
+struct PositionRowCells {
+    Span caption, x_box, y_box, keyframes;
+
+    friend bool operator==(const PositionRowCells&, const PositionRowCells&) = default;
+};
+PositionRowCells position_row_cells(float row_width, float spacing);
 
 // The diamond of a keyframe control.
 enum class DiamondLook {

@@ -59,6 +59,22 @@ BoxCell combine_across(std::span<const BoxCell> cells);
 // shrink further run past `length`.
 std::vector<Span> solve_box(std::span<const BoxCell> cells, float spacing, float length);
 
+// A cell of a row that may give up width when the row is too short for the
+// design's sizes. While the row has room every cell keeps at least its
+// preferred size and the surplus goes to the cells that can grow, as in
+// solve_box. When it has not, cells give up width from their preferred size
+// down to their minimum in turns: every cell of the lowest turn first (the
+// shortfall shared by stretch), the next turn only once those are at their
+// minima, and so on; cells that cannot shrink further run past `length`. A
+// cell whose minimum is its preferred size never gives any.
+struct YieldingCell {
+    BoxCell box;
+    int turn = 0;
+
+    friend bool operator==(const YieldingCell&, const YieldingCell&) = default;
+};
+std::vector<Span> solve_yielding(std::span<const YieldingCell> cells, float spacing, float length);
+
 // The theme's lengths that the inspector's layout reads.
 struct TextInspectorMetrics {
     float space_sm = 8.0f;          // section headers, the anchor chips
@@ -159,10 +175,17 @@ enum class TextInspectorLine {
     effect_color,   // caption, colour button, filler (stroke, background, shadow)
     save_preset,    // filler, button
 };
+// The cells at the design's sizes, `line_spacing` apart.
 std::vector<BoxCell> line_cells(TextInspectorLine line);
 std::vector<BoxCell> line_cells_across(TextInspectorLine line);
 float line_spacing(TextInspectorLine line, const TextInspectorMetrics& metrics);
+// Each cell's place in a row `row_width` wide. A row too short for the
+// design's sizes first drops the gap before its trailing filler; then the
+// number boxes of "Spacing" give up width, and in the chip rows the gaps
+// between the chips shrink to kMinChipGap before the caption gives up width.
+// Chips, buttons and switches always keep their size.
 std::vector<Span> solve_line(TextInspectorLine line, float row_width, const TextInspectorMetrics& metrics);
+inline constexpr float kMinChipGap = 2.0f;
 
 // The three sub-tabs share the row by their captions' measured widths, 1 apart.
 std::vector<Span> solve_style_tabs(std::span<const float> caption_widths, float row_width);

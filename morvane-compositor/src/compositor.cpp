@@ -251,10 +251,11 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
                                   {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                   {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}},
                                  "blit_bind");
+    // Luma, interleaved chroma, the luma sampler, the chroma sampler, the placement.
     yuv_bind = make_bind_layout(c,
                                 {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
                                  {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
-                                 {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
+                                 {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                  {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}},
                                 "yuv_bind");

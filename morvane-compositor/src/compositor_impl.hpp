@@ -15,11 +15,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::compositor {
 
 constexpr VkFormat canvas_format = VK_FORMAT_R8G8B8A8_UNORM;
+
+// The effect that a radius of 0 (or below) leaves without effect.
+constexpr std::string_view blur_effect = "gaussian_blur";
 
 // The sides the compositor accepts for a canvas or a texture, whatever the device offers
 // beyond them, so that every machine refuses the same canvases.
@@ -224,6 +228,9 @@ struct CompositorImpl {
     // Off, each result goes to a scratch target and is composited from there (kept to
     // compare against).
     bool fuse_last_pass = true;
+    // A YUV picture drawn texel for texel reads its luma through the nearest sampler. Off,
+    // through the filtering one (kept to compare against).
+    bool luma_texels = true;
     // Render passes recorded since the frame began.
     std::uint32_t frame_passes = 0;
 
@@ -264,6 +271,10 @@ struct CompositorImpl {
                                   float opacity);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
+    // Whether an effect changes anything: known to the registry, and not one whose
+    // parameters leave every pixel as it was (a blur of radius 0).
+    bool has_effect(const LayerEffect& effect) const;
+    bool has_effects(const CompositeLayer& layer) const;
 
     // A uniform block of this frame, filled with `bytes`.
     FrameArena::Slice uniform(std::span<const std::uint8_t> bytes);

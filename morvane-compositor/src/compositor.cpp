@@ -559,6 +559,7 @@ void DescriptorArena::reset(GpuContextImpl& ctx) {
 
 void CompositorImpl::begin_commands(const char* label) {
     frame_passes = 0;
+    frame_effect_pixels = 0;
     arena.reset(*ctx);
     descriptors.reset(*ctx);
     vk::check(vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer");

@@ -231,6 +231,11 @@ struct CompositorImpl {
     // A YUV picture drawn texel for texel reads its luma through the nearest sampler. Off,
     // through the filtering one (kept to compare against).
     bool luma_texels = true;
+    // Blur passes over a layer that covers part of the canvas draw only where the blurred
+    // layer can reach. Off, every effect pass draws the whole target (kept to compare against).
+    bool limit_effect_area = true;
+    // Pixels the effect passes drew since the frame began.
+    std::uint64_t frame_effect_pixels = 0;
     // Render passes recorded since the frame began.
     std::uint32_t frame_passes = 0;
 
@@ -266,9 +271,10 @@ struct CompositorImpl {
     void draw(const PreparedDraw& prepared);
 
     // Runs the effects over scratch_orig and composites the result onto the canvas at the
-    // opacity, clearing the canvas to the background first if asked.
+    // opacity, clearing the canvas to the background first if asked. `layer_area`: the
+    // pixels of scratch_orig outside which it is transparent, or none when unknown.
     void effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effects, bool clear_first,
-                                  float opacity);
+                                  float opacity, std::optional<VkRect2D> layer_area);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
     // Whether an effect changes anything: known to the registry, and not one whose

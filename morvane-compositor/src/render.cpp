@@ -544,8 +544,33 @@ bool CompositorImpl::has_effects(const CompositeLayer& layer) const {
                        [this](const LayerEffect& effect) { return has_effect(effect); });
 }
 
+namespace {
+
+// The rectangle grown by `reach` pixels both ways along the axis (0 across, 1 down), within
+// the canvas.
+VkRect2D grown_along(const VkRect2D& r, std::size_t axis, double reach, std::uint32_t width, std::uint32_t height) {
+    const double first_in = axis == 0 ? r.offset.x : r.offset.y;
+    const double size_in = axis == 0 ? r.extent.width : r.extent.height;
+    const double lo = first_in - reach;
+    const double hi = first_in + size_in + reach;
+    const double size = axis == 0 ? width : height;
+    const auto first = static_cast<std::uint32_t>(std::clamp(lo, 0.0, size));
+    const auto end = static_cast<std::uint32_t>(std::clamp(hi, 0.0, size));
+    VkRect2D out = r;
+    if (axis == 0) {
+        out.offset.x = static_cast<std::int32_t>(first);
+        out.extent.width = end - first;
+    } else {
+        out.offset.y = static_cast<std::int32_t>(first);
+        out.extent.height = end - first;
+    }
+    return out;
+}
+
+}  // namespace
+
 void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effect_list,
-                                              bool clear_first, float opacity) {
+                                              bool clear_first, float opacity, std::optional<VkRect2D> layer_area) {
     struct Pass {
         const LayerEffect* effect;
         std::size_t index;
@@ -567,11 +592,24 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
             passes.push_back(Pass{&effect, i, found->second.size(), found->second[i], texel_centres});
         }
     }
+    // Where the pass results can be other than transparent: a blur spreads the layer by its
+    // taps' reach along its axis (a filtered tap reads one texel further, and one more
+    // allows for rounding); other effects may move pixels anywhere. Every pass still clears
+    // its whole target, so what lies outside reads as transparent, as it would have been.
+    std::optional<VkRect2D> area = limit_effect_area ? layer_area : std::nullopt;
     vk::Image* source = &scratch->orig;
     bool toggle = true;
     for (std::size_t k = 0; k < passes.size(); ++k) {
         const Pass& pass = passes[k];
         const bool onto_canvas = fuse_last_pass && k + 1 == passes.size();
+        const double radius = std::max(double{pass.effect->params[0]}, 0.0);
+        if (area && pass.effect->name == blur_effect && std::isfinite(radius)) {
+            area = grown_along(*area, pass.index, std::ceil(4.0 * radius) + 2.0, canvas.width, canvas.height);
+        } else {
+            area.reset();
+        }
+        frame_effect_pixels += area ? std::uint64_t{area->extent.width} * area->extent.height
+                                    : std::uint64_t{canvas.width} * canvas.height;
         const auto params =
             effect_params(canvas.width, canvas.height, pass.effect->params, static_cast<float>(pass.index),
                           static_cast<float>(pass.count), PassOutput{onto_canvas, onto_canvas ? opacity : 0.0f});
@@ -588,13 +626,13 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         if (onto_canvas) {
             begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
                        "effect_onto_canvas");
-            draw(PreparedDraw{effects.onto_canvas[pass.pipeline].get(), effect_layout.get(), set, 3});
+            draw(PreparedDraw{effects.onto_canvas[pass.pipeline].get(), effect_layout.get(), set, 3, area});
             end_pass();
             return;
         }
         vk::Image& target_image = toggle ? scratch->a : scratch->b;
         begin_pass(target_image, LoadOp::Clear, transparent, "effect_pass");
-        draw(PreparedDraw{effects.pipelines[pass.pipeline].get(), effect_layout.get(), set, 3});
+        draw(PreparedDraw{effects.pipelines[pass.pipeline].get(), effect_layout.get(), set, 3, area});
         end_pass();
         source = &target_image;
         toggle = !toggle;
@@ -660,14 +698,20 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             end_pass();
             h = end;
         } else if (is_plain(layer)) {
-            // Drawn alone over transparent, its pixels land premultiplied in scratch_orig.
+            // Drawn alone over transparent, its pixels land premultiplied in scratch_orig,
+            // within its draw's limit or its quad.
             auto prepared = prepare_layer(W, H, layer, 1.0f);
             begin_pass(scratch->orig, LoadOp::Clear, transparent, "effect_orig");
+            std::optional<VkRect2D> layer_area;
             if (prepared) {
                 draw(*prepared);
+                layer_area = prepared->scissor ? prepared->scissor
+                                               : quad_pixel_bounds(W, H, layer.placement, -0.5, 0.5, -0.5, 0.5);
+            } else {
+                layer_area = VkRect2D{{0, 0}, {0, 0}};
             }
             end_pass();
-            effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity);
+            effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity, layer_area);
             ++h;
         } else if (std::holds_alternative<Adjustment>(layer.content)) {
             if (first) {
@@ -688,7 +732,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 begin_pass(scratch->orig, LoadOp::Clear, transparent, "adjustment_copy_pass");
                 draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
                 end_pass();
-                effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity);
+                effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity, std::nullopt);
             }
             ++h;
         } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {

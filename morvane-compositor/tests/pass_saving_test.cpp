@@ -1,5 +1,6 @@
 // Work the compositor leaves out because it cannot change a pixel: effects whose
-// parameters make them do nothing, and filtered luma reads that land on texel centres.
+// parameters make them do nothing, filtered luma reads that land on texel centres, and
+// blur passes over the parts of the canvas a blurred layer cannot reach.
 
 #include "gpu_fixture.hpp"
 
@@ -142,6 +143,88 @@ TEST_F(PassSaving, EffectsThatChangeNothingCostNoPass) {
     const std::uint32_t plain_passes = impl().frame_passes;
     composite_rgba(canvas, raster({effect("gaussian_blur", {0.25f})}));
     EXPECT_GT(impl().frame_passes, plain_passes);
+}
+
+TEST_F(PassSaving, BlursOfPartOfTheCanvasDrawOnlyWhereTheyReachAndGiveTheSamePixels) {
+    constexpr int CW = 96;
+    constexpr int CH = 64;
+    const auto small = [](std::array<std::uint8_t, 4> rgba, LayerPlacement placement, std::vector<LayerEffect> fx) {
+        std::vector<CompositeLayer> l;
+        l.push_back(solid_layer({10, 90, 200, 255}, {{70, 40}, {30, 20}, 0.0f, 1.0f}));
+        l.push_back(solid_layer(rgba, placement).with_effects(std::move(fx)));
+        return l;
+    };
+    // A canvas-sized raster with ink in one small box, like a title.
+    const auto title = [](std::vector<LayerEffect> fx) {
+        std::vector<std::uint8_t> bytes(std::size_t{CW} * CH * 4, 0);
+        for (int y = 40; y < 48; ++y) {
+            for (int x = 30; x < 50; ++x) {
+                std::uint8_t* px = &bytes[(std::size_t(y) * CW + x) * 4];
+                px[0] = std::uint8_t(x * 5);
+                px[1] = 240;
+                px[2] = std::uint8_t(y * 3);
+                px[3] = std::uint8_t(120 + x);
+            }
+        }
+        std::vector<CompositeLayer> l;
+        l.push_back(full_canvas_rgba(CW, CH, gradient_pattern(CW, CH, 4)));
+        l.push_back(full_canvas_rgba(CW, CH, std::move(bytes), 0.7f).with_effects(std::move(fx)));
+        return l;
+    };
+    struct Case {
+        const char* label;
+        std::function<std::vector<CompositeLayer>()> layers;
+        bool limited;
+    };
+    const std::vector<Case> cases{
+        {"whole-pixel blur of a small layer",
+         [&] {
+             return small({250, 200, 20, 255}, {{40, 30}, {12, 8}, 0.0f, 1.0f}, {effect("gaussian_blur", {4})});
+         },
+         true},
+        {"blur against the canvas's corner",
+         [&] {
+             return small({250, 20, 20, 255}, {{4, 3}, {10, 8}, 0.0f, 0.8f}, {effect("gaussian_blur", {3})});
+         },
+         true},
+        {"fractional blur of a rotated translucent layer",
+         [&] {
+             return small({20, 250, 20, 140}, {{50, 20}, {14, 6}, 0.7f, 0.9f}, {effect("gaussian_blur", {1.5f})});
+         },
+         true},
+        {"two blurs in a row",
+         [&] {
+             return small({200, 200, 200, 255}, {{30, 34}, {8, 8}, 0.0f, 1.0f},
+                          {effect("gaussian_blur", {2}), effect("gaussian_blur", {1})});
+         },
+         true},
+        {"blurred title", [&] { return title({effect("gaussian_blur", {2})}); }, true},
+        {"a blur after an effect that may move pixels anywhere",
+         [&] {
+             return title({effect("mirror", {0}), effect("gaussian_blur", {2})});
+         },
+         false},
+    };
+    const CompositeCanvas canvas{CW, CH, {30, 30, 30}};
+    for (const bool fuse : {true, false}) {
+        impl().fuse_last_pass = fuse;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.label << (fuse ? ", fused" : ", separate composite"));
+            impl().limit_effect_area = false;
+            const auto whole = composite_rgba(canvas, c.layers());
+            const std::uint64_t whole_pixels = impl().frame_effect_pixels;
+            impl().limit_effect_area = true;
+            const auto limited = composite_rgba(canvas, c.layers());
+            const Difference d = compare(limited, whole, CW);
+            EXPECT_EQ(d.max_steps, 0) << "at " << d.x << "," << d.y << " channel " << d.channel;
+            if (c.limited) {
+                EXPECT_LT(impl().frame_effect_pixels * 2, whole_pixels);
+            } else {
+                EXPECT_EQ(impl().frame_effect_pixels, whole_pixels);
+            }
+        }
+    }
+    impl().fuse_last_pass = true;
 }
 
 TEST_F(PassSaving, VideoWithABlurOfRadiusZeroKeepsItsOwnSamples) {

@@ -251,10 +251,11 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
                                   {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                   {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}},
                                  "blit_bind");
+    // Luma, interleaved chroma, the luma sampler, the chroma sampler, the placement.
     yuv_bind = make_bind_layout(c,
                                 {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
                                  {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
-                                 {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs},
+                                 {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                  {VK_DESCRIPTOR_TYPE_SAMPLER, fs},
                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}},
                                 "yuv_bind");
@@ -558,6 +559,7 @@ void DescriptorArena::reset(GpuContextImpl& ctx) {
 
 void CompositorImpl::begin_commands(const char* label) {
     frame_passes = 0;
+    frame_effect_pixels = 0;
     arena.reset(*ctx);
     descriptors.reset(*ctx);
     vk::check(vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer");

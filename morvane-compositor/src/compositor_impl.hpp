@@ -15,11 +15,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvane::compositor {
 
 constexpr VkFormat canvas_format = VK_FORMAT_R8G8B8A8_UNORM;
+
+// The effect that a radius of 0 (or below) leaves without effect.
+constexpr std::string_view blur_effect = "gaussian_blur";
 
 // The sides the compositor accepts for a canvas or a texture, whatever the device offers
 // beyond them, so that every machine refuses the same canvases.
@@ -224,6 +228,14 @@ struct CompositorImpl {
     // Off, each result goes to a scratch target and is composited from there (kept to
     // compare against).
     bool fuse_last_pass = true;
+    // A YUV picture drawn texel for texel reads its luma through the nearest sampler. Off,
+    // through the filtering one (kept to compare against).
+    bool luma_texels = true;
+    // Blur passes over a layer that covers part of the canvas draw only where the blurred
+    // layer can reach. Off, every effect pass draws the whole target (kept to compare against).
+    bool limit_effect_area = true;
+    // Pixels the effect passes drew since the frame began.
+    std::uint64_t frame_effect_pixels = 0;
     // Render passes recorded since the frame began.
     std::uint32_t frame_passes = 0;
 
@@ -259,11 +271,16 @@ struct CompositorImpl {
     void draw(const PreparedDraw& prepared);
 
     // Runs the effects over scratch_orig and composites the result onto the canvas at the
-    // opacity, clearing the canvas to the background first if asked.
+    // opacity, clearing the canvas to the background first if asked. `layer_area`: the
+    // pixels of scratch_orig outside which it is transparent, or none when unknown.
     void effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effects, bool clear_first,
-                                  float opacity);
+                                  float opacity, std::optional<VkRect2D> layer_area);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
+    // Whether an effect changes anything: known to the registry, and not one whose
+    // parameters leave every pixel as it was (a blur of radius 0).
+    bool has_effect(const LayerEffect& effect) const;
+    bool has_effects(const CompositeLayer& layer) const;
 
     // A uniform block of this frame, filled with `bytes`.
     FrameArena::Slice uniform(std::span<const std::uint8_t> bytes);

@@ -64,7 +64,8 @@ struct DirectBase {
     float progress = 0.0f;
 };
 
-std::optional<DirectBase> direct_base(const CompositeCanvas& canvas, std::span<const CompositeLayer> layers) {
+std::optional<DirectBase> direct_base(const CompositorImpl& impl, const CompositeCanvas& canvas,
+                                      std::span<const CompositeLayer> layers) {
     if (layers.empty()) {
         return std::nullopt;
     }
@@ -80,7 +81,7 @@ std::optional<DirectBase> direct_base(const CompositeCanvas& canvas, std::span<c
         return DirectBase{from, to, transition->progress};
     }
     const Yuv* picture = canvas_picture(canvas, &layer);
-    if (picture == nullptr || !layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) {
+    if (picture == nullptr || impl.has_effects(layer) || !(layer.placement.opacity >= 1.0f)) {
         return std::nullopt;
     }
     return DirectBase{picture, nullptr, 0.0f};
@@ -136,12 +137,12 @@ std::optional<VkRect2D> changed_region(CompositorImpl& impl, std::uint32_t width
     };
     for (const CompositeLayer& layer : layers) {
         if (std::holds_alternative<Adjustment>(layer.content)) {
-            if (!layer.effects.empty()) {
+            if (impl.has_effects(layer)) {
                 return std::nullopt;
             }
             continue;  // draws nothing
         }
-        if (!layer.effects.empty() || std::holds_alternative<Transition>(layer.content)) {
+        if (impl.has_effects(layer) || std::holds_alternative<Transition>(layer.content)) {
             return std::nullopt;
         }
         std::optional<VkRect2D> bounds;
@@ -270,7 +271,7 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
 
     // A bottom layer computed straight from YUV samples: only the part the layers above it
     // can change is composited, when that is at most half the canvas; the rest is the base.
-    std::optional<DirectBase> base = direct_base(canvas, layers);
+    std::optional<DirectBase> base = direct_base(impl, canvas, layers);
     std::optional<VkRect2D> region;
     if (base) {
         region = changed_region(impl, W, H, layers.subspan(1));

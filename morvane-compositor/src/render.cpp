@@ -399,8 +399,9 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         const std::uint32_t cw = yuv->width / 2;
         const std::uint32_t ch = yuv->height / 2;
         vk::Image& y_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, yuv->width, yuv->height);
-        vk::Image& u_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
-        vk::Image& v_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8_UNORM, cw, ch);
+        // Both chroma planes go up interleaved in one two-channel texture: one filtered read
+        // per pixel gives both, with the same weights for each channel as two reads would.
+        vk::Image& uv_tex = upload_pool.acquire(*ctx, VK_FORMAT_R8G8_UNORM, cw, ch);
         // Planes go up tightly packed: the visible part of each row, without stride padding.
         const auto tight_into = [](const std::vector<std::uint8_t>& plane, std::uint32_t row_width, std::uint32_t first,
                                    std::uint32_t rows, std::uint32_t stride) {
@@ -408,6 +409,19 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
                 for (std::uint32_t i = 0; i < rows; ++i) {
                     std::memcpy(dst + std::size_t{i} * row_width, plane.data() + std::size_t{first + i} * stride,
                                 row_width);
+                }
+            };
+        };
+        const auto interleaved_into = [yuv, cw](std::uint32_t first, std::uint32_t rows) {
+            return [yuv, cw, first, rows](std::uint8_t* dst) {
+                for (std::uint32_t i = 0; i < rows; ++i) {
+                    const std::uint8_t* u = yuv->u.data() + std::size_t{first + i} * yuv->u_stride;
+                    const std::uint8_t* v = yuv->v.data() + std::size_t{first + i} * yuv->v_stride;
+                    std::uint8_t* row = dst + std::size_t{i} * cw * 2;
+                    for (std::uint32_t x = 0; x < cw; ++x) {
+                        row[2 * x] = u[x];
+                        row[2 * x + 1] = v[x];
+                    }
                 }
             };
         };
@@ -425,22 +439,23 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         upload_rows(y_tex, yuv->width, first, end - first,
                     tight_into(yuv->y, yuv->width, first, end - first, yuv->y_stride));
         if (chroma_end > chroma_first) {
-            upload_rows(u_tex, cw, chroma_first, chroma_end - chroma_first,
-                        tight_into(yuv->u, cw, chroma_first, chroma_end - chroma_first, yuv->u_stride));
-            upload_rows(v_tex, cw, chroma_first, chroma_end - chroma_first,
-                        tight_into(yuv->v, cw, chroma_first, chroma_end - chroma_first, yuv->v_stride));
+            upload_rows(uv_tex, cw * 2, chroma_first, chroma_end - chroma_first,
+                        interleaved_into(chroma_first, chroma_end - chroma_first));
         } else {
-            upload(u_tex, cw, ch, tight_into(yuv->u, cw, 0, ch, yuv->u_stride));
-            upload(v_tex, cw, ch, tight_into(yuv->v, cw, 0, ch, yuv->v_stride));
+            upload(uv_tex, cw * 2, ch, interleaved_into(0, ch));
         }
         const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity,
                                               yuv->full_range ? 1.0f : 0.0f);
         const auto slice = uniform(bytes_of(block));
         VkDescriptorSet set = descriptors.allocate(*ctx, yuv_bind.get(), "yuv_bind");
         DescriptorWrites w(set);
+        // Drawn texel for texel, every luma read lies on a texel centre, where a filtered
+        // read gives the texel itself: lavapipe then fetches one texel instead of four.
+        const bool texel_for_texel = luma_texels && yuv->width == canvas_width && yuv->height == canvas_height &&
+                                     fills_canvas_exactly(layer, canvas_width, canvas_height);
         w.image(0, y_tex.view.get());
-        w.image(1, u_tex.view.get());
-        w.image(2, v_tex.view.get());
+        w.image(1, uv_tex.view.get());
+        w.sampler(2, texel_for_texel ? texel_sampler.get() : sampler.get());
         w.sampler(3, sampler.get());
         w.buffer(4, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
         w.commit(ctx->device);
@@ -515,8 +530,47 @@ void CompositorImpl::draw(const PreparedDraw& prepared) {
     }
 }
 
+bool CompositorImpl::has_effect(const LayerEffect& effect) const {
+    if (!effects.passes.contains(effect.name)) {
+        return false;  // unknown effects are skipped
+    }
+    // Radius 0 (and below, which the program clamps to 0) puts all nine taps on the pixel
+    // itself, and their weights sum to one.
+    return !(effect.name == blur_effect && effect.params[0] <= 0.0f);
+}
+
+bool CompositorImpl::has_effects(const CompositeLayer& layer) const {
+    return std::any_of(layer.effects.begin(), layer.effects.end(),
+                       [this](const LayerEffect& effect) { return has_effect(effect); });
+}
+
+namespace {
+
+// The rectangle grown by `reach` pixels both ways along the axis (0 across, 1 down), within
+// the canvas.
+VkRect2D grown_along(const VkRect2D& r, std::size_t axis, double reach, std::uint32_t width, std::uint32_t height) {
+    const double first_in = axis == 0 ? r.offset.x : r.offset.y;
+    const double size_in = axis == 0 ? r.extent.width : r.extent.height;
+    const double lo = first_in - reach;
+    const double hi = first_in + size_in + reach;
+    const double size = axis == 0 ? width : height;
+    const auto first = static_cast<std::uint32_t>(std::clamp(lo, 0.0, size));
+    const auto end = static_cast<std::uint32_t>(std::clamp(hi, 0.0, size));
+    VkRect2D out = r;
+    if (axis == 0) {
+        out.offset.x = static_cast<std::int32_t>(first);
+        out.extent.width = end - first;
+    } else {
+        out.offset.y = static_cast<std::int32_t>(first);
+        out.extent.height = end - first;
+    }
+    return out;
+}
+
+}  // namespace
+
 void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effect_list,
-                                              bool clear_first, float opacity) {
+                                              bool clear_first, float opacity, std::optional<VkRect2D> layer_area) {
     struct Pass {
         const LayerEffect* effect;
         std::size_t index;
@@ -526,10 +580,10 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
     };
     std::vector<Pass> passes;
     for (const LayerEffect& effect : effect_list) {
-        const auto found = effects.passes.find(effect.name);
-        if (found == effects.passes.end()) {
-            continue;  // unknown effects are skipped
+        if (!has_effect(effect)) {
+            continue;
         }
+        const auto found = effects.passes.find(effect.name);
         // Lavapipe reads one texel through a nearest sampler where a linear one weighs four.
         const auto slot = effects.whole_pixel_slot.find(effect.name);
         const bool texel_centres = slot != effects.whole_pixel_slot.end() &&
@@ -538,11 +592,24 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
             passes.push_back(Pass{&effect, i, found->second.size(), found->second[i], texel_centres});
         }
     }
+    // Where the pass results can be other than transparent: a blur spreads the layer by its
+    // taps' reach along its axis (a filtered tap reads one texel further, and one more
+    // allows for rounding); other effects may move pixels anywhere. Every pass still clears
+    // its whole target, so what lies outside reads as transparent, as it would have been.
+    std::optional<VkRect2D> area = limit_effect_area ? layer_area : std::nullopt;
     vk::Image* source = &scratch->orig;
     bool toggle = true;
     for (std::size_t k = 0; k < passes.size(); ++k) {
         const Pass& pass = passes[k];
         const bool onto_canvas = fuse_last_pass && k + 1 == passes.size();
+        const double radius = std::max(double{pass.effect->params[0]}, 0.0);
+        if (area && pass.effect->name == blur_effect && std::isfinite(radius)) {
+            area = grown_along(*area, pass.index, std::ceil(4.0 * radius) + 2.0, canvas.width, canvas.height);
+        } else {
+            area.reset();
+        }
+        frame_effect_pixels += area ? std::uint64_t{area->extent.width} * area->extent.height
+                                    : std::uint64_t{canvas.width} * canvas.height;
         const auto params =
             effect_params(canvas.width, canvas.height, pass.effect->params, static_cast<float>(pass.index),
                           static_cast<float>(pass.count), PassOutput{onto_canvas, onto_canvas ? opacity : 0.0f});
@@ -559,13 +626,13 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         if (onto_canvas) {
             begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
                        "effect_onto_canvas");
-            draw(PreparedDraw{effects.onto_canvas[pass.pipeline].get(), effect_layout.get(), set, 3});
+            draw(PreparedDraw{effects.onto_canvas[pass.pipeline].get(), effect_layout.get(), set, 3, area});
             end_pass();
             return;
         }
         vk::Image& target_image = toggle ? scratch->a : scratch->b;
         begin_pass(target_image, LoadOp::Clear, transparent, "effect_pass");
-        draw(PreparedDraw{effects.pipelines[pass.pipeline].get(), effect_layout.get(), set, 3});
+        draw(PreparedDraw{effects.pipelines[pass.pipeline].get(), effect_layout.get(), set, 3, area});
         end_pass();
         source = &target_image;
         toggle = !toggle;
@@ -593,8 +660,8 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
     const std::uint32_t W = canvas.width;
     const std::uint32_t H = canvas.height;
     upload_pool.reset_cursors();
-    const bool needs_scratch = std::any_of(layers.begin(), layers.end(), [](const CompositeLayer& l) {
-        return !l.effects.empty() || std::holds_alternative<Transition>(l.content);
+    const bool needs_scratch = std::any_of(layers.begin(), layers.end(), [this](const CompositeLayer& l) {
+        return has_effects(l) || std::holds_alternative<Transition>(l.content);
     });
     if (needs_scratch) {
         ensure_scratch(W, H);
@@ -612,10 +679,10 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
     std::size_t h = 0;
     while (h < layers.size()) {
         const CompositeLayer& layer = layers[h];
-        if (is_plain(layer) && layer.effects.empty()) {
+        if (is_plain(layer) && !has_effects(layer)) {
             // A run of plain layers shares one pass; their uploads are recorded before it.
             std::size_t end = h;
-            while (end < layers.size() && is_plain(layers[end]) && layers[end].effects.empty()) {
+            while (end < layers.size() && is_plain(layers[end]) && !has_effects(layers[end])) {
                 ++end;
             }
             std::vector<PreparedDraw> draws;
@@ -631,21 +698,29 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             end_pass();
             h = end;
         } else if (is_plain(layer)) {
-            // Drawn alone over transparent, its pixels land premultiplied in scratch_orig.
+            // Drawn alone over transparent, its pixels land premultiplied in scratch_orig,
+            // within its draw's limit or its quad.
             auto prepared = prepare_layer(W, H, layer, 1.0f);
             begin_pass(scratch->orig, LoadOp::Clear, transparent, "effect_orig");
+            std::optional<VkRect2D> layer_area;
             if (prepared) {
                 draw(*prepared);
+                layer_area = prepared->scissor ? prepared->scissor
+                                               : quad_pixel_bounds(W, H, layer.placement, -0.5, 0.5, -0.5, 0.5);
+            } else {
+                layer_area = VkRect2D{{0, 0}, {0, 0}};
             }
             end_pass();
-            effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity);
+            effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity, layer_area);
             ++h;
         } else if (std::holds_alternative<Adjustment>(layer.content)) {
             if (first) {
                 begin_pass(canvas_image, LoadOp::Clear, background, "composite_clear");
                 end_pass();
             }
-            if (!layer.effects.empty()) {
+            // Without an effect that changes anything, the copy would be composited back
+            // over itself: nothing to do.
+            if (has_effects(layer)) {
                 const auto slice = uniform(bytes_of(full_canvas_placement(1.0f)));
                 VkDescriptorSet set = descriptors.allocate(*ctx, blit_bind.get(), "adjustment_copy_bind");
                 DescriptorWrites w(set);
@@ -657,7 +732,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 begin_pass(scratch->orig, LoadOp::Clear, transparent, "adjustment_copy_pass");
                 draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
                 end_pass();
-                effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity);
+                effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity, std::nullopt);
             }
             ++h;
         } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {

@@ -19,16 +19,19 @@ void main() {
 }
 #else
 layout(set = 0, binding = 0) uniform texture2D y_tex;
-layout(set = 0, binding = 1) uniform texture2D u_tex;
-layout(set = 0, binding = 2) uniform texture2D v_tex;
+layout(set = 0, binding = 1) uniform texture2D uv_tex;  // Cb in red, Cr in green
+// The luma plane's sampler is a nearest one when the picture is drawn texel for texel,
+// where every luma read lies on a texel centre.
+layout(set = 0, binding = 2) uniform sampler luma_sampler;
 layout(set = 0, binding = 3) uniform sampler layer_sampler;
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;
 void main() {
     // The half-size chroma planes are addressed with the same normalised coordinate.
-    float Y = texture(sampler2D(y_tex, layer_sampler), v_uv).r * 255.0;
-    float cb = texture(sampler2D(u_tex, layer_sampler), v_uv).r * 255.0 - 128.0;
-    float cr = texture(sampler2D(v_tex, layer_sampler), v_uv).r * 255.0 - 128.0;
+    float Y = texture(sampler2D(y_tex, luma_sampler), v_uv).r * 255.0;
+    vec2 chroma = texture(sampler2D(uv_tex, layer_sampler), v_uv).rg * 255.0 - 128.0;
+    float cb = chroma.x;
+    float cr = chroma.y;
     vec3 rgb;
     if (u.trans_opacity.w > 0.5) {
         rgb = vec3(Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb);

@@ -93,6 +93,45 @@ bool readable_in_place(const DecodedFrame& frame) {
 
 }  // namespace
 
+std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& picture, std::uint32_t width,
+                                                             std::uint32_t height, std::int64_t pts, bool full_range) {
+    // Full-range 4:2:0 is resized as plain 4:2:0: the samples are scaled, not
+    // converted.
+    ffmpeg::FramePtr src = ffmpeg::make_frame();
+    if (!src) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    src->format = AV_PIX_FMT_YUV420P;
+    src->width = picture.width;
+    src->height = picture.height;
+    for (std::size_t i = 0; i < 3; ++i) {
+        src->data[i] = picture.data[i];
+        src->linesize[i] = picture.linesize[i];
+    }
+    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
+    const ScalerSide out{AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)};
+    auto scaler = scaler_for(in, out);
+    if (!scaler) return std::unexpected(scaler.error());
+    ffmpeg::FramePtr dst = ffmpeg::make_frame();
+    if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    if (auto ran = run_scaler(*scaler, in, out, *src, *dst); !ran) return std::unexpected(ran.error());
+
+    DecodedFrame result;
+    result.planes.reserve(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? height : height / 2;
+        const auto stride = static_cast<std::size_t>(dst->linesize[i]);
+        Plane plane;
+        plane.stride = stride;
+        plane.data.assign(dst->data[i], dst->data[i] + stride * rows);
+        result.planes.push_back(std::move(plane));
+    }
+    result.pts = pts;
+    result.width = width;
+    result.height = height;
+    result.full_range = full_range;
+    result.layout = FrameLayout::Yuv420p;
+    return result;
+}
+
 std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame, std::uint32_t width,
                                                        std::uint32_t height) {
     if (frame.layout != FrameLayout::Yuv420p) {
@@ -144,30 +183,7 @@ std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame
         }
     }
 
-    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
-    const ScalerSide out{AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)};
-    auto scaler = scaler_for(in, out);
-    if (!scaler) return std::unexpected(scaler.error());
-    ffmpeg::FramePtr dst = ffmpeg::make_frame();
-    if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    if (auto ran = run_scaler(*scaler, in, out, *src, *dst); !ran) return std::unexpected(ran.error());
-
-    DecodedFrame result;
-    result.planes.reserve(3);
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t rows = i == 0 ? height : height / 2;
-        const auto stride = static_cast<std::size_t>(dst->linesize[i]);
-        Plane plane;
-        plane.stride = stride;
-        plane.data.assign(dst->data[i], dst->data[i] + stride * rows);
-        result.planes.push_back(std::move(plane));
-    }
-    result.pts = frame.pts;
-    result.width = width;
-    result.height = height;
-    result.full_range = frame.full_range;
-    result.layout = FrameLayout::Yuv420p;
-    return result;
+    return scale_frame_yuv420p(*src, width, height, frame.pts, frame.full_range);
 }
 
 }  // namespace morvane::decoder

@@ -6,8 +6,9 @@
 // program opens the project, shows its first frame, plays from the start
 // for the given time (10 s by default) and prints the frames the worker
 // delivered to the window in each second, how many of them the window
-// uploaded (shown), the average rates and the frames the timeline stepped
-// through without one (dropped).
+// uploaded (shown), the average rates, the frames the timeline stepped
+// through without one (dropped), and how long after pressing play the first
+// new frame was delivered, uploaded and on screen.
 // Goal on this machine: 30 fps delivered with at most 1 % dropped.
 
 #include "morvane/models/edit.hpp"

@@ -2,6 +2,14 @@
 
 #include <pthread.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#endif
+
 namespace morvane::support {
 
 namespace {
@@ -24,6 +32,19 @@ std::string set_current_thread_name(std::string_view full_name) {
     if (pthread_setname_np(pthread_self(), name.c_str()) != 0) return {};
 #endif
     return name;
+}
+
+bool lower_current_thread_priority() {
+#if defined(__linux__)
+    // On Linux the nice value belongs to the thread, named by its id.
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (now == -1 && errno != 0) return false;
+    return ::setpriority(PRIO_PROCESS, self, std::min(now + kBackgroundNiceStep, 19)) == 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace morvane::support

@@ -1,5 +1,12 @@
 #include "morvane/support/thread_name.hpp"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -24,3 +31,23 @@ TEST(ThreadName, NamesTheCallingThread) {
     });
     t.join();
 }
+
+#if defined(__linux__)
+// Only the thread that asks runs lower, and threads it starts inherit it.
+TEST(ThreadPriority, LowersTheCallingThreadOnly) {
+    const auto nice_of_this_thread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+    const int before = nice_of_this_thread();
+    int background = 0;
+    int started_by_it = 0;
+    std::thread t([&] {
+        ASSERT_TRUE(morvane::support::lower_current_thread_priority());
+        background = nice_of_this_thread();
+        std::thread child([&] { started_by_it = nice_of_this_thread(); });
+        child.join();
+    });
+    t.join();
+    EXPECT_EQ(background, std::min(before + morvane::support::kBackgroundNiceStep, 19));
+    EXPECT_EQ(started_by_it, background);
+    EXPECT_EQ(nice_of_this_thread(), before);
+}
+#endif

@@ -18,6 +18,7 @@ extern "C" {
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -57,6 +58,24 @@ std::size_t available_parallelism() {
 bool is_hardware_format(int format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
     return desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0;
+}
+
+// A 4:2:0 picture of another size than `size` that the scaler can read
+// where it lies (see scale_frame_yuv420p).
+bool resizable_in_place(const AVFrame& frame, FrameSize size) {
+    if (frame.format != AV_PIX_FMT_YUV420P && frame.format != AV_PIX_FMT_YUVJ420P) return false;
+    if (size.width == 0 || size.height == 0 || size.width % 2 != 0 || size.height % 2 != 0) return false;
+    if (frame.width <= 0 || frame.height <= 0 || frame.height % 2 != 0) return false;
+    if (static_cast<std::uint32_t>(frame.width) == size.width &&
+        static_cast<std::uint32_t>(frame.height) == size.height)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (frame.data[i] == nullptr || frame.linesize[i] <= 0 || frame.linesize[i] % 16 != 0 ||
+            reinterpret_cast<std::uintptr_t>(frame.data[i]) % 16 != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::int64_t frame_duration_ticks(AVFormatContext& input, AVStream& stream) {
@@ -163,6 +182,8 @@ struct Decoder::State {
     std::expected<void, DecodeError> read_packet();
     int send_packet(const AVPacket* packet);
     std::expected<DecodedFrame, DecodeError> finish_frame(const AVFrame& frame);
+    // The size the frame being asked for is delivered at, if any.
+    std::optional<FrameSize> delivery_size;
 };
 
 std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::path& path, HwAccelMode mode) {
@@ -237,6 +258,15 @@ int Decoder::stream_index() const { return state_->stream_index; }
 const KeyframeIndex& Decoder::keyframe_index() const { return state_->keyframe_index; }
 std::optional<std::int64_t> Decoder::last_pts() const { return state_->last_pts; }
 const AVCodecContext* Decoder::codec_context() const { return state_->decoder.get(); }
+
+std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target, FrameSize size) {
+    state_->delivery_size = size;
+    struct EndDelivery {
+        std::optional<FrameSize>& size;
+        ~EndDelivery() { size.reset(); }
+    } end_delivery{state_->delivery_size};
+    return frame_at_ticks(target);
+}
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target) {
     State& s = *state_;
@@ -470,6 +500,12 @@ std::expected<DecodedFrame, DecodeError> Decoder::State::finish_frame(const AVFr
         scratch_frame->pkt_dts = frame.pkt_dts;
         scratch_frame->best_effort_timestamp = frame.best_effort_timestamp;
         source = scratch_frame.get();
+    }
+    if (delivery_size && resizable_in_place(*source, *delivery_size)) {
+        auto pts = ffmpeg::frame_timestamp(*source);
+        if (!pts) return std::unexpected(DecodeError::unsupported("decoded frame has no PTS"));
+        return scale_frame_yuv420p(*source, delivery_size->width, delivery_size->height, *pts,
+                                   source->format == AV_PIX_FMT_YUVJ420P);
     }
     switch (source->format) {
         case AV_PIX_FMT_YUV420P:

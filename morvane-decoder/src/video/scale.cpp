@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace morvane::decoder {
@@ -55,6 +56,82 @@ std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& f
     return converted;
 }
 
+namespace {
+
+// The scaler of the last resize this thread made. Preview playback resizes
+// every frame of a source to the same size, and building the scaler's
+// filters each time cost as much as a good part of the resize itself.
+struct KeptScaler {
+    ScalerSide in;
+    ScalerSide out;
+    ffmpeg::SwsContextPtr context;
+};
+
+std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out) {
+    thread_local KeptScaler kept;
+    const auto same = [](ScalerSide a, ScalerSide b) {
+        return a.format == b.format && a.width == b.width && a.height == b.height;
+    };
+    if (!kept.context || !same(kept.in, in) || !same(kept.out, out)) {
+        kept.context.reset();
+        auto made = make_scaler(in, out, SWS_AREA);
+        if (!made) return std::unexpected(made.error());
+        kept = KeptScaler{in, out, std::move(*made)};
+    }
+    return kept.context.get();
+}
+
+// Planes the scaler can read in place: rows and starts on 16-byte
+// boundaries, as in a frame of its own, and every chroma row there.
+bool readable_in_place(const DecodedFrame& frame) {
+    if (frame.height % 2 != 0) return false;
+    for (const Plane& plane : frame.planes) {
+        if (plane.stride % 16 != 0 || reinterpret_cast<std::uintptr_t>(plane.data.data()) % 16 != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& picture, std::uint32_t width,
+                                                             std::uint32_t height, std::int64_t pts, bool full_range) {
+    // Full-range 4:2:0 is resized as plain 4:2:0: the samples are scaled, not
+    // converted.
+    ffmpeg::FramePtr src = ffmpeg::make_frame();
+    if (!src) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    src->format = AV_PIX_FMT_YUV420P;
+    src->width = picture.width;
+    src->height = picture.height;
+    for (std::size_t i = 0; i < 3; ++i) {
+        src->data[i] = picture.data[i];
+        src->linesize[i] = picture.linesize[i];
+    }
+    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
+    const ScalerSide out{AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)};
+    auto scaler = scaler_for(in, out);
+    if (!scaler) return std::unexpected(scaler.error());
+    ffmpeg::FramePtr dst = ffmpeg::make_frame();
+    if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    if (auto ran = run_scaler(*scaler, in, out, *src, *dst); !ran) return std::unexpected(ran.error());
+
+    DecodedFrame result;
+    result.planes.reserve(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? height : height / 2;
+        const auto stride = static_cast<std::size_t>(dst->linesize[i]);
+        Plane plane;
+        plane.stride = stride;
+        plane.data.assign(dst->data[i], dst->data[i] + stride * rows);
+        result.planes.push_back(std::move(plane));
+    }
+    result.pts = pts;
+    result.width = width;
+    result.height = height;
+    result.full_range = full_range;
+    result.layout = FrameLayout::Yuv420p;
+    return result;
+}
+
 std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame, std::uint32_t width,
                                                        std::uint32_t height) {
     if (frame.layout != FrameLayout::Yuv420p) {
@@ -65,13 +142,6 @@ std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame
         return std::unexpected(DecodeError::unsupported("scale_yuv420p target must be non-zero and even"));
     }
     if (frame.planes.size() < 3) return std::unexpected(DecodeError::unsupported("YUV420P frame missing planes"));
-
-    ffmpeg::FramePtr src = ffmpeg::make_frame();
-    if (!src) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    src->format = AV_PIX_FMT_YUV420P;
-    src->width = static_cast<int>(frame.width);
-    src->height = static_cast<int>(frame.height);
-    if (int ret = av_frame_get_buffer(src.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
 
     const std::size_t chroma_width = (frame.width + 1) / 2;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -85,36 +155,35 @@ std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame
             return std::unexpected(DecodeError::unsupported(
                 fmt::format("plane {}: buffer too small (have {} need {})", i, plane.data.size(), needed)));
         }
-        for (std::size_t row = 0; row < rows; ++row) {
-            std::memcpy(src->data[i] + row * static_cast<std::size_t>(src->linesize[i]),
-                        plane.data.data() + row * plane.stride, row_bytes);
+    }
+
+    // The frame's own planes are read where they lie when the scaler can;
+    // otherwise they are copied into a frame laid out for it first.
+    ffmpeg::FramePtr src = ffmpeg::make_frame();
+    if (!src) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    src->format = AV_PIX_FMT_YUV420P;
+    src->width = static_cast<int>(frame.width);
+    src->height = static_cast<int>(frame.height);
+    if (readable_in_place(frame)) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            // The scaler only reads through these pointers.
+            src->data[i] = const_cast<std::uint8_t*>(frame.planes[i].data.data());
+            src->linesize[i] = static_cast<int>(frame.planes[i].stride);
+        }
+    } else {
+        if (int ret = av_frame_get_buffer(src.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t rows = i == 0 ? frame.height : frame.height / 2;
+            const std::size_t row_bytes = i == 0 ? frame.width : chroma_width;
+            const Plane& plane = frame.planes[i];
+            for (std::size_t row = 0; row < rows; ++row) {
+                std::memcpy(src->data[i] + row * static_cast<std::size_t>(src->linesize[i]),
+                            plane.data.data() + row * plane.stride, row_bytes);
+            }
         }
     }
 
-    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
-    const ScalerSide out{AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)};
-    auto scaler = make_scaler(in, out, SWS_AREA);
-    if (!scaler) return std::unexpected(scaler.error());
-    ffmpeg::FramePtr dst = ffmpeg::make_frame();
-    if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    if (auto ran = run_scaler(scaler->get(), in, out, *src, *dst); !ran) return std::unexpected(ran.error());
-
-    DecodedFrame result;
-    result.planes.reserve(3);
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t rows = i == 0 ? height : height / 2;
-        const auto stride = static_cast<std::size_t>(dst->linesize[i]);
-        Plane plane;
-        plane.stride = stride;
-        plane.data.assign(dst->data[i], dst->data[i] + stride * rows);
-        result.planes.push_back(std::move(plane));
-    }
-    result.pts = frame.pts;
-    result.width = width;
-    result.height = height;
-    result.full_range = frame.full_range;
-    result.layout = FrameLayout::Yuv420p;
-    return result;
+    return scale_frame_yuv420p(*src, width, height, frame.pts, frame.full_range);
 }
 
 }  // namespace morvane::decoder

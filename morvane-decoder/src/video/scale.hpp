@@ -3,6 +3,9 @@
 
 #include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
+#include "morvane/decoder/video/frame.hpp"
+
+#include <cstdint>
 
 #include <expected>
 
@@ -24,6 +27,13 @@ std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, Sca
 // `out`'s format and size and a 32-byte aligned buffer.
 std::expected<void, DecodeError> run_scaler(SwsContext* scaler, ScalerSide in, ScalerSide out, const AVFrame& src,
                                             AVFrame& dst);
+
+// Resizes a 4:2:0 picture (YUV420P or YUVJ420P, even height, planes on
+// 16-byte boundaries) to width x height (both even and non-zero) with the
+// scaler scale_yuv420p uses, reading the planes where they lie. The result
+// carries `pts` and `full_range`.
+std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& picture, std::uint32_t width,
+                                                             std::uint32_t height, std::int64_t pts, bool full_range);
 
 // Brings a decoded software frame of any pixel format to YUV420P at the same
 // size. The new frame's pts is the source's pts, or its best-effort

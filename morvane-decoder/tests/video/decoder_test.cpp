@@ -3,6 +3,7 @@
 #include "morvane/decoder/video/decoder.hpp"
 #include "ffmpeg.hpp"
 #include "morvane/decoder/image.hpp"
+#include "morvane/decoder/video/scale.hpp"
 #include "morvane/decoder/video/strip.hpp"
 #include "morvane/decoder/video/thumbnail.hpp"
 #include "support.hpp"
@@ -19,6 +20,7 @@ extern "C" {
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace morvane::decoder {
@@ -275,6 +277,56 @@ TEST(DecodeErrorText, FixedTextsPerVariant) {
     EXPECT_EQ(DecodeError::unsupported("no video stream found").message(), "unsupported: no video stream found");
     EXPECT_EQ(fmt::format("{}", DecodeError::hw_accel_unavailable("videotoolbox")),
               "hardware acceleration unavailable: videotoolbox");
+}
+
+}  // namespace
+}  // namespace morvane::decoder
+
+namespace morvane::decoder {
+namespace {
+
+// The samples a frame shows, plane by plane, without row padding.
+std::vector<std::vector<std::uint8_t>> visible(const DecodedFrame& frame) {
+    std::vector<std::vector<std::uint8_t>> planes;
+    for (std::size_t i = 0; i < frame.planes.size(); ++i) {
+        const std::size_t rows = i == 0 ? frame.height : frame.height / 2;
+        const std::size_t columns = i == 0 ? frame.width : (frame.width + 1) / 2;
+        std::vector<std::uint8_t>& plane = planes.emplace_back();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto row = frame.planes[i].data.begin() + static_cast<std::ptrdiff_t>(r * frame.planes[i].stride);
+            plane.insert(plane.end(), row, row + static_cast<std::ptrdiff_t>(columns));
+        }
+    }
+    return planes;
+}
+
+// A frame asked for at another size is the frame scale_yuv420p makes of the
+// full-size one, on the walk forward, on the same frame again and after
+// seeking back; one asked for at its own size is the frame itself.
+TEST(DecoderDelivery, AFrameAskedForAtASizeIsTheResizedFrame) {
+    auto sized = Decoder::open_with(fixture("numbered_gop30.mp4"), HwAccelMode::Off);
+    auto plain = Decoder::open_with(fixture("numbered_gop30.mp4"), HwAccelMode::Off);
+    ASSERT_TRUE(sized && plain);
+    const auto ticks = [&](std::int64_t n) {
+        return plain->keyframe_index().rate_ticks_to_stream_ticks(n, models::Rational{25, 1});
+    };
+    struct Step {
+        std::int64_t frame;
+        FrameSize size;
+    };
+    const Step steps[] = {{0, {96, 32}},  {1, {96, 32}}, {2, {96, 32}},  {2, {96, 32}},
+                          {40, {64, 24}}, {3, {96, 32}}, {4, {160, 48}}, {5, {96, 32}}};
+    for (const Step& step : steps) {
+        auto got = sized->frame_at_ticks(ticks(step.frame), step.size);
+        auto full = plain->frame_at_ticks(ticks(step.frame));
+        ASSERT_TRUE(got && full && *got && *full) << "frame " << step.frame;
+        auto expected = scale_yuv420p(**full, step.size.width, step.size.height);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(visible(**got), visible(*expected))
+            << "frame " << step.frame << " at " << step.size.width << "x" << step.size.height;
+        EXPECT_EQ(std::tie((*got)->width, (*got)->height, (*got)->pts, (*got)->full_range),
+                  std::tie(expected->width, expected->height, expected->pts, expected->full_range));
+    }
 }
 
 }  // namespace

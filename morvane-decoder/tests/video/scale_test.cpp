@@ -2,6 +2,7 @@
 
 #include "morvane/decoder/video/scale.hpp"
 #include "ffmpeg.hpp"
+#include "video/scale.hpp"
 #include "video/thumbnail.hpp"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,99 @@ TEST(ScaleYuv420p, Refusals) {
     auto refused = scale_yuv420p(short_plane, 640, 360);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), DecodeError::Kind::Unsupported);
+}
+
+// A YUV 4:2:0 frame whose every sample differs from its neighbours, with
+// `pad` spare bytes at the end of each row.
+DecodedFrame pattern_frame(std::uint32_t width, std::uint32_t height, std::size_t pad) {
+    DecodedFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pts = 7;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t columns = i == 0 ? width : (width + 1) / 2;
+        const std::size_t rows = i == 0 ? height : height / 2;
+        Plane plane{std::vector<std::uint8_t>((columns + pad) * rows), columns + pad};
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t c = 0; c < columns; ++c) {
+                plane.data[r * plane.stride + c] = static_cast<std::uint8_t>(c * (7 + i) + r * 13 + (c * r) % 5);
+            }
+        }
+        frame.planes.push_back(std::move(plane));
+    }
+    return frame;
+}
+
+// The frame resized by a scaler made for this one call, its visible bytes
+// plane by plane.
+std::vector<std::vector<std::uint8_t>> fresh_scale(const DecodedFrame& frame, int width, int height) {
+    ffmpeg::FramePtr src = ffmpeg::make_frame();
+    src->format = AV_PIX_FMT_YUV420P;
+    src->width = static_cast<int>(frame.width);
+    src->height = static_cast<int>(frame.height);
+    EXPECT_GE(av_frame_get_buffer(src.get(), 32), 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? frame.height : frame.height / 2;
+        const std::size_t columns = i == 0 ? frame.width : (frame.width + 1) / 2;
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::memcpy(src->data[i] + r * static_cast<std::size_t>(src->linesize[i]),
+                        frame.planes[i].data.data() + r * frame.planes[i].stride, columns);
+        }
+    }
+    const ScalerSide in{AV_PIX_FMT_YUV420P, src->width, src->height};
+    const ScalerSide out{AV_PIX_FMT_YUV420P, width, height};
+    auto scaler = make_scaler(in, out, SWS_AREA);
+    EXPECT_TRUE(scaler);
+    ffmpeg::FramePtr dst = ffmpeg::make_frame();
+    EXPECT_TRUE(run_scaler(scaler->get(), in, out, *src, *dst));
+    std::vector<std::vector<std::uint8_t>> planes(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int rows = i == 0 ? height : height / 2;
+        const int columns = i == 0 ? width : width / 2;
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* row = dst->data[i] + static_cast<std::ptrdiff_t>(r) * dst->linesize[i];
+            planes[i].insert(planes[i].end(), row, row + columns);
+        }
+    }
+    return planes;
+}
+
+std::vector<std::vector<std::uint8_t>> visible(const DecodedFrame& frame) {
+    std::vector<std::vector<std::uint8_t>> planes(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t rows = i == 0 ? frame.height : frame.height / 2;
+        const std::size_t columns = i == 0 ? frame.width : frame.width / 2;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto row = frame.planes[i].data.begin() + static_cast<std::ptrdiff_t>(r * frame.planes[i].stride);
+            planes[i].insert(planes[i].end(), row, row + static_cast<std::ptrdiff_t>(columns));
+        }
+    }
+    return planes;
+}
+
+// Resizes in a row share one scaler per size and read aligned planes in
+// place; neither may change a single sample against a scaler made afresh
+// from a copy, whatever sizes come in between.
+TEST(ScaleYuv420p, RepeatedResizesMatchAFreshScaler) {
+    struct Case {
+        std::uint32_t width, height;
+        std::size_t pad;  // 0 and 16: read in place; 3: copied first
+        std::uint32_t out_w, out_h;
+    };
+    const Case cases[] = {
+        {1920, 1080, 0, 1280, 720}, {1920, 1080, 0, 1280, 720}, {1280, 720, 16, 640, 360},   {1920, 1080, 3, 1280, 720},
+        {1920, 1080, 0, 640, 360},  {1281, 720, 0, 1282, 720},  {1920, 1080, 16, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        const DecodedFrame frame = pattern_frame(c.width, c.height, c.pad);
+        auto scaled = scale_yuv420p(frame, c.out_w, c.out_h);
+        ASSERT_TRUE(scaled) << scaled.error().message();
+        ASSERT_EQ(scaled->width, c.out_w);
+        ASSERT_EQ(scaled->height, c.out_h);
+        EXPECT_EQ(scaled->pts, 7);
+        EXPECT_TRUE(visible(*scaled) == fresh_scale(frame, static_cast<int>(c.out_w), static_cast<int>(c.out_h)))
+            << c.width << "x" << c.height << " pad " << c.pad << " to " << c.out_w << "x" << c.out_h;
+    }
 }
 
 TEST(ScaleToRgba, FitsIntoTheBoxWithoutEnlarging) {

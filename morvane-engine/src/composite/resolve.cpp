@@ -282,7 +282,9 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
         }
     }
 
-    auto decoded = video.frame_at_ticks(pts);
+    // Preview frames come out of the decoder at their cached size already.
+    auto decoded = frame_cache != nullptr ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h})
+                                          : video.frame_at_ticks(pts);
     if (!decoded) return std::unexpected(EngineError(std::move(decoded.error())));
     if (!*decoded) return std::unexpected(EngineError::preview("decoder returned no frame"));
     decoder::DecodedFrame frame = std::move(**decoded);

@@ -29,6 +29,11 @@ struct Probe {
     std::vector<int> delivered;  // per second
     std::vector<int> presented;  // window frames per second
     std::vector<int> shown;      // delivered frames the window uploaded, per second
+    // Milliseconds from pressing play to the first frame the worker
+    // delivered, the window uploaded, and the window then put on screen.
+    qint64 first_delivered_ms = -1;
+    qint64 first_uploaded_ms = -1;
+    qint64 first_shown_ms = -1;
     std::vector<QMetaObject::Connection> connections;
 
     int second_now() const { return static_cast<int>(clock.elapsed() / 1000); }
@@ -47,6 +52,24 @@ struct Probe {
     void count(std::vector<int>& per_second) const {
         const int second = second_now();
         if (running && second < seconds) ++per_second[static_cast<std::size_t>(second)];
+    }
+
+    static void note_first(bool running, const QElapsedTimer& clock, qint64& at_ms) {
+        if (running && at_ms < 0) at_ms = clock.elapsed();
+    }
+    void delivered_one() {
+        note_first(running, clock, first_delivered_ms);
+        count(delivered);
+    }
+    void uploaded_one() {
+        // Only an upload of a frame delivered since play counts as the first.
+        if (first_delivered_ms >= 0) note_first(running, clock, first_uploaded_ms);
+        count(shown);
+    }
+    void presented_one() {
+        // The swap after the first upload puts that frame on screen.
+        if (first_uploaded_ms >= 0) note_first(running, clock, first_shown_ms);
+        count(presented);
     }
 
     void finish() {
@@ -70,6 +93,9 @@ struct Probe {
         std::printf("shown %d frames: %.2f fps\n", total_shown, total_shown / elapsed_s);
         std::printf("timeline stepped %d frames; dropped %d (%.2f %%)\n", due, dropped,
                     due > 0 ? 100.0 * dropped / due : 0.0);
+        std::printf("first frame of playback: delivered at %lld ms, uploaded at %lld ms, shown at %lld ms\n",
+                    static_cast<long long>(first_delivered_ms), static_cast<long long>(first_uploaded_ms),
+                    static_cast<long long>(first_shown_ms));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }
@@ -98,8 +124,8 @@ void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int 
     probe->window = window;
     probe->seconds = std::max(1, seconds);
     QObject::connect(globals.preview_store, &qt::PreviewStore::frame_changed, globals.preview_store,
-                     [probe] { probe->count(probe->delivered); });
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [probe] { probe->count(probe->presented); });
+                     [probe] { probe->delivered_one(); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [probe] { probe->presented_one(); });
     // Waits for the worker to open the project and show its first frame.
     auto* waiting = new QTimer(window);
     waiting->setInterval(50);
@@ -110,8 +136,7 @@ void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int 
         waiting->deleteLater();
         // The preview panel exists once a project is shown.
         for (qt::PreviewFrameItem* item : frame_items(probe->window->contentItem())) {
-            QObject::connect(item, &qt::PreviewFrameItem::uploads_changed, item,
-                             [probe] { probe->count(probe->shown); });
+            QObject::connect(item, &qt::PreviewFrameItem::uploads_changed, item, [probe] { probe->uploaded_one(); });
         }
         probe->start();
         QTimer::singleShot(probe->seconds * 1000, Qt::PreciseTimer, probe->window.data(), [probe] { probe->finish(); });

@@ -3,7 +3,9 @@
 // plays it from the start in the real window for that many seconds, then
 // prints the frames the worker delivered in each second, how many of them
 // the window uploaded (a frame replaced before the next draw never is), how
-// many the timeline stepped through without a frame (dropped), and quits.
+// many the timeline stepped through without a frame (dropped), how long the
+// first frame after pressing play took to arrive and to reach the screen,
+// and quits.
 // The playback bench (bench/preview) drives the program this way.
 
 #include "morvane/ui/qt/globals.hpp"

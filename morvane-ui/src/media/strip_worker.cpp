@@ -162,6 +162,8 @@ std::expected<StripWorker, std::string> StripWorker::spawn(std::shared_ptr<Strip
     try {
         std::thread([receiver = std::move(receiver), sink = std::move(sink)]() mutable {
             support::set_current_thread_name("morvane-strips");
+            // Tiles can wait; preview frames during playback cannot.
+            (void)support::lower_current_thread_priority();
             strip_worker_loop(std::move(receiver), std::move(sink));
         }).detach();
     } catch (const std::system_error& e) {

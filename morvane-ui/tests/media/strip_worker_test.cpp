@@ -4,9 +4,20 @@
 #include "morvane/ui/media/tiles.hpp"
 #include "recording_sinks.hpp"
 
+#include "morvane/support/thread_name.hpp"
+
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -195,6 +206,22 @@ TEST(StripWorker, SpawnedWorkerFillsTheTileCaches) {
     // none in the third.
     EXPECT_EQ(shown[1].image.pixels->at((56 * kWaveTileWidth + 252) * 4 + 3), 216);
     EXPECT_EQ(*shown[2].image.pixels, std::vector<std::uint8_t>(kWaveTileWidth * kWaveTileHeight * 4, 0));
+
+#if defined(__linux__)
+    // The worker's thread yields to playback: it runs below this one.
+    const int ours = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int strip_threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "morvane-strips") continue;
+        ++strip_threads;
+        const auto tid = static_cast<id_t>(std::stoi(task.path().filename().string()));
+        EXPECT_EQ(getpriority(PRIO_PROCESS, tid), std::min(ours + support::kBackgroundNiceStep, 19));
+    }
+    EXPECT_EQ(strip_threads, 1);
+#endif
 }
 
 }  // namespace

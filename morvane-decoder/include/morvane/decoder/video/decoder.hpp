@@ -45,6 +45,12 @@ FrameThreading frame_threading(std::uint32_t width, std::uint32_t height);
 FrameThreading frame_threading_for(std::uint32_t width, std::uint32_t height, std::optional<std::string_view> env,
                                    std::size_t available);
 
+// A picture size in pixels.
+struct FrameSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 class Decoder {
 public:
     static std::expected<Decoder, DecodeError> open_with(const std::filesystem::path& path, HwAccelMode mode);
@@ -59,6 +65,10 @@ public:
     // otherwise seeks to the keyframe at or before the target, and to an
     // earlier one while the first frame the seek reaches lies past it.
     std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target);
+    // The same frame resized to `size` as scale_yuv420p would (a 4:2:0 frame
+    // of another size is resized straight from the decoder's picture, without
+    // a full-size copy first; any other frame is delivered as it is).
+    std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target, FrameSize size);
 
     std::uint32_t width() const;
     std::uint32_t height() const;

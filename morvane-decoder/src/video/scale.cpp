@@ -180,6 +180,13 @@ std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame
                 std::memcpy(src->data[i] + row * static_cast<std::size_t>(src->linesize[i]),
                             plane.data.data() + row * plane.stride, row_bytes);
             }
+            // A frame of odd height keeps height / 2 chroma rows, but the
+            // scaler reads one more: it gets the last row again rather than
+            // whatever the fresh buffer held.
+            if (i != 0 && frame.height % 2 != 0 && rows > 0) {
+                const auto linesize = static_cast<std::size_t>(src->linesize[i]);
+                std::memcpy(src->data[i] + rows * linesize, src->data[i] + (rows - 1) * linesize, row_bytes);
+            }
         }
     }
 

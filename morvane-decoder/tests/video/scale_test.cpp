@@ -61,6 +61,29 @@ TEST(ScaleYuv420p, OddWidthSourceKeepsItsLastChromaColumn) {
     EXPECT_GT(scaled->planes[1].data[100 * scaled->planes[1].stride + 640], 200);
 }
 
+TEST(ScaleYuv420p, OddHeightSourceRepeatsItsLastChromaRow) {
+    // An odd-height frame holds height / 2 chroma rows; the scaler needs one
+    // more, which must not come from uninitialised memory.
+    DecodedFrame frame = yuv_frame(64, 34);
+    frame.height = 33;
+    for (std::size_t i = 1; i < 3; ++i) {
+        Plane& plane = frame.planes[i];
+        plane.data.resize(plane.stride * 16);
+        std::memset(plane.data.data(), 200, plane.data.size());
+    }
+    auto scaled = scale_yuv420p(frame, 64, 66);
+    ASSERT_TRUE(scaled) << scaled.error().message();
+    for (std::size_t i = 1; i < 3; ++i) {
+        const Plane& plane = scaled->planes[i];
+        for (std::size_t row = 0; row < 33; ++row) {
+            for (std::size_t col = 0; col < 32; ++col) {
+                ASSERT_NEAR(plane.data[row * plane.stride + col], 200, 1)
+                    << "plane " << i << " at " << col << "," << row;
+            }
+        }
+    }
+}
+
 TEST(ScaleYuv420p, Refusals) {
     DecodedFrame frame = yuv_frame(1280, 720);
     const std::string even = "unsupported: scale_yuv420p target must be non-zero and even";

@@ -60,11 +60,16 @@ Rectangle {
     readonly property real duration_secs: ClipDecorationRules.duration_secs(clip_view.duration_ticks,
                                                                             clip_view.clip_row.timeline.duration.num,
                                                                             clip_view.clip_row.timeline.duration.den)
-    readonly property int first_visible_tile: ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
-                                                                               - clip_view.x)
-    readonly property int last_visible_tile: ClipDecorationRules.strip_column(TimelineViewState.viewport_width
-                                                                              - TimelineViewState.scroll_x
-                                                                              - clip_view.x)
+    // The strip columns in view, followed only by clips that show a strip:
+    // the others need not wake up at every step of a scroll.
+    readonly property bool shows_strip: clip_view.show_filmstrip || clip_view.show_waveform
+    readonly property int first_visible_tile: clip_view.shows_strip
+                                              ? ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
+                                                                                 - clip_view.x) : 0
+    readonly property int last_visible_tile: clip_view.shows_strip
+                                             ? ClipDecorationRules.strip_column(TimelineViewState.viewport_width
+                                                                                - TimelineViewState.scroll_x
+                                                                                - clip_view.x) : -1
     // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
     property int fade_drag_edge: 0
     property real fade_drag_dx: 0

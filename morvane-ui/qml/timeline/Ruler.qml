@@ -25,6 +25,12 @@ Item {
     readonly property int fps_den: ruler.sequence.fps_den
     readonly property var ticks: RulerBackend.ticks(ruler.scroll_x, ruler.width, ruler.zoom, ruler.fps_num,
                                                     ruler.fps_den)
+    // Marks keyed by their label (the unlabelled ones by their order), so a
+    // scroll step moves the marks it keeps instead of making them again.
+    readonly property RowListModel tick_rows: RowListModel {
+        key: "label"
+        rows: ruler.ticks
+    }
     readonly property RowListModel marker_rows: RowListModel {
         rows: ruler.sequence.markers
     }
@@ -67,19 +73,20 @@ Item {
     Repeater {
         id: tick_items
 
-        model: ruler.ticks
+        model: ruler.tick_rows
 
         Item {
             id: tick_item
 
-            required property var modelData
+            required property var row
+            readonly property ruler_tick mark: tick_item.row
 
-            x: tick_item.modelData.x
+            x: tick_item.mark.x
             width: 0
             height: ruler.height
 
             Rectangle {
-                visible: !tick_item.modelData.major
+                visible: !tick_item.mark.major
                 x: -1
                 y: ruler.height / 2 - 1
                 width: 2
@@ -88,10 +95,10 @@ Item {
                 color: ruler.look.text_dim
             }
             MorvaneText {
-                visible: tick_item.modelData.major
+                visible: tick_item.mark.major
                 x: -width / 2
                 y: ruler.height / 2 - height / 2
-                text: tick_item.modelData.label
+                text: tick_item.mark.label
                 color: ruler.look.text_secondary
                 mono: true
                 text_style: ruler.look.typography.caption

@@ -239,9 +239,17 @@ Item {
             compare(r.tick_items.count, ticks.length);
             const major = ticks.findIndex(t => t.major);
             compare(r.tick_items.itemAt(major).x, ticks[major].x);
-            // Scrolling asks for the marks of the new stretch.
+            const last = ticks.findIndex(t => t.label === "00:05");
+            const kept = r.tick_items.itemAt(last);
+            // Scrolling asks for the marks of the new stretch; a labelled
+            // mark still in view keeps its item and moves with the scroll.
             TimelineViewState.scroll_x = -300;
-            compare(r.tick_items.count, RulerBackend.ticks(-300, 840, 3, 30, 1).length);
+            const scrolled = RulerBackend.ticks(-300, 840, 3, 30, 1);
+            compare(r.tick_items.count, scrolled.length);
+            const again = scrolled.findIndex(t => t.label === "00:05");
+            verify(again >= 0);
+            verify(r.tick_items.itemAt(again) === kept);
+            compare(kept.x, ticks[last].x - 300);
             // An unset point sits one tick left of tick 0.
             compare(r.range_in_x, -300 - 3);
             TimelineStore.range_in = 10;

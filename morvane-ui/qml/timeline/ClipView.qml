@@ -21,6 +21,9 @@ Rectangle {
     property int track_index: 0
     property real clip_height: look.clip_height
     property real px_per_tick: TimelineStore.zoom
+    // The sequence's rate, for the strips' tiles.
+    property int fps_num: 0
+    property int fps_den: 1
 
     readonly property theme look: AppStore.theme
     readonly property int start_ticks: clip_view.clip_row.timeline.start.value
@@ -57,11 +60,16 @@ Rectangle {
     readonly property real duration_secs: ClipDecorationRules.duration_secs(clip_view.duration_ticks,
                                                                             clip_view.clip_row.timeline.duration.num,
                                                                             clip_view.clip_row.timeline.duration.den)
-    readonly property int first_visible_tile: ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
-                                                                               - clip_view.x)
-    readonly property int last_visible_tile: ClipDecorationRules.strip_column(TimelineViewState.viewport_width
-                                                                              - TimelineViewState.scroll_x
-                                                                              - clip_view.x)
+    // The strip columns in view, followed only by clips that show a strip:
+    // the others need not wake up at every step of a scroll.
+    readonly property bool shows_strip: clip_view.show_filmstrip || clip_view.show_waveform
+    readonly property int first_visible_tile: clip_view.shows_strip
+                                              ? ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
+                                                                                 - clip_view.x) : 0
+    readonly property int last_visible_tile: clip_view.shows_strip
+                                             ? ClipDecorationRules.strip_column(TimelineViewState.viewport_width
+                                                                                - TimelineViewState.scroll_x
+                                                                                - clip_view.x) : -1
     // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
     property int fade_drag_edge: 0
     property real fade_drag_dx: 0
@@ -186,17 +194,15 @@ Rectangle {
     // audio tracks. Tiles arrive from the strip worker; until then the
     // layers show gaps.
     function filmstrip_tiles(): var {
-        const seq = EditorStore.project.sequence;
         return StripBackend.filmstrip_tiles(clip_view.clip_row.media_id, clip_view.clip_row.source_start,
-                                            clip_view.duration_ticks, seq.fps_num, seq.fps_den,
+                                            clip_view.duration_ticks, clip_view.fps_num, clip_view.fps_den,
                                             clip_view.clip_row.speed, clip_view.px_per_tick,
                                             clip_view.first_visible_tile, clip_view.last_visible_tile,
                                             StripBackend.revision);
     }
     function waveform_tiles(): var {
-        const seq = EditorStore.project.sequence;
         return StripBackend.waveform_tiles(clip_view.clip_row.media_id, clip_view.clip_row.source_start,
-                                           clip_view.duration_ticks, seq.fps_num, seq.fps_den,
+                                           clip_view.duration_ticks, clip_view.fps_num, clip_view.fps_den,
                                            clip_view.clip_row.speed, clip_view.px_per_tick,
                                            clip_view.first_visible_tile, clip_view.last_visible_tile,
                                            StripBackend.revision);
@@ -210,19 +216,25 @@ Rectangle {
         property bool cover: false
         property real tile_opacity: 1
         readonly property alias tile_repeater: tile_repeater
+        // Tiles keyed by their place: a scroll or a new tile from the strip
+        // worker adds and drops tiles at the ends and keeps the others.
+        readonly property RowListModel tile_rows: RowListModel {
+            key: "x"
+            rows: tile_strip.tiles
+        }
 
         Repeater {
             id: tile_repeater
 
-            model: tile_strip.tiles
+            model: tile_strip.tile_rows
 
             StripTileItem {
-                required property var modelData
+                required property var row
 
-                x: modelData.x
-                width: modelData.width
+                x: row.x
+                width: row.width
                 height: tile_strip.tile_height
-                image: modelData.image
+                image: row.image
                 cover: tile_strip.cover
                 opacity: tile_strip.tile_opacity
                 Accessible.role: Accessible.Graphic
@@ -294,7 +306,13 @@ Rectangle {
         model: clip_view.show_waveform && clip_view.clip_row.has_volume_keyframes && clip_view.width > 40 ? 1 : 0
 
         Item {
+            id: volume_layer
+
             readonly property alias dots: dots
+            readonly property RowListModel dot_rows: RowListModel {
+                key: "tick"
+                rows: clip_view.clip_row.kf_volume
+            }
 
             width: clip_view.width
             height: clip_view.clip_height
@@ -320,13 +338,13 @@ Rectangle {
             Repeater {
                 id: dots
 
-                model: clip_view.clip_row.kf_volume
+                model: volume_layer.dot_rows
 
                 Rectangle {
-                    required property var modelData
+                    required property var row
 
-                    x: (modelData.tick - clip_view.start_ticks) * clip_view.px_per_tick - 3
-                    y: (1 - Math.min(Math.max(modelData.value * 0.5, 0), 1)) * clip_view.clip_height - 3
+                    x: (row.tick - clip_view.start_ticks) * clip_view.px_per_tick - 3
+                    y: (1 - Math.min(Math.max(row.value * 0.5, 0), 1)) * clip_view.clip_height - 3
                     width: 6
                     height: 6
                     radius: 3
@@ -343,7 +361,13 @@ Rectangle {
         model: clip_view.clip_row.beats.length > 0 && clip_view.width > 24 ? 1 : 0
 
         Item {
+            id: beat_layer
+
             readonly property alias ticks: beat_ticks
+            readonly property RowListModel beat_rows: RowListModel {
+                key: ""
+                rows: Array.from(clip_view.clip_row.beats)
+            }
 
             width: clip_view.width
             height: clip_view.clip_height
@@ -353,12 +377,12 @@ Rectangle {
             Repeater {
                 id: beat_ticks
 
-                model: clip_view.clip_row.beats
+                model: beat_layer.beat_rows
 
                 Rectangle {
-                    required property int modelData
+                    required property int row
 
-                    x: (modelData - clip_view.start_ticks) * clip_view.px_per_tick - 1
+                    x: (row - clip_view.start_ticks) * clip_view.px_per_tick - 1
                     y: clip_view.clip_height - 9
                     width: 2
                     height: 8
@@ -917,7 +941,13 @@ Rectangle {
         model: clip_view.selected && !clip_view.dimmed ? 1 : 0
 
         Item {
+            id: mark_layer
+
             readonly property alias marks: marks
+            readonly property RowListModel tick_rows: RowListModel {
+                key: ""
+                rows: KeyframeBackend.ticks(clip_view.clip_row)
+            }
 
             width: clip_view.width
             height: clip_view.clip_height
@@ -925,16 +955,17 @@ Rectangle {
             Repeater {
                 id: marks
 
-                model: KeyframeBackend.ticks(clip_view.clip_row)
+                model: mark_layer.tick_rows
 
                 Item {
                     id: mark
 
-                    required property int modelData
-                    readonly property bool is_drag_source: clip_view.tick_drag_origin === mark.modelData
+                    required property int row
+                    readonly property int tick: mark.row
+                    readonly property bool is_drag_source: clip_view.tick_drag_origin === mark.tick
                     readonly property alias area: mark_area
 
-                    x: (mark.modelData - clip_view.start_ticks) * clip_view.px_per_tick - 7
+                    x: (mark.tick - clip_view.start_ticks) * clip_view.px_per_tick - 7
                     y: (clip_view.clip_height - 14) / 2
                     width: 14
                     height: 14
@@ -959,12 +990,12 @@ Rectangle {
                         hoverEnabled: true
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         cursorShape: Qt.PointingHandCursor
-                        onPressed: mouse => clip_view.mark_pressed(mark.modelData, mark_area, mouse)
+                        onPressed: mouse => clip_view.mark_pressed(mark.tick, mark_area, mouse)
                         onPositionChanged: mouse => {
                             if (mark.is_drag_source)
                                 clip_view.tick_drag_dx = mouse.x - mark_area.press_x;
                         }
-                        onReleased: mouse => clip_view.mark_released(mark.modelData, mouse)
+                        onReleased: mouse => clip_view.mark_released(mark.tick, mouse)
                     }
                 }
             }

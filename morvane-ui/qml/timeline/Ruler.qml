@@ -19,8 +19,21 @@ Item {
     readonly property real range_in_x: TimelineStore.range_in * ruler.zoom + ruler.scroll_x
     readonly property real range_out_x: TimelineStore.range_out * ruler.zoom + ruler.scroll_x
     readonly property int snap_distance: EditorRules.snap_distance(ruler.zoom, TimelineStore.snapping)
-    readonly property var ticks: RulerBackend.ticks(ruler.scroll_x, ruler.width, ruler.zoom, ruler.sequence.fps_num,
-                                                    ruler.sequence.fps_den)
+    // The rate as plain values, which change only when it does, so a publish
+    // does not lay the ticks out again.
+    readonly property int fps_num: ruler.sequence.fps_num
+    readonly property int fps_den: ruler.sequence.fps_den
+    readonly property var ticks: RulerBackend.ticks(ruler.scroll_x, ruler.width, ruler.zoom, ruler.fps_num,
+                                                    ruler.fps_den)
+    // Marks keyed by their label (the unlabelled ones by their order), so a
+    // scroll step moves the marks it keeps instead of making them again.
+    readonly property RowListModel tick_rows: RowListModel {
+        key: "label"
+        rows: ruler.ticks
+    }
+    readonly property RowListModel marker_rows: RowListModel {
+        rows: ruler.sequence.markers
+    }
     readonly property alias scrub_area: scrub_area
     readonly property alias tick_items: tick_items
     readonly property alias marker_items: marker_items
@@ -60,19 +73,20 @@ Item {
     Repeater {
         id: tick_items
 
-        model: ruler.ticks
+        model: ruler.tick_rows
 
         Item {
             id: tick_item
 
-            required property var modelData
+            required property var row
+            readonly property ruler_tick mark: tick_item.row
 
-            x: tick_item.modelData.x
+            x: tick_item.mark.x
             width: 0
             height: ruler.height
 
             Rectangle {
-                visible: !tick_item.modelData.major
+                visible: !tick_item.mark.major
                 x: -1
                 y: ruler.height / 2 - 1
                 width: 2
@@ -81,10 +95,10 @@ Item {
                 color: ruler.look.text_dim
             }
             MorvaneText {
-                visible: tick_item.modelData.major
+                visible: tick_item.mark.major
                 x: -width / 2
                 y: ruler.height / 2 - height / 2
-                text: tick_item.modelData.label
+                text: tick_item.mark.label
                 color: ruler.look.text_secondary
                 mono: true
                 text_style: ruler.look.typography.caption
@@ -94,14 +108,15 @@ Item {
     Repeater {
         id: marker_items
 
-        model: ruler.sequence.markers
+        model: ruler.marker_rows
 
         Item {
             id: marker_item
 
-            required property var modelData
+            required property var row
+            readonly property marker_row marker: marker_item.row
 
-            x: marker_item.modelData.tick * ruler.zoom + ruler.scroll_x
+            x: marker_item.marker.tick * ruler.zoom + ruler.scroll_x
             width: 0
             height: ruler.height
 
@@ -111,14 +126,14 @@ Item {
                 width: 6
                 height: 10
                 radius: 1
-                color: marker_item.modelData.color
+                color: marker_item.marker.color
             }
             MorvaneText {
-                visible: marker_item.modelData.name !== ""
+                visible: marker_item.marker.name !== ""
                 x: 5
                 y: 1
-                text: marker_item.modelData.name
-                color: marker_item.modelData.color
+                text: marker_item.marker.name
+                color: marker_item.marker.color
                 text_style: ruler.look.typography.caption
             }
         }
@@ -141,20 +156,23 @@ Item {
     // Above the scrub area but taking the right button only: a right press on
     // a marker removes it, while a left press there still scrubs.
     Repeater {
-        model: ruler.sequence.markers
+        model: ruler.marker_rows
 
         MouseArea {
-            required property var modelData
+            id: marker_area
 
-            x: modelData.tick * ruler.zoom + ruler.scroll_x - 8
+            required property var row
+            readonly property marker_row marker: marker_area.row
+
+            x: marker_area.marker.tick * ruler.zoom + ruler.scroll_x - 8
             width: 16
             height: ruler.height
             acceptedButtons: Qt.RightButton
             cursorShape: Qt.PointingHandCursor
             onPressed: {
                 AppState.focus_request = AppState.focus_request + 1;
-                if (modelData.id !== "")
-                    TimelineStore.on_marker_removed(modelData.id);
+                if (marker_area.marker.id !== "")
+                    TimelineStore.on_marker_removed(marker_area.marker.id);
             }
         }
     }

@@ -18,7 +18,17 @@ Item {
     readonly property theme look: AppStore.theme
     readonly property sequence_row sequence: EditorStore.project.sequence
     readonly property sequence_duration duration: TimelineLib.sequence_duration(panel.sequence)
-    readonly property int track_count: panel.sequence.tracks.length
+    readonly property int track_count: panel.track_rows.count
+    // The tracks as a keyed model: a publish that changes one track updates
+    // that track's row in place, and every other head, lane and pill row
+    // keeps its items untouched.
+    readonly property RowListModel track_rows: RowListModel {
+        rows: panel.sequence.tracks
+    }
+    // Plain values the lanes hand to their clips: unlike the sequence they
+    // change only when their value does, not on every publish.
+    readonly property int fps_num: panel.sequence.fps_num
+    readonly property int fps_den: panel.sequence.fps_den
     readonly property real head_width: 100
     readonly property real lanes_x: panel.head_width + 60
     readonly property real row_pitch: look.track_height + look.space_sm
@@ -300,13 +310,13 @@ Item {
                 Repeater {
                     id: head_items
 
-                    model: panel.sequence.tracks
+                    model: panel.track_rows
 
                     TrackHead {
-                        required property var modelData
+                        required property var row
                         required index
 
-                        track: modelData
+                        track: row
                         y: (index + 1) * panel.row_pitch
                         width: heads_content.width
                     }
@@ -354,13 +364,15 @@ Item {
                 Repeater {
                     id: lanes
 
-                    model: panel.sequence.tracks
+                    model: panel.track_rows
 
                     TrackLane {
-                        required property var modelData
+                        required property var row
                         required index
 
-                        track: modelData
+                        track: row
+                        fps_num: panel.fps_num
+                        fps_den: panel.fps_den
                         y: (index + 1) * panel.row_pitch
                         width: lanes_content.width
                     }
@@ -369,12 +381,12 @@ Item {
                 Repeater {
                     id: transition_rows
 
-                    model: panel.sequence.tracks
+                    model: panel.track_rows
 
                     Item {
                         id: transition_row
 
-                        required property var modelData
+                        required property var row
                         required property int index
 
                         y: (index + 1) * panel.row_pitch
@@ -382,16 +394,21 @@ Item {
                         height: panel.look.track_height - 5
 
                         readonly property alias pills: pills
+                        // A track holds one transition per cut, after its left clip.
+                        readonly property RowListModel transitions: RowListModel {
+                            key: "left_clip_id"
+                            rows: transition_row.row.transitions
+                        }
 
                         Repeater {
                             id: pills
 
-                            model: transition_row.modelData.transitions
+                            model: transition_row.transitions
 
                             TransitionPill {
-                                required property var modelData
+                                required property var row
 
-                                transition: modelData
+                                transition: row
                             }
                         }
                     }

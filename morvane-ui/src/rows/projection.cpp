@@ -117,6 +117,7 @@ Track track_to_ui(const models::Project& project, const models::Track& track, co
     row.clips.reserve(clips.size());
     for (const models::Clip* clip : clips) row.clips.push_back(detail::clip_to_ui(project, *clip, generator_sizes));
 
+    row.transitions.reserve(track.transitions.size());
     for (const models::Transition& transition : track.transitions) {
         // A transition outliving its left clip has no junction to draw at.
         const models::Clip* left = track.clip(transition.left);

@@ -85,6 +85,7 @@ Item {
             const strip = video.filmstrip.itemAt(0);
             tryCompare(strip.tile_repeater, "count", 2);
             compare(strip.tile_repeater.itemAt(1).x, 100);
+            const tile = strip.tile_repeater.itemAt(1);
             // A 55 px body gets an 18.7 px band along its bottom.
             const band = video.audio_band.itemAt(0);
             compare(video.clip_height, 55);
@@ -99,6 +100,8 @@ Item {
             call_log.deliver_tiles("#ff00ff");
             tryVerify(() => Qt.colorEqual(grabImage(top).pixel(inside.x, inside.y), "#ff00ff"));
             verify(Qt.colorEqual(grabImage(top).pixel(second.x, second.y), "#ff00ff"));
+            // The pictures land in the tiles already shown.
+            verify(strip.tile_repeater.itemAt(1) === tile);
 
             const audio = test.clip_item(1, 0);
             compare(audio.waveform.count, 1);

@@ -239,9 +239,17 @@ Item {
             compare(r.tick_items.count, ticks.length);
             const major = ticks.findIndex(t => t.major);
             compare(r.tick_items.itemAt(major).x, ticks[major].x);
-            // Scrolling asks for the marks of the new stretch.
+            const last = ticks.findIndex(t => t.label === "00:05");
+            const kept = r.tick_items.itemAt(last);
+            // Scrolling asks for the marks of the new stretch; a labelled
+            // mark still in view keeps its item and moves with the scroll.
             TimelineViewState.scroll_x = -300;
-            compare(r.tick_items.count, RulerBackend.ticks(-300, 840, 3, 30, 1).length);
+            const scrolled = RulerBackend.ticks(-300, 840, 3, 30, 1);
+            compare(r.tick_items.count, scrolled.length);
+            const again = scrolled.findIndex(t => t.label === "00:05");
+            verify(again >= 0);
+            verify(r.tick_items.itemAt(again) === kept);
+            compare(kept.x, ticks[last].x - 300);
             // An unset point sits one tick left of tick 0.
             compare(r.range_in_x, -300 - 3);
             TimelineStore.range_in = 10;
@@ -339,6 +347,65 @@ Item {
             verify(lane.clips.itemAt(499) === last);
             compare(last.x, 499 * 20 * 6);
             compare(last.width, 90);
+        }
+
+        // A publish touches only what changed: the heads, lanes, clip views
+        // and pills of everything else stay the very same items, with their
+        // state, and the changed ones follow their new rows.
+        function test_a_publish_keeps_the_items_of_what_did_not_change() {
+            const p = test.panel;
+            const tracks = (b, titles, duration) => [
+                top.track("1", 0, [top.clip("a", 0, 100), b],
+                          { transitions: [{ clip: "a", cut: 100, duration: duration, label: "Dissolve" }] }),
+                top.track("2", 2, titles),
+                top.track("3", 1, [top.clip("c", 0, 50)])];
+            call_log.publish_timeline(tracks(top.clip("b", 100, 100), [], 10), []);
+            const heads = [0, 1, 2].map(i => p.head_items.itemAt(i));
+            const lanes = [0, 1, 2].map(i => p.lanes.itemAt(i));
+            const a = lanes[0].clips.itemAt(0);
+            const b = lanes[0].clips.itemAt(1);
+            const c = lanes[2].clips.itemAt(0);
+            const pills = p.transition_rows.itemAt(0).pills;
+            const pill = pills.itemAt(0);
+            const name = b.label_strip.itemAt(0).name_text;
+            // The pointer rests on a's left edge, which shows its grip.
+            mouseMove(a.left_handle, 2, 10);
+            tryVerify(() => a.left_grip.itemAt(0) !== null);
+            const grip = a.left_grip.itemAt(0);
+
+            // b moves and is renamed; its view follows, nothing else changes.
+            call_log.publish_timeline(tracks({ id: "b", name: "Renamed", start: 150, duration: 100 }, [], 10), []);
+            for (let i = 0; i < 3; ++i) {
+                verify(p.head_items.itemAt(i) === heads[i]);
+                verify(p.lanes.itemAt(i) === lanes[i]);
+            }
+            verify(lanes[0].clips.itemAt(0) === a && lanes[0].clips.itemAt(1) === b && lanes[2].clips.itemAt(0) === c);
+            verify(pills.itemAt(0) === pill);
+            compare(b.x, 450);
+            verify(b.label_strip.itemAt(0).name_text === name);
+            compare(name.text, "Renamed");
+            verify(a.left_grip.itemAt(0) === grip);
+
+            // A title arrives and the transition grows: one new clip view,
+            // the pill follows its new length.
+            call_log.publish_timeline(tracks(top.clip("b", 150, 100), [top.clip("t", 0, 40)], 20), []);
+            compare(lanes[1].clips.count, 1);
+            compare(lanes[1].clips.itemAt(0).clip_row.id, "t");
+            verify(lanes[0].clips.itemAt(1) === b && pills.itemAt(0) === pill);
+            compare(pill.transition.duration, 20);
+            compare(b.label_strip.itemAt(0).name_text.text, "Clip b");
+
+            // The middle track goes: the last one moves up a row with its
+            // head, lane and clips as they were.
+            const kept = tracks(top.clip("b", 150, 100), [], 20);
+            call_log.publish_timeline([kept[0], kept[2]], []);
+            compare(p.lanes.count, 2);
+            verify(p.head_items.itemAt(0) === heads[0] && p.head_items.itemAt(1) === heads[2]);
+            verify(p.lanes.itemAt(0) === lanes[0] && p.lanes.itemAt(1) === lanes[2]);
+            compare(lanes[2].y, 2 * 68);
+            compare(heads[2].y, 2 * 68);
+            verify(lanes[2].clips.itemAt(0) === c);
+            compare(c.track_index, 1);
         }
 
         function test_auto_scroll_speed_data() {

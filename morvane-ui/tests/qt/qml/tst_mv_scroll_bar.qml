@@ -91,6 +91,8 @@ Item {
             fuzzyCompare(-area.contentY, -197.672, 0.01)
             mouseMove(bar, 5, 140)
             fuzzyCompare(-area.contentY, -197.672 + 10 * 276 / 129.5077, 0.01)
+            // A button left down would carry the drag into the next test.
+            mouseRelease(bar, 5, 140)
         }
 
         function test_drag_and_clamp_data() {

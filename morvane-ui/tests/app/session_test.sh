@@ -161,17 +161,17 @@ wait EditorStore.project.sequence.tracks.length == 4
 sleep 300
 shot 12_title.png
 
-# Play three seconds from the start, then scrub along the ruler.
+# Play two seconds from the start, then scrub along the ruler. The stop
+# follows the playhead, not a sleep: a loaded machine takes longer over the
+# steps in between, and would otherwise play on to the end of the sound.
 key Home
 wait TimelineStore.playhead == 0
 key Space
 wait TimelineStore.playing == true
-sleep 1500
 shot 13_playing.png
-sleep 1500
+wait timeline_panel/timecode_text.text >= 00:00:02:00 20000
 key Space
 wait TimelineStore.playing == false
-wait timeline_panel/timecode_text.text >= 00:00:02:00
 shot 14_played.png
 drag timeline_panel.item.ruler@100,10 timeline_panel.item.ruler@300,10 20
 wait timeline_panel/timecode_text.text >= 00:00:04:00
@@ -202,7 +202,9 @@ EOF
 test -s "$project" || { echo "no project file was saved"; exit 1; }
 
 # The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
-# three seconds of playback, which hold the tone and the video's own sound.
+# two seconds of playback, which hold the tone and the video's own sound
+# from their start a few frames in. The sounding clips last about four
+# seconds: sound for much longer than the playback means it did not stop.
 python3 - "$out/played.raw" <<'PY'
 import array, math, sys
 samples = array.array("f")
@@ -219,8 +221,8 @@ for start in range(0, len(samples) - window, window):
         loud += 1
 seconds = loud / 100
 print(f"sound: {seconds:.2f} s audible, loudest 10 ms at rms {peak:.3f}")
-if not 2.0 <= seconds <= 3.6:
-    sys.exit(f"expected about 2.7 s of sound from 3 s of playback, heard {seconds:.2f} s")
+if not 1.2 <= seconds <= 3.2:
+    sys.exit(f"expected about 1.7 s of sound from 2 s of playback, heard {seconds:.2f} s")
 PY
 
 # The assistant's provider: a loopback server that adds a title to the

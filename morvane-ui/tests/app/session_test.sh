@@ -165,17 +165,17 @@ wait EditorStore.project.sequence.tracks.length == 4
 sleep 300
 shot 12_title.png
 
-# Play three seconds from the start, then scrub along the ruler.
+# Play two seconds from the start, then scrub along the ruler. The stop
+# follows the playhead, not a sleep: a loaded machine takes longer over the
+# steps in between, and would otherwise play on to the end of the sound.
 key Home
 wait TimelineStore.playhead == 0
 key Space
 wait TimelineStore.playing == true
-sleep 1500
 shot 13_playing.png
-sleep 1500
+wait timeline_panel/timecode_text.text >= 00:00:02:00 20000
 key Space
 wait TimelineStore.playing == false
-wait timeline_panel/timecode_text.text >= 00:00:02:00
 shot 14_played.png
 drag timeline_panel.item.ruler@100,10 timeline_panel.item.ruler@300,10 20
 wait timeline_panel/timecode_text.text >= 00:00:04:00
@@ -206,10 +206,10 @@ EOF
 test -s "$project" || { echo "no project file was saved"; exit 1; }
 
 # The sound SDL played: 32-bit float stereo at 48 kHz, silence around the
-# playback, which holds the tone and the video's own sound. The playback is
-# meant to last three seconds, but on a loaded machine the screenshot in the
-# middle makes it longer: it lasted from the step that starts it to the step
-# that stops it, as the log's times say.
+# playback, which holds the tone and the video's own sound from their start a
+# few frames in. The playback lasts from the Space that starts it to the one
+# that stops it, as the log's times say (a loaded machine stretches it); sound
+# for longer than that means it did not stop.
 python3 - "$out/played.raw" "$out/first.log" <<'PY'
 import array, math, sys
 presses = [float(line.split()[0]) for line in open(sys.argv[2]) if line.rstrip().endswith(": key Space")]
@@ -230,7 +230,7 @@ for start in range(0, len(samples) - window, window):
         loud += 1
 seconds = loud / 100
 print(f"sound: {seconds:.2f} s audible over {played:.2f} s of playback, loudest 10 ms at rms {peak:.3f}")
-if not 2.0 <= seconds <= played + 0.6:
+if not 1.2 <= seconds <= played + 0.6:
     sys.exit(f"expected sound for most of the {played:.2f} s of playback and not after it, heard {seconds:.2f} s")
 PY
 

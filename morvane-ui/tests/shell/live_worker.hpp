@@ -5,9 +5,13 @@
 
 #include "morvane/support/channel.hpp"
 #include "morvane/ui/audio/playback.hpp"
+#include "morvane/ui/media/strip_worker.hpp"
+#include "morvane/ui/media/thumbnails.hpp"
+#include "morvane/ui/media/tiles.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/worker/media_adapter.hpp"
 #include "morvane/ui/worker/worker.hpp"
 
 #include <QQmlEngine>
@@ -31,12 +35,32 @@ protected:
         globals = qt::globals_of(*engine);
     }
 
+    // The thumbnail and strip workers the program runs beside the edit
+    // worker, posting into the engine's globals; started before the worker,
+    // it asks them for the pictures of every media it loads, as the
+    // program's does. Empty on success, else why one did not start.
+    std::string start_media_workers() {
+        auto thumbnailer =
+            media::ThumbnailWorker::spawn(std::make_shared<QtThumbnailSink>(gate, globals.editor_store, thumbnails));
+        if (!thumbnailer) return thumbnailer.error();
+        auto strips = media::StripWorker::spawn(std::make_shared<QtStripSink>(gate, globals.strip_backend, tiles));
+        if (!strips) return strips.error();
+        thumbnail_worker.emplace(std::move(*thumbnailer));
+        strip_worker.emplace(std::move(*strips));
+        return {};
+    }
+
     std::string start_worker(const qt::Globals& globals, const std::filesystem::path& dir,
                              std::shared_ptr<FileDialogs> file_dialogs) {
         engine::EngineConfig config;
         config.cache_dir = dir / "cache";
-        preview_worker::WorkerSinks sinks{
-            std::make_shared<QtUiSink>(gate, globals, std::make_shared<media::ThumbnailCache>()), nullptr, nullptr};
+        std::shared_ptr<preview_worker::MediaWorkers> media_workers;
+        if (thumbnail_worker && strip_worker) {
+            media_workers = std::make_shared<preview_worker::MediaWorkerHandles>(strip_worker->handle(),
+                                                                                 thumbnail_worker->handle());
+        }
+        preview_worker::WorkerSinks sinks{std::make_shared<QtUiSink>(gate, globals, thumbnails), nullptr,
+                                          std::move(media_workers)};
         auto spawned = preview_worker::PreviewWorker::spawn(
             config, std::move(sinks), preview_worker::WorkerPaths{dir / "autosave", dir / "recent.json"});
         if (!spawned) return spawned.error();
@@ -44,11 +68,17 @@ protected:
         services = std::make_unique<ShellServices>(ShellServices{
             .worker = worker->handle(),
             .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .strips = strip_worker ? std::make_optional(strip_worker->handle()) : std::nullopt,
+            .tiles = tiles,
             .dialogs = std::move(file_dialogs)});
         return {};
     }
 
     std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
+    std::shared_ptr<media::ThumbnailCache> thumbnails = std::make_shared<media::ThumbnailCache>();
+    std::shared_ptr<media::StripTiles> tiles = std::make_shared<media::StripTiles>();
+    std::optional<media::ThumbnailWorker> thumbnail_worker;
+    std::optional<media::StripWorker> strip_worker;
     std::optional<preview_worker::PreviewWorker> worker;
     std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
         support::make_channel<audio::AudioMsg>(std::nullopt);

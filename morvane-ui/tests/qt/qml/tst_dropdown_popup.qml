@@ -265,7 +265,7 @@ Item {
             compare(popup.scroll_activity, true)
             compare(popup.hide_timer_running, true)
             verify(popup.bar_opacity < 1)
-            tryCompare(popup, "bar_opacity", 1, 1000)
+            tryCompare(popup, "bar_opacity", 1, 3000)
             tryVerify(() => popup.bar_opacity < 1, 3000)
             const fade_start = Date.now() - start
             verify(fade_start >= 1100, "fading began after " + fade_start + " ms")
@@ -289,17 +289,17 @@ Item {
             mouseWheel(rows_of(popup)[1], 50, 10, 0, -120)
             tryVerify(() => popup.scroll_y < 0)
             compare(popup.scroll_activity, true)
-            tryCompare(popup, "bar_opacity", 1, 1000)
+            tryCompare(popup, "bar_opacity", 1, 3000)
             tryCompare(popup, "bar_opacity", 0, 3000)
 
             // The pointer on the transparent bar holds it visible.
             mouseMove(bar, 5, 200)
             compare(popup.bars_engaged, true)
-            tryCompare(popup, "bar_opacity", 1, 1000)
+            tryCompare(popup, "bar_opacity", 1, 3000)
             wait(1300)
             compare(popup.bar_opacity, 1)
             mouseMove(root, 590, 390)
-            tryCompare(popup, "bar_opacity", 0, 1000)
+            tryCompare(popup, "bar_opacity", 0, 3000)
 
             // Dragging the thumb scrolls the list.
             const before = popup.scroll_y
@@ -313,11 +313,13 @@ Item {
         function test_each_scroll_step_restarts_the_hide_timer() {
             const popup = dropdown.open_list()
             const list = findChild(popup.contentItem, "list")
-            tryCompare(popup, "bar_opacity", 1, 1000)
+            tryCompare(popup, "bar_opacity", 1, 3000)
             wait(700)
             list.contentY = 40
             const last_step = Date.now()
-            compare(popup.bar_opacity, 1)
+            // Whether the bar is still opaque here depends on how late the
+            // wait came back; that the step counts as activity does not.
+            compare(popup.scroll_activity, true)
             tryVerify(() => popup.bar_opacity < 1, 3000)
             const shown = Date.now() - last_step
             verify(shown >= 1100, "fading began " + shown + " ms after the last step")

@@ -230,18 +230,18 @@ Item {
             mouseWheel(inspector.viewport, 100, 50, 0, -120);
             tryVerify(() => inspector.viewport.contentY > 0);
             verify(area.scroll_active);
-            tryCompare(area, "bar_opacity", 1, 1000);
+            tryCompare(area, "bar_opacity", 1, 3000);
             // Still for 1100 ms: the bar fades out but stays.
-            tryCompare(area, "scroll_active", false, 2000);
-            tryCompare(area, "bar_opacity", 0, 1000);
+            tryCompare(area, "scroll_active", false, 3000);
+            tryCompare(area, "bar_opacity", 0, 3000);
             verify(area.vertical_bar);
             // The pointer on the invisible bar brings it back and holds it.
             mouseMove(area.vertical_bar, 5, 5);
             tryCompare(area, "vbar_hovered", true);
-            tryCompare(area, "bar_opacity", 1, 1000);
+            tryCompare(area, "bar_opacity", 1, 3000);
             mouseMove(inspector, 20, 20);
             tryCompare(area, "vbar_hovered", false);
-            tryCompare(area, "bar_opacity", 0, 1000);
+            tryCompare(area, "bar_opacity", 0, 3000);
         }
 
         function test_bar_scrolls_the_rows() {

@@ -127,12 +127,33 @@ Item {
             compare(glyph.visible, data.glyph)
             if (data.glyph)
                 verify(Qt.colorEqual(glyph.color, look[data.glyph_colour]))
-            // The fill is checked on the outline, not in a grabbed picture:
-            // under load Qt's software renderer can keep showing a layered
-            // shape's previous fill for seconds, either way round. The
-            // screenshot tests show the drawn diamonds.
             const outline = diamond.data[0]
             verify(Qt.colorEqual(outline.fillColor, data.fill ? look.accent : "transparent"))
+            // A filled diamond's middle shows the accent. The pixels are read
+            // from a control made in this state: Qt's software renderer can
+            // keep a layered shape's previous fill after it changes, for as
+            // long as a loaded machine takes to draw it again, which is no
+            // fault of ours. The hollow look is checked on the outline alone.
+            if (data.fill) {
+                const shown = createTemporaryObject(fresh_control, root)
+                shown.kf_state.easing = data.state[0]
+                shown.kf_state.prev_tick = data.state[1]
+                shown.kf_state.next_tick = data.state[2]
+                shown.kf_state.animated = data.state[3]
+                shown.kf_state.on_keyframe = data.state[4]
+                tryVerify(() => Qt.colorEqual(grabImage(shown).pixel(23, 14), look.accent), 3000, "filled diamond")
+            }
+        }
+
+        Component {
+            id: fresh_control
+
+            KeyframeControl {
+                x: 300
+                y: 120
+                width: 62
+                height: 28
+            }
         }
 
         function test_cells_centre_in_a_wider_control() {

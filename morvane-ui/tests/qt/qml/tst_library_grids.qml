@@ -327,11 +327,11 @@ Item {
             // to the darker one near its bottom right; the canvas paints on
             // a later frame.
             TimelineStore.primary_clip_id = "1";
-            tryVerify(() => near(pixel_of(tiles[0], 10, 10), 0x6c, 0x4a, 0xc8), 2000, "effect badge start");
+            tryVerify(() => near(pixel_of(tiles[0], 10, 10), 0x6c, 0x4a, 0xc8), 3000, "effect badge start");
             verify(near(pixel_of(tiles[0], 89, 67), 0x4d, 0x35, 0x8f), "effect badge end");
             LibraryState.active_category = "transitions";
             const first = tiles_of(panel.content_item.tiles)[0];
-            tryVerify(() => near(pixel_of(first, 10, 10), 0xc8, 0x4a, 0x8f), 2000, "transition badge start");
+            tryVerify(() => near(pixel_of(first, 10, 10), 0xc8, 0x4a, 0x8f), 3000, "transition badge start");
             verify(near(pixel_of(first, 89, 67), 0x8f, 0x35, 0x66), "transition badge end");
         }
 

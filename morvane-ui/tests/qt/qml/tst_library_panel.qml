@@ -251,15 +251,20 @@ Item {
             compare(area.scroll_active, true);
             tryCompare(area, "bar_opacity", 1, 3000);
             verify(area.scroll_idle_timer.running);
-            // Still moving 1000 ms later keeps the bars.
+            // Still moving 1000 ms later keeps the bars: the idle time
+            // counts from the last movement, not the first. A loaded machine
+            // only makes timers late, so the idle time is bounded from below;
+            // a coarse timer may come a few per cent early.
             wait(1000);
+            const last_movement = Date.now();
             if (data.tag === "tab strip")
                 area.flickable.contentX = 10;
             else
                 area.flickable.contentY = 20;
-            wait(500);
             compare(area.scroll_active, true);
             tryCompare(area, "scroll_active", false, 3000);
+            const idle = Date.now() - last_movement;
+            verify(idle >= 1000, "the bars went idle " + idle + " ms after the last movement");
             tryCompare(area, "bar_opacity", 0, 3000);
         }
 

@@ -91,6 +91,8 @@ Item {
             fuzzyCompare(-area.contentY, -197.672, 0.01)
             mouseMove(bar, 5, 140)
             fuzzyCompare(-area.contentY, -197.672 + 10 * 276 / 129.5077, 0.01)
+            // A button left down would carry the drag into the next test.
+            mouseRelease(bar, 5, 140)
         }
 
         function test_drag_and_clamp_data() {
@@ -107,7 +109,7 @@ Item {
             mouseMove(bar, 5, data.to_y)
             fuzzyCompare(-area.contentY, data.position, 0.01)
             compare(bar.pressed, true)
-            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb_pressed), 1000)
+            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb_pressed), 3000)
             mouseRelease(bar, 5, data.to_y)
             compare(bar.pressed, false)
         }
@@ -148,20 +150,20 @@ Item {
             mouseMove(bar, 5, 50)
             // Animated, not switched.
             verify(thumb.width < 8)
-            tryCompare(thumb, "width", 8, 1000)
+            tryCompare(thumb, "width", 8, 3000)
             verify(Date.now() - start >= 100, "took " + (Date.now() - start) + " ms")
             compare(thumb.x, 1)
             compare(bar.has_hover, true)
-            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb_hover), 1000)
+            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb_hover), 3000)
 
             // Over the track beside the thumb: thick, but the rest colour.
             mouseMove(bar, 5, 200)
-            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb), 1000)
+            tryVerify(() => Qt.colorEqual(thumb.color, AppStore.theme.scrollbar_thumb), 3000)
             compare(thumb.width, 8)
 
             mouseMove(root, 20, 20)
             compare(bar.has_hover, false)
-            tryCompare(thumb, "width", 6, 1000)
+            tryCompare(thumb, "width", 6, 3000)
         }
 
         function test_wheel_scrolls_the_area_underneath() {

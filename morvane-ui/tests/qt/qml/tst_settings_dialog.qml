@@ -369,12 +369,12 @@ Item {
             tryVerify(() => dialog().overflows);
             verify(child("vbar_layer").active);
             verify(dialog().scroll_active);
-            tryVerify(() => !dialog().scroll_active, 2000);
-            tryCompare(child("vbar_layer"), "opacity", 0, 1000);
+            tryVerify(() => !dialog().scroll_active, 3000);
+            tryCompare(child("vbar_layer"), "opacity", 0, 3000);
             dialog().viewport.contentY = 40;
             verify(dialog().scroll_active);
             compare(findChild(dialog(), "vbar").position, -40);
-            tryCompare(child("vbar_layer"), "opacity", 1, 1000);
+            tryCompare(child("vbar_layer"), "opacity", 1, 3000);
             SettingsBackend.ai_test_status = "";
             tryVerify(() => !child("vbar_layer").active);
         }

@@ -10,7 +10,8 @@ set -uo pipefail
 for attempt in 1 2; do
   output=$("$@" 2>&1)
   status=$?
-  if [ "$status" -lt 128 ]; then
+  # 255 is qmllint's own "warnings found", not a signal.
+  if [ "$status" -lt 128 ] || [ "$status" -eq 255 ]; then
     printf '%s\n' "$output"
     exit "$status"
   fi

@@ -57,6 +57,36 @@ TEST_F(LoopTest, PrefetchStopsAtTheTimelinesEnd) {
     EXPECT_TRUE(prefetched_.empty());
 }
 
+TEST_F(LoopTest, OpeningOrRestoringAProjectPrefetchesFromTheTickShown) {
+    two_colours(200);
+    serve_all({msg::RenderFrame{60}});
+    const std::filesystem::path file = files_->path() / "two.morvane";
+    serve_all({msg::SaveProject{file}});
+
+    const struct {
+        const char* name;
+        WorkerMsg message;
+        std::vector<std::int64_t> prefetched;
+    } cases[] = {
+        {"open", msg::OpenProject{file}, {61, 62, 63, 64}},
+        {"restore", msg::RestoreAutosave{file, file}, {61, 62, 63, 64}},
+        // Other requests that re-render do not prefetch.
+        {"undo", msg::Undo{}, {}},
+        {"new", msg::NewProject{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefetched_.clear();
+        serve_all({c.message});
+        EXPECT_EQ(prefetched_, c.prefetched);
+    }
+
+    // A frame request queued behind the open is served before any prefetch.
+    prefetched_.clear();
+    serve_all({msg::OpenProject{file}, msg::RenderFrame{10}});
+    EXPECT_EQ(prefetched_, (std::vector<std::int64_t>{11, 12, 13, 14}));
+}
+
 TEST_F(LoopTest, RequestsMetInAFrameDrainAreServedWithoutTheirOwnRender) {
     two_colours(100);
     serve_all({msg::RenderFrame{10}, msg::Undo{}, msg::RenderFrame{12}});

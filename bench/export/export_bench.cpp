@@ -89,8 +89,11 @@ int main(int argc, char** argv) {
     const fs::path melt_out = dir / "melt.mp4";
     const fs::path plain_out = dir / "plain.mp4";
 
+    // Every side writes 1080p: the 4K source's project has a 4K canvas, which
+    // the export scales down as a user choosing 1080p in the dialog would.
     export_loop::ExportOptions options;
     options.crf = 18;
+    options.height = 1080;
     struct Times {
         std::vector<double> ours, melt, plain;
     };

@@ -1,5 +1,7 @@
 #include "frames.hpp"
 
+#include "morvane/support/ffmpeg/sliced_scale.hpp"
+
 #include <fmt/format.h>
 
 #include <cstring>
@@ -68,18 +70,20 @@ std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler,
     const auto source_width = static_cast<std::uint32_t>(source.width);
     const auto source_height = static_cast<std::uint32_t>(source.height);
     if (!scaler || scaler->source_width != source_width || scaler->source_height != source_height) {
-        ffmpeg::SwsContextPtr context(sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, dest.width,
-                                                     dest.height, static_cast<AVPixelFormat>(dest.format), SWS_LANCZOS,
-                                                     nullptr, nullptr, nullptr));
+        // A large frame is resized in slices over several threads.
+        ffmpeg::SwsContextPtr context = ffmpeg::make_sliced_scaler(
+            {AV_PIX_FMT_YUV420P, source.width, source.height},
+            {static_cast<AVPixelFormat>(dest.format), dest.width, dest.height}, SWS_LANCZOS,
+            ffmpeg::slice_threads_for(dest.height));
         if (!context) {
             scaler.reset();
             return std::unexpected(EncodeError::encode(AVERROR(EINVAL)));
         }
         scaler = YuvScaler{std::move(context), source_width, source_height};
     }
-    const int rows =
-        sws_scale(scaler->context.get(), source.data, source.linesize, 0, source.height, dest.data, dest.linesize);
-    if (rows <= 0) return std::unexpected(EncodeError::encode(rows < 0 ? rows : AVERROR(EINVAL)));
+    if (const int err = ffmpeg::scale_sliced(scaler->context.get(), source, dest); err < 0) {
+        return std::unexpected(EncodeError::encode(err));
+    }
     return {};
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace morvane::encoder {
@@ -153,6 +155,55 @@ TEST(ConvertFrameTest, SameSizeToNv12KeepsEverySample) {
         for (std::uint32_t c = 0; c < w / 2; ++c) {
             ASSERT_EQ(nv12.data[1][r * nv12.linesize[1] + 2 * c], p.u[r * (w / 2) + c]);
             ASSERT_EQ(nv12.data[1][r * nv12.linesize[1] + 2 * c + 1], p.v[r * (w / 2) + c]);
+        }
+    }
+}
+
+// Large frames are resized in slices on several threads; every sample must
+// be what one pass of a plain scaler gives.
+TEST(ConvertFrameTest, FramesResizedInSlicesMatchOnePass) {
+    const struct {
+        std::uint32_t w, h, out_w, out_h;
+        AVPixelFormat format;
+    } cases[] = {
+        {3840, 2160, 1920, 1080, AV_PIX_FMT_YUV420P},
+        {1920, 1080, 1280, 720, AV_PIX_FMT_NV12},
+        {1280, 720, 1920, 1080, AV_PIX_FMT_YUV420P},
+        {1920, 1080, 1278, 718, AV_PIX_FMT_YUV420P},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.out_w) + "x" +
+                     std::to_string(c.out_h));
+        const Planes p = numbered_planes(c.w, c.h);
+        const ffmpeg::FramePtr source = allocated(c.w, c.h);
+        ASSERT_TRUE(fill_yuv420p_frame(*source, c.w, c.h, p.y, p.u, p.v));
+        std::optional<YuvScaler> scaler;
+        ffmpeg::FramePtr sliced_slot;
+        const auto sliced = writable_video_frame(sliced_slot, c.format, c.out_w, c.out_h);
+        ASSERT_TRUE(sliced);
+        ASSERT_TRUE(convert_frame(scaler, *source, **sliced));
+
+        ffmpeg::FramePtr plain_slot;
+        const auto plain = writable_video_frame(plain_slot, c.format, c.out_w, c.out_h);
+        ASSERT_TRUE(plain);
+        const ffmpeg::SwsContextPtr one(sws_getContext(static_cast<int>(c.w), static_cast<int>(c.h),
+                                                       AV_PIX_FMT_YUV420P, static_cast<int>(c.out_w),
+                                                       static_cast<int>(c.out_h), c.format, SWS_LANCZOS, nullptr,
+                                                       nullptr, nullptr));
+        ASSERT_TRUE(one);
+        ASSERT_EQ(sws_scale(one.get(), source->data, source->linesize, 0, source->height, (*plain)->data,
+                            (*plain)->linesize),
+                  static_cast<int>(c.out_h));
+
+        const int planes = c.format == AV_PIX_FMT_NV12 ? 2 : 3;
+        for (int i = 0; i < planes; ++i) {
+            const std::uint32_t rows = i == 0 ? c.out_h : c.out_h / 2;
+            const std::uint32_t bytes = i == 0 || c.format == AV_PIX_FMT_NV12 ? c.out_w : c.out_w / 2;
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                const std::uint8_t* a = (*sliced)->data[i] + static_cast<std::ptrdiff_t>(r) * (*sliced)->linesize[i];
+                const std::uint8_t* b = (*plain)->data[i] + static_cast<std::ptrdiff_t>(r) * (*plain)->linesize[i];
+                ASSERT_TRUE(std::equal(a, a + bytes, b)) << "plane " << i << " row " << r;
+            }
         }
     }
 }

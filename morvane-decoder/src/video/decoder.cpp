@@ -1,6 +1,7 @@
 #include "morvane/decoder/video/decoder.hpp"
 
 #include "ffmpeg.hpp"
+#include "morvane/support/ffmpeg/sliced_scale.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/utf8.hpp"
 #include "video/hwaccel.hpp"
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +23,6 @@ extern "C" {
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace morvane::decoder {
 namespace {
@@ -43,16 +42,6 @@ std::optional<std::uint64_t> parse_thread_count(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-std::size_t available_parallelism() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<std::size_t>(count);
-    }
-    return std::thread::hardware_concurrency();
 }
 
 bool is_hardware_format(int format) {
@@ -109,7 +98,7 @@ FrameThreading frame_threading(std::uint32_t width, std::uint32_t height) {
     std::optional<std::string_view> value;
     // A value that is not valid Unicode is ignored like any other invalid one.
     if (env != nullptr && support::is_valid_utf8(env)) value = std::string_view(env);
-    return frame_threading_for(width, height, value, available_parallelism());
+    return frame_threading_for(width, height, value, ffmpeg::available_parallelism());
 }
 
 // Members are released in reverse order: the extra device reference first,

@@ -1,5 +1,6 @@
 #include "morvane/decoder/video/scale.hpp"
 
+#include "morvane/support/ffmpeg/sliced_scale.hpp"
 #include "video/scale.hpp"
 
 #include <fmt/format.h>
@@ -74,9 +75,12 @@ std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out
     };
     if (!kept.context || !same(kept.in, in) || !same(kept.out, out)) {
         kept.context.reset();
-        auto made = make_scaler(in, out, SWS_AREA);
-        if (!made) return std::unexpected(made.error());
-        kept = KeptScaler{in, out, std::move(*made)};
+        // Whole frames of video are split over threads.
+        ffmpeg::SwsContextPtr made = ffmpeg::make_sliced_scaler({in.format, in.width, in.height},
+                                                                {out.format, out.width, out.height}, SWS_AREA,
+                                                                ffmpeg::slice_threads_for(out.height));
+        if (!made) return std::unexpected(DecodeError::decode(AVERROR_INVALIDDATA));
+        kept = KeptScaler{in, out, std::move(made)};
     }
     return kept.context.get();
 }
@@ -112,7 +116,11 @@ std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& pict
     if (!scaler) return std::unexpected(scaler.error());
     ffmpeg::FramePtr dst = ffmpeg::make_frame();
     if (!dst) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    if (auto ran = run_scaler(*scaler, in, out, *src, *dst); !ran) return std::unexpected(ran.error());
+    dst->format = out.format;
+    dst->width = out.width;
+    dst->height = out.height;
+    if (int ret = av_frame_get_buffer(dst.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
+    if (int ret = ffmpeg::scale_sliced(*scaler, *src, *dst); ret < 0) return std::unexpected(DecodeError::decode(ret));
 
     DecodedFrame result;
     result.planes.reserve(3);

@@ -173,9 +173,10 @@ std::vector<std::vector<std::uint8_t>> visible(const DecodedFrame& frame) {
     return planes;
 }
 
-// Resizes in a row share one scaler per size and read aligned planes in
-// place; neither may change a single sample against a scaler made afresh
-// from a copy, whatever sizes come in between.
+// Resizes in a row share one scaler per size, read aligned planes in place
+// and split large frames over threads; none of that may change a single
+// sample against a scaler made afresh on one thread from a copy, whatever
+// sizes come in between.
 TEST(ScaleYuv420p, RepeatedResizesMatchAFreshScaler) {
     struct Case {
         std::uint32_t width, height;
@@ -185,6 +186,9 @@ TEST(ScaleYuv420p, RepeatedResizesMatchAFreshScaler) {
     const Case cases[] = {
         {1920, 1080, 0, 1280, 720}, {1920, 1080, 0, 1280, 720}, {1280, 720, 16, 640, 360},   {1920, 1080, 3, 1280, 720},
         {1920, 1080, 0, 640, 360},  {1281, 720, 0, 1282, 720},  {1920, 1080, 16, 1280, 720},
+        // Sizes resized in slices on several threads: down, up and to a
+        // height that does not split evenly.
+        {3840, 2160, 0, 1920, 1080}, {3840, 2160, 3, 1920, 1080}, {1280, 720, 0, 1920, 1080}, {1920, 1080, 0, 1278, 718},
     };
     for (const Case& c : cases) {
         const DecodedFrame frame = pattern_frame(c.width, c.height, c.pad);

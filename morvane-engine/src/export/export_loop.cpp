@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,13 @@ bool needs_sub_frames(const models::Timeline& timeline) {
 // encoder: enough to ride out a slow frame on either side, few enough to keep
 // memory small.
 constexpr std::size_t kFramesAhead = 3;
+
+// Compositors besides the caller's, each on its own thread with its own GPU
+// context, so that this many more frames are composited at once. On the CPU
+// Vulkan driver one frame leaves its threads idle between passes; a blurred
+// 1080p export on eight cores took 16.9 s with none, 14.5 s with one, 13.5 s
+// with two and 13.2 s with three.
+constexpr std::size_t kCompositeHelpers = 1;
 
 }  // namespace
 
@@ -146,24 +154,59 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
 
     const FramePlan plan{ratio, length, total, needs_sub_frames(timeline)};
     // Layers are resolved on one thread, composited on this one (which owns
-    // the GPU objects) and encoded on a third. A frame counts as done once it
-    // is handed to the encoder; when the export stops early, the stages drop
-    // what they hold.
+    // the GPU objects) and on helpers with GPU objects of their own, a frame
+    // each at a time, and encoded on another. A frame counts as done once
+    // it is handed to the encoder; when the export stops early, the stages
+    // drop what they hold.
     LayerStage layer_stage(project, decoders, pixel_path, plan, kFramesAhead);
     EncodeStage encode_stage(output, mixer ? &*mixer : nullptr, export_rate, kFramesAhead);
+    std::vector<std::unique_ptr<CompositeHelper>> helpers;
+    for (std::size_t h = 0; h < kCompositeHelpers && total > 1; ++h) {
+        helpers.push_back(std::make_unique<CompositeHelper>(project, pixel_path));
+    }
     std::shared_ptr<const support::Yuv420pImage> last;
-    for (std::uint64_t i = 0; i < total; ++i) {
+    // The image of a frame: the one before it again, or composited here.
+    const auto image_of = [&](LayerStage::Frame& frame) -> std::optional<EngineError> {
+        if (frame.repeat && last) return std::nullopt;
+        if (!frame.layers) return std::move(frame.layers.error());
+        auto image = preview::composite_export_frame(project, gpu, compositor, *frame.layers, pixel_path);
+        if (!image) return std::move(image.error());
+        frame.layers->clear();
+        last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
+        return std::nullopt;
+    };
+    const auto hand_over = [&](std::uint64_t index) -> std::optional<EngineError> {
+        if (!encode_stage.submit(last, index)) return *encode_stage.error();
+        if (!progress(index + 1, total)) return EngineError::export_cancelled();
+        return std::nullopt;
+    };
+    for (std::uint64_t i = 0; i < total;) {
         std::optional<LayerStage::Frame> frame = layer_stage.next();
         if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
-        if (!frame->repeat || !last) {
-            if (!frame->layers) return std::unexpected(std::move(frame->layers.error()));
-            auto image = preview::composite_export_frame(project, gpu, compositor, *frame->layers, pixel_path);
-            if (!image) return std::unexpected(std::move(image.error()));
-            frame->layers->clear();
-            last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
+        // The next frames go to the helpers while this one is composited,
+        // unless they only repeat the one before.
+        std::vector<std::pair<LayerStage::Frame, CompositeHelper*>> after;
+        for (auto& helper : helpers) {
+            if (i + 1 + after.size() >= total || !helper->usable()) break;
+            std::optional<LayerStage::Frame> next = layer_stage.next();
+            if (!next) return std::unexpected(EngineError::export_failed("frame layers ended early"));
+            const bool helped = !next->repeat && next->layers && helper->start(*next->layers);
+            after.emplace_back(std::move(*next), helped ? helper.get() : nullptr);
         }
-        if (!encode_stage.submit(last, i)) return std::unexpected(*encode_stage.error());
-        if (!progress(i + 1, total)) return std::unexpected(EngineError::export_cancelled());
+        if (auto failed = image_of(*frame)) return std::unexpected(std::move(*failed));
+        if (auto failed = hand_over(i)) return std::unexpected(std::move(*failed));
+        ++i;
+        for (auto& [next, helper] : after) {
+            if (helper != nullptr) {
+                auto image = helper->result();
+                if (!image) return std::unexpected(std::move(image.error()));
+                last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
+            } else if (auto failed = image_of(next)) {
+                return std::unexpected(std::move(*failed));
+            }
+            if (auto failed = hand_over(i)) return std::unexpected(std::move(*failed));
+            ++i;
+        }
     }
     if (auto failed = encode_stage.finish()) return std::unexpected(std::move(*failed));
 

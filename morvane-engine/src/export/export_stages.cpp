@@ -1,5 +1,7 @@
 #include "export_stages.hpp"
 
+#include "morvane/compositor/compositor.hpp"
+#include "morvane/compositor/context.hpp"
 #include "morvane/engine/preview.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
 
@@ -39,6 +41,52 @@ void LayerStage::run(const models::Project& project, DecoderPool& decoders, Pixe
         if (!frames_.push(std::move(frame)) || failed) break;
     }
     frames_.close(false);
+}
+
+CompositeHelper::CompositeHelper(const models::Project& project, PixelPath pixel_path) : jobs_(1), results_(1) {
+    thread_ = std::thread([this, &project, pixel_path] { run(project, pixel_path); });
+}
+
+CompositeHelper::~CompositeHelper() {
+    jobs_.close(true);
+    results_.close(true);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool CompositeHelper::usable() {
+    std::unique_lock lock(mutex_);
+    ready_changed_.wait(lock, [&] { return ready_.has_value(); });
+    return *ready_;
+}
+
+bool CompositeHelper::start(std::vector<compositor::CompositeLayer>& layers) {
+    // The hand-over only closes when the helper goes.
+    return usable() && jobs_.push(std::move(layers));
+}
+
+std::expected<support::Yuv420pImage, EngineError> CompositeHelper::result() {
+    if (auto image = results_.pop()) return std::move(*image);
+    return std::unexpected(EngineError::export_failed("the second compositor stopped"));
+}
+
+void CompositeHelper::run(const models::Project& project, PixelPath pixel_path) {
+    // The GPU objects live and die on this thread.
+    auto gpu = compositor::GpuContext::new_headless_blocking();
+    std::optional<compositor::Compositor> compositor;
+    if (gpu) {
+        if (auto made = compositor::Compositor::create(*gpu)) compositor.emplace(std::move(*made));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = compositor.has_value();
+    }
+    ready_changed_.notify_all();
+    if (!compositor) return;
+    while (auto layers = jobs_.pop()) {
+        auto image = preview::composite_export_frame(project, *gpu, *compositor, *layers, pixel_path);
+        layers->clear();
+        if (!results_.push(std::move(image))) break;
+    }
 }
 
 EncodeStage::EncodeStage(encoder::VideoExport& output, export_audio::ExportAudioMixer* mixer,

@@ -112,6 +112,42 @@ private:
     std::thread thread_;
 };
 
+// Composites frames on a thread of its own with its own GPU context and
+// compositor, beside the caller's: on a device whose passes leave part of
+// the processor idle (a CPU Vulkan driver between passes), two frames in
+// flight keep it busier. One frame at a time; the caller hands one over and
+// takes its image before handing the next.
+class CompositeHelper {
+public:
+    // Starts the thread, which makes its GPU objects; `project` must outlive
+    // the helper.
+    CompositeHelper(const models::Project& project, PixelPath pixel_path);
+    CompositeHelper(const CompositeHelper&) = delete;
+    CompositeHelper& operator=(const CompositeHelper&) = delete;
+    // Drops a frame not taken yet and waits for the thread.
+    ~CompositeHelper();
+
+    // False when the helper has no GPU objects (their creation failed) or has
+    // stopped; the caller then composites everything itself.
+    bool usable();
+
+    // Hands over one frame's layers (taking them); false, leaving them, when
+    // the helper is not usable.
+    bool start(std::vector<compositor::CompositeLayer>& layers);
+    // The image of the frame handed over last.
+    std::expected<support::Yuv420pImage, EngineError> result();
+
+private:
+    void run(const models::Project& project, PixelPath pixel_path);
+
+    Handoff<std::vector<compositor::CompositeLayer>> jobs_;
+    Handoff<std::expected<support::Yuv420pImage, EngineError>> results_;
+    std::mutex mutex_;
+    std::condition_variable ready_changed_;
+    std::optional<bool> ready_;  // set once the GPU objects exist or failed
+    std::thread thread_;
+};
+
 // Encodes the frames handed over, each with its share of the mixed audio, on
 // its own thread.
 class EncodeStage {

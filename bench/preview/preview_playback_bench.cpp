@@ -3,10 +3,11 @@
 // Playback of a 1920 x 1080, 30 fps two-track project in the program's own
 // window under a virtual X display: a full-frame H.264 video on the lower
 // track and a second one as a half-size picture-in-picture above it. The
-// program opens the project, shows its first frame, plays from the start
-// for the given time (10 s by default) and prints the frames the worker
-// delivered to the window in each second, how many of them the window
-// uploaded (shown), the average rates, the frames the timeline stepped
+// program opens the project, shows its first frame, waits for its window to
+// settle (nothing drawn for 300 ms, as before anyone presses play), plays
+// from the start for the given time (10 s by default) and prints the frames
+// the worker delivered to the window in each second, how many of them the
+// window uploaded (shown), the average rates, the frames the timeline stepped
 // through without one (dropped), and how long after pressing play the first
 // new frame was delivered, uploaded and on screen.
 // Goal on this machine: 30 fps delivered with at most 1 % dropped.

@@ -34,6 +34,10 @@ struct Probe {
     qint64 first_delivered_ms = -1;
     qint64 first_uploaded_ms = -1;
     qint64 first_shown_ms = -1;
+    // Before playing: time since the window last drew, and since the
+    // project's first frame was there.
+    QElapsedTimer since_swap;
+    QElapsedTimer since_frame;
     std::vector<QMetaObject::Connection> connections;
 
     int second_now() const { return static_cast<int>(clock.elapsed() / 1000); }
@@ -67,6 +71,7 @@ struct Probe {
         count(shown);
     }
     void presented_one() {
+        if (!running) since_swap.start();
         // The swap after the first upload puts that frame on screen.
         if (first_uploaded_ms >= 0) note_first(running, clock, first_shown_ms);
         count(presented);
@@ -126,12 +131,18 @@ void start_playback_probe(const qt::Globals& globals, QQuickWindow* window, int 
     QObject::connect(globals.preview_store, &qt::PreviewStore::frame_changed, globals.preview_store,
                      [probe] { probe->delivered_one(); });
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [probe] { probe->presented_one(); });
-    // Waits for the worker to open the project and show its first frame.
+    // Waits for the worker to open the project and show its first frame, then
+    // for the window to settle as it does before anyone presses play: no
+    // drawing for 300 ms (the first frames compile the renderer's shaders),
+    // or 5 s at most.
+    probe->since_swap.start();
     auto* waiting = new QTimer(window);
     waiting->setInterval(50);
     QObject::connect(waiting, &QTimer::timeout, window, [probe, waiting] {
         if (probe->globals.timeline_actions->sequence_end_tick() <= 0 || probe->globals.preview_store->frame().isNull())
             return;
+        if (!probe->since_frame.isValid()) probe->since_frame.start();
+        if (probe->since_swap.elapsed() < 300 && probe->since_frame.elapsed() < 5000) return;
         waiting->stop();
         waiting->deleteLater();
         // The preview panel exists once a project is shown.

@@ -71,10 +71,10 @@ std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler,
     const auto source_height = static_cast<std::uint32_t>(source.height);
     if (!scaler || scaler->source_width != source_width || scaler->source_height != source_height) {
         // A large frame is resized in slices over several threads.
-        ffmpeg::SwsContextPtr context = ffmpeg::make_sliced_scaler(
-            {AV_PIX_FMT_YUV420P, source.width, source.height},
-            {static_cast<AVPixelFormat>(dest.format), dest.width, dest.height}, SWS_LANCZOS,
-            ffmpeg::slice_threads_for(dest.height));
+        ffmpeg::SwsContextPtr context =
+            ffmpeg::make_sliced_scaler({AV_PIX_FMT_YUV420P, source.width, source.height},
+                                       {static_cast<AVPixelFormat>(dest.format), dest.width, dest.height}, SWS_LANCZOS,
+                                       ffmpeg::slice_threads_for(dest.height));
         if (!context) {
             scaler.reset();
             return std::unexpected(EncodeError::encode(AVERROR(EINVAL)));

@@ -186,14 +186,13 @@ TEST(ConvertFrameTest, FramesResizedInSlicesMatchOnePass) {
         ffmpeg::FramePtr plain_slot;
         const auto plain = writable_video_frame(plain_slot, c.format, c.out_w, c.out_h);
         ASSERT_TRUE(plain);
-        const ffmpeg::SwsContextPtr one(sws_getContext(static_cast<int>(c.w), static_cast<int>(c.h),
-                                                       AV_PIX_FMT_YUV420P, static_cast<int>(c.out_w),
-                                                       static_cast<int>(c.out_h), c.format, SWS_LANCZOS, nullptr,
-                                                       nullptr, nullptr));
+        const ffmpeg::SwsContextPtr one(sws_getContext(static_cast<int>(c.w), static_cast<int>(c.h), AV_PIX_FMT_YUV420P,
+                                                       static_cast<int>(c.out_w), static_cast<int>(c.out_h), c.format,
+                                                       SWS_LANCZOS, nullptr, nullptr, nullptr));
         ASSERT_TRUE(one);
-        ASSERT_EQ(sws_scale(one.get(), source->data, source->linesize, 0, source->height, (*plain)->data,
-                            (*plain)->linesize),
-                  static_cast<int>(c.out_h));
+        ASSERT_EQ(
+            sws_scale(one.get(), source->data, source->linesize, 0, source->height, (*plain)->data, (*plain)->linesize),
+            static_cast<int>(c.out_h));
 
         const int planes = c.format == AV_PIX_FMT_NV12 ? 2 : 3;
         for (int i = 0; i < planes; ++i) {

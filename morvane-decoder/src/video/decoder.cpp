@@ -13,7 +13,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>

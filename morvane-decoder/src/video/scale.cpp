@@ -76,9 +76,9 @@ std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out
     if (!kept.context || !same(kept.in, in) || !same(kept.out, out)) {
         kept.context.reset();
         // Whole frames of video are split over threads.
-        ffmpeg::SwsContextPtr made = ffmpeg::make_sliced_scaler({in.format, in.width, in.height},
-                                                                {out.format, out.width, out.height}, SWS_AREA,
-                                                                ffmpeg::slice_threads_for(out.height));
+        ffmpeg::SwsContextPtr made =
+            ffmpeg::make_sliced_scaler({in.format, in.width, in.height}, {out.format, out.width, out.height}, SWS_AREA,
+                                       ffmpeg::slice_threads_for(out.height));
         if (!made) return std::unexpected(DecodeError::decode(AVERROR_INVALIDDATA));
         kept = KeptScaler{in, out, std::move(made)};
     }

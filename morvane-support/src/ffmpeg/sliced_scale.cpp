@@ -36,12 +36,11 @@ SwsContextPtr make_sliced_scaler(ScaleSide in, ScaleSide out, int flags, int thr
     SwsContextPtr context(sws_alloc_context());
     if (!context) return nullptr;
     SwsContext* c = context.get();
-    const bool set = av_opt_set_int(c, "srcw", in.width, 0) >= 0 && av_opt_set_int(c, "srch", in.height, 0) >= 0 &&
-                     av_opt_set_int(c, "src_format", in.format, 0) >= 0 &&
-                     av_opt_set_int(c, "dstw", out.width, 0) >= 0 && av_opt_set_int(c, "dsth", out.height, 0) >= 0 &&
-                     av_opt_set_int(c, "dst_format", out.format, 0) >= 0 &&
-                     av_opt_set_int(c, "sws_flags", flags, 0) >= 0 &&
-                     av_opt_set_int(c, "threads", std::max(threads, 1), 0) >= 0;
+    const bool set =
+        av_opt_set_int(c, "srcw", in.width, 0) >= 0 && av_opt_set_int(c, "srch", in.height, 0) >= 0 &&
+        av_opt_set_int(c, "src_format", in.format, 0) >= 0 && av_opt_set_int(c, "dstw", out.width, 0) >= 0 &&
+        av_opt_set_int(c, "dsth", out.height, 0) >= 0 && av_opt_set_int(c, "dst_format", out.format, 0) >= 0 &&
+        av_opt_set_int(c, "sws_flags", flags, 0) >= 0 && av_opt_set_int(c, "threads", std::max(threads, 1), 0) >= 0;
     if (!set || sws_init_context(c, nullptr, nullptr) < 0) return nullptr;
     return context;
 }

@@ -233,8 +233,8 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages) {
                 // where it shows next: its first frames are warmed up as
                 // after a frame request, so they are not decoded from cold
                 // while playback is already running.
-                const bool loaded = message.get_if<msg::OpenProject>() != nullptr ||
-                                    message.get_if<msg::RestoreAutosave>() != nullptr;
+                const bool loaded =
+                    message.get_if<msg::OpenProject>() != nullptr || message.get_if<msg::RestoreAutosave>() != nullptr;
                 dispatch(ctx, std::move(message));
                 if (rerender) render_frame(ctx.engine, ctx.sinks, ctx.last_tick);
                 if (loaded) prefetch_ahead(ctx, messages, ctx.last_tick);

@@ -88,11 +88,9 @@ protected:
         if (agent_worker) {
             EXPECT_TRUE(agent_worker->shutdown(std::chrono::seconds(30)));
         }
-        services.reset();
-        if (worker) worker->shutdown();
+        stop();
     }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
     QQuickItem* item(const char* name) const { return find_item(window->contentItem(), name); }
     void click(QQuickItem* target) const {
         ASSERT_NE(target, nullptr);
@@ -110,10 +108,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir files;
     std::optional<agent::AgentWorker> agent_worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(AgentPanelEndToEnd, APreviewedPlanOfTwoEditsIsAppliedAndUndoneFromThePanel) {

@@ -77,12 +77,7 @@ protected:
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QString::fromStdString(music_track)});
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
+    void TearDown() override { stop(); }
 
     const Project& project() const { return globals.editor_store->project().row(); }
     const std::vector<Track>& tracks() const { return project().sequence.tracks; }
@@ -116,11 +111,7 @@ protected:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
     }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     std::string music_track, voice_track, music_clip;
 };
 

@@ -72,19 +72,8 @@ protected:
 
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
+        stop();
     }
-
-    std::size_t clip_count() const {
-        std::size_t count = 0;
-        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
-        return count;
-    }
-
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
 
     QQuickItem* dialog() const {
         QQuickItem* loader = find_item(window->contentItem(), "export_dialog");
@@ -118,10 +107,8 @@ protected:
     }
 
     static constexpr std::int64_t frames = 30;
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     Reveals reveals;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(ExportDialogEndToEnd, ExportWritesAPlayableFileReachesFullProgressAndOpenRevealsIt) {

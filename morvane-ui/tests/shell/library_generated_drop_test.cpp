@@ -69,10 +69,7 @@ protected:
     }
 
     void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
+        stop();
         gate->close();
     }
 
@@ -124,11 +121,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(GeneratedDrop, TextPresetBecomesATitleOnTheTextTrack) {

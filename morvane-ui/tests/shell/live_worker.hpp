@@ -15,8 +15,13 @@
 #include "morvane/ui/worker/worker.hpp"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +79,27 @@ protected:
         return {};
     }
 
+    // Closes the window and its engine, then stops the worker behind them.
+    void stop() {
+        window.reset();
+        engine.reset();
+        services.reset();
+        if (worker) worker->shutdown();
+    }
+
+    // The test's own directory (the worker's cache, autosave and recent list).
+    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
+
+    static bool wait_for(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
+
+    // Clips on all tracks of the project the worker last published.
+    std::size_t clip_count() const {
+        std::size_t count = 0;
+        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
+        return count;
+    }
+
+    QTemporaryDir files;
     std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
     std::shared_ptr<media::ThumbnailCache> thumbnails = std::make_shared<media::ThumbnailCache>();
     std::shared_ptr<media::StripTiles> tiles = std::make_shared<media::StripTiles>();
@@ -83,9 +109,10 @@ protected:
     std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
         support::make_channel<audio::AudioMsg>(std::nullopt);
     std::unique_ptr<ShellServices> services;
-    // Declared last, so it goes before the worker it shows.
+    // Declared last, so they go before the worker they show.
     std::unique_ptr<QQmlEngine> engine;
     qt::Globals globals;
+    std::unique_ptr<QQuickWindow> window;
 };
 
 }  // namespace morvane::ui::shell::test

@@ -77,22 +77,9 @@ protected:
         ASSERT_TRUE(wait_for([&] { return globals.editor_store->has_path() && !globals.editor_store->dirty(); }));
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
-
-    static bool wait_for(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
+    void TearDown() override { stop(); }
 
     Project project() const { return globals.editor_store->project().row(); }
-    std::size_t clip_count() const {
-        std::size_t count = 0;
-        for (const auto& track : project().sequence.tracks) count += track.clips.size();
-        return count;
-    }
-    fs::path dir() const { return fs::path(files.path().toStdString()); }
 
     // The shown screen's item, or null while its loader is inactive.
     QQuickItem* screen(const char* loader_name) const {
@@ -106,9 +93,7 @@ protected:
         return list == nullptr ? nullptr : find_item(list, "name");
     }
 
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     std::size_t tracks = 0;
 };
 

@@ -75,22 +75,7 @@ protected:
         ASSERT_FALSE(globals.app_state->relink_dialog_open());
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
-
-    static bool wait_for(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); }
-
-    std::size_t clip_count() const {
-        std::size_t count = 0;
-        for (const auto& track : globals.editor_store->project().row().sequence.tracks) count += track.clips.size();
-        return count;
-    }
-
-    fs::path dir() const { return fs::path(files.path().toStdString()); }
+    void TearDown() override { stop(); }
 
     QQuickItem* dialog(const char* loader_name) const {
         QQuickItem* loader = find_item(window->contentItem(), loader_name);
@@ -102,9 +87,7 @@ protected:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     std::string media_id;
 };
 

@@ -80,12 +80,7 @@ protected:
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, track});
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
+    void TearDown() override { stop(); }
 
     const Project& project() const { return globals.editor_store->project().row(); }
     // The only clip of the project, and its track.
@@ -110,11 +105,7 @@ protected:
         return text_pixels(globals.preview_store->frame());
     }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
 };
 
 TEST_F(TextInspectorEndToEnd, TheSizeKeysPreviewTheLargerTextAndCommitItOnRelease) {

@@ -64,12 +64,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1400, 1100), window));
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
+    void TearDown() override { stop(); }
 
     const std::vector<Track>& tracks() const { return globals.editor_store->project().row().sequence.tracks; }
     std::size_t track_count() const { return tracks().size(); }
@@ -82,11 +77,7 @@ protected:
     static models::Generator red() { return models::Generator(models::Generator::SolidColor{{200, 10, 10, 255}}); }
     std::size_t clips_on(std::size_t row) const { return row < tracks().size() ? tracks()[row].clips.size() : 0; }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     std::size_t top_sticker = 0;
 };
 

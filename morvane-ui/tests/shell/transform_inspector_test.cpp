@@ -124,12 +124,7 @@ protected:
         ASSERT_NE(crop, nullptr);
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
+    void TearDown() override { stop(); }
 
     const std::vector<Track>& tracks() const { return globals.editor_store->project().row().sequence.tracks; }
     // The track holding the one clip of the test, if it is there yet.
@@ -160,11 +155,7 @@ protected:
         QTest::keyClick(window.get(), Qt::Key_Return);
     }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     QQuickItem* section = nullptr;
     QQuickItem* crop = nullptr;
     std::string track_id, clip_id;

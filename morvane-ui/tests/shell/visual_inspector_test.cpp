@@ -72,12 +72,7 @@ protected:
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QString::fromStdString(video_track)});
     }
 
-    void TearDown() override {
-        window.reset();
-        engine.reset();
-        services.reset();
-        if (worker) worker->shutdown();
-    }
+    void TearDown() override { stop(); }
 
     const Project& project() const { return globals.editor_store->project().row(); }
     const std::vector<Track>& tracks() const { return project().sequence.tracks; }
@@ -111,11 +106,7 @@ protected:
             << item->objectName().toStdString();
     }
 
-    std::filesystem::path dir() const { return std::filesystem::path(files.path().toStdString()); }
-
-    QTemporaryDir files;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
-    std::unique_ptr<QQuickWindow> window;
     std::string video_track, clip_id;
 };
 

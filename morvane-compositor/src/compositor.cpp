@@ -65,7 +65,8 @@ vk::PipelineLayout make_pipeline_layout(GpuContextImpl& ctx, const vk::Descripto
     return vk::PipelineLayout(ctx.device, layout);
 }
 
-vk::RenderPass make_render_pass(GpuContextImpl& ctx, VkAttachmentLoadOp load, const char* label) {
+vk::RenderPass make_render_pass(GpuContextImpl& ctx, VkAttachmentLoadOp load, const char* label,
+                                std::uint32_t attachment_count = 1) {
     // The attachment stays in the colour-attachment layout for the whole pass; the barriers
     // recorded before and after each pass do every layout change and memory dependency.
     VkAttachmentDescription attachment{};
@@ -77,14 +78,18 @@ vk::RenderPass make_render_pass(GpuContextImpl& ctx, VkAttachmentLoadOp load, co
     attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
     attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    VkAttachmentReference color{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const std::vector<VkAttachmentDescription> attachments(attachment_count, attachment);
+    std::vector<VkAttachmentReference> color;
+    for (std::uint32_t i = 0; i < attachment_count; ++i) {
+        color.push_back({i, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
+    }
     VkSubpassDescription subpass{};
     subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &color;
+    subpass.colorAttachmentCount = attachment_count;
+    subpass.pColorAttachments = color.data();
     VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
-    info.attachmentCount = 1;
-    info.pAttachments = &attachment;
+    info.attachmentCount = attachment_count;
+    info.pAttachments = attachments.data();
     info.subpassCount = 1;
     info.pSubpasses = &subpass;
     VkRenderPass pass = VK_NULL_HANDLE;
@@ -96,7 +101,8 @@ vk::RenderPass make_render_pass(GpuContextImpl& ctx, VkAttachmentLoadOp load, co
 enum class Blend { StraightOver, PremultipliedOver, None };
 
 vk::Pipeline make_render_pipeline(GpuContextImpl& ctx, VkRenderPass pass, VkPipelineLayout layout,
-                                  VkShaderModule vertex, VkShaderModule fragment, Blend blend, const char* label) {
+                                  VkShaderModule vertex, VkShaderModule fragment, Blend blend, const char* label,
+                                  std::uint32_t attachment_count = 1) {
     VkPipelineShaderStageCreateInfo stages[2]{};
     stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -133,9 +139,10 @@ vk::Pipeline make_render_pipeline(GpuContextImpl& ctx, VkRenderPass pass, VkPipe
         attachment.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
         attachment.alphaBlendOp = VK_BLEND_OP_ADD;
     }
+    const std::vector<VkPipelineColorBlendAttachmentState> attachments(attachment_count, attachment);
     VkPipelineColorBlendStateCreateInfo color_blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-    color_blend.attachmentCount = 1;
-    color_blend.pAttachments = &attachment;
+    color_blend.attachmentCount = attachment_count;
+    color_blend.pAttachments = attachments.data();
     const VkDynamicState dynamic_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     dynamic.dynamicStateCount = 2;
@@ -269,6 +276,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
 
     clear_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "clear_pass");
     load_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_LOAD, "load_pass");
+    group_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "group_pass", group_layers);
 
     // Render pipelines.
     solid_layout = make_pipeline_layout(c, solid_bind, "solid_layout");
@@ -297,6 +305,20 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     effects = build_effect_registry(c, clear_pass.get(), effect_layout.get(), header_vs.get());
     transition_layout = make_pipeline_layout(c, effect_bind, "transition_layout");
     transitions = build_transition_registry(c, clear_pass.get(), transition_layout.get(), header_vs.get());
+
+    // The blur in groups: texels read by their coordinates, so no sampler.
+    group_bind = make_bind_layout(c, {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, fs}, {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, fs}},
+                                  "group_bind");
+    group_layout = make_pipeline_layout(c, group_bind, "group_layout");
+    vk::ShaderModule group_vs = make_module(c, "blur_groups", Stage::Vertex, "blur_groups");
+    const auto group_stage = [&](const char* program, VkRenderPass pass, Blend blend, std::uint32_t attachments) {
+        vk::ShaderModule fragment = make_module(c, program, Stage::Fragment, program);
+        return make_render_pipeline(c, pass, group_layout.get(), group_vs.get(), fragment.get(), blend, program,
+                                    attachments);
+    };
+    group_across_pipeline = group_stage("blur_groups_across", group_pass.get(), Blend::None, group_layers);
+    group_down_pipeline = group_stage("blur_groups_down", group_pass.get(), Blend::None, group_layers);
+    group_composite_pipeline = group_stage("blur_groups_composite", clear_pass.get(), Blend::PremultipliedOver, 1);
 
     vk::ShaderModule composite_vs = make_module(c, "composite", Stage::Vertex, "composite");
     vk::ShaderModule composite_fs = make_module(c, "composite", Stage::Fragment, "composite");
@@ -422,6 +444,50 @@ void CompositorImpl::ensure_scratch(std::uint32_t width, std::uint32_t height) {
     fresh.width = width;
     fresh.height = height;
     scratch = std::move(fresh);
+}
+
+void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, std::uint32_t radius) {
+    if (groups && groups->width == width && groups->height == height && groups->radius == radius) {
+        return;
+    }
+    groups.reset();  // release the old targets before allocating the new ones
+    GroupTargets fresh;
+    const auto make = [&](std::uint32_t w, std::uint32_t h, const char* label) {
+        vk::Image image =
+            vk::create_image(*ctx, canvas_format, w, h,
+                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, label, group_layers);
+        std::vector<VkImageView> views;
+        for (std::uint32_t layer = 0; layer < group_layers; ++layer) {
+            VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+            info.image = image.image.get();
+            info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+            info.format = canvas_format;
+            info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
+            VkImageView view = VK_NULL_HANDLE;
+            vk::check(vkCreateImageView(ctx->device, &info, nullptr, &view), "vkCreateImageView");
+            ctx->name(VK_OBJECT_TYPE_IMAGE_VIEW, view, label);
+            fresh.layer_views.emplace_back(ctx->device, view);
+            views.push_back(view);
+        }
+        VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+        info.renderPass = group_pass.get();
+        info.attachmentCount = group_layers;
+        info.pAttachments = views.data();
+        info.width = w;
+        info.height = h;
+        info.layers = 1;
+        VkFramebuffer framebuffer = VK_NULL_HANDLE;
+        vk::check(vkCreateFramebuffer(ctx->device, &info, nullptr, &framebuffer), "vkCreateFramebuffer");
+        ctx->name(VK_OBJECT_TYPE_FRAMEBUFFER, framebuffer, label);
+        image.framebuffer = vk::Framebuffer(ctx->device, framebuffer);
+        return image;
+    };
+    fresh.across = make(static_cast<std::uint32_t>(group_slots(width, radius)), height, "blur_groups_across");
+    fresh.down = make(width, static_cast<std::uint32_t>(group_slots(height, radius)), "blur_groups_down");
+    fresh.width = width;
+    fresh.height = height;
+    fresh.radius = radius;
+    groups = std::move(fresh);
 }
 
 void CompositorImpl::ensure_yuv_planes(std::uint32_t width, std::uint32_t height) {

@@ -21,6 +21,8 @@
 namespace morvane::compositor {
 
 constexpr VkFormat canvas_format = VK_FORMAT_R8G8B8A8_UNORM;
+// Layers of a blur group target: one for each pixel of a group (see blur_groups.glsl).
+constexpr std::uint32_t group_layers = 4;
 
 // The effect that a radius of 0 (or below) leaves without effect.
 constexpr std::string_view blur_effect = "gaussian_blur";
@@ -94,6 +96,25 @@ struct ScratchTargets {
     vk::Image b;     // "scratch_b"
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+};
+
+// The two passes' results of a blur in groups: `across` holds the row groups (slots wide,
+// canvas high), `down` the column groups (canvas wide, slots high), each in four layers
+// drawn at once through a framebuffer of one view per layer. Recreated when the canvas or
+// the radius changes.
+// Slots along an axis of `length` pixels in groups of radius `radius`: whole groups of four
+// radii, `radius` slots each.
+constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius) {
+    return (length + 4 * radius - 1) / (4 * radius) * radius;
+}
+
+struct GroupTargets {
+    std::vector<vk::ImageView> layer_views;  // outlive the framebuffers that use them
+    vk::Image across;                        // "blur_groups_across"
+    vk::Image down;                          // "blur_groups_down"
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t radius = 0;
 };
 
 // Host-visible memory for one frame's uniform blocks and upload staging, handed out in
@@ -185,6 +206,7 @@ struct CompositorImpl {
     vk::DescriptorSetLayout yuv_bind;
     vk::DescriptorSetLayout rgba_to_yuv_bind;
     vk::DescriptorSetLayout effect_bind;
+    vk::DescriptorSetLayout group_bind;
 
     vk::PipelineLayout solid_layout;
     vk::PipelineLayout blit_layout;
@@ -193,11 +215,13 @@ struct CompositorImpl {
     vk::PipelineLayout transition_layout;
     vk::PipelineLayout composite_layout;
     vk::PipelineLayout rgba_to_yuv_layout;
+    vk::PipelineLayout group_layout;
 
     // Render passes differ only in the load operation of the one colour attachment, so
     // every pipeline and framebuffer works with both.
     vk::RenderPass clear_pass;
     vk::RenderPass load_pass;
+    vk::RenderPass group_pass;  // group_layers attachments, cleared
 
     vk::Pipeline solid_pipeline;
     vk::Pipeline blit_pipeline;
@@ -205,6 +229,9 @@ struct CompositorImpl {
     vk::Pipeline yuv_opaque_pipeline;  // yuv_pipeline without blending, for opacity 1
     vk::Pipeline composite_pipeline;
     vk::Pipeline rgba_to_yuv_pipeline;
+    vk::Pipeline group_across_pipeline;
+    vk::Pipeline group_down_pipeline;
+    vk::Pipeline group_composite_pipeline;  // premultiplied over the canvas
     EffectRegistry effects;
     TransitionRegistry transitions;
 
@@ -215,6 +242,7 @@ struct CompositorImpl {
     UploadPool upload_pool;
     std::optional<CachedTarget> target;
     std::optional<ScratchTargets> scratch;
+    std::optional<GroupTargets> groups;
     std::optional<YuvPlanes> yuv_planes;
 
     InkBoxCache ink_boxes;
@@ -234,6 +262,9 @@ struct CompositorImpl {
     // Blur passes over a layer that covers part of the canvas draw only where the blurred
     // layer can reach. Off, every effect pass draws the whole target (kept to compare against).
     bool limit_effect_area = true;
+    // A lone blur of a whole-number radius blurs four pixels a fragment. Off, one (kept to
+    // compare against).
+    bool grouped_blur = true;
     // Pixels the effect passes drew since the frame began.
     std::uint64_t frame_effect_pixels = 0;
     // Render passes recorded since the frame began.
@@ -255,6 +286,7 @@ struct CompositorImpl {
     void ensure_target(std::uint32_t width, std::uint32_t height);
     void ensure_scratch(std::uint32_t width, std::uint32_t height);
     void ensure_yuv_planes(std::uint32_t width, std::uint32_t height);
+    void ensure_groups(std::uint32_t width, std::uint32_t height, std::uint32_t radius);
 
     // Starts recording a frame: reclaims the previous frame's arenas and opens the command buffer.
     void begin_commands(const char* label);
@@ -277,6 +309,11 @@ struct CompositorImpl {
                                   float opacity, std::optional<VkRect2D> layer_area);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
+    // The chain's blur in groups of four pixels, composited onto the canvas as
+    // effect_chain_onto_canvas does; false (nothing recorded) when the chain is not one blur
+    // of a whole-number radius whose group targets the device holds.
+    bool grouped_blur_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effects, bool clear_first,
+                                  float opacity, std::optional<VkRect2D> layer_area);
     // Whether an effect changes anything: known to the registry, and not one whose
     // parameters leave every pixel as it was (a blur of radius 0).
     bool has_effect(const LayerEffect& effect) const;

@@ -36,6 +36,18 @@ constexpr std::uint32_t rgba_to_yuv_comp[] =
 constexpr std::uint32_t effect_header_vert[] =
 #include "effect_header.vert.inc"
     ;
+constexpr std::uint32_t blur_groups_vert[] =
+#include "blur_groups.vert.inc"
+    ;
+constexpr std::uint32_t blur_groups_across_frag[] =
+#include "blur_groups_across.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups_down_frag[] =
+#include "blur_groups_down.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups_composite_frag[] =
+#include "blur_groups_composite.frag.inc"
+    ;
 constexpr std::uint32_t effect_blur_frag[] =
 #include "effect_blur.frag.inc"
     ;
@@ -97,7 +109,7 @@ struct Entry {
     std::span<const std::uint32_t> code;
 };
 
-constexpr std::array<Entry, 28> entries{{
+constexpr std::array<Entry, 32> entries{{
     {"solid", Stage::Vertex, solid_vert},
     {"solid", Stage::Fragment, solid_frag},
     {"blit", Stage::Vertex, blit_vert},
@@ -108,6 +120,10 @@ constexpr std::array<Entry, 28> entries{{
     {"composite", Stage::Fragment, composite_frag},
     {"rgba_to_yuv", Stage::Compute, rgba_to_yuv_comp},
     {"effect_header", Stage::Vertex, effect_header_vert},
+    {"blur_groups", Stage::Vertex, blur_groups_vert},
+    {"blur_groups_across", Stage::Fragment, blur_groups_across_frag},
+    {"blur_groups_down", Stage::Fragment, blur_groups_down_frag},
+    {"blur_groups_composite", Stage::Fragment, blur_groups_composite_frag},
     {"effect_blur", Stage::Fragment, effect_blur_frag},
     {"effect_vignette", Stage::Fragment, effect_vignette_frag},
     {"effect_sharpen", Stage::Fragment, effect_sharpen_frag},
@@ -139,6 +155,6 @@ std::span<const std::uint32_t> spirv(std::string_view program, Stage stage) {
     return {};
 }
 
-std::size_t program_count() { return 24; }
+std::size_t program_count() { return 25; }
 
 }  // namespace morvane::compositor::programs

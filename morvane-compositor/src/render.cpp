@@ -479,13 +479,16 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     VkClearValue clear{};
     std::memcpy(clear.color.float32, clear_color.data(), sizeof(float) * 4);
     VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-    info.renderPass = load == LoadOp::Clear ? clear_pass.get() : load_pass.get();
+    // Group targets (one attachment per layer) are only ever cleared, and drawn without a clip.
+    const bool grouped = target_image.layers > 1;
+    info.renderPass = grouped ? group_pass.get() : load == LoadOp::Clear ? clear_pass.get() : load_pass.get();
     info.framebuffer = target_image.framebuffer.get();
-    // The clip (set for canvas-sized targets only) bounds the clear as well as the draws.
-    const VkRect2D area = clip ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
+    // The clip (for canvas-sized targets) bounds the clear as well as the draws.
+    const VkRect2D area = clip && !grouped ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
     info.renderArea = area;
-    info.clearValueCount = load == LoadOp::Clear ? 1 : 0;
-    info.pClearValues = &clear;
+    const std::vector<VkClearValue> clears(target_image.layers, clear);
+    info.clearValueCount = load == LoadOp::Clear || grouped ? target_image.layers : 0;
+    info.pClearValues = clears.data();
     vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
     // Flipped viewport: clip-space y points up, as the placement maths assumes.
     VkViewport viewport{0.0f,
@@ -569,8 +572,100 @@ VkRect2D grown_along(const VkRect2D& r, std::size_t axis, double reach, std::uin
 
 }  // namespace
 
+bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effect_list,
+                                              bool clear_first, float opacity, std::optional<VkRect2D> layer_area) {
+    // Under a clip the passes would have to keep to canvas rows and columns that the groups
+    // do not line up with; the one-pixel passes serve that (small) case.
+    if (!grouped_blur || clip) {
+        return false;
+    }
+    const LayerEffect* blur = nullptr;
+    for (const LayerEffect& effect : effect_list) {
+        if (!has_effect(effect)) {
+            continue;
+        }
+        if (blur != nullptr || effect.name != blur_effect) {
+            return false;
+        }
+        blur = &effect;
+    }
+    // A whole-number radius puts every tap on a pixel (has_effect leaves only radii above 0).
+    const float radius = blur != nullptr ? blur->params[0] : 0.0f;
+    if (blur == nullptr || !(radius <= static_cast<float>(max_texture_side)) || radius != std::floor(radius)) {
+        return false;
+    }
+    const std::uint32_t W = canvas.width;
+    const std::uint32_t H = canvas.height;
+    const auto r = static_cast<std::uint32_t>(radius);
+    const std::uint32_t max_side = std::min(ctx->properties.limits.maxImageDimension2D, max_texture_side);
+    if (group_slots(W, r) > max_side || group_slots(H, r) > max_side) {
+        return false;
+    }
+    ensure_groups(W, H, r);
+
+    // As with the one-pixel passes, each pass draws only where the blurred layer can reach
+    // (every target is still cleared whole, so the rest reads as transparent).
+    const double reach = 4.0 * r + 2.0;
+    const std::optional<VkRect2D> area = limit_effect_area ? layer_area : std::nullopt;
+    const VkRect2D whole{{0, 0}, {W, H}};
+    const VkRect2D across_area = area ? grown_along(*area, 0, reach, W, H) : whole;
+    const VkRect2D down_area = area ? grown_along(across_area, 1, reach, W, H) : whole;
+    frame_effect_pixels += std::uint64_t{across_area.extent.width} * across_area.extent.height +
+                           std::uint64_t{down_area.extent.width} * down_area.extent.height;
+    // The slots of the groups that hold pixels first..first + size - 1 of an axis.
+    const auto slot_range = [r](std::int32_t first, std::uint32_t size) {
+        if (size == 0) {
+            return std::pair<std::int32_t, std::uint32_t>{0, 0};
+        }
+        const auto group_first = static_cast<std::uint32_t>(first) / (4 * r);
+        const auto group_last = (static_cast<std::uint32_t>(first) + size - 1) / (4 * r);
+        return std::pair{static_cast<std::int32_t>(group_first * r), (group_last - group_first + 1) * r};
+    };
+    VkRect2D across_slots = across_area;
+    std::tie(across_slots.offset.x, across_slots.extent.width) =
+        slot_range(across_area.offset.x, across_area.extent.width);
+    VkRect2D down_slots = down_area;
+    std::tie(down_slots.offset.y, down_slots.extent.height) = slot_range(down_area.offset.y, down_area.extent.height);
+
+    struct Params {
+        std::array<std::int32_t, 4> size;
+        std::array<float, 4> blend;
+    };
+    const Params params{{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), static_cast<std::int32_t>(r), 0},
+                        {opacity, 1.0f / static_cast<float>(r), 0.0f, 0.0f}};
+    const auto slice = uniform(std::span(reinterpret_cast<const std::uint8_t*>(&params), sizeof params));
+    const auto bind = [&](vk::Image& source) {
+        VkDescriptorSet set = descriptors.allocate(*ctx, group_bind.get(), "group_bind");
+        DescriptorWrites w(set);
+        w.image(0, source.view.get());
+        w.buffer(1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, slice.buffer, slice.offset, slice.size);
+        w.commit(ctx->device);
+        sample_in_fragment(cmd, source);
+        return set;
+    };
+    GroupTargets& targets = *groups;
+    const auto run = [&](vk::Image& source, vk::Image& into, VkPipeline pipeline, const VkRect2D& slots,
+                         const char* label) {
+        VkDescriptorSet set = bind(source);
+        begin_pass(into, LoadOp::Clear, transparent, label);
+        draw(PreparedDraw{pipeline, group_layout.get(), set, 3, slots});
+        end_pass();
+    };
+    run(scratch->orig, targets.across, group_across_pipeline.get(), across_slots, "blur_groups_across");
+    run(targets.across, targets.down, group_down_pipeline.get(), down_slots, "blur_groups_down");
+    VkDescriptorSet set = bind(targets.down);
+    begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
+               "blur_groups_composite");
+    draw(PreparedDraw{group_composite_pipeline.get(), group_layout.get(), set, 3, down_area});
+    end_pass();
+    return true;
+}
+
 void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effect_list,
                                               bool clear_first, float opacity, std::optional<VkRect2D> layer_area) {
+    if (grouped_blur_onto_canvas(canvas, effect_list, clear_first, opacity, layer_area)) {
+        return;
+    }
     struct Pass {
         const LayerEffect* effect;
         std::size_t index;

@@ -89,14 +89,14 @@ Buffer create_buffer(GpuContextImpl& ctx, VkDeviceSize size, VkBufferUsageFlags 
 }
 
 Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height,
-                   VkImageUsageFlags usage, const char* label) {
+                   VkImageUsageFlags usage, const char* label, std::uint32_t layers) {
     Image out;
     VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     info.imageType = VK_IMAGE_TYPE_2D;
     info.format = format;
     info.extent = {width, height, 1};
     info.mipLevels = 1;
-    info.arrayLayers = 1;
+    info.arrayLayers = layers;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = usage;
@@ -115,9 +115,9 @@ Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, st
 
     VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     view_info.image = image;
-    view_info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view_info.viewType = layers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     view_info.format = format;
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, layers};
     VkImageView view = VK_NULL_HANDLE;
     check(vkCreateImageView(ctx.device, &view_info, nullptr, &view), "vkCreateImageView");
     out.view = ImageView(ctx.device, view);
@@ -126,6 +126,7 @@ Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, st
     out.format = format;
     out.width = width;
     out.height = height;
+    out.layers = layers;
     return out;
 }
 
@@ -165,7 +166,7 @@ void use_image(VkCommandBuffer cmd, Image& image, VkImageLayout layout, VkPipeli
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image.image.get();
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, image.layers};
     VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     dependency.imageMemoryBarrierCount = 1;
     dependency.pImageMemoryBarriers = &barrier;

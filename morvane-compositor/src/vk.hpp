@@ -98,6 +98,7 @@ struct Image {
     VkFormat format = VK_FORMAT_UNDEFINED;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t layers = 1;  // more than one: `view` sees them all as an array
     AccessState state;
 };
 
@@ -107,7 +108,7 @@ Buffer create_buffer(GpuContextImpl& ctx, VkDeviceSize size, VkBufferUsageFlags 
                      const char* label);
 
 Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height,
-                   VkImageUsageFlags usage, const char* label);
+                   VkImageUsageFlags usage, const char* label, std::uint32_t layers = 1);
 
 // Makes the host's writes visible (non-coherent memory) before the GPU reads them.
 void flush_host_writes(GpuContextImpl& ctx, const Buffer& buffer);

@@ -10,7 +10,18 @@
 namespace morvane::compositor::testing {
 namespace {
 
-using FusedPasses = GpuTest;
+// The blurs here run on the one-pixel passes, whose last pass is the one fused (a blur in
+// groups always ends in its own composite).
+struct FusedPasses : GpuTest {
+    void SetUp() override {
+        GpuTest::SetUp();
+        impl().grouped_blur = false;
+    }
+    void TearDown() override {
+        impl().grouped_blur = true;
+        GpuTest::TearDown();
+    }
+};
 
 constexpr int W = 48;
 constexpr int H = 32;

@@ -124,7 +124,11 @@ TEST_F(GpuSetup, EveryProgramHasItsStages) {
     }
     EXPECT_FALSE(programs::spirv("rgba_to_yuv", Stage::Compute).empty());
     EXPECT_FALSE(programs::spirv("effect_header", Stage::Vertex).empty());
-    std::size_t count = 6;
+    EXPECT_FALSE(programs::spirv("blur_groups", Stage::Vertex).empty());
+    for (const char* stage : {"blur_groups_across", "blur_groups_down", "blur_groups_composite"}) {
+        EXPECT_FALSE(programs::spirv(stage, Stage::Fragment).empty()) << stage;
+    }
+    std::size_t count = 7;
     for (const auto& row : effect_table()) {
         for (auto program : row.pass_programs) EXPECT_FALSE(programs::spirv(program, Stage::Fragment).empty());
     }
@@ -133,8 +137,8 @@ TEST_F(GpuSetup, EveryProgramHasItsStages) {
         EXPECT_FALSE(programs::spirv(row.program, Stage::Fragment).empty()) << row.program;
         ++count;
     }
-    EXPECT_EQ(count, 24u);
-    EXPECT_EQ(programs::program_count(), 24u);
+    EXPECT_EQ(count, 25u);
+    EXPECT_EQ(programs::program_count(), 25u);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+// The gaussian blur of a whole-number radius r, four pixels to a fragment. Along a pass's
+// axis the pixels fall into groups of four that lie r apart (q = 4 r b + r j + m, with
+// 0 <= m < r and j = 0..3); one fragment blurs a whole group, whose nine-tap windows
+// overlap in all but twelve pixels, so each pixel costs three reads instead of nine. The
+// fragment writes pixel j of its group to layer j of a four-layer target, at slot r b + m.
+// Taps, weights, the clamp to the edge, the order of the sums and the rounding to 8 bits
+// after each pass are those of the one-pixel blur (effect_blur.glsl). One stage per build:
+//   ACROSS     the layer (canvas-sized) into groups along the rows;
+//   DOWN       the row groups into groups down the columns;
+//   COMPOSITE  each canvas pixel from its column group onto the canvas, at the layer opacity.
+// The vertex stage (MORVANE_VERTEX) draws one triangle over the whole target; the fragments
+// find their pixels by their window position.
+
+#ifdef MORVANE_VERTEX
+void main() {
+    vec2 p = vec2(gl_VertexIndex == 1 ? 3.0 : -1.0, gl_VertexIndex == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#else
+
+layout(set = 0, binding = 1, std140) uniform GroupParams {
+    ivec4 size;  // canvas width, canvas height, radius in pixels
+    vec4 blend;  // layer opacity, 1 / radius
+} p;
+
+const float w[5] = float[](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
+
+// q / r for 0 <= q, r <= 8192, without an integer division (CPU drivers divide lane by
+// lane): the product lies at least 0.5 / r from the next whole number, far beyond its error.
+int over_radius(int q) {
+    return int(floor((float(q) + 0.5) * p.blend.y));
+}
+
+// The slot of pixel `q` on an axis, and its layer.
+ivec2 slot_of(int q) {
+    int d = over_radius(q);
+    return ivec2((d >> 2) * p.size.z + q - d * p.size.z, d & 3);
+}
+
+#ifdef ACROSS
+layout(set = 0, binding = 0) uniform texture2D src_tex;  // the layer
+
+vec4 read(int q, ivec2 at, ivec2 column) {
+    return texelFetch(src_tex, ivec2(clamp(q, 0, p.size.x - 1), at.y), 0);
+}
+#endif
+
+#ifdef DOWN
+layout(set = 0, binding = 0) uniform texture2DArray src_tex;  // the row groups
+
+vec4 read(int q, ivec2 at, ivec2 column) {
+    return texelFetch(src_tex, ivec3(column.x, clamp(q, 0, p.size.y - 1), column.y), 0);
+}
+#endif
+
+#if defined(ACROSS) || defined(DOWN)
+layout(location = 0) out vec4 out_0;
+layout(location = 1) out vec4 out_1;
+layout(location = 2) out vec4 out_2;
+layout(location = 3) out vec4 out_3;
+
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    int r = p.size.z;
+#ifdef ACROSS
+    int slot = at.x;
+    ivec2 column = ivec2(0);
+#else
+    int slot = at.y;
+    ivec2 column = slot_of(at.x);  // where this canvas column's row groups keep it
+#endif
+    // The group's first pixel; its windows reach four radii either side of the group.
+    int first = over_radius(slot) * 3 * r + slot;
+    vec4 c[12];
+    for (int k = 0; k < 12; k++) {
+        c[k] = read(first + (k - 4) * r, at, column);
+    }
+    vec4 o[4];
+    for (int j = 0; j < 4; j++) {
+        vec4 result = c[j + 4] * w[0];
+        for (int i = 1; i < 5; i++) {
+            result += (c[j + 4 + i] + c[j + 4 - i]) * w[i];
+        }
+        o[j] = result;
+    }
+    out_0 = o[0];
+    out_1 = o[1];
+    out_2 = o[2];
+    out_3 = o[3];
+}
+#endif
+
+#ifdef COMPOSITE
+layout(set = 0, binding = 0) uniform texture2DArray src_tex;  // the column groups
+layout(location = 0) out vec4 out_color;
+
+void main() {
+    ivec2 at = ivec2(gl_FragCoord.xy);
+    ivec2 row = slot_of(at.y);
+    out_color = texelFetch(src_tex, ivec3(at.x, row.x, row.y), 0) * p.blend.x;
+}
+#endif
+#endif

@@ -1,0 +1,163 @@
+// A lone blur of a whole-number radius blurs four pixels a fragment, in groups one radius
+// apart: the same pixels as the one-pixel passes, for any canvas size, radius, placement
+// and opacity; other blurs keep the one-pixel passes.
+
+#include "gpu_fixture.hpp"
+
+#include <functional>
+
+namespace morvane::compositor::testing {
+namespace {
+
+using BlurGroups = GpuTest;
+
+// Sizes that are not whole groups of any radius used below.
+constexpr int W = 37;
+constexpr int H = 23;
+
+std::vector<std::uint8_t> translucent_pattern(int seed) {
+    auto bytes = gradient_pattern(W, H, seed);
+    for (int i = 0; i < W * H; ++i) bytes[i * 4 + 3] = std::uint8_t(40 + (i * 13) % 216);
+    return bytes;
+}
+
+CompositeLayer picture(std::uint32_t width, std::uint32_t height, LayerPlacement placement) {
+    Yuv yuv;
+    yuv.width = width;
+    yuv.height = height;
+    yuv.y_stride = width + 5;
+    yuv.u_stride = width / 2 + 1;
+    yuv.v_stride = width / 2 + 1;
+    yuv.y.resize(std::size_t{yuv.y_stride} * height);
+    yuv.u.resize(std::size_t{yuv.u_stride} * (height / 2));
+    yuv.v.resize(std::size_t{yuv.v_stride} * (height / 2));
+    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(20 + (i * 53) % 210);
+    for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(70 + (i * 17) % 110);
+    for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(60 + (i * 29) % 130);
+    return CompositeLayer{.content = std::move(yuv), .placement = placement};
+}
+
+struct Case {
+    const char* label;
+    std::function<std::vector<CompositeLayer>()> layers;
+    std::uint32_t grouped_radius;  // 0: runs on the one-pixel passes
+};
+
+std::vector<Case> cases() {
+    const auto blur = [](float radius) { return std::vector<LayerEffect>{effect("gaussian_blur", {radius})}; };
+    const auto raster = [](float radius, float opacity) {
+        std::vector<CompositeLayer> l;
+        l.push_back(solid_layer({20, 60, 200, 255}, {{10, 8}, {14, 10}, 0.0f, 1.0f}));
+        l.push_back(full_canvas_rgba(W, H, translucent_pattern(int(radius)), opacity)
+                        .with_effects({effect("gaussian_blur", {radius})}));
+        return l;
+    };
+    std::vector<Case> list;
+    for (const float radius : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) {
+        list.push_back(
+            {"translucent raster over the whole canvas", [=] { return raster(radius, 0.8f); }, std::uint32_t(radius)});
+    }
+    list.push_back({"radius wider than the canvas's quarter: one group across", [=] { return raster(11, 1.0f); }, 11});
+    list.push_back(
+        {"small layer against the canvas's corner",
+         [=] {
+             std::vector<CompositeLayer> l;
+             l.push_back(solid_layer({240, 200, 10, 255}, {{5, 4}, {9, 7}, 0.0f, 1.0f}).with_effects(blur(3)));
+             return l;
+         },
+         3});
+    list.push_back(
+        {"rotated translucent layer in the middle",
+         [=] {
+             std::vector<CompositeLayer> l;
+             l.push_back(full_canvas_rgba(W, H, gradient_pattern(W, H, 2)));
+             l.push_back(solid_layer({20, 250, 90, 150}, {{20, 12}, {12, 5}, 0.6f, 0.9f}).with_effects(blur(2)));
+             return l;
+         },
+         2});
+    list.push_back(
+        {"video of the canvas's size, translucent",
+         [=] {
+             std::vector<CompositeLayer> l;
+             l.push_back(picture(W - 1, H - 1, {{W / 2.0f, H / 2.0f}, {W, H}, 0.0f, 0.7f}).with_effects(blur(4)));
+             return l;
+         },
+         4});
+    list.push_back({"adjustment layer",
+                    [=] {
+                        std::vector<CompositeLayer> l;
+                        l.push_back(full_canvas_rgba(W, H, gradient_pattern(W, H, 5)));
+                        l.push_back(solid_layer({250, 40, 10, 200}, {{12, 10}, {16, 12}, 0.0f, 1.0f}));
+                        l.push_back(CompositeLayer{.content = Adjustment{}, .placement = {{0, 0}, {0, 0}, 0.0f, 0.6f}}
+                                        .with_effects(blur(1)));
+                        return l;
+                    },
+                    1});
+    list.push_back({"fractional radius", [=] { return raster(2.5f, 0.9f); }, 0});
+    list.push_back({"two blurs",
+                    [=] {
+                        std::vector<CompositeLayer> l;
+                        l.push_back(full_canvas_rgba(W, H, translucent_pattern(7))
+                                        .with_effects({effect("gaussian_blur", {2}), effect("gaussian_blur", {1})}));
+                        return l;
+                    },
+                    0});
+    list.push_back({"a blur after another effect",
+                    [=] {
+                        std::vector<CompositeLayer> l;
+                        l.push_back(full_canvas_rgba(W, H, translucent_pattern(8))
+                                        .with_effects({effect("vignette", {0.5f}), effect("gaussian_blur", {2})}));
+                        return l;
+                    },
+                    0});
+    return list;
+}
+
+TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumberBlur) {
+    const CompositeCanvas canvas{W, H, {200, 120, 40}};
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.label);
+        impl().grouped_blur = false;
+        const auto one_pixel = composite_rgba(canvas, c.layers());
+        const std::uint32_t one_pixel_passes = impl().frame_passes;
+        impl().groups.reset();
+        impl().grouped_blur = true;
+        const auto grouped = composite_rgba(canvas, c.layers());
+        const Difference d = compare(grouped, one_pixel, W);
+        EXPECT_EQ(d.max_steps, 0) << "at " << d.x << "," << d.y << " channel " << d.channel;
+        if (c.grouped_radius != 0) {
+            ASSERT_TRUE(impl().groups.has_value());
+            EXPECT_EQ(impl().groups->radius, c.grouped_radius);
+            // The grouped blur ends in a composite of its own; the one-pixel blur's last pass
+            // blends straight onto the canvas.
+            EXPECT_EQ(impl().frame_passes, one_pixel_passes + 1);
+        } else {
+            EXPECT_FALSE(impl().groups.has_value());
+            EXPECT_EQ(impl().frame_passes, one_pixel_passes);
+        }
+    }
+}
+
+TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPasses) {
+    // A full-HD-shaped canvas in miniature: the export's path, from video to planes.
+    constexpr std::uint32_t CW = 64;
+    constexpr std::uint32_t CH = 36;
+    const CompositeCanvas canvas{CW, CH, {0, 0, 0}};
+    for (const float radius : {1.0f, 4.0f, 6.0f}) {
+        SCOPED_TRACE(radius);
+        std::vector<CompositeLayer> layers;
+        layers.push_back(picture(CW, CH, {{CW / 2.0f, CH / 2.0f}, {CW, CH}, 0.0f, 1.0f})
+                             .with_effects({effect("gaussian_blur", {radius})}));
+        impl().grouped_blur = false;
+        const auto one_pixel = comp().composite_yuv420p(ctx(), canvas, layers);
+        impl().grouped_blur = true;
+        const auto grouped = comp().composite_yuv420p(ctx(), canvas, layers);
+        ASSERT_TRUE(one_pixel && grouped);
+        EXPECT_EQ(grouped->y, one_pixel->y);
+        EXPECT_EQ(grouped->u, one_pixel->u);
+        EXPECT_EQ(grouped->v, one_pixel->v);
+    }
+}
+
+}  // namespace
+}  // namespace morvane::compositor::testing

@@ -276,7 +276,6 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
 
     clear_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "clear_pass");
     load_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_LOAD, "load_pass");
-    group_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "group_pass", group_layers);
 
     // Render pipelines.
     solid_layout = make_pipeline_layout(c, solid_bind, "solid_layout");
@@ -311,14 +310,26 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
                                   "group_bind");
     group_layout = make_pipeline_layout(c, group_bind, "group_layout");
     vk::ShaderModule group_vs = make_module(c, "blur_groups", Stage::Vertex, "blur_groups");
-    const auto group_stage = [&](const char* program, VkRenderPass pass, Blend blend, std::uint32_t attachments) {
-        vk::ShaderModule fragment = make_module(c, program, Stage::Fragment, program);
-        return make_render_pipeline(c, pass, group_layout.get(), group_vs.get(), fragment.get(), blend, program,
-                                    attachments);
-    };
-    group_across_pipeline = group_stage("blur_groups_across", group_pass.get(), Blend::None, group_layers);
-    group_down_pipeline = group_stage("blur_groups_down", group_pass.get(), Blend::None, group_layers);
-    group_composite_pipeline = group_stage("blur_groups_composite", clear_pass.get(), Blend::PremultipliedOver, 1);
+    const std::uint32_t most_targets =
+        std::min(c.properties.limits.maxColorAttachments, c.properties.limits.maxFragmentOutputAttachments);
+    for (const std::uint32_t size : {4u, 8u}) {
+        if (size > most_targets) {
+            continue;  // every device draws to four; eight are optional
+        }
+        const auto stage = [&](const char* name, VkRenderPass pass, Blend blend, std::uint32_t attachments) {
+            const std::string program = fmt::format("blur_groups{}_{}", size, name);
+            vk::ShaderModule fragment = make_module(c, program, Stage::Fragment, "blur_groups");
+            return make_render_pipeline(c, pass, group_layout.get(), group_vs.get(), fragment.get(), blend,
+                                        "blur_groups_pipeline", attachments);
+        };
+        GroupPrograms programs;
+        programs.pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "group_pass", size);
+        programs.across = stage("across", programs.pass.get(), Blend::None, size);
+        programs.down = stage("down", programs.pass.get(), Blend::None, size);
+        programs.composite = stage("composite", clear_pass.get(), Blend::PremultipliedOver, 1);
+        group_programs.emplace(size, std::move(programs));
+        group_size = size;
+    }
 
     vk::ShaderModule composite_vs = make_module(c, "composite", Stage::Vertex, "composite");
     vk::ShaderModule composite_fs = make_module(c, "composite", Stage::Fragment, "composite");
@@ -447,17 +458,18 @@ void CompositorImpl::ensure_scratch(std::uint32_t width, std::uint32_t height) {
 }
 
 void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, std::uint32_t radius) {
-    if (groups && groups->width == width && groups->height == height && groups->radius == radius) {
+    const std::uint32_t size = group_size;
+    if (groups && groups->width == width && groups->height == height && groups->radius == radius &&
+        groups->size == size) {
         return;
     }
     groups.reset();  // release the old targets before allocating the new ones
     GroupTargets fresh;
     const auto make = [&](std::uint32_t w, std::uint32_t h, const char* label) {
-        vk::Image image =
-            vk::create_image(*ctx, canvas_format, w, h,
-                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, label, group_layers);
+        vk::Image image = vk::create_image(
+            *ctx, canvas_format, w, h, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, label, size);
         std::vector<VkImageView> views;
-        for (std::uint32_t layer = 0; layer < group_layers; ++layer) {
+        for (std::uint32_t layer = 0; layer < size; ++layer) {
             VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
             info.image = image.image.get();
             info.viewType = VK_IMAGE_VIEW_TYPE_2D;
@@ -470,8 +482,8 @@ void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, st
             views.push_back(view);
         }
         VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
-        info.renderPass = group_pass.get();
-        info.attachmentCount = group_layers;
+        info.renderPass = group_programs.at(size).pass.get();
+        info.attachmentCount = size;
         info.pAttachments = views.data();
         info.width = w;
         info.height = h;
@@ -482,11 +494,12 @@ void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, st
         image.framebuffer = vk::Framebuffer(ctx->device, framebuffer);
         return image;
     };
-    fresh.across = make(static_cast<std::uint32_t>(group_slots(width, radius)), height, "blur_groups_across");
-    fresh.down = make(width, static_cast<std::uint32_t>(group_slots(height, radius)), "blur_groups_down");
+    fresh.across = make(static_cast<std::uint32_t>(group_slots(width, radius, size)), height, "blur_groups_across");
+    fresh.down = make(width, static_cast<std::uint32_t>(group_slots(height, radius, size)), "blur_groups_down");
     fresh.width = width;
     fresh.height = height;
     fresh.radius = radius;
+    fresh.size = size;
     groups = std::move(fresh);
 }
 

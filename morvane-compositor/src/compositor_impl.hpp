@@ -21,8 +21,6 @@
 namespace morvane::compositor {
 
 constexpr VkFormat canvas_format = VK_FORMAT_R8G8B8A8_UNORM;
-// Layers of a blur group target: one for each pixel of a group (see blur_groups.glsl).
-constexpr std::uint32_t group_layers = 4;
 
 // The effect that a radius of 0 (or below) leaves without effect.
 constexpr std::string_view blur_effect = "gaussian_blur";
@@ -98,14 +96,14 @@ struct ScratchTargets {
     std::uint32_t height = 0;
 };
 
-// The two passes' results of a blur in groups: `across` holds the row groups (slots wide,
-// canvas high), `down` the column groups (canvas wide, slots high), each in four layers
-// drawn at once through a framebuffer of one view per layer. Recreated when the canvas or
-// the radius changes.
-// Slots along an axis of `length` pixels in groups of radius `radius`: whole groups of four
-// radii, `radius` slots each.
-constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius) {
-    return (length + 4 * radius - 1) / (4 * radius) * radius;
+// The two passes' results of a blur in groups (see blur_groups.glsl): `across` holds the row
+// groups (slots wide, canvas high), `down` the column groups (canvas wide, slots high), each
+// in one layer per pixel of a group, drawn at once through a framebuffer of one view per
+// layer. Recreated when the canvas, the radius or the group size changes.
+// Slots along an axis of `length` pixels in groups of `size` pixels `radius` apart: whole
+// groups of size radii, `radius` slots each.
+constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius, std::uint64_t size) {
+    return (length + size * radius - 1) / (size * radius) * radius;
 }
 
 struct GroupTargets {
@@ -115,6 +113,16 @@ struct GroupTargets {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t radius = 0;
+    std::uint32_t size = 0;
+};
+
+// The blur in groups of one size: a render pass with one attachment per layer, and the
+// programs of its three passes.
+struct GroupPrograms {
+    vk::RenderPass pass;  // one attachment per layer, cleared
+    vk::Pipeline across;
+    vk::Pipeline down;
+    vk::Pipeline composite;  // premultiplied over the canvas
 };
 
 // Host-visible memory for one frame's uniform blocks and upload staging, handed out in
@@ -221,7 +229,6 @@ struct CompositorImpl {
     // every pipeline and framebuffer works with both.
     vk::RenderPass clear_pass;
     vk::RenderPass load_pass;
-    vk::RenderPass group_pass;  // group_layers attachments, cleared
 
     vk::Pipeline solid_pipeline;
     vk::Pipeline blit_pipeline;
@@ -229,9 +236,8 @@ struct CompositorImpl {
     vk::Pipeline yuv_opaque_pipeline;  // yuv_pipeline without blending, for opacity 1
     vk::Pipeline composite_pipeline;
     vk::Pipeline rgba_to_yuv_pipeline;
-    vk::Pipeline group_across_pipeline;
-    vk::Pipeline group_down_pipeline;
-    vk::Pipeline group_composite_pipeline;  // premultiplied over the canvas
+    // By group size: 4, and 8 where the device draws to eight targets at once.
+    std::map<std::uint32_t, GroupPrograms> group_programs;
     EffectRegistry effects;
     TransitionRegistry transitions;
 
@@ -262,9 +268,11 @@ struct CompositorImpl {
     // Blur passes over a layer that covers part of the canvas draw only where the blurred
     // layer can reach. Off, every effect pass draws the whole target (kept to compare against).
     bool limit_effect_area = true;
-    // A lone blur of a whole-number radius blurs four pixels a fragment. Off, one (kept to
-    // compare against).
+    // A lone blur of a whole-number radius blurs a group of pixels a fragment. Off, one (kept
+    // to compare against).
     bool grouped_blur = true;
+    // The pixels in a group: the largest size in group_programs.
+    std::uint32_t group_size = 4;
     // Pixels the effect passes drew since the frame began.
     std::uint64_t frame_effect_pixels = 0;
     // Render passes recorded since the frame began.
@@ -309,7 +317,7 @@ struct CompositorImpl {
                                   float opacity, std::optional<VkRect2D> layer_area);
     void composite_view_to_target(const CompositeCanvas& canvas, vk::Image& scratch_view, bool clear_first,
                                   float opacity);
-    // The chain's blur in groups of four pixels, composited onto the canvas as
+    // The chain's blur in groups of group_size pixels, composited onto the canvas as
     // effect_chain_onto_canvas does; false (nothing recorded) when the chain is not one blur
     // of a whole-number radius whose group targets the device holds.
     bool grouped_blur_onto_canvas(const CompositeCanvas& canvas, std::span<const LayerEffect> effects, bool clear_first,

@@ -39,14 +39,23 @@ constexpr std::uint32_t effect_header_vert[] =
 constexpr std::uint32_t blur_groups_vert[] =
 #include "blur_groups.vert.inc"
     ;
-constexpr std::uint32_t blur_groups_across_frag[] =
-#include "blur_groups_across.frag.inc"
+constexpr std::uint32_t blur_groups4_across_frag[] =
+#include "blur_groups4_across.frag.inc"
     ;
-constexpr std::uint32_t blur_groups_down_frag[] =
-#include "blur_groups_down.frag.inc"
+constexpr std::uint32_t blur_groups4_down_frag[] =
+#include "blur_groups4_down.frag.inc"
     ;
-constexpr std::uint32_t blur_groups_composite_frag[] =
-#include "blur_groups_composite.frag.inc"
+constexpr std::uint32_t blur_groups4_composite_frag[] =
+#include "blur_groups4_composite.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups8_across_frag[] =
+#include "blur_groups8_across.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups8_down_frag[] =
+#include "blur_groups8_down.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups8_composite_frag[] =
+#include "blur_groups8_composite.frag.inc"
     ;
 constexpr std::uint32_t effect_blur_frag[] =
 #include "effect_blur.frag.inc"
@@ -109,7 +118,7 @@ struct Entry {
     std::span<const std::uint32_t> code;
 };
 
-constexpr std::array<Entry, 32> entries{{
+constexpr std::array<Entry, 35> entries{{
     {"solid", Stage::Vertex, solid_vert},
     {"solid", Stage::Fragment, solid_frag},
     {"blit", Stage::Vertex, blit_vert},
@@ -121,9 +130,12 @@ constexpr std::array<Entry, 32> entries{{
     {"rgba_to_yuv", Stage::Compute, rgba_to_yuv_comp},
     {"effect_header", Stage::Vertex, effect_header_vert},
     {"blur_groups", Stage::Vertex, blur_groups_vert},
-    {"blur_groups_across", Stage::Fragment, blur_groups_across_frag},
-    {"blur_groups_down", Stage::Fragment, blur_groups_down_frag},
-    {"blur_groups_composite", Stage::Fragment, blur_groups_composite_frag},
+    {"blur_groups4_across", Stage::Fragment, blur_groups4_across_frag},
+    {"blur_groups4_down", Stage::Fragment, blur_groups4_down_frag},
+    {"blur_groups4_composite", Stage::Fragment, blur_groups4_composite_frag},
+    {"blur_groups8_across", Stage::Fragment, blur_groups8_across_frag},
+    {"blur_groups8_down", Stage::Fragment, blur_groups8_down_frag},
+    {"blur_groups8_composite", Stage::Fragment, blur_groups8_composite_frag},
     {"effect_blur", Stage::Fragment, effect_blur_frag},
     {"effect_vignette", Stage::Fragment, effect_vignette_frag},
     {"effect_sharpen", Stage::Fragment, effect_sharpen_frag},

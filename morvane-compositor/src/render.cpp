@@ -481,7 +481,9 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
     // Group targets (one attachment per layer) are only ever cleared, and drawn without a clip.
     const bool grouped = target_image.layers > 1;
-    info.renderPass = grouped ? group_pass.get() : load == LoadOp::Clear ? clear_pass.get() : load_pass.get();
+    info.renderPass = grouped                 ? group_programs.at(target_image.layers).pass.get()
+                      : load == LoadOp::Clear ? clear_pass.get()
+                                              : load_pass.get();
     info.framebuffer = target_image.framebuffer.get();
     // The clip (for canvas-sized targets) bounds the clear as well as the draws.
     const VkRect2D area = clip && !grouped ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
@@ -598,7 +600,8 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     const std::uint32_t H = canvas.height;
     const auto r = static_cast<std::uint32_t>(radius);
     const std::uint32_t max_side = std::min(ctx->properties.limits.maxImageDimension2D, max_texture_side);
-    if (group_slots(W, r) > max_side || group_slots(H, r) > max_side) {
+    const std::uint32_t size = group_size;
+    if (group_slots(W, r, size) > max_side || group_slots(H, r, size) > max_side) {
         return false;
     }
     ensure_groups(W, H, r);
@@ -613,12 +616,12 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     frame_effect_pixels += std::uint64_t{across_area.extent.width} * across_area.extent.height +
                            std::uint64_t{down_area.extent.width} * down_area.extent.height;
     // The slots of the groups that hold pixels first..first + size - 1 of an axis.
-    const auto slot_range = [r](std::int32_t first, std::uint32_t size) {
-        if (size == 0) {
+    const auto slot_range = [r, size](std::int32_t first, std::uint32_t count) {
+        if (count == 0) {
             return std::pair<std::int32_t, std::uint32_t>{0, 0};
         }
-        const auto group_first = static_cast<std::uint32_t>(first) / (4 * r);
-        const auto group_last = (static_cast<std::uint32_t>(first) + size - 1) / (4 * r);
+        const auto group_first = static_cast<std::uint32_t>(first) / (size * r);
+        const auto group_last = (static_cast<std::uint32_t>(first) + count - 1) / (size * r);
         return std::pair{static_cast<std::int32_t>(group_first * r), (group_last - group_first + 1) * r};
     };
     VkRect2D across_slots = across_area;
@@ -651,12 +654,13 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
         draw(PreparedDraw{pipeline, group_layout.get(), set, 3, slots});
         end_pass();
     };
-    run(scratch->orig, targets.across, group_across_pipeline.get(), across_slots, "blur_groups_across");
-    run(targets.across, targets.down, group_down_pipeline.get(), down_slots, "blur_groups_down");
+    const GroupPrograms& programs = group_programs.at(size);
+    run(scratch->orig, targets.across, programs.across.get(), across_slots, "blur_groups_across");
+    run(targets.across, targets.down, programs.down.get(), down_slots, "blur_groups_down");
     VkDescriptorSet set = bind(targets.down);
     begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
                "blur_groups_composite");
-    draw(PreparedDraw{group_composite_pipeline.get(), group_layout.get(), set, 3, down_area});
+    draw(PreparedDraw{programs.composite.get(), group_layout.get(), set, 3, down_area});
     end_pass();
     return true;
 }

@@ -1,6 +1,6 @@
-// A lone blur of a whole-number radius blurs four pixels a fragment, in groups one radius
-// apart: the same pixels as the one-pixel passes, for any canvas size, radius, placement
-// and opacity; other blurs keep the one-pixel passes.
+// A lone blur of a whole-number radius blurs a group of four (or eight) pixels a fragment,
+// one radius apart: the same pixels as the one-pixel passes, for any group size, canvas size,
+// radius, placement and opacity; other blurs keep the one-pixel passes.
 
 #include "gpu_fixture.hpp"
 
@@ -9,7 +9,18 @@
 namespace morvane::compositor::testing {
 namespace {
 
-using BlurGroups = GpuTest;
+struct BlurGroups : GpuTest {
+    void TearDown() override {
+        impl().group_size = impl().group_programs.rbegin()->first;
+        GpuTest::TearDown();
+    }
+    // Every group size the device has.
+    std::vector<std::uint32_t> sizes() {
+        std::vector<std::uint32_t> out;
+        for (const auto& [size, programs] : impl().group_programs) out.push_back(size);
+        return out;
+    }
+};
 
 // Sizes that are not whole groups of any radius used below.
 constexpr int W = 37;
@@ -35,6 +46,15 @@ CompositeLayer picture(std::uint32_t width, std::uint32_t height, LayerPlacement
     for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(70 + (i * 17) % 110);
     for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(60 + (i * 29) % 130);
     return CompositeLayer{.content = std::move(yuv), .placement = placement};
+}
+
+template <typename A, typename B>
+std::vector<std::pair<A, B>> cartesian(const std::vector<A>& as, const std::vector<B>& bs) {
+    std::vector<std::pair<A, B>> out;
+    for (const A& a : as) {
+        for (const B& b : bs) out.emplace_back(a, b);
+    }
+    return out;
 }
 
 struct Case {
@@ -115,8 +135,10 @@ std::vector<Case> cases() {
 
 TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumberBlur) {
     const CompositeCanvas canvas{W, H, {200, 120, 40}};
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.label);
+    ASSERT_EQ(sizes().front(), 4u);
+    for (const auto& [size, c] : cartesian(sizes(), cases())) {
+        SCOPED_TRACE(::testing::Message() << c.label << ", groups of " << size);
+        impl().group_size = size;
         impl().grouped_blur = false;
         const auto one_pixel = composite_rgba(canvas, c.layers());
         const std::uint32_t one_pixel_passes = impl().frame_passes;
@@ -128,6 +150,7 @@ TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumber
         if (c.grouped_radius != 0) {
             ASSERT_TRUE(impl().groups.has_value());
             EXPECT_EQ(impl().groups->radius, c.grouped_radius);
+            EXPECT_EQ(impl().groups->size, size);
             // The grouped blur ends in a composite of its own; the one-pixel blur's last pass
             // blends straight onto the canvas.
             EXPECT_EQ(impl().frame_passes, one_pixel_passes + 1);
@@ -143,8 +166,9 @@ TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPasses) {
     constexpr std::uint32_t CW = 64;
     constexpr std::uint32_t CH = 36;
     const CompositeCanvas canvas{CW, CH, {0, 0, 0}};
-    for (const float radius : {1.0f, 4.0f, 6.0f}) {
-        SCOPED_TRACE(radius);
+    for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f})) {
+        SCOPED_TRACE(::testing::Message() << "radius " << radius << ", groups of " << size);
+        impl().group_size = size;
         std::vector<CompositeLayer> layers;
         layers.push_back(picture(CW, CH, {{CW / 2.0f, CH / 2.0f}, {CW, CH}, 0.0f, 1.0f})
                              .with_effects({effect("gaussian_blur", {radius})}));

@@ -125,7 +125,8 @@ TEST_F(GpuSetup, EveryProgramHasItsStages) {
     EXPECT_FALSE(programs::spirv("rgba_to_yuv", Stage::Compute).empty());
     EXPECT_FALSE(programs::spirv("effect_header", Stage::Vertex).empty());
     EXPECT_FALSE(programs::spirv("blur_groups", Stage::Vertex).empty());
-    for (const char* stage : {"blur_groups_across", "blur_groups_down", "blur_groups_composite"}) {
+    for (const char* stage : {"blur_groups4_across", "blur_groups4_down", "blur_groups4_composite",
+                              "blur_groups8_across", "blur_groups8_down", "blur_groups8_composite"}) {
         EXPECT_FALSE(programs::spirv(stage, Stage::Fragment).empty()) << stage;
     }
     std::size_t count = 7;

@@ -1,10 +1,10 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
-// The gaussian blur of a whole-number radius r, four pixels to a fragment. Along a pass's
-// axis the pixels fall into groups of four that lie r apart (q = 4 r b + r j + m, with
-// 0 <= m < r and j = 0..3); one fragment blurs a whole group, whose nine-tap windows
-// overlap in all but twelve pixels, so each pixel costs three reads instead of nine. The
-// fragment writes pixel j of its group to layer j of a four-layer target, at slot r b + m.
+// The gaussian blur of a whole-number radius r, GROUP pixels (4 or 8) to a fragment. Along a
+// pass's axis the pixels fall into groups of GROUP that lie r apart (q = GROUP r b + r j + m,
+// with 0 <= m < r and j < GROUP); one fragment blurs a whole group, whose nine-tap windows
+// share all but GROUP + 8 pixels, so each pixel costs 3 (or 2) reads instead of nine. The
+// fragment writes pixel j of its group to layer j of a GROUP-layer target, at slot r b + m.
 // Taps, weights, the clamp to the edge, the order of the sums and the rounding to 8 bits
 // after each pass are those of the one-pixel blur (effect_blur.glsl). One stage per build:
 //   ACROSS     the layer (canvas-sized) into groups along the rows;
@@ -36,7 +36,7 @@ int over_radius(int q) {
 // The slot of pixel `q` on an axis, and its layer.
 ivec2 slot_of(int q) {
     int d = over_radius(q);
-    return ivec2((d >> 2) * p.size.z + q - d * p.size.z, d & 3);
+    return ivec2((d / GROUP) * p.size.z + q - d * p.size.z, d % GROUP);
 }
 
 #ifdef ACROSS
@@ -56,10 +56,7 @@ vec4 read(int q, ivec2 at, ivec2 column) {
 #endif
 
 #if defined(ACROSS) || defined(DOWN)
-layout(location = 0) out vec4 out_0;
-layout(location = 1) out vec4 out_1;
-layout(location = 2) out vec4 out_2;
-layout(location = 3) out vec4 out_3;
+layout(location = 0) out vec4 out_color[GROUP];
 
 void main() {
     ivec2 at = ivec2(gl_FragCoord.xy);
@@ -72,23 +69,18 @@ void main() {
     ivec2 column = slot_of(at.x);  // where this canvas column's row groups keep it
 #endif
     // The group's first pixel; its windows reach four radii either side of the group.
-    int first = over_radius(slot) * 3 * r + slot;
-    vec4 c[12];
-    for (int k = 0; k < 12; k++) {
+    int first = over_radius(slot) * (GROUP - 1) * r + slot;
+    vec4 c[GROUP + 8];
+    for (int k = 0; k < GROUP + 8; k++) {
         c[k] = read(first + (k - 4) * r, at, column);
     }
-    vec4 o[4];
-    for (int j = 0; j < 4; j++) {
+    for (int j = 0; j < GROUP; j++) {
         vec4 result = c[j + 4] * w[0];
         for (int i = 1; i < 5; i++) {
             result += (c[j + 4 + i] + c[j + 4 - i]) * w[i];
         }
-        o[j] = result;
+        out_color[j] = result;
     }
-    out_0 = o[0];
-    out_1 = o[1];
-    out_2 = o[2];
-    out_3 = o[3];
 }
 #endif
 

@@ -250,6 +250,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     vk::ShaderModule yuv_vs = make_module(c, "yuv_blit", Stage::Vertex, "yuv_blit");
     vk::ShaderModule yuv_fs = make_module(c, "yuv_blit", Stage::Fragment, "yuv_blit");
     vk::ShaderModule to_yuv_cs = make_module(c, "rgba_to_yuv", Stage::Compute, "rgba_to_yuv");
+    vk::ShaderModule over_groups_cs = make_module(c, "rgba_to_yuv_over_groups", Stage::Compute, "rgba_to_yuv");
 
     // Bind-group layouts, all bindings in set 0.
     solid_bind = make_bind_layout(c, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}}, "solid_bind");
@@ -273,6 +274,15 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
                                          {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, cs},
                                          {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, cs}},
                                         "rgba_to_yuv_bind");
+    rgba_over_groups_bind = make_bind_layout(c,
+                                             {{VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, cs},
+                                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, cs},
+                                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, cs},
+                                              {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, cs},
+                                              {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, cs},
+                                              {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, cs},
+                                              {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, cs}},
+                                             "rgba_over_groups_bind");
 
     clear_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "clear_pass");
     load_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_LOAD, "load_pass");
@@ -338,20 +348,24 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
                                               composite_fs.get(), Blend::PremultipliedOver, "composite_pipeline");
 
     // Compute pipeline of the YUV conversion.
-    rgba_to_yuv_layout = make_pipeline_layout(c, rgba_to_yuv_bind, "rgba_to_yuv_layout");
-    {
+    const auto compute_pipeline = [&c](VkShaderModule module, VkPipelineLayout layout, const char* label) {
         VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
         info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
         info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-        info.stage.module = to_yuv_cs.get();
+        info.stage.module = module;
         info.stage.pName = "main";
-        info.layout = rgba_to_yuv_layout.get();
+        info.layout = layout;
         VkPipeline pipeline = VK_NULL_HANDLE;
         vk::check(vkCreateComputePipelines(c.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline),
                   "vkCreateComputePipelines");
-        c.name(VK_OBJECT_TYPE_PIPELINE, pipeline, "rgba_to_yuv_pipeline");
-        rgba_to_yuv_pipeline = vk::Pipeline(c.device, pipeline);
-    }
+        c.name(VK_OBJECT_TYPE_PIPELINE, pipeline, label);
+        return vk::Pipeline(c.device, pipeline);
+    };
+    rgba_to_yuv_layout = make_pipeline_layout(c, rgba_to_yuv_bind, "rgba_to_yuv_layout");
+    rgba_to_yuv_pipeline = compute_pipeline(to_yuv_cs.get(), rgba_to_yuv_layout.get(), "rgba_to_yuv_pipeline");
+    rgba_over_groups_layout = make_pipeline_layout(c, rgba_over_groups_bind, "rgba_over_groups_layout");
+    rgba_over_groups_pipeline =
+        compute_pipeline(over_groups_cs.get(), rgba_over_groups_layout.get(), "rgba_over_groups_pipeline");
 
     // Samplers clamp to the edge. Every textured draw filters linearly; taps
     // that fall on texel centres read the texel itself through the nearest

@@ -213,6 +213,7 @@ struct CompositorImpl {
     vk::DescriptorSetLayout blit_bind;
     vk::DescriptorSetLayout yuv_bind;
     vk::DescriptorSetLayout rgba_to_yuv_bind;
+    vk::DescriptorSetLayout rgba_over_groups_bind;  // rgba_to_yuv_bind, the column groups and their blend
     vk::DescriptorSetLayout effect_bind;
     vk::DescriptorSetLayout group_bind;
 
@@ -223,6 +224,7 @@ struct CompositorImpl {
     vk::PipelineLayout transition_layout;
     vk::PipelineLayout composite_layout;
     vk::PipelineLayout rgba_to_yuv_layout;
+    vk::PipelineLayout rgba_over_groups_layout;
     vk::PipelineLayout group_layout;
 
     // Render passes differ only in the load operation of the one colour attachment, so
@@ -236,6 +238,7 @@ struct CompositorImpl {
     vk::Pipeline yuv_opaque_pipeline;  // yuv_pipeline without blending, for opacity 1
     vk::Pipeline composite_pipeline;
     vk::Pipeline rgba_to_yuv_pipeline;
+    vk::Pipeline rgba_over_groups_pipeline;  // the conversion blending a blur's groups over the canvas
     // By group size: 4, and 8 where the device draws to eight targets at once.
     std::map<std::uint32_t, GroupPrograms> group_programs;
     EffectRegistry effects;
@@ -273,6 +276,21 @@ struct CompositorImpl {
     bool grouped_blur = true;
     // The pixels in a group: the largest size in group_programs.
     std::uint32_t group_size = 4;
+    // A YUV frame whose top layer is a blur in groups leaves that layer's composite to the
+    // conversion, which blends the groups over the canvas as it reads it. Off, the composite
+    // pass draws it (kept to compare against).
+    bool blend_blur_in_conversion = true;
+    // Set while a YUV frame's layers are drawn: its top layer may leave its composite to the
+    // conversion (and then says so in deferred_blur).
+    bool defer_top_blur = false;
+    // Whether the layer being drawn is the frame's top layer.
+    bool drawing_top_layer = false;
+    struct DeferredBlur {
+        float opacity = 1.0f;
+        bool canvas_is_background = false;  // nothing drawn on the canvas yet: it is the background
+        std::array<float, 4> background{};
+    };
+    std::optional<DeferredBlur> deferred_blur;
     // Pixels the effect passes drew since the frame began.
     std::uint64_t frame_effect_pixels = 0;
     // Render passes recorded since the frame began.

@@ -33,6 +33,9 @@ constexpr std::uint32_t composite_frag[] =
 constexpr std::uint32_t rgba_to_yuv_comp[] =
 #include "rgba_to_yuv.comp.inc"
     ;
+constexpr std::uint32_t rgba_to_yuv_over_groups_comp[] =
+#include "rgba_to_yuv_over_groups.comp.inc"
+    ;
 constexpr std::uint32_t effect_header_vert[] =
 #include "effect_header.vert.inc"
     ;
@@ -118,7 +121,7 @@ struct Entry {
     std::span<const std::uint32_t> code;
 };
 
-constexpr std::array<Entry, 35> entries{{
+constexpr std::array<Entry, 36> entries{{
     {"solid", Stage::Vertex, solid_vert},
     {"solid", Stage::Fragment, solid_frag},
     {"blit", Stage::Vertex, blit_vert},
@@ -128,6 +131,7 @@ constexpr std::array<Entry, 35> entries{{
     {"composite", Stage::Vertex, composite_vert},
     {"composite", Stage::Fragment, composite_frag},
     {"rgba_to_yuv", Stage::Compute, rgba_to_yuv_comp},
+    {"rgba_to_yuv_over_groups", Stage::Compute, rgba_to_yuv_over_groups_comp},
     {"effect_header", Stage::Vertex, effect_header_vert},
     {"blur_groups", Stage::Vertex, blur_groups_vert},
     {"blur_groups4_across", Stage::Fragment, blur_groups4_across_frag},

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -176,6 +177,19 @@ VkRect2D to_whole_blocks(const VkRect2D& r) {
     return VkRect2D{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}};
 }
 
+// Lets a YUV frame's top blur leave its composite to the conversion while the layers are
+// drawn, and no longer however the drawing ends.
+struct DeferScope {
+    CompositorImpl& impl;
+    DeferScope(CompositorImpl& i, bool defer) : impl(i) {
+        impl.defer_top_blur = defer;
+        impl.deferred_blur.reset();
+    }
+    ~DeferScope() { impl.defer_top_blur = false; }
+    DeferScope(const DeferScope&) = delete;
+    DeferScope& operator=(const DeferScope&) = delete;
+};
+
 // Restores the compositor's clip however the frame ends.
 struct ClipScope {
     CompositorImpl& impl;
@@ -305,8 +319,11 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         impl.begin_commands("composite_yuv_encoder");
         {
             const ClipScope scope(impl, region);
+            const DeferScope defer(impl, impl.blend_blur_in_conversion);
             impl.render_layers_into(canvas, layers);
         }
+        const std::optional<CompositorImpl::DeferredBlur> deferred = impl.deferred_blur;
+        impl.deferred_blur.reset();
 
         const std::uint32_t params[8] = {W,
                                          H,
@@ -321,7 +338,9 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         vk::use_buffer(impl.cmd, impl.rgba_to_yuv_params, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
                        VK_ACCESS_2_UNIFORM_READ_BIT);
 
-        VkDescriptorSet set = impl.descriptors.allocate(ctx, impl.rgba_to_yuv_bind.get(), "rgba_to_yuv_bind");
+        VkDescriptorSet set =
+            deferred ? impl.descriptors.allocate(ctx, impl.rgba_over_groups_bind.get(), "rgba_over_groups_bind")
+                     : impl.descriptors.allocate(ctx, impl.rgba_to_yuv_bind.get(), "rgba_to_yuv_bind");
         VkDescriptorImageInfo canvas_info{VK_NULL_HANDLE, impl.target->texture.view.get(),
                                           VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkDescriptorBufferInfo buffers[4] = {
@@ -330,8 +349,8 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
             {planes.v.buffer.get(), 0, VK_WHOLE_SIZE},
             {impl.rgba_to_yuv_params.buffer.get(), 0, sizeof(params)},
         };
-        VkWriteDescriptorSet writes[5]{};
-        for (std::uint32_t i = 0; i < 5; ++i) {
+        VkWriteDescriptorSet writes[7]{};
+        for (std::uint32_t i = 0; i < 7; ++i) {
             writes[i] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[i].dstSet = set;
             writes[i].dstBinding = i;
@@ -345,7 +364,31 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         }
         writes[4].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         writes[4].pBufferInfo = &buffers[3];
-        vkUpdateDescriptorSets(ctx.device, 5, writes, 0, nullptr);
+        // A deferred top blur: its column groups and how they blend over the canvas.
+        VkDescriptorImageInfo groups_info{VK_NULL_HANDLE, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        VkDescriptorBufferInfo blend_info{};
+        if (deferred) {
+            struct OverGroups {
+                std::array<std::int32_t, 4> shape;
+                std::array<float, 4> blend;
+                std::array<float, 4> background;
+            };
+            const GroupTargets& groups = *impl.groups;
+            const OverGroups over{{static_cast<std::int32_t>(groups.radius), std::countr_zero(groups.size),
+                                   deferred->canvas_is_background ? 1 : 0, 0},
+                                  {deferred->opacity, 1.0f / static_cast<float>(groups.radius), 0.0f, 0.0f},
+                                  deferred->background};
+            const auto slice = impl.uniform(std::span(reinterpret_cast<const std::uint8_t*>(&over), sizeof over));
+            groups_info.imageView = groups.down.view.get();
+            blend_info = {slice.buffer, slice.offset, slice.size};
+            writes[5].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+            writes[5].pImageInfo = &groups_info;
+            writes[6].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+            writes[6].pBufferInfo = &blend_info;
+            vk::use_image(impl.cmd, impl.groups->down, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                          VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+        }
+        vkUpdateDescriptorSets(ctx.device, deferred ? 7 : 5, writes, 0, nullptr);
 
         vk::use_image(impl.cmd, impl.target->texture, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                       VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
@@ -364,9 +407,11 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         const std::uint32_t groups_x = static_cast<std::uint32_t>(std::min<std::uint64_t>(groups, 32768));
         const std::uint32_t groups_y = static_cast<std::uint32_t>((groups + groups_x - 1) / groups_x);
         ctx.begin_pass_label(impl.cmd, "rgba_to_yuv_pass");
-        vkCmdBindPipeline(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, impl.rgba_to_yuv_pipeline.get());
-        vkCmdBindDescriptorSets(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, impl.rgba_to_yuv_layout.get(), 0, 1, &set, 0,
-                                nullptr);
+        vkCmdBindPipeline(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE,
+                          deferred ? impl.rgba_over_groups_pipeline.get() : impl.rgba_to_yuv_pipeline.get());
+        vkCmdBindDescriptorSets(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE,
+                                deferred ? impl.rgba_over_groups_layout.get() : impl.rgba_to_yuv_layout.get(), 0, 1,
+                                &set, 0, nullptr);
         vkCmdDispatch(impl.cmd, groups_x, groups_y, 1);
         ctx.end_pass_label(impl.cmd);
         for (vk::Buffer* plane : {&planes.y, &planes.u, &planes.v}) {

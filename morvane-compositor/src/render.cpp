@@ -657,6 +657,11 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     const GroupPrograms& programs = group_programs.at(size);
     run(scratch->orig, targets.across, programs.across.get(), across_slots, "blur_groups_across");
     run(targets.across, targets.down, programs.down.get(), down_slots, "blur_groups_down");
+    if (defer_top_blur && drawing_top_layer) {
+        // The YUV conversion that follows blends the groups over the canvas as it reads it.
+        deferred_blur = DeferredBlur{opacity, clear_first, background_of(canvas)};
+        return true;
+    }
     VkDescriptorSet set = bind(targets.down);
     begin_pass(target->texture, clear_first ? LoadOp::Clear : LoadOp::Load, background_of(canvas),
                "blur_groups_composite");
@@ -810,6 +815,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 layer_area = VkRect2D{{0, 0}, {0, 0}};
             }
             end_pass();
+            drawing_top_layer = h + 1 == layers.size();
             effect_chain_onto_canvas(canvas, layer.effects, first, layer.placement.opacity, layer_area);
             ++h;
         } else if (std::holds_alternative<Adjustment>(layer.content)) {
@@ -831,6 +837,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 begin_pass(scratch->orig, LoadOp::Clear, transparent, "adjustment_copy_pass");
                 draw(PreparedDraw{composite_pipeline.get(), composite_layout.get(), set, 6});
                 end_pass();
+                drawing_top_layer = h + 1 == layers.size();
                 effect_chain_onto_canvas(canvas, layer.effects, false, layer.placement.opacity, std::nullopt);
             }
             ++h;

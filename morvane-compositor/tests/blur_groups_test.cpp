@@ -57,6 +57,13 @@ std::vector<std::pair<A, B>> cartesian(const std::vector<A>& as, const std::vect
     return out;
 }
 
+int max_step(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    int most = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
 struct Case {
     const char* label;
     std::function<std::vector<CompositeLayer>()> layers;
@@ -161,25 +168,72 @@ TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumber
     }
 }
 
-TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPasses) {
-    // A full-HD-shaped canvas in miniature: the export's path, from video to planes.
+TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPassesAndATopBlurIsBlendedByTheConversion) {
+    // A full-HD-shaped canvas in miniature: the export's path, from video to planes. A
+    // blurred top layer is blended over the canvas by the conversion itself (one pass fewer).
     constexpr std::uint32_t CW = 64;
     constexpr std::uint32_t CH = 36;
-    const CompositeCanvas canvas{CW, CH, {0, 0, 0}};
-    for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f})) {
-        SCOPED_TRACE(::testing::Message() << "radius " << radius << ", groups of " << size);
-        impl().group_size = size;
-        std::vector<CompositeLayer> layers;
-        layers.push_back(picture(CW, CH, {{CW / 2.0f, CH / 2.0f}, {CW, CH}, 0.0f, 1.0f})
+    const CompositeCanvas canvas{CW, CH, {30, 90, 160}};
+    const LayerPlacement whole{{CW / 2.0f, CH / 2.0f}, {CW, CH}, 0.0f, 1.0f};
+    struct YuvCase {
+        const char* label;
+        std::function<std::vector<CompositeLayer>(float radius)> layers;
+        bool blended_by_conversion;
+    };
+    const std::vector<YuvCase> yuv_cases{
+        {"a lone blurred picture",
+         [&](float radius) {
+             std::vector<CompositeLayer> l;
+             l.push_back(picture(CW, CH, whole).with_effects({effect("gaussian_blur", {radius})}));
+             return l;
+         },
+         true},
+        {"a translucent blurred layer over a picture",
+         [&](float radius) {
+             std::vector<CompositeLayer> l;
+             l.push_back(picture(CW, CH, whole));
+             l.push_back(solid_layer({250, 220, 40, 200}, {{40, 14}, {20, 12}, 0.3f, 0.7f})
                              .with_effects({effect("gaussian_blur", {radius})}));
-        impl().grouped_blur = false;
-        const auto one_pixel = comp().composite_yuv420p(ctx(), canvas, layers);
-        impl().grouped_blur = true;
-        const auto grouped = comp().composite_yuv420p(ctx(), canvas, layers);
-        ASSERT_TRUE(one_pixel && grouped);
-        EXPECT_EQ(grouped->y, one_pixel->y);
-        EXPECT_EQ(grouped->u, one_pixel->u);
-        EXPECT_EQ(grouped->v, one_pixel->v);
+             return l;
+         },
+         true},
+        {"a blurred picture under a title",
+         [&](float radius) {
+             std::vector<CompositeLayer> l;
+             l.push_back(picture(CW, CH, whole).with_effects({effect("gaussian_blur", {radius})}));
+             l.push_back(solid_layer({255, 255, 255, 230}, {{20, 10}, {16, 6}, 0.0f, 1.0f}));
+             return l;
+         },
+         false},
+    };
+    for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f})) {
+        impl().group_size = size;
+        for (const YuvCase& c : yuv_cases) {
+            SCOPED_TRACE(::testing::Message() << c.label << ", radius " << radius << ", groups of " << size);
+            impl().grouped_blur = false;
+            const auto one_pixel = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
+            impl().grouped_blur = true;
+            impl().blend_blur_in_conversion = false;
+            const auto composited = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
+            const std::uint32_t composited_passes = impl().frame_passes;
+            impl().blend_blur_in_conversion = true;
+            const auto grouped = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
+            ASSERT_TRUE(one_pixel && composited && grouped);
+            EXPECT_EQ(impl().frame_passes + (c.blended_by_conversion ? 1 : 0), composited_passes);
+            EXPECT_EQ(composited->y, one_pixel->y);
+            EXPECT_EQ(composited->u, one_pixel->u);
+            EXPECT_EQ(composited->v, one_pixel->v);
+            // Blending in the conversion may round where the target's blend did not.
+            EXPECT_LE(max_step(grouped->y, one_pixel->y), 1);
+            EXPECT_LE(max_step(grouped->u, one_pixel->u), 1);
+            EXPECT_LE(max_step(grouped->v, one_pixel->v), 1);
+            // The RGBA path draws the top blur itself, after a YUV frame left it to the conversion.
+            impl().grouped_blur = false;
+            const auto rgba_one_pixel = composite_rgba(canvas, c.layers(radius));
+            impl().grouped_blur = true;
+            const auto rgba = composite_rgba(canvas, c.layers(radius));
+            EXPECT_EQ(compare(rgba, rgba_one_pixel, CW).max_steps, 0);
+        }
     }
 }
 

@@ -27,10 +27,35 @@ layout(set = 0, binding = 4, std140) uniform RgbaToYuvParams {
     uint region_rows;
 } params;
 
+#ifdef OVER_GROUPS
+// A blurred top layer still in its column groups (see blur_groups.glsl): each pixel is
+// blended premultiplied over the canvas here, as its composite pass would have drawn it,
+// saving that pass's full-frame write and this pass's read of it.
+layout(set = 0, binding = 5) uniform texture2DArray groups_tex;
+layout(set = 0, binding = 6, std140) uniform OverGroupsParams {
+    ivec4 shape;     // radius, log2 of the group size, 1 when the canvas below is only the background
+    vec4 blend;      // layer opacity, 1 / radius
+    vec4 background; // the canvas background, 0-1, opaque
+} g;
+
+vec4 canvas_at(uint x, uint y) {
+    int q = int(y);
+    int d = int(floor((float(q) + 0.5) * g.blend.y));  // q / radius
+    ivec3 at = ivec3(int(x), (d >> g.shape.y) * g.shape.x + q - d * g.shape.x, d & ((1 << g.shape.y) - 1));
+    vec4 top = texelFetch(groups_tex, at, 0) * g.blend.x;
+    vec4 below = g.shape.z != 0 ? g.background : texelFetch(canvas_tex, ivec2(x, y), 0);
+    return clamp(top + below * (1.0 - top.a), 0.0, 1.0);
+}
+#else
+vec4 canvas_at(uint x, uint y) {
+    return texelFetch(canvas_tex, ivec2(x, y), 0);
+}
+#endif
+
 // The canvas holds 8-bit values; rounding the normalised texel back to its byte keeps
 // luma bit-identical with the CPU conversion.
 vec3 bytes_at(uint x, uint y) {
-    return round(texelFetch(canvas_tex, ivec2(x, y), 0).rgb * 255.0);
+    return round(canvas_at(x, y).rgb * 255.0);
 }
 
 uint luma_of(vec3 bytes) {

@@ -286,6 +286,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
 
     clear_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "clear_pass");
     load_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_LOAD, "load_pass");
+    overwrite_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_DONT_CARE, "overwrite_pass");
 
     // Render pipelines.
     solid_layout = make_pipeline_layout(c, solid_bind, "solid_layout");
@@ -334,6 +335,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         };
         GroupPrograms programs;
         programs.pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_CLEAR, "group_pass", size);
+        programs.overwrite_pass = make_render_pass(c, VK_ATTACHMENT_LOAD_OP_DONT_CARE, "group_overwrite_pass", size);
         programs.across = stage("across", programs.pass.get(), Blend::None, size);
         programs.down = stage("down", programs.pass.get(), Blend::None, size);
         programs.composite = stage("composite", clear_pass.get(), Blend::PremultipliedOver, 1);
@@ -477,7 +479,10 @@ void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, st
         groups->size == size) {
         return;
     }
-    groups.reset();  // release the old targets before allocating the new ones
+    if (groups) {
+        retired_groups.push_back(std::move(*groups));
+        groups.reset();
+    }
     GroupTargets fresh;
     const auto make = [&](std::uint32_t w, std::uint32_t h, const char* label) {
         vk::Image image = vk::create_image(
@@ -656,6 +661,7 @@ void CompositorImpl::begin_commands(const char* label) {
     arena.reset(*ctx);
     descriptors.reset(*ctx);
     vk::check(vkResetCommandBuffer(cmd, 0), "vkResetCommandBuffer");
+    retired_groups.clear();  // no longer used by any commands
     VkCommandBufferBeginInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vk::check(vkBeginCommandBuffer(cmd, &info), "vkBeginCommandBuffer");

@@ -119,7 +119,8 @@ struct GroupTargets {
 // The blur in groups of one size: a render pass with one attachment per layer, and the
 // programs of its three passes.
 struct GroupPrograms {
-    vk::RenderPass pass;  // one attachment per layer, cleared
+    vk::RenderPass pass;            // one attachment per layer, cleared
+    vk::RenderPass overwrite_pass;  // the same, neither cleared nor kept
     vk::Pipeline across;
     vk::Pipeline down;
     vk::Pipeline composite;  // premultiplied over the canvas
@@ -204,7 +205,9 @@ std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t ca
                                     const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
                                     std::uint32_t raster_width, std::uint32_t raster_height, const InkBox& ink);
 
-enum class LoadOp { Clear, Load };
+// What a pass does with its target first: clear it, keep it, or neither, because its draws
+// cover every pixel (the clear would only be written over).
+enum class LoadOp { Clear, Load, Overwrite };
 
 struct CompositorImpl {
     GpuContextImpl* ctx = nullptr;
@@ -231,6 +234,7 @@ struct CompositorImpl {
     // every pipeline and framebuffer works with both.
     vk::RenderPass clear_pass;
     vk::RenderPass load_pass;
+    vk::RenderPass overwrite_pass;  // neither cleared nor kept
 
     vk::Pipeline solid_pipeline;
     vk::Pipeline blit_pipeline;
@@ -252,6 +256,9 @@ struct CompositorImpl {
     std::optional<CachedTarget> target;
     std::optional<ScratchTargets> scratch;
     std::optional<GroupTargets> groups;
+    // Group targets replaced while a frame was recorded (another blur of the frame had
+    // another radius): its commands still use them, so they go when the next frame starts.
+    std::vector<GroupTargets> retired_groups;
     std::optional<YuvPlanes> yuv_planes;
 
     InkBoxCache ink_boxes;

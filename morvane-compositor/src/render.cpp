@@ -473,23 +473,28 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     vk::use_image(cmd, target_image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                   VK_PIPELINE_STAGE_2_COLOR_ATTACHMENT_OUTPUT_BIT,
                   VK_ACCESS_2_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT,
-                  /*discard_contents=*/load == LoadOp::Clear);
+                  /*discard_contents=*/load != LoadOp::Load);
     ctx->begin_pass_label(cmd, label);
     ++frame_passes;
     VkClearValue clear{};
     std::memcpy(clear.color.float32, clear_color.data(), sizeof(float) * 4);
     VkRenderPassBeginInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
-    // Group targets (one attachment per layer) are only ever cleared, and drawn without a clip.
+    // Group targets (one attachment per layer) are never kept, and drawn without a clip.
     const bool grouped = target_image.layers > 1;
-    info.renderPass = grouped                 ? group_programs.at(target_image.layers).pass.get()
-                      : load == LoadOp::Clear ? clear_pass.get()
-                                              : load_pass.get();
+    if (grouped) {
+        const GroupPrograms& programs = group_programs.at(target_image.layers);
+        info.renderPass = load == LoadOp::Overwrite ? programs.overwrite_pass.get() : programs.pass.get();
+    } else {
+        info.renderPass = load == LoadOp::Clear  ? clear_pass.get()
+                          : load == LoadOp::Load ? load_pass.get()
+                                                 : overwrite_pass.get();
+    }
     info.framebuffer = target_image.framebuffer.get();
     // The clip (for canvas-sized targets) bounds the clear as well as the draws.
     const VkRect2D area = clip && !grouped ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
     info.renderArea = area;
     const std::vector<VkClearValue> clears(target_image.layers, clear);
-    info.clearValueCount = load == LoadOp::Clear || grouped ? target_image.layers : 0;
+    info.clearValueCount = load == LoadOp::Clear || (grouped && load != LoadOp::Overwrite) ? target_image.layers : 0;
     info.pClearValues = clears.data();
     vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);
     // Flipped viewport: clip-space y points up, as the placement maths assumes.
@@ -650,7 +655,9 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     const auto run = [&](vk::Image& source, vk::Image& into, VkPipeline pipeline, const VkRect2D& slots,
                          const char* label) {
         VkDescriptorSet set = bind(source);
-        begin_pass(into, LoadOp::Clear, transparent, label);
+        const bool everywhere = slots.offset.x == 0 && slots.offset.y == 0 && slots.extent.width == into.width &&
+                                slots.extent.height == into.height;
+        begin_pass(into, everywhere ? LoadOp::Overwrite : LoadOp::Clear, transparent, label);
         draw(PreparedDraw{pipeline, group_layout.get(), set, 3, slots});
         end_pass();
     };
@@ -805,7 +812,11 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             // Drawn alone over transparent, its pixels land premultiplied in scratch_orig,
             // within its draw's limit or its quad.
             auto prepared = prepare_layer(W, H, layer, 1.0f);
-            begin_pass(scratch->orig, LoadOp::Clear, transparent, "effect_orig");
+            // An opaque picture over the whole canvas writes every pixel: no clear needed.
+            const bool everywhere = prepared && !clip && !prepared->scissor &&
+                                    prepared->pipeline == yuv_opaque_pipeline.get() &&
+                                    fills_canvas_exactly(layer, W, H);
+            begin_pass(scratch->orig, everywhere ? LoadOp::Overwrite : LoadOp::Clear, transparent, "effect_orig");
             std::optional<VkRect2D> layer_area;
             if (prepared) {
                 draw(*prepared);

@@ -237,5 +237,32 @@ TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPassesAndATopBlurIsBlendedByTheConve
     }
 }
 
+TEST_F(BlurGroups, PassesThatSkipTheirClearLeaveNothingOfAnEarlierFrame) {
+    // A blurred picture over the whole canvas writes every pixel of its scratch and group
+    // targets without clearing them first; a smaller layer's frame after it must not show
+    // what that frame left there.
+    const CompositeCanvas canvas{W, H, {10, 10, 10}};
+    const auto small = [] {
+        std::vector<CompositeLayer> l;
+        l.push_back(full_canvas_rgba(W, H, translucent_pattern(3), 0.9f).with_effects({effect("gaussian_blur", {2})}));
+        l.push_back(solid_layer({200, 40, 240, 180}, {{30, 6}, {8, 6}, 0.0f, 1.0f})
+                        .with_effects({effect("gaussian_blur", {1})}));
+        return l;
+    };
+    std::vector<CompositeLayer> whole;
+    whole.push_back(
+        picture(W - 1, H - 1, {{W / 2.0f, H / 2.0f}, {W, H}, 0.0f, 1.0f}).with_effects({effect("gaussian_blur", {2})}));
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "in groups" : "one pixel a fragment");
+        impl().grouped_blur = grouped;
+        const auto before = composite_rgba(canvas, small());
+        composite_rgba(canvas, whole);
+        ASSERT_TRUE(comp().composite_yuv420p(ctx(), canvas, whole));
+        const auto after = composite_rgba(canvas, small());
+        EXPECT_EQ(compare(after, before, W).max_steps, 0);
+    }
+    impl().grouped_blur = true;
+}
+
 }  // namespace
 }  // namespace morvane::compositor::testing

@@ -33,19 +33,7 @@ std::vector<std::uint8_t> translucent_pattern(int seed) {
 }
 
 CompositeLayer picture(std::uint32_t width, std::uint32_t height, LayerPlacement placement) {
-    Yuv yuv;
-    yuv.width = width;
-    yuv.height = height;
-    yuv.y_stride = width + 5;
-    yuv.u_stride = width / 2 + 1;
-    yuv.v_stride = width / 2 + 1;
-    yuv.y.resize(std::size_t{yuv.y_stride} * height);
-    yuv.u.resize(std::size_t{yuv.u_stride} * (height / 2));
-    yuv.v.resize(std::size_t{yuv.v_stride} * (height / 2));
-    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(20 + (i * 53) % 210);
-    for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(70 + (i * 17) % 110);
-    for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(60 + (i * 29) % 130);
-    return CompositeLayer{.content = std::move(yuv), .placement = placement};
+    return CompositeLayer{.content = patterned_yuv(width, height), .placement = placement};
 }
 
 template <typename A, typename B>

@@ -34,19 +34,7 @@ std::vector<std::uint8_t> translucent_pattern(int seed) {
 
 // A studio-range picture of the canvas's size, with detail in every plane.
 CompositeLayer canvas_video(float opacity) {
-    Yuv yuv;
-    yuv.width = W;
-    yuv.height = H;
-    yuv.y_stride = W + 3;
-    yuv.u_stride = W / 2 + 1;
-    yuv.v_stride = W / 2 + 1;
-    yuv.y.resize(std::size_t{yuv.y_stride} * H);
-    yuv.u.resize(std::size_t{yuv.u_stride} * (H / 2));
-    yuv.v.resize(std::size_t{yuv.v_stride} * (H / 2));
-    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(40 + (i * 37) % 170);
-    for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(90 + (i * 11) % 70);
-    for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(100 + (i * 7) % 60);
-    return CompositeLayer{.content = std::move(yuv), .placement = {{W / 2.0f, H / 2.0f}, {W, H}, 0.0f, opacity}};
+    return CompositeLayer{.content = patterned_yuv(W, H), .placement = {{W / 2.0f, H / 2.0f}, {W, H}, 0.0f, opacity}};
 }
 
 CompositeLayer transition_of(const char* kind, float progress) {

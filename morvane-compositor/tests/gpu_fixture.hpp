@@ -88,6 +88,23 @@ inline CompositeLayer full_canvas_rgba(int width, int height, std::vector<std::u
                       LayerPlacement{{width / 2.0f, height / 2.0f}, {float(width), float(height)}, 0.0f, opacity});
 }
 
+// A studio-range picture with detail in every plane, its rows padded.
+inline Yuv patterned_yuv(std::uint32_t width, std::uint32_t height) {
+    Yuv yuv;
+    yuv.width = width;
+    yuv.height = height;
+    yuv.y_stride = width + 3;
+    yuv.u_stride = width / 2 + 1;
+    yuv.v_stride = width / 2 + 1;
+    yuv.y.resize(std::size_t{yuv.y_stride} * height);
+    yuv.u.resize(std::size_t{yuv.u_stride} * (height / 2));
+    yuv.v.resize(std::size_t{yuv.v_stride} * (height / 2));
+    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(40 + (i * 37) % 170);
+    for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(90 + (i * 11) % 70);
+    for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(100 + (i * 7) % 60);
+    return yuv;
+}
+
 inline CompositeLayer solid_layer(std::array<std::uint8_t, 4> rgba, LayerPlacement placement) {
     return CompositeLayer{.content = Solid{rgba}, .placement = placement};
 }

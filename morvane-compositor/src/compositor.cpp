@@ -210,12 +210,18 @@ TransitionRegistry build_transition_registry(GpuContextImpl& ctx, VkRenderPass p
     return registry;
 }
 
-vk::Framebuffer make_framebuffer(GpuContextImpl& ctx, VkRenderPass pass, const vk::Image& image, const char* label) {
-    VkImageView view = image.view.get();
+// A framebuffer of the image's size whose attachments are `views` (the image's own view
+// when none are given).
+vk::Framebuffer make_framebuffer(GpuContextImpl& ctx, VkRenderPass pass, const vk::Image& image, const char* label,
+                                 std::span<const VkImageView> views = {}) {
+    const VkImageView own = image.view.get();
+    if (views.empty()) {
+        views = std::span(&own, 1);
+    }
     VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
     info.renderPass = pass;
-    info.attachmentCount = 1;
-    info.pAttachments = &view;
+    info.attachmentCount = static_cast<std::uint32_t>(views.size());
+    info.pAttachments = views.data();
     info.width = image.width;
     info.height = image.height;
     info.layers = 1;
@@ -323,7 +329,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     vk::ShaderModule group_vs = make_module(c, "blur_groups", Stage::Vertex, "blur_groups");
     const std::uint32_t most_targets =
         std::min(c.properties.limits.maxColorAttachments, c.properties.limits.maxFragmentOutputAttachments);
-    for (const std::uint32_t size : {4u, 8u}) {
+    for (const std::uint32_t size : {4u, max_group_size}) {
         if (size > most_targets) {
             continue;  // every device draws to four; eight are optional
         }
@@ -500,17 +506,7 @@ void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, st
             fresh.layer_views.emplace_back(ctx->device, view);
             views.push_back(view);
         }
-        VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
-        info.renderPass = group_programs.at(size).pass.get();
-        info.attachmentCount = size;
-        info.pAttachments = views.data();
-        info.width = w;
-        info.height = h;
-        info.layers = 1;
-        VkFramebuffer framebuffer = VK_NULL_HANDLE;
-        vk::check(vkCreateFramebuffer(ctx->device, &info, nullptr, &framebuffer), "vkCreateFramebuffer");
-        ctx->name(VK_OBJECT_TYPE_FRAMEBUFFER, framebuffer, label);
-        image.framebuffer = vk::Framebuffer(ctx->device, framebuffer);
+        image.framebuffer = make_framebuffer(*ctx, group_programs.at(size).pass.get(), image, label, views);
         return image;
     };
     fresh.across = make(static_cast<std::uint32_t>(group_slots(width, radius, size)), height, "blur_groups_across");

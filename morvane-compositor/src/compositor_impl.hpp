@@ -100,6 +100,9 @@ struct ScratchTargets {
 // groups (slots wide, canvas high), `down` the column groups (canvas wide, slots high), each
 // in one layer per pixel of a group, drawn at once through a framebuffer of one view per
 // layer. Recreated when the canvas, the radius or the group size changes.
+// The most pixels in a blur group (and layers in its targets).
+constexpr std::uint32_t max_group_size = 8;
+
 // Slots along an axis of `length` pixels in groups of `size` pixels `radius` apart: whole
 // groups of size radii, `radius` slots each.
 constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius, std::uint64_t size) {

@@ -493,7 +493,8 @@ void CompositorImpl::begin_pass(vk::Image& target_image, LoadOp load, const std:
     // The clip (for canvas-sized targets) bounds the clear as well as the draws.
     const VkRect2D area = clip && !grouped ? *clip : VkRect2D{{0, 0}, {target_image.width, target_image.height}};
     info.renderArea = area;
-    const std::vector<VkClearValue> clears(target_image.layers, clear);
+    std::array<VkClearValue, max_group_size> clears;
+    clears.fill(clear);
     info.clearValueCount = load == LoadOp::Clear || (grouped && load != LoadOp::Overwrite) ? target_image.layers : 0;
     info.pClearValues = clears.data();
     vkCmdBeginRenderPass(cmd, &info, VK_SUBPASS_CONTENTS_INLINE);

@@ -27,16 +27,11 @@ layout(set = 0, binding = 1, std140) uniform GroupParams {
 
 const float w[5] = float[](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
 
-// q / r for 0 <= q, r <= 8192, without an integer division (CPU drivers divide lane by
-// lane): the product lies at least 0.5 / r from the next whole number, far beyond its error.
-int over_radius(int q) {
-    return int(floor((float(q) + 0.5) * p.blend.y));
-}
+#include "group_slots.glsl"
 
 // The slot of pixel `q` on an axis, and its layer.
 ivec2 slot_of(int q) {
-    int d = over_radius(q);
-    return ivec2((d / GROUP) * p.size.z + q - d * p.size.z, d % GROUP);
+    return group_slot(q, p.size.z, p.blend.y, GROUP == 8 ? 3 : 2);
 }
 
 #ifdef ACROSS
@@ -69,7 +64,7 @@ void main() {
     ivec2 column = slot_of(at.x);  // where this canvas column's row groups keep it
 #endif
     // The group's first pixel; its windows reach four radii either side of the group.
-    int first = over_radius(slot) * (GROUP - 1) * r + slot;
+    int first = over_radius(slot, p.blend.y) * (GROUP - 1) * r + slot;
     vec4 c[GROUP + 8];
     for (int k = 0; k < GROUP + 8; k++) {
         c[k] = read(first + (k - 4) * r, at, column);

@@ -38,11 +38,11 @@ layout(set = 0, binding = 6, std140) uniform OverGroupsParams {
     vec4 background; // the canvas background, 0-1, opaque
 } g;
 
+#include "group_slots.glsl"
+
 vec4 canvas_at(uint x, uint y) {
-    int q = int(y);
-    int d = int(floor((float(q) + 0.5) * g.blend.y));  // q / radius
-    ivec3 at = ivec3(int(x), (d >> g.shape.y) * g.shape.x + q - d * g.shape.x, d & ((1 << g.shape.y) - 1));
-    vec4 top = texelFetch(groups_tex, at, 0) * g.blend.x;
+    ivec2 row = group_slot(int(y), g.shape.x, g.blend.y, g.shape.y);
+    vec4 top = texelFetch(groups_tex, ivec3(int(x), row.x, row.y), 0) * g.blend.x;
     vec4 below = g.shape.z != 0 ? g.background : texelFetch(canvas_tex, ivec2(x, y), 0);
     return clamp(top + below * (1.0 - top.a), 0.0, 1.0);
 }

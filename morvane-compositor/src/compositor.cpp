@@ -495,16 +495,8 @@ void CompositorImpl::ensure_groups(std::uint32_t width, std::uint32_t height, st
             *ctx, canvas_format, w, h, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, label, size);
         std::vector<VkImageView> views;
         for (std::uint32_t layer = 0; layer < size; ++layer) {
-            VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-            info.image = image.image.get();
-            info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-            info.format = canvas_format;
-            info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, layer, 1};
-            VkImageView view = VK_NULL_HANDLE;
-            vk::check(vkCreateImageView(ctx->device, &info, nullptr, &view), "vkCreateImageView");
-            ctx->name(VK_OBJECT_TYPE_IMAGE_VIEW, view, label);
-            fresh.layer_views.emplace_back(ctx->device, view);
-            views.push_back(view);
+            fresh.layer_views.push_back(vk::create_view(*ctx, image, layer, 1, label));
+            views.push_back(fresh.layer_views.back().get());
         }
         image.framebuffer = make_framebuffer(*ctx, group_programs.at(size).pass.get(), image, label, views);
         return image;

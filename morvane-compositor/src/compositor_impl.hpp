@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace morvane::compositor {
@@ -96,10 +97,6 @@ struct ScratchTargets {
     std::uint32_t height = 0;
 };
 
-// The two passes' results of a blur in groups (see blur_groups.glsl): `across` holds the row
-// groups (slots wide, canvas high), `down` the column groups (canvas wide, slots high), each
-// in one layer per pixel of a group, drawn at once through a framebuffer of one view per
-// layer. Recreated when the canvas, the radius or the group size changes.
 // The most pixels in a blur group (and layers in its targets).
 constexpr std::uint32_t max_group_size = 8;
 
@@ -109,6 +106,10 @@ constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius, 
     return (length + size * radius - 1) / (size * radius) * radius;
 }
 
+// The two passes' results of a blur in groups (see blur_groups.glsl): `across` holds the row
+// groups (slots wide, canvas high), `down` the column groups (canvas wide, slots high), each
+// in one layer per pixel of a group, drawn at once through a framebuffer of one view per
+// layer. Recreated when the canvas, the radius or the group size changes.
 struct GroupTargets {
     std::vector<vk::ImageView> layer_views;  // outlive the framebuffers that use them
     vk::Image across;                        // "blur_groups_across"
@@ -211,6 +212,12 @@ std::optional<VkRect2D> ink_scissor(std::uint32_t canvas_width, std::uint32_t ca
 // What a pass does with its target first: clear it, keep it, or neither, because its draws
 // cover every pixel (the clear would only be written over).
 enum class LoadOp { Clear, Load, Overwrite };
+
+// The bytes of a uniform block, as they go to the GPU.
+template <typename Block>
+requires std::is_trivially_copyable_v<Block> std::span<const std::uint8_t> bytes_of(const Block& block) {
+    return {reinterpret_cast<const std::uint8_t*>(&block), sizeof block};
+}
 
 struct CompositorImpl {
     GpuContextImpl* ctx = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace morvane::compositor {
 
@@ -322,8 +323,13 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
             const DeferScope defer(impl, impl.blend_blur_in_conversion);
             impl.render_layers_into(canvas, layers);
         }
-        const std::optional<CompositorImpl::DeferredBlur> deferred = impl.deferred_blur;
-        impl.deferred_blur.reset();
+        const std::optional<CompositorImpl::DeferredBlur> deferred = std::exchange(impl.deferred_blur, std::nullopt);
+        // The conversion's program: blending a deferred top blur's groups, or the canvas alone.
+        const VkDescriptorSetLayout conversion_bind =
+            deferred ? impl.rgba_over_groups_bind.get() : impl.rgba_to_yuv_bind.get();
+        const VkPipelineLayout conversion_layout =
+            deferred ? impl.rgba_over_groups_layout.get() : impl.rgba_to_yuv_layout.get();
+        const VkPipeline conversion = deferred ? impl.rgba_over_groups_pipeline.get() : impl.rgba_to_yuv_pipeline.get();
 
         const std::uint32_t params[8] = {W,
                                          H,
@@ -339,8 +345,7 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
                        VK_ACCESS_2_UNIFORM_READ_BIT);
 
         VkDescriptorSet set =
-            deferred ? impl.descriptors.allocate(ctx, impl.rgba_over_groups_bind.get(), "rgba_over_groups_bind")
-                     : impl.descriptors.allocate(ctx, impl.rgba_to_yuv_bind.get(), "rgba_to_yuv_bind");
+            impl.descriptors.allocate(ctx, conversion_bind, deferred ? "rgba_over_groups_bind" : "rgba_to_yuv_bind");
         VkDescriptorImageInfo canvas_info{VK_NULL_HANDLE, impl.target->texture.view.get(),
                                           VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkDescriptorBufferInfo buffers[4] = {
@@ -378,7 +383,7 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
                                    deferred->canvas_is_background ? 1 : 0, 0},
                                   {deferred->opacity, 1.0f / static_cast<float>(groups.radius), 0.0f, 0.0f},
                                   deferred->background};
-            const auto slice = impl.uniform(std::span(reinterpret_cast<const std::uint8_t*>(&over), sizeof over));
+            const auto slice = impl.uniform(bytes_of(over));
             groups_info.imageView = groups.down.view.get();
             blend_info = {slice.buffer, slice.offset, slice.size};
             writes[5].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
@@ -407,11 +412,8 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         const std::uint32_t groups_x = static_cast<std::uint32_t>(std::min<std::uint64_t>(groups, 32768));
         const std::uint32_t groups_y = static_cast<std::uint32_t>((groups + groups_x - 1) / groups_x);
         ctx.begin_pass_label(impl.cmd, "rgba_to_yuv_pass");
-        vkCmdBindPipeline(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE,
-                          deferred ? impl.rgba_over_groups_pipeline.get() : impl.rgba_to_yuv_pipeline.get());
-        vkCmdBindDescriptorSets(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE,
-                                deferred ? impl.rgba_over_groups_layout.get() : impl.rgba_to_yuv_layout.get(), 0, 1,
-                                &set, 0, nullptr);
+        vkCmdBindPipeline(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, conversion);
+        vkCmdBindDescriptorSets(impl.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, conversion_layout, 0, 1, &set, 0, nullptr);
         vkCmdDispatch(impl.cmd, groups_x, groups_y, 1);
         ctx.end_pass_label(impl.cmd);
         for (vk::Buffer* plane : {&planes.y, &planes.u, &planes.v}) {

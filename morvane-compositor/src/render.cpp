@@ -23,11 +23,6 @@ std::array<float, 12> full_canvas_placement(float opacity) {
     return {2.0f, -0.0f, -0.0f, -2.0f, 0.0f, 0.0f, opacity, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
 }
 
-template <std::size_t N>
-std::span<const std::uint8_t> bytes_of(const std::array<float, N>& values) {
-    return {reinterpret_cast<const std::uint8_t*>(values.data()), N * sizeof(float)};
-}
-
 // Where a pass's result goes: a scratch target, or straight onto the canvas at an opacity.
 struct PassOutput {
     bool onto_canvas = false;
@@ -642,7 +637,7 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     };
     const Params params{{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), static_cast<std::int32_t>(r), 0},
                         {opacity, 1.0f / static_cast<float>(r), 0.0f, 0.0f}};
-    const auto slice = uniform(std::span(reinterpret_cast<const std::uint8_t*>(&params), sizeof params));
+    const auto slice = uniform(bytes_of(params));
     const auto bind = [&](vk::Image& source) {
         VkDescriptorSet set = descriptors.allocate(*ctx, group_bind.get(), "group_bind");
         DescriptorWrites w(set);

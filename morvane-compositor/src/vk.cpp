@@ -113,21 +113,25 @@ Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, st
     out.memory = allocate(ctx, requirements, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &type);
     check(vkBindImageMemory(ctx.device, image, out.memory.get(), 0), "vkBindImageMemory");
 
-    VkImageViewCreateInfo view_info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
-    view_info.image = image;
-    view_info.viewType = layers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
-    view_info.format = format;
-    view_info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, layers};
-    VkImageView view = VK_NULL_HANDLE;
-    check(vkCreateImageView(ctx.device, &view_info, nullptr, &view), "vkCreateImageView");
-    out.view = ImageView(ctx.device, view);
-    ctx.name(VK_OBJECT_TYPE_IMAGE_VIEW, view, label);
-
     out.format = format;
     out.width = width;
     out.height = height;
     out.layers = layers;
+    out.view = create_view(ctx, out, 0, layers, label);
     return out;
+}
+
+ImageView create_view(GpuContextImpl& ctx, const Image& image, std::uint32_t first_layer, std::uint32_t layer_count,
+                      const char* label) {
+    VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    info.image = image.image.get();
+    info.viewType = layer_count > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
+    info.format = image.format;
+    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, first_layer, layer_count};
+    VkImageView view = VK_NULL_HANDLE;
+    check(vkCreateImageView(ctx.device, &info, nullptr, &view), "vkCreateImageView");
+    ctx.name(VK_OBJECT_TYPE_IMAGE_VIEW, view, label);
+    return ImageView(ctx.device, view);
 }
 
 void flush_host_writes(GpuContextImpl& ctx, const Buffer& buffer) {

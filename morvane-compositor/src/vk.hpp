@@ -110,6 +110,10 @@ Buffer create_buffer(GpuContextImpl& ctx, VkDeviceSize size, VkBufferUsageFlags 
 Image create_image(GpuContextImpl& ctx, VkFormat format, std::uint32_t width, std::uint32_t height,
                    VkImageUsageFlags usage, const char* label, std::uint32_t layers = 1);
 
+// A view of `layer_count` of the image's layers from `first_layer` (an array view when more than one).
+ImageView create_view(GpuContextImpl& ctx, const Image& image, std::uint32_t first_layer, std::uint32_t layer_count,
+                      const char* label);
+
 // Makes the host's writes visible (non-coherent memory) before the GPU reads them.
 void flush_host_writes(GpuContextImpl& ctx, const Buffer& buffer);
 // Makes the GPU's writes visible to the host after a completed submission.

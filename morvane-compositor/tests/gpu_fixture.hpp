@@ -88,14 +88,15 @@ inline CompositeLayer full_canvas_rgba(int width, int height, std::vector<std::u
                       LayerPlacement{{width / 2.0f, height / 2.0f}, {float(width), float(height)}, 0.0f, opacity});
 }
 
-// A studio-range picture with detail in every plane, its rows padded.
-inline Yuv patterned_yuv(std::uint32_t width, std::uint32_t height) {
+// A picture with detail in every plane, its rows padded (each plane by its own amount).
+inline Yuv patterned_yuv(std::uint32_t width, std::uint32_t height, bool full_range = false) {
     Yuv yuv;
     yuv.width = width;
     yuv.height = height;
     yuv.y_stride = width + 3;
     yuv.u_stride = width / 2 + 1;
-    yuv.v_stride = width / 2 + 1;
+    yuv.v_stride = width / 2 + 2;
+    yuv.full_range = full_range;
     yuv.y.resize(std::size_t{yuv.y_stride} * height);
     yuv.u.resize(std::size_t{yuv.u_stride} * (height / 2));
     yuv.v.resize(std::size_t{yuv.v_stride} * (height / 2));

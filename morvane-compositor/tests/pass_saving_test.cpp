@@ -14,26 +14,8 @@ using PassSaving = GpuTest;
 constexpr int W = 40;
 constexpr int H = 24;
 
-// A studio-range picture with detail in every plane, rows padded.
-Yuv detailed_picture(bool full_range) {
-    Yuv yuv;
-    yuv.width = W;
-    yuv.height = H;
-    yuv.y_stride = W + 3;
-    yuv.u_stride = W / 2 + 1;
-    yuv.v_stride = W / 2 + 2;
-    yuv.full_range = full_range;
-    yuv.y.resize(std::size_t{yuv.y_stride} * H);
-    yuv.u.resize(std::size_t{yuv.u_stride} * (H / 2));
-    yuv.v.resize(std::size_t{yuv.v_stride} * (H / 2));
-    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(30 + (i * 37) % 190);
-    for (std::size_t i = 0; i < yuv.u.size(); ++i) yuv.u[i] = std::uint8_t(80 + (i * 11) % 90);
-    for (std::size_t i = 0; i < yuv.v.size(); ++i) yuv.v[i] = std::uint8_t(90 + (i * 7) % 80);
-    return yuv;
-}
-
 CompositeLayer video(LayerPlacement placement, bool full_range = false) {
-    return CompositeLayer{.content = detailed_picture(full_range), .placement = placement};
+    return CompositeLayer{.content = patterned_yuv(W, H, full_range), .placement = placement};
 }
 
 constexpr LayerPlacement whole_canvas{{W / 2.0f, H / 2.0f}, {W, H}, 0.0f, 1.0f};

@@ -257,6 +257,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     vk::ShaderModule yuv_fs = make_module(c, "yuv_blit", Stage::Fragment, "yuv_blit");
     vk::ShaderModule to_yuv_cs = make_module(c, "rgba_to_yuv", Stage::Compute, "rgba_to_yuv");
     vk::ShaderModule over_groups_cs = make_module(c, "rgba_to_yuv_over_groups", Stage::Compute, "rgba_to_yuv");
+    vk::ShaderModule column_groups_cs = make_module(c, "rgba_to_yuv_column_groups", Stage::Compute, "rgba_to_yuv");
 
     // Bind-group layouts, all bindings in set 0.
     solid_bind = make_bind_layout(c, {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, vf}}, "solid_bind");
@@ -374,6 +375,8 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     rgba_over_groups_layout = make_pipeline_layout(c, rgba_over_groups_bind, "rgba_over_groups_layout");
     rgba_over_groups_pipeline =
         compute_pipeline(over_groups_cs.get(), rgba_over_groups_layout.get(), "rgba_over_groups_pipeline");
+    rgba_column_groups_pipeline =
+        compute_pipeline(column_groups_cs.get(), rgba_over_groups_layout.get(), "rgba_column_groups_pipeline");
 
     // Samplers clamp to the edge. Every textured draw filters linearly; taps
     // that fall on texel centres read the texel itself through the nearest

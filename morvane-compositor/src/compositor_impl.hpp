@@ -253,6 +253,8 @@ struct CompositorImpl {
     vk::Pipeline composite_pipeline;
     vk::Pipeline rgba_to_yuv_pipeline;
     vk::Pipeline rgba_over_groups_pipeline;  // the conversion blending a blur's groups over the canvas
+    // The same, blurring the row groups down the columns first.
+    vk::Pipeline rgba_column_groups_pipeline;
     // By group size: 4, and 8 where the device draws to eight targets at once.
     std::map<std::uint32_t, GroupPrograms> group_programs;
     EffectRegistry effects;
@@ -297,6 +299,10 @@ struct CompositorImpl {
     // conversion, which blends the groups over the canvas as it reads it. Off, the composite
     // pass draws it (kept to compare against).
     bool blend_blur_in_conversion = true;
+    // With groups of max_group_size, an even radius and a canvas of whole 8 x 2 blocks, the
+    // conversion also does the blur's pass down the columns (rgba_to_yuv.comp, COLUMN_GROUPS).
+    // Off, the column pass draws (kept to compare against).
+    bool blur_columns_in_conversion = true;
     // Set while a YUV frame's layers are drawn: its top layer may leave its composite to the
     // conversion (and then says so in deferred_blur).
     bool defer_top_blur = false;
@@ -306,6 +312,7 @@ struct CompositorImpl {
         float opacity = 1.0f;
         bool canvas_is_background = false;  // nothing drawn on the canvas yet: it is the background
         std::array<float, 4> background{};
+        bool row_groups = false;  // the pass down the columns is left to the conversion too
     };
     std::optional<DeferredBlur> deferred_blur;
     // Pixels the effect passes drew since the frame began.

@@ -36,6 +36,9 @@ constexpr std::uint32_t rgba_to_yuv_comp[] =
 constexpr std::uint32_t rgba_to_yuv_over_groups_comp[] =
 #include "rgba_to_yuv_over_groups.comp.inc"
     ;
+constexpr std::uint32_t rgba_to_yuv_column_groups_comp[] =
+#include "rgba_to_yuv_column_groups.comp.inc"
+    ;
 constexpr std::uint32_t effect_header_vert[] =
 #include "effect_header.vert.inc"
     ;
@@ -121,7 +124,7 @@ struct Entry {
     std::span<const std::uint32_t> code;
 };
 
-constexpr std::array<Entry, 36> entries{{
+constexpr std::array<Entry, 37> entries{{
     {"solid", Stage::Vertex, solid_vert},
     {"solid", Stage::Fragment, solid_frag},
     {"blit", Stage::Vertex, blit_vert},
@@ -132,6 +135,7 @@ constexpr std::array<Entry, 36> entries{{
     {"composite", Stage::Fragment, composite_frag},
     {"rgba_to_yuv", Stage::Compute, rgba_to_yuv_comp},
     {"rgba_to_yuv_over_groups", Stage::Compute, rgba_to_yuv_over_groups_comp},
+    {"rgba_to_yuv_column_groups", Stage::Compute, rgba_to_yuv_column_groups_comp},
     {"effect_header", Stage::Vertex, effect_header_vert},
     {"blur_groups", Stage::Vertex, blur_groups_vert},
     {"blur_groups4_across", Stage::Fragment, blur_groups4_across_frag},

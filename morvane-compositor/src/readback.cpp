@@ -329,7 +329,9 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
             deferred ? impl.rgba_over_groups_bind.get() : impl.rgba_to_yuv_bind.get();
         const VkPipelineLayout conversion_layout =
             deferred ? impl.rgba_over_groups_layout.get() : impl.rgba_to_yuv_layout.get();
-        const VkPipeline conversion = deferred ? impl.rgba_over_groups_pipeline.get() : impl.rgba_to_yuv_pipeline.get();
+        const VkPipeline conversion = deferred && deferred->row_groups ? impl.rgba_column_groups_pipeline.get()
+                                      : deferred                       ? impl.rgba_over_groups_pipeline.get()
+                                                                       : impl.rgba_to_yuv_pipeline.get();
 
         const std::uint32_t params[8] = {W,
                                          H,
@@ -384,13 +386,14 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
                                   {deferred->opacity, 1.0f / static_cast<float>(groups.radius), 0.0f, 0.0f},
                                   deferred->background};
             const auto slice = impl.uniform(bytes_of(over));
-            groups_info.imageView = groups.down.view.get();
+            vk::Image& read = deferred->row_groups ? impl.groups->across : impl.groups->down;
+            groups_info.imageView = read.view.get();
             blend_info = {slice.buffer, slice.offset, slice.size};
             writes[5].descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
             writes[5].pImageInfo = &groups_info;
             writes[6].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
             writes[6].pBufferInfo = &blend_info;
-            vk::use_image(impl.cmd, impl.groups->down, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+            vk::use_image(impl.cmd, read, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                           VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT, VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
         }
         vkUpdateDescriptorSets(ctx.device, deferred ? 7 : 5, writes, 0, nullptr);
@@ -403,11 +406,14 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
         }
         // One invocation per 8 x 2 block of the converted part when the canvas is made of
         // whole blocks, otherwise one per output word: the luma words, then the chroma words
-        // (each writing its U and V word). Spread over rows of workgroups so that no
-        // dimension exceeds the smallest limit every device supports.
+        // (each writing its U and V word); for a blur left in its row groups, one per eight
+        // columns and pair of slots of its column groups. Spread over rows of workgroups so
+        // that no dimension exceeds the smallest limit every device supports.
         const std::uint64_t invocations =
-            whole_blocks ? std::uint64_t{converted.extent.width / 8} * (converted.extent.height / 2)
-                         : (luma_count + 3) / 4 + (chroma_count + 3) / 4;
+            deferred && deferred->row_groups
+                ? std::uint64_t{W / 8} * (group_slots(H, impl.groups->radius, impl.groups->size) / 2)
+            : whole_blocks ? std::uint64_t{converted.extent.width / 8} * (converted.extent.height / 2)
+                           : (luma_count + 3) / 4 + (chroma_count + 3) / 4;
         const std::uint64_t groups = (invocations + 63) / 64;
         const std::uint32_t groups_x = static_cast<std::uint32_t>(std::min<std::uint64_t>(groups, 32768));
         const std::uint32_t groups_y = static_cast<std::uint32_t>((groups + groups_x - 1) / groups_x);

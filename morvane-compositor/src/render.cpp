@@ -659,6 +659,13 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     };
     const GroupPrograms& programs = group_programs.at(size);
     run(scratch->orig, targets.across, programs.across.get(), across_slots, "blur_groups_across");
+    if (defer_top_blur && drawing_top_layer && blur_columns_in_conversion && size == max_group_size && r % 2 == 0 &&
+        W % 8 == 0 && H % 2 == 0) {
+        // The YUV conversion that follows blurs the row groups down the columns and blends
+        // the result over the canvas as it reads it.
+        deferred_blur = DeferredBlur{opacity, clear_first, background_of(canvas), true};
+        return true;
+    }
     run(targets.across, targets.down, programs.down.get(), down_slots, "blur_groups_down");
     if (defer_top_blur && drawing_top_layer) {
         // The YUV conversion that follows blends the groups over the canvas as it reads it.

@@ -20,6 +20,7 @@ struct BlurGroups : GpuTest {
         for (const auto& [size, programs] : impl().group_programs) out.push_back(size);
         return out;
     }
+    void yuv_frames_match(std::uint32_t canvas_width, std::uint32_t canvas_height);
 };
 
 // Sizes that are not whole groups of any radius used below.
@@ -158,11 +159,18 @@ TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumber
 
 TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPassesAndATopBlurIsBlendedByTheConversion) {
     // A full-HD-shaped canvas in miniature: the export's path, from video to planes. A
-    // blurred top layer is blended over the canvas by the conversion itself (one pass fewer).
-    constexpr std::uint32_t CW = 64;
-    constexpr std::uint32_t CH = 36;
+    // blurred top layer is blended over the canvas by the conversion itself (one pass fewer);
+    // in groups of eight with an even radius over a canvas of whole 8 x 2 blocks, the
+    // conversion also blurs it down the columns (two passes fewer). The second canvas is not
+    // whole blocks wide, and keeps the column pass.
+    for (const auto& [CW, CH] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{64, 36}, {60, 34}}) {
+        yuv_frames_match(CW, CH);
+    }
+}
+
+void BlurGroups::yuv_frames_match(std::uint32_t CW, std::uint32_t CH) {
     const CompositeCanvas canvas{CW, CH, {30, 90, 160}};
-    const LayerPlacement whole{{CW / 2.0f, CH / 2.0f}, {CW, CH}, 0.0f, 1.0f};
+    const LayerPlacement whole{{CW / 2.0f, CH / 2.0f}, {float(CW), float(CH)}, 0.0f, 1.0f};
     struct YuvCase {
         const char* label;
         std::function<std::vector<CompositeLayer>(float radius)> layers;
@@ -197,7 +205,10 @@ TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPassesAndATopBlurIsBlendedByTheConve
     for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f})) {
         impl().group_size = size;
         for (const YuvCase& c : yuv_cases) {
-            SCOPED_TRACE(::testing::Message() << c.label << ", radius " << radius << ", groups of " << size);
+            SCOPED_TRACE(::testing::Message()
+                         << c.label << ", radius " << radius << ", groups of " << size << ", " << CW << " x " << CH);
+            const bool columns_folded = size == 8 && int(radius) % 2 == 0 && CW % 8 == 0 && CH % 2 == 0;
+            const std::uint32_t saved = !c.blended_by_conversion ? 0 : columns_folded ? 2 : 1;
             impl().grouped_blur = false;
             const auto one_pixel = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
             impl().grouped_blur = true;
@@ -207,7 +218,7 @@ TEST_F(BlurGroups, YuvFramesMatchTheOnePixelPassesAndATopBlurIsBlendedByTheConve
             impl().blend_blur_in_conversion = true;
             const auto grouped = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
             ASSERT_TRUE(one_pixel && composited && grouped);
-            EXPECT_EQ(impl().frame_passes + (c.blended_by_conversion ? 1 : 0), composited_passes);
+            EXPECT_EQ(impl().frame_passes + saved, composited_passes);
             EXPECT_EQ(composited->y, one_pixel->y);
             EXPECT_EQ(composited->u, one_pixel->u);
             EXPECT_EQ(composited->v, one_pixel->v);

@@ -124,6 +124,7 @@ TEST_F(GpuSetup, EveryProgramHasItsStages) {
     }
     EXPECT_FALSE(programs::spirv("rgba_to_yuv", Stage::Compute).empty());
     EXPECT_FALSE(programs::spirv("rgba_to_yuv_over_groups", Stage::Compute).empty());
+    EXPECT_FALSE(programs::spirv("rgba_to_yuv_column_groups", Stage::Compute).empty());
     EXPECT_FALSE(programs::spirv("effect_header", Stage::Vertex).empty());
     EXPECT_FALSE(programs::spirv("blur_groups", Stage::Vertex).empty());
     for (const char* stage : {"blur_groups4_across", "blur_groups4_down", "blur_groups4_composite",

@@ -1,5 +1,6 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
+#extension GL_EXT_control_flow_attributes : require
 // Canvas RGBA8 to planar YUV 4:2:0, BT.601 studio range, in one dispatch that writes all
 // three planes as tightly packed bytes, four samples to each u32 word (the first sample in
 // the low byte). A canvas made of whole 8 x 2 blocks is converted one block per invocation.
@@ -27,7 +28,7 @@ layout(set = 0, binding = 4, std140) uniform RgbaToYuvParams {
     uint region_rows;
 } params;
 
-#ifdef OVER_GROUPS
+#if defined(OVER_GROUPS) || defined(COLUMN_GROUPS)
 // A blurred top layer still in its column groups (see blur_groups.glsl): each pixel is
 // blended premultiplied over the canvas here, as its composite pass would have drawn it,
 // saving that pass's full-frame write and this pass's read of it.
@@ -49,6 +50,22 @@ vec4 canvas_at(uint x, uint y) {
 #else
 vec4 canvas_at(uint x, uint y) {
     return texelFetch(canvas_tex, ivec2(x, y), 0);
+}
+#endif
+
+#ifdef COLUMN_GROUPS
+// The blurred top layer still in its row groups: this pass also blurs it down the columns
+// (as the column pass of blur_groups.glsl would) and blends it over the canvas, saving the
+// column pass's writes and this pass's read of them. GROUP is 8, the radius even.
+const float w[5] = float[](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
+
+// The premultiplied value the column pass stores for a pixel, blended over the canvas, in bytes.
+vec3 blended_bytes(vec4 blurred, uint x, uint y) {
+    // The column pass's 8-bit target rounds to the nearest step.
+    vec4 stored = roundEven(clamp(blurred, 0.0, 1.0) * 255.0) * (1.0 / 255.0);
+    vec4 top = stored * g.blend.x;
+    vec4 below = g.shape.z != 0 ? g.background : texelFetch(canvas_tex, ivec2(x, y), 0);
+    return round(clamp(top + below * (1.0 - top.a), 0.0, 1.0).rgb * 255.0);
 }
 #endif
 
@@ -128,8 +145,96 @@ void convert_block(uint block) {
     v_out[chroma_word] = packed_v;
 }
 
+#ifdef COLUMN_GROUPS
+// One invocation per eight columns and pair of neighbouring slots of a column group (rows
+// first + j r and first + j r + 1 for j < GROUP, first even): sixteen rows of eight pixels,
+// every chroma sample of them, two luma words a row and one chroma word a row pair. The
+// columns and rows go round one loop over a single copy of the blur, so that the program
+// stays small enough for a CPU driver to compile quickly; the accumulators are only ever
+// indexed by the unrolled group position.
+void convert_column_groups(uint index) {
+    int r = g.shape.x;
+    uint columns = params.width / 8u;
+    uint pair = index / columns;
+    int first = GROUP * r * int(pair / uint(r / 2)) + 2 * int(pair % uint(r / 2));
+    if (first >= int(params.height)) {
+        return;
+    }
+    uint x0 = (index % columns) * 8u;
+    uvec2 top_words[GROUP];     // rows first + j r: words 0 and 1
+    uvec2 bottom_words[GROUP];  // rows first + j r + 1
+    uint packed_u[GROUP];
+    uint packed_v[GROUP];
+    vec3 sum[GROUP];  // the chroma block being read, in bytes
+    [[unroll]] for (int j = 0; j < GROUP; j++) {
+        top_words[j] = uvec2(0u);
+        bottom_words[j] = uvec2(0u);
+        packed_u[j] = 0u;
+        packed_v[j] = 0u;
+        sum[j] = vec3(0.0);
+    }
+    int last_row = int(params.height) - 1;
+    // Column by column, the top row of each pair, then the bottom one.
+    [[dont_unroll]] for (uint n = 0u; n < 16u; ++n) {
+        uint dx = n >> 1u;
+        uint row = n & 1u;
+        uint x = x0 + dx;
+        ivec2 column = group_slot(int(x), r, g.blend.y, g.shape.y);
+        int f = first + int(row);
+        vec4 c[GROUP + 8];
+        [[unroll]] for (int t = 0; t < GROUP + 8; t++) {
+            c[t] = texelFetch(groups_tex, ivec3(column.x, clamp(f + (t - 4) * r, 0, last_row), column.y), 0);
+        }
+        uint shift = 8u * (dx % 4u);
+        [[unroll]] for (int j = 0; j < GROUP; j++) {
+            vec4 blurred = c[j + 4] * w[0];
+            [[unroll]] for (int i = 1; i < 5; i++) {
+                blurred += (c[j + 4 + i] + c[j + 4 - i]) * w[i];
+            }
+            vec3 bytes = blended_bytes(blurred, x, uint(min(f + j * r, last_row)));
+            uint add = luma_of(bytes) << shift;
+            uvec2 word = dx < 4u ? uvec2(add, 0u) : uvec2(0u, add);
+            if (row == 0u) {
+                top_words[j] |= word;
+            } else {
+                bottom_words[j] |= word;
+            }
+            // Whole bytes: the sum is exact in any order.
+            sum[j] += bytes;
+        }
+        if ((n & 3u) == 3u) {
+            // Both rows of both columns of a chroma block are in.
+            [[unroll]] for (int j = 0; j < GROUP; j++) {
+                uvec2 chroma = chroma_of(sum[j], 4.0);
+                packed_u[j] |= chroma.x << (8u * (dx / 2u));
+                packed_v[j] |= chroma.y << (8u * (dx / 2u));
+                sum[j] = vec3(0.0);
+            }
+        }
+    }
+    [[unroll]] for (int j = 0; j < GROUP; j++) {
+        uint y = uint(first + j * r);
+        if (y < params.height) {
+            uint top = (y * params.y_stride + x0) / 4u;
+            uint bottom = top + params.y_stride / 4u;
+            y_out[top] = top_words[j].x;
+            y_out[top + 1u] = top_words[j].y;
+            y_out[bottom] = bottom_words[j].x;
+            y_out[bottom + 1u] = bottom_words[j].y;
+            uint chroma_word = ((y / 2u) * params.uv_stride + x0 / 2u) / 4u;
+            u_out[chroma_word] = packed_u[j];
+            v_out[chroma_word] = packed_v[j];
+        }
+    }
+}
+#endif
+
 void main() {
     uint word = gl_GlobalInvocationID.y * (gl_NumWorkGroups.x * gl_WorkGroupSize.x) + gl_GlobalInvocationID.x;
+#ifdef COLUMN_GROUPS
+    convert_column_groups(word);
+    return;
+#endif
     if (params.y_stride % 8u == 0u && params.height % 2u == 0u) {
         convert_block(word);
         return;

@@ -290,6 +290,9 @@ struct CompositorImpl {
     // Blur passes over a layer that covers part of the canvas draw only where the blurred
     // layer can reach. Off, every effect pass draws the whole target (kept to compare against).
     bool limit_effect_area = true;
+    // A wipe or slide draws each side only where its pass reads it. Off, both sides whole
+    // (kept to compare against).
+    bool limit_transition_sides = true;
     // A lone blur of a whole-number radius blurs a group of pixels a fragment. Off, one (kept
     // to compare against).
     bool grouped_blur = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace morvane::compositor {
 
@@ -96,6 +97,56 @@ private:
 void sample_in_fragment(VkCommandBuffer cmd, vk::Image& image) {
     vk::use_image(cmd, image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT,
                   VK_ACCESS_2_SHADER_SAMPLED_READ_BIT);
+}
+
+// The part two rectangles share; none when they do not overlap.
+std::optional<VkRect2D> intersection(const VkRect2D& a, const VkRect2D& b) {
+    const std::int64_t x0 = std::max(a.offset.x, b.offset.x);
+    const std::int64_t y0 = std::max(a.offset.y, b.offset.y);
+    const std::int64_t x1 =
+        std::min<std::int64_t>(std::int64_t{a.offset.x} + a.extent.width, std::int64_t{b.offset.x} + b.extent.width);
+    const std::int64_t y1 =
+        std::min<std::int64_t>(std::int64_t{a.offset.y} + a.extent.height, std::int64_t{b.offset.y} + b.extent.height);
+    if (x1 <= x0 || y1 <= y0) {
+        return std::nullopt;
+    }
+    return VkRect2D{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
+                    {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+}
+
+// The parts of a transition's two sides its pass reads at this progress, with two pixels
+// to spare around the filtered reads: a wipe reads each side on its own side of the edge, a
+// slide the part of each side that is in view. Other kinds (and a progress that is not a
+// number) read both sides whole.
+struct SideAreas {
+    std::optional<VkRect2D> from;
+    std::optional<VkRect2D> to;
+};
+
+SideAreas transition_side_areas(std::string_view kind, float progress, std::uint32_t width, std::uint32_t height) {
+    if (!std::isfinite(progress)) {
+        return {};
+    }
+    const double p = std::clamp(double{progress}, 0.0, 1.0);
+    const auto span = [](double lo, double hi, std::uint32_t size) {
+        const auto first = static_cast<std::uint32_t>(std::clamp(std::floor(lo) - 2.0, 0.0, double(size)));
+        const auto end = static_cast<std::uint32_t>(std::clamp(std::ceil(hi) + 2.0, 0.0, double(size)));
+        return std::pair{first, end - first};
+    };
+    const auto columns = [&](double lo, double hi) {
+        const auto [first, count] = span(lo * width, hi * width, width);
+        return VkRect2D{{static_cast<std::int32_t>(first), 0}, {count, height}};
+    };
+    const auto rows = [&](double lo, double hi) {
+        const auto [first, count] = span(lo * height, hi * height, height);
+        return VkRect2D{{0, static_cast<std::int32_t>(first)}, {width, count}};
+    };
+    if (kind == "wipe_left") return {columns(0.0, 1.0 - p), columns(1.0 - p, 1.0)};
+    if (kind == "wipe_right") return {columns(p, 1.0), columns(0.0, p)};
+    if (kind == "wipe_up") return {rows(0.0, 1.0 - p), rows(1.0 - p, 1.0)};
+    if (kind == "wipe_down") return {rows(p, 1.0), rows(0.0, p)};
+    if (kind == "slide") return {columns(p, 1.0), columns(0.0, p)};
+    return {};
 }
 
 }  // namespace
@@ -513,20 +564,11 @@ void CompositorImpl::end_pass() {
 void CompositorImpl::draw(const PreparedDraw& prepared) {
     if (prepared.scissor) {
         // The draw's own limit within the pass's.
-        const std::int64_t x0 = std::max(prepared.scissor->offset.x, pass_scissor.offset.x);
-        const std::int64_t y0 = std::max(prepared.scissor->offset.y, pass_scissor.offset.y);
-        const std::int64_t x1 =
-            std::min<std::int64_t>(std::int64_t{prepared.scissor->offset.x} + prepared.scissor->extent.width,
-                                   std::int64_t{pass_scissor.offset.x} + pass_scissor.extent.width);
-        const std::int64_t y1 =
-            std::min<std::int64_t>(std::int64_t{prepared.scissor->offset.y} + prepared.scissor->extent.height,
-                                   std::int64_t{pass_scissor.offset.y} + pass_scissor.extent.height);
-        if (x1 <= x0 || y1 <= y0) {
+        const std::optional<VkRect2D> both = intersection(*prepared.scissor, pass_scissor);
+        if (!both) {
             return;  // nothing of the draw lies inside the pass
         }
-        const VkRect2D both{{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
-                            {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
-        vkCmdSetScissor(cmd, 0, 1, &both);
+        vkCmdSetScissor(cmd, 0, 1, &*both);
     }
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.pipeline);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prepared.layout, 0, 1, &prepared.set, 0, nullptr);
@@ -856,11 +898,21 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             }
             ++h;
         } else if (const auto* transition = std::get_if<Transition>(&layer.content)) {
-            // The sides are drawn without their own opacity and effects.
-            const auto draw_side = [&](const CompositeLayer* side, vk::Image& into) {
+            // The sides are drawn without their own opacity and effects, each only where the
+            // transition reads it (the rest of its target is cleared, as it reads nothing there).
+            const SideAreas areas = limit_transition_sides
+                                        ? transition_side_areas(transition->kind, transition->progress, W, H)
+                                        : SideAreas{};
+            const auto draw_side = [&](const CompositeLayer* side, vk::Image& into, std::optional<VkRect2D> area) {
                 std::optional<PreparedDraw> prepared;
                 if (side != nullptr) {
                     prepared = prepare_layer(W, H, *side, 1.0f);
+                }
+                if (prepared && area) {
+                    prepared->scissor = prepared->scissor ? intersection(*prepared->scissor, *area) : area;
+                    if (!prepared->scissor) {
+                        prepared.reset();  // nothing of the side is read
+                    }
                 }
                 begin_pass(into, LoadOp::Clear, transparent, "transition_side");
                 if (prepared) {
@@ -868,8 +920,8 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
                 }
                 end_pass();
             };
-            draw_side(transition->from.get(), scratch->orig);
-            draw_side(transition->to.get(), scratch->a);
+            draw_side(transition->from.get(), scratch->orig, areas.from);
+            draw_side(transition->to.get(), scratch->a, areas.to);
             const auto found = transitions.index.find(transition->kind);
             if (found != transitions.index.end()) {
                 const PassOutput output{fuse_last_pass, fuse_last_pass ? 1.0f : 0.0f};

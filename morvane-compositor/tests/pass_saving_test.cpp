@@ -209,6 +209,38 @@ TEST_F(PassSaving, BlursOfPartOfTheCanvasDrawOnlyWhereTheyReachAndGiveTheSamePix
     impl().fuse_last_pass = true;
 }
 
+TEST_F(PassSaving, TransitionSidesDrawnOnlyWhereTheTransitionReadsThemChangeNoPixel) {
+    // Each side of a wipe or slide is drawn only where the transition reads it; the frames
+    // are those of both sides drawn whole, at every progress (and beyond its ends), for a
+    // picture drawn texel for texel, one read between texels, and a translucent raster.
+    const auto moved = [] { return video({{W / 2.0f + 0.5f, H / 2.0f}, {W, H}, 0.0f, 1.0f}); };
+    const auto raster = [] { return full_canvas_rgba(W, H, translucent_pattern(3)); };
+    const CompositeCanvas canvas{W, H, {30, 30, 30}};
+    for (const char* kind : {"wipe_left", "wipe_right", "wipe_up", "wipe_down", "slide", "crossfade"}) {
+        for (const float progress : {0.0f, 0.013f, 0.37f, 0.5f, 0.991f, 1.0f, -0.2f, 1.4f}) {
+            const auto layers = [&] {
+                std::vector<CompositeLayer> l;
+                l.push_back(CompositeLayer::transition(video(whole_canvas), raster(), kind, progress));
+                l.push_back(CompositeLayer::transition(moved(), video(whole_canvas), kind, progress));
+                return l;
+            };
+            SCOPED_TRACE(::testing::Message() << kind << " at " << progress);
+            impl().limit_transition_sides = false;
+            const auto whole = composite_rgba(canvas, layers());
+            const auto whole_yuv = comp().composite_yuv420p(ctx(), canvas, layers());
+            impl().limit_transition_sides = true;
+            const auto limited = composite_rgba(canvas, layers());
+            const auto limited_yuv = comp().composite_yuv420p(ctx(), canvas, layers());
+            const Difference d = compare(limited, whole, W);
+            EXPECT_EQ(d.max_steps, 0) << "at " << d.x << "," << d.y << " channel " << d.channel;
+            ASSERT_TRUE(whole_yuv && limited_yuv);
+            EXPECT_EQ(limited_yuv->y, whole_yuv->y);
+            EXPECT_EQ(limited_yuv->u, whole_yuv->u);
+            EXPECT_EQ(limited_yuv->v, whole_yuv->v);
+        }
+    }
+}
+
 TEST_F(PassSaving, VideoWithABlurOfRadiusZeroKeepsItsOwnSamples) {
     // Nothing changes the canvas-sized picture, so the YUV frame is its samples exactly.
     std::vector<CompositeLayer> layers;

@@ -109,6 +109,15 @@ ApplicationWindow {
 
     width: 1280
     height: 800
+    // The editor's least size, with the menu bar above it. The window system
+    // only keeps the user from going below it, so a window that is smaller
+    // when the least size grows (the editor opening, the assistant shown)
+    // grows itself.
+    minimumWidth: Math.ceil(editor_view.item ? (editor_view.item as MainEditorView).minimum_width : 0)
+    minimumHeight: Math.ceil(menu_bar.height
+                             + (editor_view.item ? (editor_view.item as MainEditorView).minimum_height : 0))
+    onMinimumWidthChanged: root.width = Math.max(root.width, root.minimumWidth)
+    onMinimumHeightChanged: root.height = Math.max(root.height, root.minimumHeight)
     visible: true
     title: "Morvane"
     color: AppState.fullscreen_preview ? AppStore.theme.fullscreen_background : AppStore.theme.window_background
@@ -125,12 +134,33 @@ ApplicationWindow {
         active: AppState.native_window_buttons
         height: active && item ? Math.max((item as MenuBar).implicitHeight, 40) : 0
         sourceComponent: MenuBar {
+            objectName: "application_menu_bar"
+
+            // In the theme, like the rest of the window; its menu inherits it.
+            palette.window: AppStore.theme.panel_header_background
+            palette.base: AppStore.theme.panel_background
+            palette.button: AppStore.theme.panel_background
+            palette.windowText: AppStore.theme.text_primary
+            palette.buttonText: AppStore.theme.text_primary
+            palette.text: AppStore.theme.text_primary
+            palette.highlight: AppStore.theme.accent
+            palette.highlightedText: AppStore.theme.on_accent
+            palette.light: AppStore.theme.overlay_hover
+            palette.mid: AppStore.theme.divider
+            palette.dark: AppStore.theme.divider
+
             Menu {
-                title: qsTr("&File")
+                objectName: "application_menu"
+                title: qsTr("Morvane")
 
                 MenuItem {
-                    text: qsTr("Settings…")
-                    onTriggered: AppState.settings_open = true
+                    objectName: "settings_item"
+
+                    action: Action {
+                        text: qsTr("Settings…")
+                        shortcut: "Ctrl+,"
+                        onTriggered: AppState.settings_open = true
+                    }
                 }
             }
         }
@@ -169,6 +199,8 @@ ApplicationWindow {
             // Conditional 3: MainEditorView, which links its sizes
             // and its HSplitGripTrail to the root's sizes above.
             Loader {
+                id: editor_view
+
                 objectName: "main_editor_view"
                 anchors.fill: parent
                 active: !AppState.close_pending && !AppState.fullscreen_preview

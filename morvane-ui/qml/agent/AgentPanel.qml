@@ -37,6 +37,12 @@ Item {
     readonly property real prompt_content_width: Math.max(prompt_box_width - 2 * AppStore.theme.space_md - (AppStore.theme.space_sm + 28), 0)
     readonly property real prompt_content_height: Math.max(prompt_view_height, prompt_text_height)
     property bool prompt_scrolling: false
+    // The least height that shows the header, the provider hint, the plan
+    // and the prompt area whole, and the conversation while it holds no
+    // entry yet (only its hint); a conversation can scroll.
+    readonly property real minimum_height: header.height + provider_hint.shown_height
+                                           + (AgentStore.entries.count === 0 ? panel.transcript_content_height : 0)
+                                           + plan_card.shown_height + prompt_area.height
 
     function submit_prompt(text) {
         if (text === "" || AgentStore.busy)
@@ -151,6 +157,11 @@ Item {
             objectName: "provider_hint"
             y: header.height
             width: panel.width
+            // A panel below its least height cuts the hint off above the
+            // plan and the prompt rather than letting them cover it.
+            height: Math.min(provider_hint.shown_height,
+                             Math.max(panel.height - y - plan_card.shown_height - prompt_area.height, 0))
+            clip: true
             active: !AgentStore.configured
             sourceComponent: ProviderHint {}
         }

@@ -9,6 +9,9 @@ Item {
     property real panel_width: 0
     readonly property alias grip: grip
     readonly property alias frame: frame
+    readonly property AgentPanel panel: panel_loader.item as AgentPanel
+    // The panel's least height, which the editor keeps the panel row above.
+    readonly property real minimum_height: column.panel ? column.panel.minimum_height : 0
 
     HSplitGripTrail {
         id: grip
@@ -29,6 +32,8 @@ Item {
         clip: true
 
         Loader {
+            id: panel_loader
+
             objectName: "agent_panel"
             anchors.fill: parent
             sourceComponent: AgentPanel {}

@@ -20,9 +20,35 @@ Item {
     readonly property theme look: AppStore.theme
     readonly property editor_layout layout: EditorRules.layout(view.width, view.height, view.library_width,
                                                                view.inspector_width, view.agent_panel_width,
-                                                               view.timeline_height, AppState.agent_panel_open,
-                                                               look.header_height, look.space_sm,
-                                                               look.split_grip_width)
+                                                               view.shown_timeline_height,
+                                                               AppState.agent_panel_open, look.header_height,
+                                                               look.space_sm, look.split_grip_width)
+
+    // ---- Least sizes.
+    readonly property LibraryPanel library_panel: library_frame.content.item as LibraryPanel
+    readonly property PreviewPanel preview_panel: preview_frame.content.item as PreviewPanel
+    readonly property AgentColumn agent: agent_column.item as AgentColumn
+    // The panel row's least height: the library's (its sections), the
+    // preview's, and the assistant's while it is open (its provider hint and
+    // prompt area stay whole). The inspector scrolls.
+    readonly property real row_minimum_height: Math.max(view.library_panel ? view.library_panel.minimum_height : 0,
+                                                        view.preview_panel ? view.preview_panel.minimum_height : 0,
+                                                        view.agent ? view.agent.minimum_height : 0)
+    // The timeline keeps the height the user gave it while the window holds
+    // it above the panel row's least height; in a shorter window it gives
+    // way, down to its own minimum.
+    readonly property real shown_timeline_height: Math.min(view.timeline_height, Math.max(
+        look.timeline_min_height,
+        view.height - look.header_height - view.row_minimum_height - look.split_grip_width - look.space_sm))
+    // The least size of the screen: the side columns at their least width,
+    // the preview at its own minimum, the timeline at its least height, and
+    // the margins and grips between them.
+    readonly property real minimum_width: 2 * look.space_sm + 2 * (look.panel_min_width + look.split_grip_width)
+                                          + (view.preview_panel ? view.preview_panel.minimum_width : 0)
+                                          + (AppState.agent_panel_open ? look.split_grip_width + look.panel_min_width
+                                                                       : 0)
+    readonly property real minimum_height: look.header_height + view.row_minimum_height + look.split_grip_width
+                                           + look.timeline_min_height + look.space_sm
 
     readonly property alias title_bar: title_bar
     readonly property alias panel_row: panel_row
@@ -231,6 +257,7 @@ Item {
         y: view.layout.timeline_grip_y
         width: view.layout.row_width
         value: view.timeline_height
+        shown_value: view.layout.timeline_height
         onValueChanged: view.timeline_height = value
     }
     PanelFrame {

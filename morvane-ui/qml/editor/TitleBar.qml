@@ -156,6 +156,7 @@ Rectangle {
         BarButton {
             id: file_button
 
+            objectName: "file_button"
             label: qsTr("File")
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0x22 / 255)
@@ -177,6 +178,7 @@ Rectangle {
                     onTriggered: EditorStore.on_new_requested()
                 }
                 MenuItem {
+                    objectName: "open_item"
                     text: qsTr("Open\u2026")
                     onTriggered: EditorStore.on_open_requested()
                 }
@@ -205,6 +207,7 @@ Rectangle {
                     onTriggered: EditorStore.on_save_requested(false)
                 }
                 MenuItem {
+                    objectName: "save_as_item"
                     text: qsTr("Save As\u2026")
                     onTriggered: EditorStore.on_save_requested(true)
                 }
@@ -212,12 +215,6 @@ Rectangle {
                 MenuItem {
                     text: qsTr("Canvas Settings\u2026")
                     onTriggered: AppState.canvas_dialog_open = true
-                }
-                // This platform has no application menu: the program's settings
-                // live in the window's File menu.
-                MenuItem {
-                    text: qsTr("Settings\u2026")
-                    onTriggered: AppState.settings_open = true
                 }
             }
         }

@@ -3,11 +3,13 @@ import Morvane
 
 // The grip above the timeline: dragging up makes the timeline taller. The
 // drag is measured in window coordinates because the grip moves with the
-// height it changes.
+// height it changes, and starts from the height shown, which a short window
+// may hold below `value`.
 Rectangle {
     id: grip
 
     property real value: 0
+    property real shown_value: grip.value
     property real press_value: 0
     property real press_pointer: 0
 
@@ -23,7 +25,7 @@ Rectangle {
         cursorShape: Qt.SplitVCursor
 
         onPressed: mouse => {
-            grip.press_value = grip.value;
+            grip.press_value = grip.shown_value;
             grip.press_pointer = touch.mapToItem(null, 0, mouse.y).y;
         }
         onPositionChanged: mouse => {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Morvane
 
 // The tile of an item the program makes itself (a text preset, a solid or a
@@ -20,7 +21,7 @@ Item {
     readonly property theme look: AppStore.theme
 
     function start_drag(px, py) {
-        const corner = tile.mapToItem(null, 0, 0);
+        const corner = tile.mapToItem(tile.ApplicationWindow.contentItem, 0, 0);
         const sequence = EditorStore.project.sequence;
         AppState.drag_item = tile.generator_key;
         AppState.drag_kind = tile.lane_kind;
@@ -101,7 +102,7 @@ Item {
         onPositionChanged: (mouse) => {
             if (!pressed || !AppState.library_drag_active)
                 return;
-            const corner = tile.mapToItem(null, 0, 0);
+            const corner = tile.mapToItem(tile.ApplicationWindow.contentItem, 0, 0);
             AppState.drag_pointer_x = corner.x + mouse.x;
             AppState.drag_pointer_y = corner.y + mouse.y;
         }

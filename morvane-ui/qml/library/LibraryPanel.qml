@@ -20,10 +20,10 @@ Item {
     readonly property real content_height: content_area.height
     readonly property alias strip: strip_area
     readonly property alias tab_row: tab_row
-    // The tab row's preferred width, summed here rather than read from the
-    // row, which learns it only when it lays out before the next frame.
-    readonly property real strip_content_width: {
-        let width = look.space_xs + look.space_md * Math.max(tab_repeater.count - 1, 0);
+    // The tabs' own widths, summed here rather than read from the row,
+    // which learns its width only when it lays out before the next frame.
+    readonly property real tabs_width: {
+        let width = 0;
         for (let i = 0; i < tab_repeater.count; ++i) {
             const item = tab_repeater.itemAt(i);
             if (item)
@@ -31,8 +31,22 @@ Item {
         }
         return width;
     }
+    // The gap between tabs: the theme's, narrowed while that would push the
+    // last tab past the panel's edge. Only tabs wider than the panel with
+    // no gaps at all make the strip scroll.
+    readonly property real tab_spacing: {
+        const gaps = Math.max(tab_repeater.count - 1, 1);
+        const room = (panel.width - look.space_xs - panel.tabs_width) / gaps;
+        return Math.max(0, Math.min(look.space_md, room));
+    }
+    readonly property real strip_content_width: look.space_xs + panel.tabs_width
+                                                + panel.tab_spacing * Math.max(tab_repeater.count - 1, 0)
     // The section list and the content that exist now, else null.
     property Item section_item: null
+    // The least height that shows the strip and every section of the shown
+    // category; the content scrolls.
+    readonly property real minimum_height: panel.strip_height + panel.look.hairline
+                                           + (panel.section_item ? panel.section_item.implicitHeight : 0)
     property Item content_item: null
     // Every media item of the project, and the ones that are sound only.
     readonly property RowListModel media_items: RowListModel {
@@ -122,7 +136,7 @@ Item {
 
             height: panel.strip_height
             leftPadding: panel.look.space_xs
-            spacing: panel.look.space_md
+            spacing: panel.tab_spacing
 
             Repeater {
                 id: tab_repeater

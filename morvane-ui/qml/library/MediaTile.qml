@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
 import Morvane
@@ -23,7 +24,9 @@ Item {
     property T.Popup open_menu: null
 
     function start_drag(px, py) {
-        const corner = tile.mapToItem(null, 0, 0);
+        // In the window's content area, below its menu bar, where the ghost
+        // and the drop targets measure too.
+        const corner = tile.mapToItem(tile.ApplicationWindow.contentItem, 0, 0);
         AppState.drag_item = tile.media.id;
         AppState.drag_kind = tile.media.is_audio ? 1 : 0;
         AppState.drag_duration_ticks = tile.media.duration;
@@ -112,7 +115,7 @@ Item {
         onPositionChanged: (mouse) => {
             if (!pressed || !AppState.library_drag_active)
                 return;
-            const corner = tile.mapToItem(null, 0, 0);
+            const corner = tile.mapToItem(tile.ApplicationWindow.contentItem, 0, 0);
             AppState.drag_pointer_x = corner.x + mouse.x;
             AppState.drag_pointer_y = corner.y + mouse.y;
         }

@@ -13,7 +13,12 @@ Item {
 
     signal select(string key)
 
+    // Every entry, with the margin above repeated below.
+    implicitHeight: entry_column.y + entry_column.implicitHeight + AppStore.theme.space_sm
+
     Column {
+        id: entry_column
+
         x: AppStore.theme.space_xs
         y: AppStore.theme.space_sm
         width: list.width - 2 * AppStore.theme.space_xs

@@ -22,6 +22,11 @@ Rectangle {
     readonly property real fit_height: panel.fit.height
     readonly property sequence_duration duration: TimelineLib.sequence_duration(panel.sequence)
     property real pinch_start_zoom: 1
+    // The least size that shows the header, the transport row whole and a
+    // viewport of no height.
+    readonly property real minimum_width: 2 * panel.look.space_md + transport.minimum_width
+    readonly property real minimum_height: header.height + panel.look.space_xl + transport.height
+                                           + panel.look.space_md
 
     // Gesture state: 0 none, 1 move, 2 scale, 3 rotate, 4 move the anchor.
     property int drag_mode: 0

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Shapes
 import Morvane
 
@@ -175,7 +176,7 @@ Rectangle {
     }
 
     function track_pointer(item: Item, px: real, py: real) {
-        const p = item.mapToItem(null, px, py);
+        const p = item.mapToItem(item.ApplicationWindow.contentItem, px, py);
         TimelineViewState.pointer_window_x = p.x;
         TimelineViewState.pointer_window_y = p.y;
     }

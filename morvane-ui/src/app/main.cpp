@@ -10,15 +10,18 @@
 //           [--screenshot OUT.png] [--script FILE]
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMap>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -53,6 +56,7 @@
 #include "morvane/ui/shell/dialogs.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/logic.hpp"
+#include "morvane/ui/shell/signals.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "morvane/ui/worker/edit.hpp"
 #include "morvane/ui/worker/media_adapter.hpp"
@@ -237,17 +241,18 @@ void write_settings_values(const qt::Globals& globals, const settings::Settings&
     globals.agent_store->set_configured(loaded.ai.is_configured());
 }
 
-int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_override, QSize size, const QString& screen,
+int run(QApplication& app, const QCommandLineParser& parser, int theme_override, QSize size, const QString& screen,
         bool screenshot) {
     // Window and globals.
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
     const qt::Globals globals = qt::globals_of(*engine);
     qt::install_pictures(*engine);
-    // The window draws its own title bar and caption buttons (the title bar
-    // moves and maximises the window through the window system).
-    globals.app_state->set_native_window_buttons(false);
-    globals.app_state->set_frameless(true);
+    // The window keeps the window system's frame and buttons: edge resizing,
+    // maximising and snapping are the window manager's. Without a native menu
+    // bar the window carries the application menu itself.
+    globals.app_state->set_native_window_buttons(true);
+    globals.app_state->set_frameless(false);
     const auto gate = shell::PostGate::for_application();
 
     // Media workers.
@@ -325,6 +330,28 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     Root root = load_root(*engine, screen);
     if (!root.window) return 1;
     std::unique_ptr<QQuickWindow> window = std::move(root.window);
+    // The program's icon is its windows' icon: the frame and the task
+    // switcher show it.
+    const QImage icon(QStringLiteral(":/Morvane/launch/app_icon.png"));
+    if (icon.isNull()) {
+        log::warn(kTarget, "skipping dock icon: embedded PNG failed to decode");
+    } else {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
+
+    // The file panels and questions: the desktop's own, whose failures the
+    // user is told of, or a script's answers.
+    std::shared_ptr<shell::FileDialogs> dialogs;
+    if (script && !script->desktop_panels()) {
+        dialogs = script->dialogs();
+    } else {
+        const QPointer<qt::EditorStore> editor = globals.editor_store;
+        dialogs = shell::telling_failures(shell::desktop_file_dialogs(*engine, *window),
+                                          [editor](const std::string& message) {
+                                              if (!editor.isNull())
+                                                  editor->set_session_error(QString::fromStdString(message));
+                                          });
+    }
 
     // Handlers.
     auto autosave_timer = std::make_unique<QTimer>();
@@ -333,7 +360,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
         .audio = audio_system->handle(),
         .strips = strip_worker->handle(),
         .tiles = tiles,
-        .dialogs = script ? script->dialogs() : shell::quick_file_dialogs(*engine),
+        .dialogs = dialogs,
         .config_path = config_path,
         .cache_dir = cache_dir,
         .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), autosave_timer.get()),
@@ -343,6 +370,9 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     shell::install_window_handlers(globals, *services);
     shell::install_agent_handlers(globals, agent_worker->handle());
     shell::install_editing_handlers(globals, *services);
+    // SIGTERM and SIGINT close the program as its own close does, while the window lives.
+    if (auto routed = shell::close_on_signals(*window, *services); !routed)
+        fail(QString::fromStdString(routed.error()));
     log::debug(kTarget, "editing handlers installed");
 
     globals.editor_store->recent_projects()->publish_records([] {
@@ -467,7 +497,7 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
                                                parser.value(QStringLiteral("playback-probe")).toInt());
     }
     log::debug(kTarget, "event loop running");
-    const int result = QGuiApplication::exec();
+    const int result = QApplication::exec();
 
     // Shutdown. The window and its engine go first: their handlers hold the
     // worker's last other senders, so the worker can end as soon as it has
@@ -498,14 +528,38 @@ int run(QGuiApplication& app, const QCommandLineParser& parser, int theme_overri
     return result;
 }
 
+// Whether the command line only asks for the help or the version text,
+// which need no display: a window-system connection would abort without one.
+bool asks_only_for_text(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "-h" || argument == "--help" || argument == "--help-all" || argument == "-v" ||
+            argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+void set_application_identity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Morvane"));
+    std::unique_ptr<QCoreApplication> text_only;
+    std::unique_ptr<QApplication> application;
+    if (asks_only_for_text(argc, argv)) {
+        text_only = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    set_application_identity();
 
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot_option(QStringLiteral("screenshot"),
                                                QStringLiteral("Write the window to this PNG file and exit."),
                                                QStringLiteral("file"));
@@ -529,7 +583,13 @@ int main(int argc, char** argv) {
         QStringLiteral("file"));
     parser.addOptions({screenshot_option, project_option, theme_option, size_option, screen_option,
                        playback_probe_option, script_option});
-    parser.process(app);
+    // Prints the help or the version and exits when asked for either.
+    parser.process(QCoreApplication::arguments());
+    if (text_only) {
+        // A mistyped option beside --help is reported as without it.
+        fail(QStringLiteral("unexpected arguments"));
+        return 2;
+    }
 
     int theme_index = -1;
     if (parser.isSet(theme_option)) {
@@ -552,5 +612,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QSize size(size_match.captured(1).toInt(), size_match.captured(2).toInt());
-    return run(app, parser, theme_index, size, screen, parser.isSet(screenshot_option));
+    return run(*application, parser, theme_index, size, screen, parser.isSet(screenshot_option));
 }

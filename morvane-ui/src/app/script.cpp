@@ -136,6 +136,8 @@ std::string usage(std::string_view command) {
     if (command == "quit") return "usage: quit";
     if (command == "key") return "usage: key SEQUENCE";
     if (command == "shot") return "usage: shot FILE";
+    if (command == "locate") return "usage: locate POINT";
+    if (command == "desktop-panels") return "usage: desktop-panels";
     return "usage: " + std::string(command) + (command.starts_with("answer-") ? " VALUE" : " TEXT");
 }
 
@@ -234,6 +236,16 @@ Parsed parse_tokens(const Tokens& tokens) {
     if (command == "quit") {
         if (count != 1) return std::unexpected(usage(command));
         return Quit{};
+    }
+    if (command == "locate") {
+        if (count != 2) return std::unexpected(usage(command));
+        auto point = to_point(tokens[1]);
+        if (!point) return std::unexpected(point.error());
+        return Locate{*point};
+    }
+    if (command == "desktop-panels") {
+        if (count != 1) return std::unexpected(usage(command));
+        return DesktopPanels{};
     }
     return std::unexpected("unknown step " + command);
 }

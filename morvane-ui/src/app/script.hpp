@@ -19,6 +19,14 @@
 //   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
 //   sleep MS    quit
 //   answer-open PATH   answer-save PATH   answer-ask BUTTON
+//   locate POINT    desktop-panels
+//
+// `locate` prints where a user would aim at the point, in screen
+// coordinates ("script: locate TARGET X Y" on standard output), so that a
+// test outside the program can press there through the window system.
+// `desktop-panels`, anywhere in the script, makes the file panels and
+// questions the desktop's own: whoever sits at the display answers them, and
+// the answer steps are then unused.
 //
 // MODIFIERS is `ctrl`, `shift`, `alt` or several joined by `+`. `quit` is the
 // window's close request; a script ending with it waits for the program to
@@ -127,7 +135,18 @@ struct Answer {
     bool operator==(const Answer&) const = default;
 };
 
-using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Save, Sleep, Quit, Answer>;
+struct Locate {
+    Point point;
+
+    bool operator==(const Locate&) const = default;
+};
+
+struct DesktopPanels {
+    bool operator==(const DesktopPanels&) const = default;
+};
+
+using Action =
+    std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Save, Sleep, Quit, Answer, Locate, DesktopPanels>;
 
 struct Step {
     int line = 0;

@@ -230,6 +230,12 @@ ScriptRunner::~ScriptRunner() {
 
 std::shared_ptr<shell::FileDialogs> ScriptRunner::dialogs() const { return dialogs_; }
 
+bool ScriptRunner::desktop_panels() const {
+    return std::any_of(steps_.begin(), steps_.end(), [](const script::Step& step) {
+        return std::holds_alternative<script::DesktopPanels>(step.action);
+    });
+}
+
 void ScriptRunner::start(QQuickWindow* window, QQmlEngine* engine) {
     window_ = window;
     engine_ = engine;
@@ -505,6 +511,16 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
         window->close();
         return done();
     }
+    if (const auto* locate = std::get_if<script::Locate>(&action)) {
+        auto at = aim(locate->point);
+        if (!at) return wait_for_target(at.error());
+        aiming_.invalidate();
+        const QPoint global = window->mapToGlobal(*at);
+        std::fprintf(stdout, "script: locate %s %d %d\n", locate->point.target.c_str(), global.x(), global.y());
+        std::fflush(stdout);
+        return done();
+    }
+    if (std::holds_alternative<script::DesktopPanels>(action)) return done();
     if (const auto* answer = std::get_if<script::Answer>(&action)) {
         switch (answer->panel) {
             case script::Panel::open: dialogs_->opens.push_back(answer->value); break;

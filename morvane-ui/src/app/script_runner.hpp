@@ -33,6 +33,9 @@ public:
 
     // The panels the shell opens while the script runs.
     std::shared_ptr<shell::FileDialogs> dialogs() const;
+    // Whether the script leaves the panels to the desktop (its
+    // `desktop-panels` step).
+    bool desktop_panels() const;
     // Starts the first step once the window has shown its first frame.
     // Leading answer steps are queued at once.
     void start(QQuickWindow* window, QQmlEngine* engine);

@@ -90,6 +90,10 @@ std::string_view name(SampleFormat format) {
 }
 
 std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output() {
+    // SDL would otherwise turn SIGINT and SIGTERM into quit events that
+    // nothing here reads, and the program would ignore both; the shell
+    // handles them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::debug(kTarget, "no audio driver could be started", {log::field("reason", SDL_GetError())});
         return std::unexpected(std::string("no default output device"));

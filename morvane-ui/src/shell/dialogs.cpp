@@ -2,13 +2,14 @@
 
 #include "dialog_reply.hpp"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
-#include <QVariantMap>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace morvane::ui::shell {
@@ -47,137 +48,164 @@ QStringList name_filters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
-std::optional<std::filesystem::path> path_of(const QVariant& value) {
-    const QUrl url = value.toUrl();
-    if (!url.isValid() || url.isEmpty()) return std::nullopt;
-    return std::filesystem::path(url.toLocalFile().toStdString());
-}
+std::filesystem::path local_path(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
-// Each panel reports to its reply object once and is then destroyed with it.
-constexpr const char* kFileDialog = R"(
-import QtQuick
-import QtQuick.Dialogs
-FileDialog {
-    required property QtObject reply
-    onAccepted: reply.answer(selectedFile)
-    onRejected: reply.answer(undefined)
-}
-)";
+QString qt_path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-constexpr const char* kFolderDialog = R"(
-import QtQuick
-import QtQuick.Dialogs
-FolderDialog {
-    required property QtObject reply
-    onAccepted: reply.answer(selectedFolder)
-    onRejected: reply.answer(undefined)
-}
-)";
+QUrl question_window() { return QUrl(QStringLiteral("qrc:/Morvane/dialogs/QuestionWindow.qml")); }
 
-constexpr const char* kQuestion = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
-Window {
-    id: question
-    required property QtObject reply
-    required property string text
-    required property var buttons
-    width: 440
-    height: column.implicitHeight + 32
-    modality: Qt.ApplicationModal
-    flags: Qt.Dialog
-    onClosing: reply.answer(undefined)
-    function open() { show() }
-    ColumnLayout {
-        id: column
-        anchors.fill: parent
-        anchors.margins: 16
-        spacing: 16
-        Label {
-            Layout.fillWidth: true
-            text: question.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
-            Repeater {
-                model: question.buttons
-                Button {
-                    required property string modelData
-                    text: modelData
-                    onClicked: { question.reply.answer(modelData); question.close() }
-                }
-            }
-        }
-    }
-}
-)";
-
-class QuickFileDialogs final : public FileDialogs {
+class DesktopFileDialogs final : public FileDialogs {
 public:
-    explicit QuickFileDialogs(QQmlEngine& engine) : engine_(&engine) {}
+    DesktopFileDialogs(QQmlEngine& engine, QWindow& parent) : engine_(&engine), parent_(&parent) {}
+
+    // Panels still open at shutdown go with the shell: their answers hold
+    // the worker's senders, which must be gone before the worker can end.
+    ~DesktopFileDialogs() override {
+        for (const QPointer<QObject>& panel : open_) delete panel.data();
+    }
 
     DialogStart open_file(std::vector<FileFilter> filters, PathChoice done) override {
-        return show(kFileDialog, {{"fileMode", 0}, {"nameFilters", name_filters(filters)}},
-                    [done = std::move(done)](const QVariant& value) { done(path_of(value)); });
+        auto dialog = panel(QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+        if (!dialog) return std::unexpected(dialog.error());
+        (*dialog)->setNameFilters(name_filters(filters));
+        return show(*dialog, std::move(done));
     }
 
     DialogStart save_file(std::vector<FileFilter> filters, std::optional<std::filesystem::path> directory,
                           std::string file_name, PathChoice done) override {
-        QVariantMap properties{{"fileMode", 2}, {"nameFilters", name_filters(filters)}};
-        const std::filesystem::path proposed = directory ? *directory / file_name : std::filesystem::path(file_name);
-        if (directory)
-            properties.insert("currentFolder", QUrl::fromLocalFile(QString::fromStdString(directory->string())));
-        properties.insert("selectedFile", QUrl::fromLocalFile(QString::fromStdString(proposed.string())));
-        return show(kFileDialog, properties, [done = std::move(done)](const QVariant& value) { done(path_of(value)); });
+        auto dialog = panel(QFileDialog::AcceptSave, QFileDialog::AnyFile);
+        if (!dialog) return std::unexpected(dialog.error());
+        (*dialog)->setNameFilters(name_filters(filters));
+        if (directory) (*dialog)->setDirectory(qt_path(*directory));
+        (*dialog)->selectFile(QString::fromStdString(file_name));
+        return show(*dialog, std::move(done));
     }
 
     DialogStart choose_folder(PathChoice done) override {
-        return show(kFolderDialog, {}, [done = std::move(done)](const QVariant& value) { done(path_of(value)); });
+        auto dialog = panel(QFileDialog::AcceptOpen, QFileDialog::Directory);
+        if (!dialog) return std::unexpected(dialog.error());
+        (*dialog)->setOption(QFileDialog::ShowDirsOnly);
+        return show(*dialog, std::move(done));
     }
 
     DialogStart ask(std::string title, std::string text, std::vector<std::string> buttons, ButtonChoice done) override {
+        if (engine_.isNull() || parent_.isNull()) return std::unexpected(std::string("the main window is gone"));
         QStringList labels;
         for (const std::string& label : buttons) labels << QString::fromStdString(label);
-        return show(
-            kQuestion,
-            {{"title", QString::fromStdString(title)}, {"text", QString::fromStdString(text)}, {"buttons", labels}},
-            [done = std::move(done)](const QVariant& value) {
-                if (value.isValid() && !value.isNull()) {
-                    done(value.toString().toStdString());
-                } else {
-                    done(std::nullopt);
-                }
-            });
-    }
-
-private:
-    DialogStart show(const char* source, QVariantMap properties, std::function<void(const QVariant&)> on_answer) {
-        if (engine_.isNull()) return std::unexpected(std::string("the interface's engine is gone"));
-        QQmlComponent component(engine_.data());
-        component.setData(QByteArray(source), QUrl(QStringLiteral("qrc:/Morvane/shell/dialog.qml")));
-        auto* reply = new DialogReply(std::move(on_answer));
-        properties.insert("reply", QVariant::fromValue(static_cast<QObject*>(reply)));
-        QObject* panel = component.createWithInitialProperties(properties);
-        if (panel == nullptr) {
+        auto* reply = new DialogReply([done = std::move(done)](const QVariant& value) {
+            if (value.isValid() && !value.isNull()) {
+                done(value.toString().toStdString());
+            } else {
+                done(std::nullopt);
+            }
+        });
+        QQmlComponent component(engine_.data(), question_window());
+        QObject* window = component.createWithInitialProperties(
+            {{"reply", QVariant::fromValue(static_cast<QObject*>(reply))},
+             {"title", QString::fromStdString(title)},
+             {"text", QString::fromStdString(text)},
+             {"buttons", labels},
+             {"transientParent", QVariant::fromValue(static_cast<QObject*>(parent_.data()))}});
+        if (window == nullptr) {
             delete reply;
             return std::unexpected(component.errorString().trimmed().toStdString());
         }
-        // The panel goes with its reply, once answered.
-        panel->setParent(reply);
-        QMetaObject::invokeMethod(panel, "open");
+        // The window goes with its reply, once answered.
+        window->setParent(reply);
+        keep(reply);
+        QMetaObject::invokeMethod(window, "open");
+        return {};
+    }
+
+private:
+    // Qt's own panel rather than the desktop's: only it can be made modal to
+    // a window that is not a widget, and it is the same on every machine.
+    std::expected<QFileDialog*, std::string> panel(QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+        if (parent_.isNull()) return std::unexpected(std::string("the main window is gone"));
+        auto* dialog = new QFileDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(accept);
+        dialog->setFileMode(mode);
+        dialog->setWindowModality(Qt::WindowModal);
+        // A native window now, so that it can belong to the main window: the
+        // window system keeps it above, and the main window takes no input
+        // while it is open.
+        dialog->winId();
+        QWindow* handle = dialog->windowHandle();
+        if (handle == nullptr) {
+            delete dialog;
+            return std::unexpected(std::string("the window system made no window for the panel"));
+        }
+        handle->setTransientParent(parent_.data());
+        return dialog;
+    }
+
+    void keep(QObject* panel) {
+        open_.removeAll(QPointer<QObject>());
+        open_.push_back(panel);
+    }
+
+    DialogStart show(QFileDialog* dialog, PathChoice done) {
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+            const QStringList chosen = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) {
+                done(local_path(chosen.front()));
+            } else {
+                done(std::nullopt);
+            }
+        });
+        const QRect frame = parent_->geometry();
+        dialog->resize(std::min(860, std::max(frame.width() - 80, 480)),
+                       std::min(560, std::max(frame.height() - 80, 360)));
+        dialog->move(frame.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+        keep(dialog);
+        dialog->open();
         return {};
     }
 
     QPointer<QQmlEngine> engine_;
+    QPointer<QWindow> parent_;
+    // Panels and questions not yet answered (answered ones are gone).
+    QList<QPointer<QObject>> open_;
+};
+
+class TellingFileDialogs final : public FileDialogs {
+public:
+    TellingFileDialogs(std::shared_ptr<FileDialogs> inner, std::function<void(std::string)> tell)
+        : inner_(std::move(inner)), tell_(std::move(tell)) {}
+
+    DialogStart open_file(std::vector<FileFilter> filters, PathChoice done) override {
+        return told(inner_->open_file(std::move(filters), std::move(done)));
+    }
+    DialogStart save_file(std::vector<FileFilter> filters, std::optional<std::filesystem::path> directory,
+                          std::string file_name, PathChoice done) override {
+        return told(inner_->save_file(std::move(filters), std::move(directory), std::move(file_name), std::move(done)));
+    }
+    DialogStart choose_folder(PathChoice done) override { return told(inner_->choose_folder(std::move(done))); }
+    DialogStart ask(std::string title, std::string text, std::vector<std::string> buttons, ButtonChoice done) override {
+        return told(inner_->ask(std::move(title), std::move(text), std::move(buttons), std::move(done)));
+    }
+
+private:
+    DialogStart told(DialogStart started) {
+        if (!started && tell_) tell_("The dialog could not be shown: " + started.error());
+        return started;
+    }
+
+    std::shared_ptr<FileDialogs> inner_;
+    std::function<void(std::string)> tell_;
 };
 
 }  // namespace
 
-std::shared_ptr<FileDialogs> quick_file_dialogs(QQmlEngine& engine) {
-    return std::make_shared<QuickFileDialogs>(engine);
+std::shared_ptr<FileDialogs> telling_failures(std::shared_ptr<FileDialogs> inner,
+                                              std::function<void(std::string)> tell) {
+    return std::make_shared<TellingFileDialogs>(std::move(inner), std::move(tell));
+}
+
+std::shared_ptr<FileDialogs> desktop_file_dialogs(QQmlEngine& engine, QWindow& parent) {
+    return std::make_shared<DesktopFileDialogs>(engine, parent);
 }
 
 }  // namespace morvane::ui::shell

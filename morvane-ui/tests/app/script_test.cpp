@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"shot out/01.png", Shot{"out/01.png"}}, GoodLine{"sleep 250", Sleep{250}}, GoodLine{"quit", Quit{}},
         GoodLine{"answer-open /tmp/a.mp4", Answer{Panel::open, "/tmp/a.mp4"}},
         GoodLine{"answer-save \"/tmp/a b.morvane\"", Answer{Panel::save, "/tmp/a b.morvane"}},
-        GoodLine{"answer-ask Restore", Answer{Panel::ask, "Restore"}}));
+        GoodLine{"answer-ask Restore", Answer{Panel::ask, "Restore"}},
+        GoodLine{"locate library_panel/import_button", Locate{{"library_panel/import_button", std::nullopt}}},
+        GoodLine{"locate a@3,4", Locate{{"a", std::pair{3.0, 4.0}}}}, GoodLine{"desktop-panels", DesktopPanels{}}));
 
 struct BadLine {
     const char* line;
@@ -82,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"answer-ask", "usage: answer-ask VALUE"},
                     BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"},
                     BadLine{"save PreviewStore f.png", "save needs a target and a property: PreviewStore"},
-                    BadLine{"save PreviewStore.frame", "usage: save TARGET.PROPERTY FILE"}));
+                    BadLine{"save PreviewStore.frame", "usage: save TARGET.PROPERTY FILE"},
+                    BadLine{"locate", "usage: locate POINT"}, BadLine{"locate a b", "usage: locate POINT"},
+                    BadLine{"desktop-panels now", "usage: desktop-panels"}));
 
 TEST(ScriptLines, BlankLinesAndCommentsAreNoSteps) {
     for (const char* line : {"", "   ", "# a comment", "  #click a"}) {

@@ -141,10 +141,7 @@ shot 09_moved.png
 
 # A cross-fade between the two halves, a blur on the first.
 click timeline_panel.item.lanes[1].clips[0]@10,10
-# The tab strip is wider than the library column: a turn of the wheel
-# brings its last tabs into view.
-wheel category_strip -360
-wait category_strip.view_x < 0
+# Every tab of the strip fits the library column, the last one too.
 click category_strip/tab_caption[5]
 wait category_strip/tab_caption[5].text == Transitions
 wait transitions_grid/caption[0].text == "Cross Fade"

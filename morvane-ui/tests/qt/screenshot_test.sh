@@ -16,13 +16,20 @@ mkdir -p "$out"
 # The program starts its workers: give it a home of its own, so it neither
 # reads the user's settings nor writes a frame cache or autosave there.
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'rm -rf "$home" "${hint_home:-}"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home SDL_AUDIODRIVER=dummy
 # A provider is set up, so the assistant shows its conversation rather than
 # the set-up hint with this run's temporary path. Nothing is ever sent to it.
 mkdir -p "$home/.morvane"
 printf '[ai]\nbase_url = "http://127.0.0.1:9/v1"\nmodel = "screenshot"\n' >"$home/.morvane/config.toml"
+
+# The `_hint` shots run with no provider set up, so the assistant shows its
+# set-up hint; the hint names the settings file, so their home is one fixed
+# place.
+hint_home=/tmp/morvane-screenshot-no-provider
+rm -rf "$hint_home"
+mkdir -p "$hint_home"
 
 # The project inspector shows the project file's path, so the fixtures are
 # opened from one fixed place: the shots then match from any checkout.
@@ -44,6 +51,18 @@ shots=(
   "window_graphite --theme 0 --size 1280x800"
   "window_ember --theme 1 --size 1280x800"
   "window_dark_blue --theme 2 --size 1280x800"
+  "window_least_graphite --theme 0 --size 640x480"
+  "window_least_ember --theme 1 --size 640x480"
+  "window_least_dark_blue --theme 2 --size 640x480"
+  "window_least_hint_graphite --theme 0 --size 640x480"
+  "window_least_hint_ember --theme 1 --size 640x480"
+  "window_least_hint_dark_blue --theme 2 --size 640x480"
+  "window_1366x768_graphite --theme 0 --size 1366x768"
+  "window_1366x768_ember --theme 1 --size 1366x768"
+  "window_1366x768_dark_blue --theme 2 --size 1366x768"
+  "window_1366x768_hint_graphite --theme 0 --size 1366x768"
+  "window_1366x768_hint_ember --theme 1 --size 1366x768"
+  "window_1366x768_hint_dark_blue --theme 2 --size 1366x768"
   "gallery_graphite --theme 0 --size 800x600 --screen gallery"
   "gallery_ember --theme 1 --size 800x600 --screen gallery"
   "gallery_dark_blue --theme 2 --size 800x600 --screen gallery"
@@ -191,9 +210,13 @@ for shot in "${shots[@]}"; do
     transform_sections_*) fixture=(--project "$(dirname "$project")/transform.morvane") ;;
     # Media, text, solid and shape clips with fades, beats and keyframes.
     decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
+    # The editor at its least size (the window grows to it from the smaller
+    # size asked for) and on a 1366 x 768 screen.
+    window_least_* | window_1366x768_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   (
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi
+    if [[ $name == *_hint_* ]]; then export HOME=$hint_home; fi
     # shellcheck disable=SC2086  # the arguments are split on purpose
     QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.png"
   )

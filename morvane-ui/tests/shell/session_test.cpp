@@ -144,5 +144,30 @@ TEST_F(SessionTest, AutosaveApplierStartsStopsAndSweeps) {
     EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
 }
 
+// A panel that cannot be made is told to the user, the caller still gets the
+// failure to log, and the next panel opens as usual.
+TEST(TellingFailures, ARefusedPanelIsToldAndTheNextOneOpens) {
+    auto inner = std::make_shared<test::ScriptedDialogs>();
+    std::vector<std::string> told;
+    const auto dialogs = telling_failures(inner, [&told](std::string message) { told.push_back(std::move(message)); });
+    const std::vector<std::function<DialogStart()>> kinds{
+        [&] { return dialogs->open_file(media_filters(), [](auto) {}); },
+        [&] { return dialogs->save_file(project_filters(), std::nullopt, "Untitled.morvane", [](auto) {}); },
+        [&] { return dialogs->choose_folder([](auto) {}); },
+        [&] { return dialogs->ask("Title", "Text", {"OK"}, [](auto) {}); },
+    };
+    for (const auto& open : kinds) {
+        told.clear();
+        inner->refuse = "no window for the panel";
+        const DialogStart refused = open();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), "no window for the panel");
+        EXPECT_EQ(told, std::vector<std::string>{"The dialog could not be shown: no window for the panel"});
+        EXPECT_TRUE(open().has_value());
+        EXPECT_EQ(told.size(), 1u);
+    }
+    EXPECT_EQ(inner->requests.size(), 4u);
+}
+
 }  // namespace
 }  // namespace morvane::ui::shell

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the program under a fresh home directory without a settings file
+# Prints the help and the version without a display. Then starts the
+# program under a fresh home directory without a settings file
 # and lets it render one frame (--screenshot). Checks that the start-up steps
 # ran in their order, that the defaults were applied (autosave every 30 s,
 # the dark blue theme) and that no settings file was written.
@@ -13,6 +14,21 @@ export HOME=$home
 export XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=debug
+
+# The help and the version need no display: without one a window-system
+# connection would abort the program.
+for option in --help --version; do
+  if ! text=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$option" 2>&1); then
+    echo "$text"
+    echo "$option failed without a display"
+    exit 1
+  fi
+  case $option in
+    --help) expected="--screenshot <file>" ;;
+    --version) expected="Morvane [0-9]" ;;
+  esac
+  echo "$text" | grep -q -e "$expected" || { echo "$text"; echo "$option printed no '$expected'"; exit 1; }
+done
 
 log=$home/log
 if ! timeout 120 "$program" --screenshot "$home/shot.png" >"$log" 2>&1; then

@@ -433,18 +433,38 @@ Item {
             verify(!(win.flags & Qt.FramelessWindowHint));
         }
 
+        // The application menu, used as a user would: a click on "Morvane"
+        // and one on its item, then the item's shortcut; without the menu
+        // the shortcut is gone too.
         function test_menu_opens_settings() {
             AppState.native_window_buttons = true;
-            verify(win.menuBar.item !== null);
+            const bar = win.menuBar.item;
+            verify(bar !== null);
             verify(win.menuBar.height >= 40);
-            const menu = win.menuBar.item.menuAt(0);
-            compare(menu.title, "&File");
+            compare(bar.count, 1);
+            const menu = bar.menuAt(0);
+            compare(menu.title, "Morvane");
+            compare(menu.count, 1);
+            mouseClick(bar.itemAt(0));
+            tryVerify(() => menu.opened);
             const item = menu.itemAt(0);
             compare(item.text, "Settings…");
-            item.triggered();
+            verify(item.enabled);
+            waitForRendering(win.contentItem);
+            mouseClick(item);
             verify(AppState.settings_open);
+            tryVerify(() => !menu.visible);
+
+            AppState.settings_open = false;
+            win.key_scope.forceActiveFocus();
+            keyClick(Qt.Key_Comma, Qt.ControlModifier);
+            verify(AppState.settings_open);
+
             AppState.native_window_buttons = false;
             compare(win.menuBar.item, null);
+            AppState.settings_open = false;
+            keyClick(Qt.Key_Comma, Qt.ControlModifier);
+            verify(!AppState.settings_open);
         }
 
         function test_grip_clamps_and_the_width_survives_a_rebuild() {

@@ -287,6 +287,39 @@ Item {
             tryCompare(area, "bar_opacity", 0, 3000);
         }
 
+        // The tabs keep the theme's 10 px gaps while they fit; a narrower
+        // panel narrows the gaps first, so its last tab still ends inside
+        // the strip; only tabs wider than the panel with no gaps scroll.
+        function test_tab_gaps_follow_the_width_data() {
+            return [
+                { tag: "wide", width: 900, gap: 10, scrolls: false },
+                { tag: "the editor's least library", width: 350, scrolls: false },
+                { tag: "narrower than the tabs", width: 200, gap: 0, scrolls: true }
+            ];
+        }
+
+        function test_tab_gaps_follow_the_width(data) {
+            make_panel(data.width);
+            const keys = ["media", "audio", "text", "stickers", "effects", "transitions"];
+            let tabs = 0;
+            for (const key of keys)
+                tabs += tab(key).width;
+            const gap = data.gap !== undefined ? data.gap : (data.width - 4 - tabs) / 5;
+            verify(gap >= 0 && gap <= 10, gap);
+            let right = 4 - gap;
+            for (const key of keys) {
+                const t = tab(key);
+                tryVerify(() => Math.abs(t.x - (right + gap)) < 0.01, 1000, `${key} at ${t.x}`);
+                right = t.x + t.width;
+                const caption = findChild(t, "tab_caption");
+                verify(caption.paintedWidth <= caption.width, key);
+            }
+            compare(panel.strip_content_width, right);
+            compare(panel.strip.h_bar_shown, data.scrolls);
+            if (!data.scrolls)
+                verify(right <= data.width + 0.01, right);
+        }
+
         function test_narrow_strip_scrolls_only_sideways() {
             make_panel(200);
             const area = panel.strip;

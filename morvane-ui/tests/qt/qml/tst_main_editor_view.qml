@@ -210,7 +210,7 @@ Item {
             verify(!bar.recent_menu.enabled);
             mouseClick(bar.file_button);
             tryVerify(() => bar.file_menu.opened);
-            compare(bar.file_menu.count, 9);
+            compare(bar.file_menu.count, 8);
             const save = bar.file_menu.itemAt(4);
             compare(save.text, "Save");
             compare(save.enabled, data.save);
@@ -234,12 +234,6 @@ Item {
             bar.open_file_menu();
             bar.file_menu.itemAt(7).triggered();
             verify(AppState.canvas_dialog_open);
-            bar.file_menu.close();
-            bar.open_file_menu();
-            const settings = bar.file_menu.itemAt(8);
-            compare(settings.text, "Settings…");
-            settings.triggered();
-            verify(AppState.settings_open);
             bar.file_menu.close();
         }
 

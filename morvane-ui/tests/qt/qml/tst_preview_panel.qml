@@ -263,6 +263,79 @@ Item {
             verify(AppState.fullscreen_preview);
         }
 
+        // The transport row at widths around its thresholds, measured from
+        // what it holds: the current time, the play button, the zoom badge
+        // and the full-screen button (c), and the separator with the
+        // sequence length and their two gaps (l). With room to spare the
+        // play button is centred and the view group ends the row; a
+        // narrower row leaves the length out, then closes its gaps; nothing
+        // shown is ever cut or overlapped.
+        function test_transport_fits_its_width_data() {
+            return [
+                { tag: "room to spare", extra_gaps: 3, extra: 300, length: true, gap: 8, centred: true },
+                { tag: "the length just fits", extra_gaps: 3, extra: 0, length: true, gap: 8, centred: false },
+                { tag: "a pixel short of the length", extra_gaps: 3, extra: -1, length: false, gap: 8,
+                  centred: true },
+                { tag: "gaps close", extra_gaps: 0, extra: 12, without_length: true, length: false, gap: 4,
+                  centred: false },
+                { tag: "least width", extra_gaps: 0, extra: 0, without_length: true, length: false, gap: 0,
+                  centred: false }
+            ];
+        }
+
+        // The descendant of `item` showing `text`, else null.
+        function text_item(item, text) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i];
+                if (child.text === text)
+                    return child;
+                const found = text_item(child, text);
+                if (found)
+                    return found;
+            }
+            return null;
+        }
+
+        function test_transport_fits_its_width(data) {
+            const t = test.panel.transport;
+            t.playhead_text = "00:00:00:00";
+            t.duration_text = "00:00:05:00";
+            const current = findChild(t, "playhead_time");
+            const duration = findChild(t, "duration_time");
+            const separator = text_item(t.time_column, "/");
+            const c = current.implicitWidth + t.play_icon.implicitWidth + t.zoom_badge.width
+                + t.fullscreen_area.width;
+            const l = 2 * 8 + separator.implicitWidth + duration.implicitWidth;
+            const width = c + (data.without_length ? 0 : l) + 8 * data.extra_gaps + data.extra;
+            test.panel.width = width + 20;
+            compare(t.width, width);
+            compare(duration.visible, data.length);
+            compare(separator.visible, data.length);
+            const items = data.length ? [current, separator, duration] : [current];
+            const order = items.concat([t.play_icon, t.zoom_badge, t.fullscreen_area]);
+            let right = 0;
+            const gaps = [];
+            for (const item of order) {
+                const left = item.mapToItem(t, 0, 0).x;
+                gaps.push(left - right);
+                verify(left >= right - 0.01, `${item} at ${left} overlaps ${right}`);
+                right = left + item.width;
+            }
+            verify(right <= width + 0.01, `${right} past ${width}`);
+            for (const item of items) {
+                verify(item.mapToItem(t.time_column, 0, 0).x + item.paintedWidth <= t.time_column.width + 0.01);
+                verify(item.paintedWidth <= item.width + 0.01);
+            }
+            // The badge and the full-screen button keep the gap between them.
+            fuzzyCompare(gaps[gaps.length - 1], data.gap, 0.01);
+            compare(t.fullscreen_area.mapToItem(t, 0, 0).x + t.fullscreen_area.width, width);
+            const play_left = t.play_icon.mapToItem(t, 0, 0).x;
+            if (data.centred)
+                fuzzyCompare(play_left, (width - t.play_icon.width) / 2, 0.01);
+            else
+                verify(Math.abs(play_left - (width - t.play_icon.width) / 2) > 0.5, play_left);
+        }
+
         function test_frame_is_drawn_letterboxed() {
             const p = test.panel;
             // The viewport's top-left corner lies at (10, 50) in the panel.

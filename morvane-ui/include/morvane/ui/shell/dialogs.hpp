@@ -14,6 +14,7 @@
 #include <vector>
 
 class QQmlEngine;
+class QWindow;
 
 namespace morvane::ui::shell {
 
@@ -49,7 +50,16 @@ public:
                             ButtonChoice done) = 0;
 };
 
-// The panels of Qt Quick Dialogs, created in the given engine.
-std::shared_ptr<FileDialogs> quick_file_dialogs(QQmlEngine& engine);
+// The desktop's panels, each modal to and centred on `parent`: Qt's own
+// file panels (they work on a bare machine, with the keyboard as with the
+// mouse: a typed path and Enter accept it) and the question window drawn
+// from the module `Morvane` in the given engine, in the program's theme.
+std::shared_ptr<FileDialogs> desktop_file_dialogs(QQmlEngine& engine, QWindow& parent);
+
+// Tells the user, through `tell`, when a panel of `inner` cannot be shown
+// ("The dialog could not be shown: {reason}"), besides returning the
+// failure to the caller, which logs it.
+std::shared_ptr<FileDialogs> telling_failures(std::shared_ptr<FileDialogs> inner,
+                                              std::function<void(std::string)> tell);
 
 }  // namespace morvane::ui::shell

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# The program's own file panels and question window, used through the X
+# server as a person would (xdotool's pointer and keys), under a fresh home
+# directory: Settings from the launch screen's application menu, a new
+# project, Import (the panel appears over the main window,
+# a typed path and Return accept it, the media reaches the library), File ->
+# Save As (a typed name without extension saves NAME.morvane), File -> Open
+# (another project opens); then a crash with unsaved work and the next
+# start's recovery question, answered with Return. The main window keeps the
+# window manager's frame, has the program's icon and, with the editor shown,
+# a minimum size. The program's script mode
+# only reports where its buttons are and waits for what each step must
+# change; it answers nothing. Any QML load warning fails the test. Run it
+# under xvfb-run (CTest does).
+#
+# Usage: panels_test.sh PROGRAM OUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+[ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+
+home=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export HOME=$home
+export XDG_RUNTIME_DIR=$home/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+mkdir -p "$home/.morvane"
+# Autosave at the shortest interval, so the crash below need not wait long.
+printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
+
+media=$home/media
+mkdir -p "$media"
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "$media/clip.mp4"
+
+log=""
+fail() {
+  if [ -n "$log" ] && [ -f "$log" ]; then cat "$log"; fi
+  echo "FAILED: $*"
+  exit 1
+}
+
+# Starts the program on a script read from standard input.
+start() {
+  local name=$1
+  cat >"$out/$name.script"
+  log=$out/$name.log
+  "$program" --script "$out/$name.script" >"$log" 2>&1 &
+  pid=$!
+}
+
+# The screen position the script reported for the N-th `locate TARGET`.
+position() {
+  local target=$1 nth=${2:-1} line
+  for _ in $(seq 600); do
+    line=$(grep "^script: locate $target " "$log" | sed -n "${nth}p" || true)
+    if [ -n "$line" ]; then
+      echo "${line##* "$target" }"
+      return
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before locating $target"
+    sleep 0.1
+  done
+  fail "the script never located $target"
+}
+
+# A real click on the N-th reported position of a target.
+click() {
+  local x y
+  read -r x y <<<"$(position "$@")"
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool click 1
+}
+
+main_window() { { xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null || true; } | head -n1; }
+
+# Waits for a visible window titled exactly $1 (a pattern), checks that it belongs to the
+# main window and lies over it, and gives it the keyboard.
+panel() {
+  local title=$1 wid="" owner
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$title\""
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no \"$title\" window appeared"
+  owner=$(xprop -id "$wid" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*' || true)
+  [ -n "$owner" ] && [ "$((owner))" -eq "$(main_window)" ] ||
+    fail "\"$title\" does not belong to the main window (transient for '${owner}')"
+  python3 - "$wid" "$(main_window)" "$title" <<'PY'
+import re, subprocess, sys
+def frame(wid):
+    text = subprocess.run(["xwininfo", "-id", wid], check=True, capture_output=True, text=True).stdout
+    get = lambda key: int(re.search(key + r":\s+(-?\d+)", text).group(1))
+    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+px, py, pw, ph = frame(sys.argv[1])
+mx, my, mw, mh = frame(sys.argv[2])
+if not (mx <= px and my <= py and px + pw <= mx + mw and py + ph <= my + mh):
+    sys.exit(f'"{sys.argv[3]}" at {px},{py} {pw}x{ph} is not over the main window at {mx},{my} {mw}x{mh}')
+if abs((px + pw / 2) - (mx + mw / 2)) > 2 or abs((py + ph / 2) - (my + mh / 2)) > 2:
+    sys.exit(f'"{sys.argv[3]}" at {px},{py} {pw}x{ph} is not centred on the main window at {mx},{my} {mw}x{mh}')
+PY
+  xdotool mousemove --sync --window "$wid" 40 40
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+}
+
+# What the main window asks of the window system: the window manager's
+# frame (no Motif hint turning decorations off) and the program's icon.
+window_requests() {
+  local wid="" decorations
+  for _ in $(seq 300); do
+    wid=$(main_window)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no main window"
+  decorations=$(xprop -id "$wid" _MOTIF_WM_HINTS | grep -o '0x[0-9a-f]*' | sed -n 3p || true)
+  if [ -n "$decorations" ] && [ "$((decorations))" -eq 0 ]; then fail "the main window asks for no frame"; fi
+  xprop -id "$wid" -notype -len 8 _NET_WM_ICON | grep "Icon (512 x 512)" >/dev/null || fail "the main window has no icon"
+}
+
+# The editor's least size, asked of the window system once the editor shows.
+editor_minimum_size() {
+  xprop -id "$(main_window)" WM_NORMAL_HINTS | grep -E >/dev/null "minimum size: 1[0-9]{3} by [5-9][0-9]{2}" ||
+    fail "the editor's window has no minimum size: $(xprop -id "$(main_window)" WM_NORMAL_HINTS)"
+}
+
+# Types a path into the focused panel and accepts it.
+answer() {
+  xdotool type --delay 15 "$1"
+  sleep 0.3
+  xdotool key Return
+}
+
+ended() {
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program exited with $status"
+  if grep -E "is not installed|qrc:/|QQmlComponent|module .* not found" "$log" >"$out/qml_warnings.txt"; then
+    cat "$out/qml_warnings.txt"
+    fail "QML warnings in the log"
+  fi
+}
+
+# 1. Import, Save As and Open through the panels.
+start panels <<EOF
+desktop-panels
+locate application_menu_bar@30,20
+locate settings_item
+wait AppState.settings_open == true 30000
+wait AppState.settings_open == false 30000
+locate launch_screen/new_card
+wait AppState.close_pending == false 30000
+locate library_panel/import_button
+wait EditorStore.project.media.length == 1 60000
+shot $out/01_imported.png
+locate file_button
+locate save_as_item
+wait EditorStore.has_path == true 60000
+wait EditorStore.dirty == false 30000
+shot $out/02_saved.png
+locate file_button
+locate open_item
+wait EditorStore.project_name == other 60000
+shot $out/03_opened.png
+EOF
+window_requests
+# Settings from the launch screen, through the application menu.
+click application_menu_bar
+click settings_item
+sleep 1
+xdotool key Escape
+click launch_screen/new_card
+position library_panel/import_button >/dev/null
+editor_minimum_size
+click library_panel/import_button
+panel Open
+import -window root "$out/panel_open.png" 2>/dev/null || true
+answer "$media/clip.mp4"
+click file_button 1
+click save_as_item
+panel "Save As"
+answer "$home/saved"
+for _ in $(seq 300); do [ -s "$home/saved.morvane" ] && break; sleep 0.1; done
+[ -s "$home/saved.morvane" ] || fail "Save As wrote no saved.morvane"
+grep -q "clip.mp4" "$home/saved.morvane" || fail "the saved project does not hold the imported media"
+cp "$home/saved.morvane" "$home/other.morvane"
+click file_button 2
+click open_item
+panel Open
+answer "$home/other.morvane"
+ended
+echo "import, save as and open through the panels: ok"
+
+# 2. Unsaved work at a crash, offered by the real question at the next start.
+start crash <<EOF
+desktop-panels
+locate launch_screen/new_card
+wait AppState.close_pending == false 30000
+locate library_panel/import_button
+wait EditorStore.project.media.length == 1 60000
+sleep 60000
+EOF
+click launch_screen/new_card
+click library_panel/import_button
+panel Open
+answer "$media/clip.mp4"
+slots=$home/.local/share/Morvane/autosave
+# A slot counts once its description is written beside it.
+for _ in $(seq 300); do
+  compgen -G "$slots/*.morvane.meta.json" >/dev/null && break
+  sleep 0.1
+done
+compgen -G "$slots/*.morvane.meta.json" >/dev/null || fail "no autosave slot after the import"
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+
+start recover <<EOF
+desktop-panels
+wait EditorStore.project.media.length == 1 60000
+shot $out/04_recovered.png
+EOF
+panel "Restore unsaved work\\?"
+import -window root "$out/question.png" 2>/dev/null || true
+xdotool key Return
+ended
+echo "the recovery question over the main window, answered with Return: ok"

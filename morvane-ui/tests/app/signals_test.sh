@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SIGTERM (a desktop logout) and SIGINT (Ctrl+C in a terminal) close the real
+# program as its own close does. For each signal, under a fresh home with the
+# autosave timer off and SDL's disk audio driver open: a new project gets an
+# unsaved edit (a sound imported through the import panel), the signal is
+# sent, and the program must end within a few seconds with success, its
+# worker finished, after writing the project to an autosave slot; the next
+# start offers that slot and restoring it brings the edit back. Run it under
+# xvfb-run (CTest does).
+#
+# Usage: signals_test.sh PROGRAM OUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk SPDLOG_LEVEL=debug
+ffmpeg -v error -f lavfi -i sine=frequency=440:duration=2 "$scratch/tone.wav"
+
+# How long the program may take from the signal to its end: the shutdown
+# waits at most 5 s for the worker, 1 s for the assistant.
+limit_s=10
+
+# Tails the log of a failed case and ends the test.
+failed() {
+  grep -v "^$" "$1" | tail -n 30
+  echo "$2"
+  exit 1
+}
+
+for signal in TERM INT; do
+  home=$scratch/home-$signal
+  mkdir -p "$home/.morvane"
+  export HOME=$home XDG_RUNTIME_DIR=$home/runtime SDL_DISKAUDIOFILE=$home/played.raw
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # Only the close may write a slot.
+  printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
+  slots=$home/.local/share/Morvane/autosave
+
+  log=$out/$signal-edit.log
+  cat >"$out/$signal-edit.script" <<EOF
+wait launch_screen/new_card.visible == true
+click launch_screen/new_card
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+answer-open $scratch/tone.wav
+click library_panel/import_button
+wait EditorStore.project.media.length == 1
+wait EditorStore.dirty == true
+sleep 60000
+EOF
+  # As from a terminal: a script's background command may start with SIGINT
+  # ignored (bash's `cmd &`), and the program rightly keeps it so.
+  (cd "$out" && exec env --default-signal=INT "$program" --script "$out/$signal-edit.script") >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q "sleep 60000" "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "sleep 60000" "$log" || failed "$log" "SIG$signal: the edit failed before the signal"
+  grep -q "audio stream started driver=disk" "$log" || failed "$log" "SIG$signal: the audio output is not open"
+  if find "$slots" -name '*.morvane' 2>/dev/null | grep -q .; then
+    failed "$log" "SIG$signal: a slot was written before the signal"
+  fi
+
+  sent=$EPOCHREALTIME
+  kill -s "$signal" "$pid"
+  for _ in $(seq $((limit_s * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    wait "$pid" || true
+    failed "$log" "SIG$signal: the program still ran ${limit_s} s after the signal"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  echo "SIG$signal: the program ended after $took s with status $status"
+  [ "$status" -eq 0 ] || failed "$log" "SIG$signal: the program ended with status $status"
+  # The worker was waited for, so the sweep it was sent was served.
+  grep -qE "morvane_ui::app: shut down$" "$log" || failed "$log" "SIG$signal: the shutdown left work running"
+
+  slot=$(find "$slots" -name '*.morvane' 2>/dev/null | head -n 1)
+  [ -n "$slot" ] && [ -s "$slot.meta.json" ] || failed "$log" "SIG$signal: no autosave slot was written"
+  grep -q "tone.wav" "$slot" || failed "$log" "SIG$signal: the autosave slot lacks the imported sound"
+
+  log=$out/$signal-restore.log
+  cat >"$out/$signal-restore.script" <<EOF
+answer-ask Restore
+wait AppState.close_pending == false 10000
+wait EditorStore.project.media.length == 1
+quit
+wait AppState.close_pending == true
+quit
+EOF
+  (cd "$out" && timeout 60 "$program" --script "$out/$signal-restore.script") >"$log" 2>&1 ||
+    failed "$log" "SIG$signal: the start after the signal failed"
+  grep -q 'script: asked "Restore unsaved work?"' "$log" || failed "$log" "SIG$signal: no autosave was offered"
+done
+echo "signals passed"

@@ -14,12 +14,7 @@
 # under xvfb-run (CTest does).
 #
 # Usage: panels_test.sh PROGRAM OUT_DIR
-set -euo pipefail
-program=$1
-out=$2
-rm -rf "$out"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+source "$(dirname "$0")/program_test_start.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 home=$(mktemp -d)

@@ -12,12 +12,7 @@
 # xvfb-run (CTest does).
 #
 # Usage: session_test.sh PROGRAM OUT_DIR
-set -euo pipefail
-program=$1
-out=$2
-rm -rf "$out"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+source "$(dirname "$0")/program_test_start.sh"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

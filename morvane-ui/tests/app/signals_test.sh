@@ -9,12 +9,7 @@
 # xvfb-run (CTest does).
 #
 # Usage: signals_test.sh PROGRAM OUT_DIR
-set -euo pipefail
-program=$1
-out=$2
-rm -rf "$out"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+source "$(dirname "$0")/program_test_start.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

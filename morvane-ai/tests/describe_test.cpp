@@ -5,6 +5,7 @@
 #include "morvane/ai/describe.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>

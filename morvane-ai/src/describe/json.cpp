@@ -3,6 +3,8 @@
 
 #include "morvane/ai/describe.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace morvane::ai::describe {
 
 using nlohmann::json;

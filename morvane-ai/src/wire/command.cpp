@@ -7,6 +7,7 @@
 #include "wire/fields.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <string>

@@ -6,6 +6,7 @@
 // replay test.
 
 #include "morvane/models/project.hpp"
+#include "morvane/models/project_file.hpp"
 
 #include <optional>
 #include <string>

@@ -6,6 +6,7 @@
 #include "morvane/commands/command.hpp"
 #include "morvane/engine/engine.hpp"
 #include "morvane/models/project.hpp"
+#include "morvane/models/project_file.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 #include "morvane/ui/worker/sink.hpp"
 #include "worker/loop.hpp"

@@ -12,7 +12,7 @@
 
 #include "morvane/models/project.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>

@@ -20,7 +20,6 @@
 #include "morvane/models/generator.hpp"
 #include "morvane/models/ids.hpp"
 #include "morvane/models/project.hpp"
-#include "morvane/models/project_file.hpp"
 #include "morvane/models/time.hpp"
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include "morvane/decoder/error.hpp"
 #include "morvane/encoder/error.hpp"
 #include "morvane/models/error.hpp"
-#include "morvane/models/project_file.hpp"
+#include "morvane/models/io_error.hpp"
 #include "morvane/probe/error.hpp"
 
 #include <fmt/format.h>

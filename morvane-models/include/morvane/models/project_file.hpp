@@ -6,6 +6,7 @@
 // entry points; the functions here are their steps.
 
 #include "morvane/models/error.hpp"
+#include "morvane/models/io_error.hpp"
 #include "morvane/models/persist.hpp"
 #include "morvane/models/schema.hpp"
 
@@ -20,23 +21,6 @@ namespace morvane::models {
 struct Project;
 
 inline constexpr std::uint32_t kOldestSchemaVersion = 1;
-
-// A failed save. Other: the document could not be produced (the message is
-// the writer's, e.g. "path contains invalid UTF-8 characters"); System: the
-// file system refused (code holds the system's error).
-struct IoError {
-    enum class Kind { Other, System };
-    Kind kind = Kind::Other;
-    std::error_code code;
-    std::string text;
-
-    static IoError other(std::string message) { return {Kind::Other, {}, std::move(message)}; }
-    static IoError system(std::error_code ec) { return {Kind::System, ec, {}}; }
-
-    std::string message() const { return kind == Kind::Other ? text : code.message(); }
-
-    friend bool operator==(const IoError&, const IoError&) = default;
-};
 
 namespace schema {
 

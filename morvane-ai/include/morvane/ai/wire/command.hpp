@@ -7,7 +7,7 @@
 #include "morvane/ai/wire/decode.hpp"
 #include "morvane/ai/wire/records.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <expected>

@@ -6,7 +6,7 @@
 
 #include "morvane/ai/wire/records.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <expected>
 #include <string>

@@ -8,6 +8,7 @@
 #include "morvane/support/ffmpeg/handles.hpp"
 #include "morvane/support/ffmpeg/init.hpp"
 #include "morvane/support/ffmpeg/input.hpp"
+#include "morvane/support/ffmpeg/program_stream.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -36,6 +36,22 @@ mpeg2_ps() { # mpeg2_ps <rate>
 }
 make numbered_gop15.mpg 'mpeg2_ps 25'
 make numbered_gop15_2997.mpg 'mpeg2_ps 30000/1001'
+# A program stream whose pictures are big enough (noise beside the number
+# columns) to start a packet each, so that each carries its own timestamp,
+# 360 frames; and copies in which some pictures carry none, as in recorder
+# and disc material. By decoding order: the four pictures after the keyframe
+# of frame 105 (a seek to it lands in the packet before) and the keyframe of
+# frame 180 with the three after it; or the first keyframe and the picture
+# after it.
+noisy_numbered() { # noisy_numbered <rate> <seconds>
+  echo "nullsrc=s=208x48:r=$1:d=$2,format=yuv420p,geq=lum='if(lt(X,160),if(mod(floor(N/pow(2,floor(X/16))),2),220,30),random(1)*255)':cb=128:cr=128"
+}
+strip_pts() { # strip_pts <input> <expression of the packet number N>
+  ff -i "$1" -c copy -bsf:v "setts=pts='if($2,NOPTS,PTS)'" -f mpeg "$tmp"
+}
+make numbered_ps_360.mpg 'ff -f lavfi -i "$(noisy_numbered 25 15)" -frames:v 360 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f mpeg "$tmp"'
+make numbered_ps_untimed.mpg 'strip_pts numbered_ps_360.mpg "between(N,104,107)+between(N,178,181)"'
+make numbered_ps_untimed_start.mpg 'strip_pts numbered_ps_360.mpg "between(N,0,1)"'
 # Matroska copy whose clock starts at 10 s.
 make numbered_offset.mkv 'ff -i numbered_gop30.mp4 -c copy -output_ts_offset 10 -f matroska "$tmp"'
 # 4:2:2 H.264: decoded frames must be brought to 4:2:0.

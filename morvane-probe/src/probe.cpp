@@ -3,12 +3,19 @@
 #include "morvane/support/ffmpeg/handles.hpp"
 #include "morvane/support/ffmpeg/init.hpp"
 #include "morvane/support/ffmpeg/input.hpp"
+#include "morvane/support/ffmpeg/program_stream.hpp"
 #include "morvane/support/utf8.hpp"
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,15 +77,44 @@ std::expected<ffmpeg::CodecContextPtr, ProbeError> open_video_decoder(const AVSt
 
 bool has_zero_size(const AVCodecContext& decoder) { return decoder.width <= 0 || decoder.height <= 0; }
 
+// floor(numerator ÷ denominator), capped at the largest tick count.
+std::int64_t whole_frames(u128 numerator, u128 denominator) {
+    const u128 frames = numerator / denominator;
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    return frames > static_cast<u128>(kMax) ? kMax : static_cast<std::int64_t>(frames);
+}
+
 // floor(duration_us × num ÷ (den × 10^6)), capped at the largest tick count;
 // 0 for a duration below 1 µs (FFmpeg reports "unknown" as a large negative).
 std::int64_t duration_in_frames(std::int64_t duration_us, models::Rational rate) {
     if (duration_us < 1) return 0;
-    const u128 numerator = static_cast<u128>(duration_us) * static_cast<u128>(rate.num);
-    const u128 denominator = static_cast<u128>(rate.den) * 1'000'000u;
-    const u128 frames = numerator / denominator;
-    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    return frames > static_cast<u128>(kMax) ? kMax : static_cast<std::int64_t>(frames);
+    return whole_frames(static_cast<u128>(duration_us) * static_cast<u128>(rate.num),
+                        static_cast<u128>(rate.den) * 1'000'000u);
+}
+
+// The frames of a program stream's video. The container's span covers the
+// timestamps the demuxer read, and pictures without one can lie beyond it at
+// either end; the decoder delivers those too, at the times their neighbours
+// imply. So the span runs from the earlier of the container's start and the
+// first frame to the later of the container's end and the last frame's, in
+// the stream's time base, which counts whole frames exactly. None when either
+// end is unknown.
+std::optional<std::int64_t> program_stream_frames(AVFormatContext& input, int stream_index, models::Rational rate) {
+    const AVRational time_base = input.streams[stream_index]->time_base;
+    if (time_base.num <= 0 || time_base.den <= 0) return std::nullopt;
+    std::optional<std::int64_t> start = ffmpeg::program_stream_start_ticks(input, stream_index);
+    std::optional<std::int64_t> end = ffmpeg::program_stream_end_ticks(input, stream_index);
+    if (input.start_time != AV_NOPTS_VALUE && input.duration > 0) {
+        const std::int64_t container_start = av_rescale_q(input.start_time, AV_TIME_BASE_Q, time_base);
+        const std::int64_t container_end = av_rescale_q(input.start_time + input.duration, AV_TIME_BASE_Q, time_base);
+        start = std::min(start.value_or(container_start), container_start);
+        end = std::max(end.value_or(container_end), container_end);
+    }
+    if (!start || !end) return std::nullopt;
+    if (*end <= *start) return 0;
+    return whole_frames(
+        static_cast<u128>(*end - *start) * static_cast<u128>(time_base.num) * static_cast<u128>(rate.num),
+        static_cast<u128>(time_base.den) * static_cast<u128>(rate.den));
 }
 
 std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
@@ -123,10 +159,12 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     const AVRational average = stream->avg_frame_rate;
     const models::Rational rate =
         average.num > 0 && average.den > 0 ? models::Rational{average.num, average.den} : kFallbackRate;
+    std::optional<std::int64_t> frames;
+    if (ffmpeg::is_program_stream(input)) frames = program_stream_frames(input, stream->index, rate);
     return MediaProbe{
         .codec = decoder_name((*decoder)->codec_id),
         .frame_rate = rate,
-        .duration_ticks = duration_in_frames(input.duration, rate),
+        .duration_ticks = frames ? *frames : duration_in_frames(input.duration, rate),
         .width = static_cast<std::uint32_t>((*decoder)->width),
         .height = static_cast<std::uint32_t>((*decoder)->height),
         .has_audio = has_audio,

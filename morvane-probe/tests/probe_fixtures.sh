@@ -25,6 +25,32 @@ make tone.mp3 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5
 make cover.mp3 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -f lavfi -i "testsrc=s=64x48:d=1" \
   -map 0:a -map 1:v -frames:v 1 -c:a libmp3lame -b:a 64k -c:v png -disposition:v:0 attached_pic \
   -id3v2_version 3 -f mp3 "$tmp"'
+# MPEG-2 program streams at 25 fps, GOP 15 with two B-frames, 120 frames.
+# Noise makes each picture big enough to start a packet of its own, with its
+# own timestamp; copies leave some pictures without one, as recorder and disc
+# material does. By decoding order: the first keyframe and the picture after
+# it, or the last four pictures, in a file big enough that its end is not
+# read from its start.
+noisy() { # noisy <rate> <seconds>
+  echo "nullsrc=s=96x48:r=$1:d=$2,format=yuv420p,geq=lum='random(1)*255':cb=128:cr=128"
+}
+strip_pts() { # strip_pts <input> <expression of the packet number N>
+  ff -i "$1" -c copy -bsf:v "setts=pts='if($2,NOPTS,PTS)'" -f mpeg "$tmp"
+}
+make ps_timed.mpg 'ff -f lavfi -i "$(noisy 25 5)" -frames:v 120 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f mpeg "$tmp"'
+make ps_untimed_start.mpg 'strip_pts ps_timed.mpg "between(N,0,1)"'
+make ps_untimed_end.mpg 'strip_pts ps_timed.mpg "gte(N,116)"'
+# The same end in a stream whose only keyframe is its first picture.
+make ps_one_keyframe_untimed_end.mpg 'ff -f lavfi -i "$(noisy 25 5)" -frames:v 120 -c:v mpeg2video -q:v 4 -g 120 \
+  -sc_threshold 1000000000 -bf 2 -f mpeg "$tmp.src.mpg"; strip_pts "$tmp.src.mpg" "gte(N,116)"; rm -f "$tmp.src.mpg"'
+# Small pictures share packets, and only the first picture starting in a
+# packet gets its timestamp: the last timestamp of this 200-frame stream
+# belongs to a picture well before the end. The pictures are bit columns of
+# the frame number, which compress well.
+columns() { # columns <rate> <seconds>
+  echo "nullsrc=s=160x48:r=$1:d=$2,format=yuv420p,geq=lum='if(mod(floor(N/pow(2,floor(X/16))),2),220,30)':cb=128:cr=128"
+}
+make ps_shared_packets.mpg 'ff -f lavfi -i "$(columns 25 8)" -frames:v 200 -c:v mpeg2video -q:v 2 -g 15 -bf 2 -f mpeg "$tmp"'
 # Stills.
 make still.png 'ff -f lavfi -i "testsrc=s=64x48:d=1" -frames:v 1 -c:v png -f image2 "$tmp"'
 make photo.JPG 'ff -f lavfi -i "testsrc=s=80x60:d=1" -frames:v 1 -c:v mjpeg -f image2 "$tmp"'

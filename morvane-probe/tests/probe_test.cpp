@@ -24,6 +24,17 @@ namespace {
 
 using test::fixture;
 
+// A case's test name: its file name with every character that is not a
+// letter or digit as '_'.
+template <class Case>
+std::string file_test_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.file;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
 struct Described {
     const char* file;
     MediaProbe expected;
@@ -60,13 +71,27 @@ INSTANTIATE_TEST_SUITE_P(Media, ProbeDescribes,
                              Described{"png_named.mov", {"png", {25, 1}, 0, 64, 48, false, false}},
                              // No average frame rate reported: 24/1.
                              Described{"elementary.mjpeg", {"mjpeg", {24, 1}, 0, 64, 48, false, false}}),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+                         file_test_name<Described>);
+
+// MPEG-2 program streams in which some pictures carry no timestamp. FFmpeg's
+// estimate spans only the timestamps its demuxer reads and misses untimed
+// pictures at either end; the decoder delivers every picture, timed from its
+// neighbours, and the duration counts them all.
+INSTANTIATE_TEST_SUITE_P(ProgramStreams, ProbeDescribes,
+                         ::testing::Values(
+                             // Every picture timed: the estimate is right.
+                             Described{"ps_timed.mpg", {"mpeg2video", {25, 1}, 120, 96, 48, false, false}},
+                             // The first two pictures in decoding order untimed, the first
+                             // frame among them.
+                             Described{"ps_untimed_start.mpg", {"mpeg2video", {25, 1}, 120, 96, 48, false, false}},
+                             // The last four untimed, the end of the file read on its own.
+                             Described{"ps_untimed_end.mpg", {"mpeg2video", {25, 1}, 120, 96, 48, false, false}},
+                             // The same, with no keyframe near the end to decode it from.
+                             Described{"ps_one_keyframe_untimed_end.mpg",
+                                       {"mpeg2video", {25, 1}, 120, 96, 48, false, false}},
+                             // Small pictures sharing packets: the last timestamp is frame 178's.
+                             Described{"ps_shared_packets.mpg", {"mpeg2video", {25, 1}, 200, 160, 48, false, false}}),
+                         file_test_name<Described>);
 
 // MP3 durations depend on the encoder's padding, so they are checked as the
 // 1.5 s tone in milliseconds; cover art must not make the file a video.
@@ -129,13 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The playlist names a real video beside it, which must not be
         // opened on its behalf.
         Refused{"playlist.ffconcat", kFailed, "failed to open media"}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+    file_test_name<Refused>);
 
 TEST(ProbePath, InvalidUtf8IsRefusedBeforeTheFileIsLookedAt) {
     // Neither file exists: the text of the path is judged first.

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string_view>
 
 namespace morvane::decoder::audio {
 namespace log = support::log;
@@ -104,6 +105,19 @@ struct AudioReader::State {
     std::optional<std::int64_t> grid_anchor;
     // No demuxer seek has happened yet: the next frame is the stream's first.
     bool at_stream_start = true;
+    // Vorbis in Ogg: the demuxer times the packets of a page back from the
+    // page's end, guessing that the block before a short block was short too,
+    // so a short block after a long one is stamped late by the difference
+    // (448 samples with blocks of 256 and 2048), and a seek landing there
+    // would place the sound that much early. A long block states the size of
+    // the block before it, and a short block after a short one is guessed
+    // right, so of two consecutive frames one is always stamped right and
+    // neither is stamped early: the first frame after opening or a seek is
+    // placed by the earlier of its own start and the one the next frame's
+    // timestamp implies. That next frame waits in `lookahead`.
+    bool checks_first_stamp = false;
+    ffmpeg::FramePtr lookahead;
+    bool has_lookahead = false;
     std::uint32_t out_rate = 0;
     bool eof_sent = false;
     bool drained = false;
@@ -180,7 +194,19 @@ struct AudioReader::State {
     // (and any before the origin) are dropped. Returns the frame to convert,
     // or null when the whole frame lies before that point.
     std::expected<const AVFrame*, DecodeError> place_first_frame() {
-        const std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame);
+        std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame);
+        if (checks_first_stamp && stamp && !sync_sample) {
+            auto next = receive_into(*lookahead);
+            if (!next) return std::unexpected(next.error());
+            has_lookahead = *next;
+            const std::optional<std::int64_t> next_stamp =
+                has_lookahead ? ffmpeg::frame_timestamp(*lookahead) : std::nullopt;
+            if (next_stamp) {
+                const std::int64_t implied =
+                    *next_stamp - av_rescale_q(frame->nb_samples, AVRational{1, static_cast<int>(in_rate)}, time_base);
+                stamp = std::min(*stamp, implied);
+            }
+        }
         if (!origin_ticks) origin_ticks = stamp.value_or(container_start_ticks());
         const bool exact = sync_sample.has_value();
         std::int64_t first = exact ? *sync_sample : samples_of_ticks(stamp.value_or(*origin_ticks));
@@ -247,11 +273,8 @@ struct AudioReader::State {
         return available() > 0;
     }
 
-    std::expected<bool, DecodeError> refill_pending() {
-        if (pending_pos >= pending.size()) {
-            pending.clear();
-            pending_pos = 0;
-        }
+    // The decoder's next frame into `into`: false at the end of the stream.
+    std::expected<bool, DecodeError> receive_into(AVFrame& into) {
         // After a byte seek the packets' requests to drop the encoder delay
         // are cancelled (see cancel_start_skip).
         auto before_send = [this](AVPacket& packet) {
@@ -260,10 +283,33 @@ struct AudioReader::State {
             std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
             if (skip != nullptr && size >= 4) AV_WL32(skip, 0);
         };
+        auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *in.decoder, *packet, eof_sent, into, before_send);
+        if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
+        return *got;
+    }
+
+    // The next decoded frame into `frame`: the one looked at ahead, if any.
+    std::expected<bool, DecodeError> next_frame() {
+        if (!has_lookahead) return receive_into(*frame);
+        has_lookahead = false;
+        av_frame_unref(frame.get());
+        av_frame_move_ref(frame.get(), lookahead.get());
+        return true;
+    }
+
+    void drop_lookahead() {
+        has_lookahead = false;
+        av_frame_unref(lookahead.get());
+    }
+
+    std::expected<bool, DecodeError> refill_pending() {
+        if (pending_pos >= pending.size()) {
+            pending.clear();
+            pending_pos = 0;
+        }
         while (true) {
-            auto got =
-                ffmpeg::receive_frame(*in.input, in.stream_index, *in.decoder, *packet, eof_sent, *frame, before_send);
-            if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
+            auto got = next_frame();
+            if (!got) return std::unexpected(got.error());
             if (!*got) return drain();
             if (!names_channels(frame->ch_layout)) {
                 av_channel_layout_uninit(&frame->ch_layout);
@@ -317,6 +363,7 @@ struct AudioReader::State {
     // been repositioned.
     std::expected<void, DecodeError> restart_after_seek() {
         avcodec_flush_buffers(in.decoder.get());
+        drop_lookahead();
         at_stream_start = false;
         if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
         eof_sent = false;
@@ -337,6 +384,7 @@ struct AudioReader::State {
         auto reopened = open_audio_input(path);
         if (!reopened) return std::unexpected(reopened.error());
         in = std::move(*reopened);
+        drop_lookahead();
         if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
         eof_sent = false;
         drained = false;
@@ -459,7 +507,10 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->frame = ffmpeg::make_frame();
     state->converted = ffmpeg::make_frame();
     state->trimmed = ffmpeg::make_frame();
+    state->lookahead = ffmpeg::make_frame();
     state->in_rate = state->in.decoder->sample_rate;
+    state->checks_first_stamp =
+        stream->codecpar->codec_id == AV_CODEC_ID_VORBIS && std::string_view(state->in.input->iformat->name) == "ogg";
     // Snapping to the frame grid only where a tick is longer than a sample
     // and shorter than a grid step, so that rounding cannot reach the
     // neighbouring grid point.
@@ -469,7 +520,7 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
         tick_samples < static_cast<Int128>(grid) * state->time_base.den) {
         state->grid_samples = grid;
     }
-    if (!state->packet || !state->frame || !state->converted || !state->trimmed) {
+    if (!state->packet || !state->frame || !state->converted || !state->trimmed || !state->lookahead) {
         return std::unexpected(DecodeError::failed_to_open(AVERROR(ENOMEM)));
     }
     if (auto built = state->rebuild_resampler(); !built) return std::unexpected(built.error());

@@ -19,15 +19,22 @@ extern "C" {
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace morvane::decoder {
 namespace {
 
 constexpr const char* kTarget = "morvane_decoder::video::decoder";
 namespace log = support::log;
+
+// Frames without a timestamp held after a seek until a frame with one gives
+// them theirs. Older ones are let go: a request for one of them finds the
+// first frame placed past it and starts from an earlier keyframe.
+constexpr std::size_t kMaxUntimedFrames = 16;
 
 // An optional single "+", then at least one digit and nothing else; the
 // value must fit in 64 bits.
@@ -64,12 +71,6 @@ bool resizable_in_place(const AVFrame& frame, FrameSize size) {
         }
     }
     return true;
-}
-
-std::int64_t frame_duration_ticks(AVFormatContext& input, AVStream& stream) {
-    const AVRational rate = av_guess_frame_rate(&input, &stream, nullptr);
-    if (rate.num <= 0 || rate.den <= 0 || stream.time_base.num <= 0 || stream.time_base.den <= 0) return 0;
-    return std::max<std::int64_t>(av_rescale_q(1, av_inv_q(rate), stream.time_base), 0);
 }
 
 }  // namespace
@@ -123,19 +124,31 @@ struct Decoder::State {
     std::uint32_t height = 0;
     bool full_range = false;
     bool hardware = false;
-    // One frame's duration in stream ticks (0 when the stream gives no rate):
-    // stands in for the timestamp a frame lacks after another frame had one.
+    // One frame's duration in stream ticks (0 when the stream gives no rate).
+    // A frame without a timestamp (a picture whose packet carried none) takes
+    // the time its neighbours imply: one frame after the frame before it, or,
+    // when none came before it since the seek, one frame before the frame
+    // after it, counted back from the first frame that has a timestamp. Those
+    // wait in `untimed` until it arrives; then they and it wait in `placed`,
+    // in display order, to be looked at by this request or the next. From the
+    // start of a program stream the first frame's time is known without
+    // waiting: the index's start (`start_anchor`, until the first frame).
     std::int64_t frame_ticks = 0;
+    std::deque<ffmpeg::FramePtr> untimed;
+    std::deque<ffmpeg::FramePtr> placed;
+    std::optional<std::int64_t> start_anchor;
     // A program stream's packets hold several small pictures, and a seek lands
     // at a packet's start, often inside a picture begun in the packet before.
-    // The demuxer then gives that packet's timestamp to the piece of picture
-    // and counts on from there, so the timestamps after the seek belong to
-    // other pictures until the next packet that starts a picture and carries
-    // a timestamp. Until then they are dropped (frames without one are passed
-    // over), and a target that was among them is reached from an earlier start.
-    enum class Resync { Done, SeekPacket, NextTimestamp };
+    // The demuxer then gives that packet's timestamp to the piece of picture,
+    // so the timestamps after the seek belong to other pictures until the next
+    // packet that starts a picture and carries a timestamp. Until then they
+    // are dropped (`resync`), and the frames of those packets take the times
+    // the first frame with a timestamp implies. The demuxer is asked not to
+    // fill in the timestamps that pictures lack: it would count on from
+    // whatever it read last, which after a seek is the piece's timestamp, and
+    // give the pictures after it times that belong to others.
     bool program_stream = false;
-    Resync resync = Resync::Done;
+    ffmpeg::SeekResync resync;
     // While a request decodes its way to a target, pictures before the target
     // that no other picture refers to are never shown, so the codec may skip
     // them: a seek then decodes only the reference chain up to the target.
@@ -166,6 +179,9 @@ struct Decoder::State {
     std::optional<std::int64_t> seek_position(std::size_t keyframe) const;
     std::optional<std::size_t> earlier_start(std::size_t keyframe) const;
     std::expected<Walk, DecodeError> walk_to_frame(std::int64_t target, BadLanding bad_landing);
+    // The next frame in display order with its timestamp (its own or the one
+    // its neighbours imply) as its best-effort timestamp; nothing at the end.
+    std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_timed_frame();
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_video_frame();
     std::expected<void, DecodeError> read_packet();
     int send_packet(const AVPacket* packet);
@@ -221,8 +237,11 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     auto index = KeyframeIndex::build(path);
     if (!index) return std::unexpected(index.error());
     state->keyframe_index = std::move(*index);
-    state->frame_ticks = frame_duration_ticks(*ctx, *ctx->streams[stream_index]);
-    state->program_stream = std::string_view(ctx->iformat->name) == "mpeg";
+    state->frame_ticks = ffmpeg::frame_duration_ticks(*ctx, *ctx->streams[stream_index]);
+    state->program_stream = ffmpeg::is_program_stream(*ctx);
+    // Read at every packet, so it holds from the first seek on (every request
+    // of a fresh decoder seeks, and a seek drops what was read while opening).
+    if (state->program_stream) ctx->flags |= AVFMT_FLAG_NOFILLIN;
     state->skips_unreferenced = par->codec_id == AV_CODEC_ID_H264;
 
     state->scratch_frame = ffmpeg::make_frame();
@@ -286,7 +305,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::seek_to_
         if (auto sought = seek_to_keyframe(keyframe, target); !sought) return std::unexpected(sought.error());
         // A keyframe listed without a timestamp of its own is listed at its
         // decoding time, before its picture, and a seek may land past the
-        // keyframe asked for or where no frame has a timestamp (see Resync):
+        // keyframe asked for or where no frame has a timestamp (see `resync`):
         // then an earlier start is needed, as long as there is one.
         const std::optional<std::size_t> earlier = earlier_start(keyframe);
         auto walked = walk_to_frame(target, earlier ? BadLanding::StartEarlier : BadLanding::Deliver);
@@ -329,6 +348,9 @@ std::expected<void, DecodeError> Decoder::State::seek_to_keyframe(std::size_t ke
     const int ret =
         position ? avformat_seek_file(input.get(), -1, *position, *position, *position, AVSEEK_FLAG_BYTE)
                  : avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
+    untimed.clear();
+    placed.clear();
+    start_anchor.reset();
     if (ret < 0) {
         // The demuxer may have moved anyway; the next request seeks afresh.
         last_pts.reset();
@@ -338,7 +360,9 @@ std::expected<void, DecodeError> Decoder::State::seek_to_keyframe(std::size_t ke
     eof_sent = false;
     pending_packet.reset();
     last_pts.reset();
-    resync = program_stream && position != std::optional<std::int64_t>(0) ? Resync::SeekPacket : Resync::Done;
+    const bool from_start = program_stream && position == std::optional<std::int64_t>(0);
+    resync = program_stream && !from_start ? ffmpeg::SeekResync::after_seek() : ffmpeg::SeekResync();
+    if (from_start) start_anchor = keyframe_index.start_ticks;
     log::debug(kTarget, "seeked to keyframe",
                {log::field("target_micros", micros), log::field("target_ticks", target)});
     return {};
@@ -356,7 +380,7 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
         ~EndWalk() { target.reset(); }
     } end_walk{walk_target};
     for (;;) {
-        auto next = next_video_frame();
+        auto next = next_timed_frame();
         if (!next) {
             last_pts.reset();
             return std::unexpected(next.error());
@@ -369,22 +393,14 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
             return Walk{.frame = std::nullopt, .start_earlier = landed_badly};
         }
         AVFrame& frame = ***next;
-        auto timestamp = ffmpeg::frame_timestamp(frame);
-        if (!timestamp) {
-            // Program streams leave the last picture without any timestamp;
-            // it follows the frame before it by one frame's duration. Frames
-            // before the first timestamped one after a seek have no place.
-            if (!last_pts || frame_ticks <= 0) continue;
-            timestamp = *last_pts + frame_ticks;
-            frame.best_effort_timestamp = *timestamp;
-        }
+        const std::int64_t timestamp = frame.best_effort_timestamp;
         const std::optional<std::int64_t> previous = last_pts;
-        last_pts = *timestamp;
-        if (*timestamp < target) {
+        last_pts = timestamp;
+        if (timestamp < target) {
             ++below_shown;
             continue;
         }
-        if (!previous && *timestamp > target && bad_landing == BadLanding::StartEarlier) {
+        if (!previous && timestamp > target && bad_landing == BadLanding::StartEarlier) {
             return Walk{.frame = std::nullopt, .start_earlier = true};
         }
         auto finished = finish_frame(frame);
@@ -393,7 +409,7 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
             return std::unexpected(finished.error());
         }
         kept_frame = std::move(**next);
-        kept_pts = *timestamp;
+        kept_pts = timestamp;
         // A skipped picture lies between the one shown before and this one:
         // a request for it must not be answered with this picture.
         kept_previous = previous;
@@ -403,6 +419,47 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
                        {log::field("target_ticks", target), log::field("skipped", below_sent - below_shown)});
         }
         return Walk{.frame = std::move(*finished), .start_earlier = false};
+    }
+}
+
+std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next_timed_frame() {
+    for (;;) {
+        if (!placed.empty()) {
+            ffmpeg::FramePtr frame = std::move(placed.front());
+            placed.pop_front();
+            return std::optional<ffmpeg::FramePtr>(std::move(frame));
+        }
+        auto next = next_video_frame();
+        if (!next) return std::unexpected(next.error());
+        if (!*next) {
+            // Frames that no timestamp followed have no place.
+            untimed.clear();
+            return std::optional<ffmpeg::FramePtr>();
+        }
+        ffmpeg::FramePtr frame = std::move(**next);
+        std::optional<std::int64_t> timestamp = ffmpeg::frame_timestamp(*frame);
+        const std::optional<std::int64_t> anchor = std::exchange(start_anchor, std::nullopt);
+        if (!timestamp && anchor) {
+            timestamp = anchor;
+        } else if (!timestamp) {
+            if (frame_ticks <= 0) continue;
+            if (!last_pts) {
+                untimed.push_back(std::move(frame));
+                if (untimed.size() > kMaxUntimedFrames) untimed.pop_front();
+                continue;
+            }
+            timestamp = *last_pts + frame_ticks;
+        }
+        frame->best_effort_timestamp = *timestamp;
+        if (untimed.empty()) return std::optional<ffmpeg::FramePtr>(std::move(frame));
+        std::int64_t earlier = *timestamp - frame_ticks * static_cast<std::int64_t>(untimed.size());
+        for (ffmpeg::FramePtr& waiting : untimed) {
+            waiting->best_effort_timestamp = earlier;
+            earlier += frame_ticks;
+            placed.push_back(std::move(waiting));
+        }
+        untimed.clear();
+        placed.push_back(std::move(frame));
     }
 }
 
@@ -441,12 +498,7 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         if (packet->stream_index == stream_index) break;
         av_packet_unref(packet);
     }
-    if (resync == Resync::NextTimestamp && packet->pos >= 0 && packet->pts != AV_NOPTS_VALUE) resync = Resync::Done;
-    if (resync != Resync::Done) {
-        packet->pts = AV_NOPTS_VALUE;
-        packet->dts = AV_NOPTS_VALUE;
-        resync = Resync::NextTimestamp;
-    }
+    resync.apply(*packet);
     int ret = send_packet(packet);
     if (ret == AVERROR(EAGAIN)) {
         pending_packet = ffmpeg::make_packet();

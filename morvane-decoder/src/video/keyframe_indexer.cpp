@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 namespace morvane::decoder {
 namespace {
@@ -17,6 +18,18 @@ std::filesystem::path normalised_absolute(const std::filesystem::path& path) {
     auto absolute = std::filesystem::absolute(path, ec);
     if (ec) return path.lexically_normal();
     return absolute.lexically_normal();
+}
+
+// The time of a program stream's first frame as the decoder gives it (its
+// picture may carry no timestamp of its own), found on an input opened
+// afresh, as the decoder's is, rather than on the one the index was read
+// from.
+std::optional<std::int64_t> program_stream_start_ticks(const std::filesystem::path& path) {
+    auto input = ffmpeg::open_local_input(path);
+    if (!input) return std::nullopt;
+    const int stream_index = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_index < 0) return std::nullopt;
+    return ffmpeg::program_stream_start_ticks(**input, stream_index);
 }
 
 }  // namespace
@@ -86,6 +99,9 @@ std::expected<KeyframeIndex, DecodeError> KeyframeIndex::build(const std::filesy
     index.positions = std::move(positions);
     index.time_base = models::Rational{stream.time_base.num, stream.time_base.den};
     index.start_ticks = ffmpeg::stream_start_ticks(*ctx, stream);
+    if (ffmpeg::is_program_stream(*ctx)) {
+        if (auto start = program_stream_start_ticks(path)) index.start_ticks = *start;
+    }
     index.path = normalised_absolute(path);
     return index;
 }

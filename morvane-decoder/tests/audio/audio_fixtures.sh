@@ -39,6 +39,17 @@ make opus.ogg 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f ogg "$tmp"'
 for f in aac.mkv opus.webm opus.mkv vorbis.webm vorbis.ogg opus.ogg; do
   make "$f.f32" "ff -i $f -f f32le -ac 2 -ar 48000 \"\$tmp\""
 done
+# Twenty seconds at 48 kHz whose tone and chirp switch on and off, so that
+# encoders change block sizes often (Vorbis: short blocks right after long
+# ones, which Ogg's timestamps place late), in each codec and container the
+# reader seeks in exactly.
+gated='aevalsrc=exprs=0.4*sin(2*PI*440*t)*gt(sin(2*PI*3.1*t)\,0)|0.4*sin(2*PI*(200+150*t)*t)*gt(sin(2*PI*2.3*t)\,0):s=48000:d=20'
+make gated.wav 'ff -f lavfi -i "$gated" -c:a pcm_s16le -f wav "$tmp"'
+make gated_vorbis.ogg 'ff -i gated.wav -c:a libvorbis -q:a 4 -f ogg "$tmp"'
+make gated_aac.m4a 'ff -i gated.wav -c:a aac -aac_pns 0 -b:a 128k -f mp4 "$tmp"'
+make gated_aac.mka 'ff -i gated.wav -c:a aac -aac_pns 0 -b:a 128k -f matroska "$tmp"'
+make gated_alac.m4a 'ff -i gated.wav -c:a alac -f mp4 "$tmp"'
+make gated.mp3 'ff -i gated.wav -c:a libmp3lame -b:a 192k -f mp3 "$tmp"'
 # Decoders whose output after a seek differs in its noise (AAC noise
 # substitution, AC-3 dither), though not in its position.
 noisy='aevalsrc=exprs=0.3*sin(2*PI*(200+150*t)*t)+0.2*(random(0)-0.5)|0.3*sin(2*PI*440*t)+0.2*(random(1)-0.5):s=48000:d=6'

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 #include <tuple>
 
 namespace morvane::decoder::audio {
@@ -278,6 +280,83 @@ TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ContainerSeek,
                          ::testing::Values("aac.mkv", "opus.webm", "opus.mkv", "vorbis.webm", "vorbis.ogg", "opus.ogg"),
+                         [](const auto& info) {
+                             std::string file = info.param;
+                             std::replace(file.begin(), file.end(), '.', '_');
+                             return file;
+                         });
+
+// The frame of the sequential decode where `got` starts, searched within
+// `reach` frames of `near`; none when it matches nowhere there.
+std::optional<std::int64_t> place_in_sequential(const std::vector<float>& seq, const std::vector<float>& got,
+                                                std::int64_t near, std::int64_t reach) {
+    const std::size_t floats = std::min<std::size_t>(got.size(), 2000);
+    for (std::int64_t at = std::max<std::int64_t>(near - reach, 0); at <= near + reach; ++at) {
+        const auto begin = static_cast<std::size_t>(2 * at);
+        if (begin + floats > seq.size()) break;
+        const bool same = std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(floats),
+                                     seq.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     [](float a, float b) { return std::fabs(a - b) < 1e-5F; });
+        if (same) return at;
+    }
+    return std::nullopt;
+}
+
+// Twenty seconds of stereo at 48 kHz whose sound switches on and off, in
+// each codec and container the reader seeks in exactly: a fresh reader and
+// one seek every half second, and as many between those points, each
+// compared sample by sample with the sequential decode. The worst difference
+// is reported, with how far off each inexact seek placed the sound.
+class SeekTable : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SeekTable, EverySeekAcrossTheFileMatchesTheSequentialDecode) {
+    const char* name = GetParam();
+    constexpr std::int64_t kRate = 48000;
+    constexpr std::size_t kCompared = 4800;
+    const auto& seq = sequential(name, kRate);
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+    ASSERT_NEAR(static_cast<double>(total), 20.0 * kRate, 2048.0);
+
+    std::vector<std::int64_t> targets;
+    for (std::int64_t at = 0; at + static_cast<std::int64_t>(kCompared) <= total; at += kRate / 2) {
+        targets.push_back(at);
+        if (at + 12347 + static_cast<std::int64_t>(kCompared) <= total) targets.push_back(at + 12347);
+    }
+    double worst = 0.0;
+    std::int64_t worst_at = -1;
+    std::string inexact;
+    for (std::int64_t target : targets) {
+        auto reader = AudioReader::open(fixture(name), kRate);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(reader->seek_to_frame(target));
+        EXPECT_EQ(reader->position(), target);
+        const auto got = read_frames(*reader, kCompared);
+        ASSERT_EQ(got.size(), 2 * kCompared) << "target " << target;
+        double difference = 0.0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            difference = std::max(difference, static_cast<double>(std::fabs(got[i] - seq[2 * target + i])));
+        }
+        if (difference > worst) {
+            worst = difference;
+            worst_at = target;
+        }
+        if (difference > 0.0) {
+            inexact += " " + std::to_string(target);
+            if (auto at = place_in_sequential(seq, got, target, 4096)) {
+                const std::int64_t early = target - *at;
+                inexact += " (" + std::to_string(std::abs(early)) + " samples " + (early > 0 ? "early)" : "late)");
+            }
+        }
+    }
+    RecordProperty("seeks", static_cast<int>(targets.size()));
+    RecordProperty("worst_difference", std::to_string(worst));
+    EXPECT_EQ(worst, 0.0) << targets.size() << " seeks; worst difference " << worst << " at frame " << worst_at
+                          << "; inexact at" << inexact;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SeekTable,
+                         ::testing::Values("gated_vorbis.ogg", "gated_aac.m4a", "gated_aac.mka", "gated_alac.m4a",
+                                           "gated.mp3", "gated.wav"),
                          [](const auto& info) {
                              std::string file = info.param;
                              std::replace(file.begin(), file.end(), '.', '_');

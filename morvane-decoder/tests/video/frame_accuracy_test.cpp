@@ -1,13 +1,17 @@
 // Frame-exact delivery, proven by reading the frame number back from the
 // pixels of videos that encode it.
 
+#include "ffmpeg.hpp"
 #include "morvane/decoder/video/decoder.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -203,6 +207,163 @@ TEST(FrameAccuracySeeks, ASeekSkipsOnlyUnreferencedH264PicturesBeforeItsTarget) 
         }
     }
 }
+
+// Program streams of 360 frames in which some pictures carry no timestamp
+// (recorder and disc material), and the same stream with all of them: each
+// such frame takes the time its neighbours imply, so that every frame of
+// FFmpeg's own decode of the file is reached, picture for picture, walking
+// on, in order, at random and from a fresh decoder.
+constexpr int kProgramStreamFrames = 360;
+
+// FFmpeg's own decode of a file's video, frame by frame: the luma rows and
+// the best-effort timestamp (absent where it gives none).
+struct ReferenceFrame {
+    std::vector<std::uint8_t> luma;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::optional<std::int64_t> timestamp;
+};
+
+std::vector<ReferenceFrame> ffmpeg_decode(const std::filesystem::path& path) {
+    std::vector<ReferenceFrame> frames;
+    auto input = ffmpeg::open_local_input(path);
+    EXPECT_TRUE(input);
+    if (!input) return frames;
+    const int stream = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    EXPECT_GE(stream, 0);
+    if (stream < 0) return frames;
+    const AVCodecParameters* par = (*input)->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    EXPECT_GE(avcodec_parameters_to_context(decoder.get(), par), 0);
+    EXPECT_GE(avcodec_open2(decoder.get(), codec, nullptr), 0);
+    ffmpeg::PacketPtr packet = ffmpeg::make_packet();
+    ffmpeg::FramePtr frame = ffmpeg::make_frame();
+    bool eof_sent = false;
+    for (;;) {
+        auto got = ffmpeg::receive_frame(**input, stream, *decoder, *packet, eof_sent, *frame);
+        EXPECT_TRUE(got);
+        if (!got || !*got) break;
+        ReferenceFrame ref{.width = static_cast<std::uint32_t>(frame->width),
+                           .height = static_cast<std::uint32_t>(frame->height),
+                           .timestamp = ffmpeg::frame_timestamp(*frame)};
+        for (int row = 0; row < frame->height; ++row) {
+            const std::uint8_t* line = frame->data[0] + static_cast<std::ptrdiff_t>(row) * frame->linesize[0];
+            ref.luma.insert(ref.luma.end(), line, line + frame->width);
+        }
+        frames.push_back(std::move(ref));
+        av_frame_unref(frame.get());
+    }
+    return frames;
+}
+
+std::vector<std::uint8_t> luma_of(const DecodedFrame& frame) {
+    std::vector<std::uint8_t> luma;
+    const Plane& y = frame.planes.at(0);
+    for (std::size_t row = 0; row < frame.height; ++row) {
+        const auto* line = y.data.data() + row * y.stride;
+        luma.insert(luma.end(), line, line + frame.width);
+    }
+    return luma;
+}
+
+class UntimedPictures : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        static std::map<std::string, std::vector<ReferenceFrame>> decoded;
+        auto& entry = decoded[GetParam()];
+        if (entry.empty()) entry = ffmpeg_decode(fixture(GetParam()));
+        reference = &entry;
+        // The file itself is sound: FFmpeg gives every frame, in order.
+        ASSERT_EQ(reference->size(), static_cast<std::size_t>(kProgramStreamFrames));
+        for (int n = 0; n < kProgramStreamFrames; ++n) {
+            ASSERT_EQ(number_in(n), n);
+        }
+    }
+
+    std::optional<int> number_in(int n) const {
+        const ReferenceFrame& ref = (*reference)[static_cast<std::size_t>(n)];
+        DecodedFrame frame{
+            .planes = {Plane{.data = ref.luma, .stride = ref.width}}, .width = ref.width, .height = ref.height};
+        return test::frame_number(frame);
+    }
+
+    std::optional<Decoder> open() const {
+        auto opened = Decoder::open_with(fixture(GetParam()), HwAccelMode::Off);
+        EXPECT_TRUE(opened) << opened.error().message();
+        if (!opened) return std::nullopt;
+        return std::move(*opened);
+    }
+
+    static std::int64_t ticks_of(const Decoder& decoder, int n) {
+        return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, kRate);
+    }
+
+    // Frame n asked for at its source position is FFmpeg's frame n, at the
+    // time FFmpeg gives it where it gives one.
+    void expect_frame(Decoder& decoder, int n) {
+        auto frame = decoder.frame_at_ticks(ticks_of(decoder, n));
+        ASSERT_TRUE(frame) << "frame " << n << ": " << frame.error().message();
+        ASSERT_TRUE(frame->has_value()) << "frame " << n << ": stream ended";
+        const ReferenceFrame& ref = (*reference)[static_cast<std::size_t>(n)];
+        EXPECT_TRUE(luma_of(**frame) == ref.luma)
+            << "asked for frame " << n << ", got frame " << test::frame_number(**frame).value_or(-1);
+        EXPECT_EQ((*frame)->pts, ticks_of(decoder, n)) << "frame " << n;
+        if (ref.timestamp) {
+            EXPECT_EQ((*frame)->pts, *ref.timestamp) << "frame " << n;
+        }
+    }
+
+    const std::vector<ReferenceFrame>* reference = nullptr;
+};
+
+TEST_P(UntimedPictures, WalkingOnFromTheStartDeliversEveryFrameOnce) {
+    auto decoder = open();
+    ASSERT_TRUE(decoder);
+    // Source position 0 is FFmpeg's first frame.
+    ASSERT_TRUE(reference->front().timestamp);
+    EXPECT_EQ(decoder->keyframe_index().start_ticks, *reference->front().timestamp);
+    std::vector<int> delivered;
+    std::int64_t target = ticks_of(*decoder, 0);
+    for (int guard = 0; guard < 2 * kProgramStreamFrames; ++guard) {
+        auto frame = decoder->frame_at_ticks(target);
+        ASSERT_TRUE(frame) << frame.error().message();
+        if (!frame->has_value()) break;
+        delivered.push_back(test::frame_number(**frame).value_or(-1));
+        target = (*frame)->pts + 1;
+    }
+    std::vector<int> every(kProgramStreamFrames);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(delivered, every);
+}
+
+TEST_P(UntimedPictures, EveryFrameInOrderAndShuffled) {
+    auto decoder = open();
+    ASSERT_TRUE(decoder);
+    for (int n = 0; n < kProgramStreamFrames; ++n) expect_frame(*decoder, n);
+    std::vector<int> order(kProgramStreamFrames);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(76));
+    for (int n : order) expect_frame(*decoder, n);
+}
+
+TEST_P(UntimedPictures, EveryFrameFromAFreshDecoder) {
+    for (int n = 0; n < kProgramStreamFrames; ++n) {
+        auto decoder = open();
+        ASSERT_TRUE(decoder);
+        expect_frame(*decoder, n);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreams, UntimedPictures,
+                         testing::Values("numbered_ps_360.mpg", "numbered_ps_untimed.mpg",
+                                         "numbered_ps_untimed_start.mpg"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 // Inputs that are odd in one way or another give a correct frame or the
 // documented error, never a crash.

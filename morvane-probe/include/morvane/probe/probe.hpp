@@ -16,7 +16,9 @@ namespace morvane::probe {
 
 // Probes the file. Still images are recognised by their name (is_image_path)
 // and described with a five-second duration at 1000/1; audio-only files
-// (cover art included) get their duration in milliseconds.
+// (cover art included) get their duration in milliseconds. An MPEG program
+// stream's duration also counts the pictures without a timestamp at either
+// end, which the container's estimate leaves out.
 std::expected<MediaProbe, ProbeError> probe(const std::filesystem::path& path);
 
 // True when the extension is "jpg", "jpeg", "png" or "webp" in any ASCII

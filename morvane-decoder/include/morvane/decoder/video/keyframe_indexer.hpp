@@ -25,7 +25,9 @@ struct KeyframeIndex {
     models::Rational time_base;
     // Timestamp of the stream's first frame, in stream ticks (0 when the
     // container does not say). MPEG-TS streams start well above zero, and a
-    // source position counts from this first frame.
+    // source position counts from this first frame. In a program stream it
+    // is the time the decoder gives the first frame, whose picture may carry
+    // no timestamp of its own.
     std::int64_t start_ticks = 0;
     // The absolute path of the file the index was built from. An index
     // describes that file only; a media item relinked elsewhere needs a new one.

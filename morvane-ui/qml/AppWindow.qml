@@ -60,9 +60,7 @@ ApplicationWindow {
         switch (d.action) {
         case WindowRules.SaveAndCloseSettings:
             SettingsBackend.save();
-            // A save that failed keeps the dialog open with its reason.
-            if (SettingsBackend.save_error === "")
-                AppState.settings_open = false;
+            AppState.settings_open = false;
             break;
         case WindowRules.NewProject: EditorStore.on_new_requested(); break;
         case WindowRules.OpenProject: EditorStore.on_open_requested(); break;

@@ -18,7 +18,11 @@ DialogCard {
     // Asks the window to hide the dialog.
     signal close
 
-    onClose: AppState.canvas_dialog_open = false
+    // The keys go back to the window's shortcuts, not to a list about to go.
+    onClose: {
+        AppState.focus_request += 1;
+        AppState.canvas_dialog_open = false;
+    }
 
     function background_picked(colour: color) {
         CanvasBackend.set_canvas(EditorStore.project.sequence.aspect, colour);

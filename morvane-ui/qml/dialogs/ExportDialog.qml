@@ -23,9 +23,11 @@ DialogCard {
 
     onBrowse: ExportBackend.browse_output_clicked()
 
-    // Clears the job's result (the path stays) and hides the dialog.
+    // Clears the job's result (the path stays) and hides the dialog. The
+    // keys go back to the window's shortcuts, not to a list about to go.
     function close() {
         ExportBackend.reset_job_state();
+        AppState.focus_request += 1;
         AppState.export_dialog_open = false;
     }
 
@@ -42,6 +44,14 @@ DialogCard {
         if (d.action === WindowRules.ResetAndCloseExport)
             dialog.close();
         event.accepted = true;
+    }
+
+    // The lists are disabled while a job runs or shows its result, and a
+    // disabled list drops the keyboard focus: the window's shortcut handler
+    // takes it, so that Escape closes the dialog once the job has ended.
+    onIdleChanged: {
+        if (!dialog.idle)
+            AppState.focus_request += 1;
     }
 
     // A result left from an earlier export goes; a running one stays shown.

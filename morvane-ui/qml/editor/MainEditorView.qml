@@ -6,9 +6,9 @@ import Morvane
 // timeline below. The grips change the four sizes; the window root keeps
 // them (linked two-way) so they survive this view being rebuilt. Every
 // placement comes from EditorRules.layout; only the preview and the panel
-// row take up changes of the window size. The values the panels will read
-// (project information, timecodes, snap distance, drag row, drop hover,
-// edge auto-scroll) are set up here as well.
+// row take up changes of the window size. The values the panels read
+// (project information, timecodes, edge auto-scroll) are set up here as
+// well.
 Item {
     id: view
 
@@ -90,7 +90,6 @@ Item {
 
     // ---- Timeline wiring.
     readonly property real playhead_x: TimelineStore.playhead * TimelineStore.zoom
-    readonly property int snap_distance: EditorRules.snap_distance(TimelineStore.zoom, TimelineStore.snapping)
     // Set by the timeline panel's pointer handling: the step per tick it asks
     // for, whether edge scrolling runs, and its scroll limits.
     readonly property TimelinePanel timeline_panel: timeline_frame.content.item as TimelinePanel
@@ -128,18 +127,6 @@ Item {
     function preview_cursor(dragging: bool, gesture_kind: int, hovering: bool, hover_zone: int,
                             gesture_zone: int): int {
         return EditorRules.preview_cursor(dragging, gesture_kind, hovering, hover_zone, gesture_zone);
-    }
-
-    // The track row under the clip drag in progress.
-    function drag_target_row(row_pitch: real): int {
-        return EditorRules.drag_target_row(TimelineViewState.drag_track_index, TimelineViewState.drag_dy, row_pitch,
-                                           view.look.track_height);
-    }
-
-    // Whether a drag in progress is over the timeline's drop area, given in
-    // window coordinates.
-    function drop_hover(left: real, top: real, width: real, height: real): bool {
-        return EditorRules.point_in_rect(AppState.drag_pointer_x, AppState.drag_pointer_y, left, top, width, height);
     }
 
     // One edge-scroll step; a drag or trim in progress moves back by the

@@ -1,8 +1,8 @@
 import QtQuick
 import Morvane
 
-// The rounded frame of a panel, clipping its content. `content` is the empty
-// loader that will hold the panel, named for it.
+// The rounded frame of a panel, clipping its content to its rounded shape.
+// `content` is the empty loader that will hold the panel, named for it.
 Rectangle {
     id: frame
 
@@ -18,5 +18,11 @@ Rectangle {
         id: content
 
         anchors.fill: parent
+    }
+    // The content stays inside the frame's rounded corners; the frames lie
+    // on the window's background.
+    CornerMask {
+        corner_radius: frame.radius
+        outside_color: AppStore.theme.window_background
     }
 }

@@ -7,6 +7,9 @@ import Morvane
 // settings and export, and the program's own caption buttons where the
 // platform draws none. Its empty parts move the window; a double-click
 // maximises or restores it. The project title stays centred on the whole bar.
+// Settings and Export open their dialogs with the keyboard at the window's
+// shortcut handler: an inspector box that kept it would take the keys behind
+// the dialog.
 Rectangle {
     id: bar
 
@@ -240,7 +243,10 @@ Rectangle {
             implicitWidth: 30
             label_color: hovered ? bar.look.text_primary : bar.look.text_secondary
             Layout.alignment: Qt.AlignVCenter
-            onClicked: AppState.settings_open = true
+            onClicked: {
+                AppState.focus_request += 1;
+                AppState.settings_open = true;
+            }
         }
         Item {
             implicitWidth: bar.look.space_sm
@@ -253,7 +259,10 @@ Rectangle {
             hover_fill: bar.look.accent_hover
             label_color: bar.look.on_accent
             Layout.alignment: Qt.AlignVCenter
-            onClicked: AppState.export_dialog_open = true
+            onClicked: {
+                AppState.focus_request += 1;
+                AppState.export_dialog_open = true;
+            }
         }
         Item {
             implicitWidth: bar.look.space_md

@@ -22,14 +22,14 @@ Rectangle {
 
         TransformInspector {
             width: parent.width
-            clip: screen.selected
+            clip_row: screen.selected
         }
         InspectorDivider {
             width: parent.width
         }
         CropInspector {
             width: parent.width
-            clip: screen.selected
+            clip_row: screen.selected
         }
     }
 }

@@ -9,7 +9,7 @@ import Morvane
 Item {
     id: inspector
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
     readonly property real panel_width: width
     readonly property real panel_height: height
@@ -19,7 +19,7 @@ Item {
     readonly property real scroll_height: Math.max(panel_height - 50, 0)
     // 16 px above the first section and below the last, also when empty.
     readonly property real content_height: column.implicitHeight + 2 * look.space_lg
-    readonly property bool has_media: clip.media_id !== ""
+    readonly property bool has_media: clip_row.media_id !== ""
 
     readonly property alias tab_header: tab_header
     readonly property alias scroll_area: scroll_area
@@ -92,7 +92,7 @@ Item {
                     sourceComponent: AudioMixInspector {}
                     // The holder lives in the scroll area's content, so the
                     // section gets the clip bound from here.
-                    onLoaded: (item as AudioMixInspector).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as AudioMixInspector).clip_row = Qt.binding(() => inspector.clip_row)
                 }
                 Loader {
                     id: divider_holder
@@ -117,7 +117,7 @@ Item {
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
                     sourceComponent: SpeedInspector {}
-                    onLoaded: (item as SpeedInspector).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as SpeedInspector).clip_row = Qt.binding(() => inspector.clip_row)
                 }
                 Loader {
                     id: ramp_holder
@@ -130,7 +130,7 @@ Item {
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
                     sourceComponent: SpeedRampInspector {}
-                    onLoaded: (item as SpeedRampInspector).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as SpeedRampInspector).clip_row = Qt.binding(() => inspector.clip_row)
                 }
             }
         }

@@ -10,14 +10,14 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
 
     // The volume is shown in percent; the backend works with linear gain.
-    readonly property audio_sample volume_sample: InspectorBackend.sample_audio(section.clip, TimelineStore.playhead)
-    readonly property bool playhead_in_clip: InspectorWidgetLib.playhead_in_clip(section.clip, TimelineStore.playhead)
-    readonly property real fade_limit: InspectorWidgetLib.fade_limit(section.clip)
-    readonly property int beat_count: section.clip.beats.length
+    readonly property audio_sample volume_sample: InspectorBackend.sample_audio(section.clip_row, TimelineStore.playhead)
+    readonly property bool playhead_in_clip: InspectorWidgetLib.playhead_in_clip(section.clip_row, TimelineStore.playhead)
+    readonly property real fade_limit: InspectorWidgetLib.fade_limit(section.clip_row)
+    readonly property int beat_count: section.clip_row.beats.length
     readonly property string beat_button_text: section.beat_count > 0 ? qsTr("Re-detect beats") : qsTr("Detect beats")
     readonly property bool can_duck: InspectorBackend.can_duck_under_voice(EditorStore.project.sequence,
                                                                            TimelineStore.primary_track_id)
@@ -35,15 +35,15 @@ Item {
     readonly property Item beat_count_text: count_holder.item as Item
 
     function detect_beats() {
-        InspectorBackend.detect_beats(section.clip.id)
+        InspectorBackend.detect_beats(section.clip_row.id)
     }
 
     function clear_beats() {
-        InspectorBackend.clear_beats(section.clip.id)
+        InspectorBackend.clear_beats(section.clip_row.id)
     }
 
     function duck_under_voice() {
-        InspectorBackend.duck_under_voice(section.clip.id)
+        InspectorBackend.duck_under_voice(section.clip_row.id)
     }
 
     function commit_volume(percent: real) {
@@ -51,23 +51,23 @@ Item {
         if (section.volume_sample.volume_row.animated) {
             // A keyframe needs a tick on the clip; elsewhere the change is dropped.
             if (section.playhead_in_clip)
-                InspectorBackend.set_param_keyframe(section.clip.id, "volume", TimelineStore.playhead, gain, 0, 0)
+                InspectorBackend.set_param_keyframe(section.clip_row.id, "volume", TimelineStore.playhead, gain, 0, 0)
         } else {
-            InspectorBackend.set_clip_audio(section.clip.id, gain, section.clip.fade_in, section.clip.fade_out)
+            InspectorBackend.set_clip_audio(section.clip_row.id, gain, section.clip_row.fade_in, section.clip_row.fade_out)
         }
     }
 
     function toggle_volume_keyframe() {
         if (section.volume_sample.volume_row.on_keyframe)
-            InspectorBackend.remove_param_keyframe(section.clip.id, "volume", TimelineStore.playhead)
+            InspectorBackend.remove_param_keyframe(section.clip_row.id, "volume", TimelineStore.playhead)
         else
             // The sampled gain, so adding a keyframe never changes what is heard.
-            InspectorBackend.set_param_keyframe(section.clip.id, "volume", TimelineStore.playhead,
+            InspectorBackend.set_param_keyframe(section.clip_row.id, "volume", TimelineStore.playhead,
                                                 section.volume_sample.volume, 0, 0)
     }
 
     function set_volume_easing(easing: int) {
-        InspectorBackend.set_param_keyframe(section.clip.id, "volume", TimelineStore.playhead,
+        InspectorBackend.set_param_keyframe(section.clip_row.id, "volume", TimelineStore.playhead,
                                             section.volume_sample.volume, 0, easing)
     }
 
@@ -154,8 +154,8 @@ Item {
             step: 0.1
             decimals: 1
             unit: "s"
-            value: section.clip.fade_in
-            onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip.id, v, section.clip.fade_out)
+            value: section.clip_row.fade_in
+            onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip_row.id, v, section.clip_row.fade_out)
         }
 
         SliderRow {
@@ -169,8 +169,8 @@ Item {
             step: 0.1
             decimals: 1
             unit: "s"
-            value: section.clip.fade_out
-            onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip.id, section.clip.fade_in, v)
+            value: section.clip_row.fade_out
+            onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip_row.id, section.clip_row.fade_in, v)
         }
 
         RowLayout {
@@ -197,14 +197,14 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 radius: 3
                 border.width: 1
-                color: section.clip.denoise ? section.look.accent : Qt.rgba(1, 1, 1, 0x14 / 255)
-                border.color: section.clip.denoise ? section.look.accent : Qt.rgba(1, 1, 1, 0x2F / 255)
+                color: section.clip_row.denoise ? section.look.accent : Qt.rgba(1, 1, 1, 0x14 / 255)
+                border.color: section.clip_row.denoise ? section.look.accent : Qt.rgba(1, 1, 1, 0x2F / 255)
 
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        InspectorBackend.set_denoise(section.clip.id, !section.clip.denoise)
+                        InspectorBackend.set_denoise(section.clip_row.id, !section.clip_row.denoise)
                         AppState.focus_request += 1
                     }
                 }

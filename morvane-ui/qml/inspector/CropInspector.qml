@@ -9,12 +9,12 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
 
     // Fractions of the frame; all 0 while the stored rectangle is empty.
     // Named `*_edge`: an Item cannot redeclare `left` and its kin.
-    readonly property crop_edges edges: PlacementRules.crop_edges(section.clip)
+    readonly property crop_edges edges: PlacementRules.crop_edges(section.clip_row)
     readonly property real left_edge: edges.left
     readonly property real top_edge: edges.top
     readonly property real right_edge: edges.right
@@ -34,7 +34,7 @@ Item {
     // Sends the crop unless every edge and both flags are as stored. The
     // model takes a rectangle: the insets are converted here, once.
     function apply(left: real, top: real, right: real, bottom: real, flip_h: bool, flip_v: bool) {
-        const row = section.clip
+        const row = section.clip_row
         if (PlacementRules.crop_unchanged(left, top, right, bottom, section.edges) && flip_h === row.flip_h
                 && flip_v === row.flip_v)
             return
@@ -108,8 +108,8 @@ Item {
             maximum: 49
             unit: "%"
             onCommitted: v => section.apply(PlacementRules.crop_edge(v), section.top_edge, section.right_edge,
-                                            section.bottom_edge, section.clip.flip_h,
-                                            section.clip.flip_v)
+                                            section.bottom_edge, section.clip_row.flip_h,
+                                            section.clip_row.flip_v)
         }
 
         SliderRow {
@@ -123,8 +123,8 @@ Item {
             maximum: 49
             unit: "%"
             onCommitted: v => section.apply(section.left_edge, PlacementRules.crop_edge(v), section.right_edge,
-                                            section.bottom_edge, section.clip.flip_h,
-                                            section.clip.flip_v)
+                                            section.bottom_edge, section.clip_row.flip_h,
+                                            section.clip_row.flip_v)
         }
 
         SliderRow {
@@ -138,8 +138,8 @@ Item {
             maximum: 49
             unit: "%"
             onCommitted: v => section.apply(section.left_edge, section.top_edge, PlacementRules.crop_edge(v),
-                                            section.bottom_edge, section.clip.flip_h,
-                                            section.clip.flip_v)
+                                            section.bottom_edge, section.clip_row.flip_h,
+                                            section.clip_row.flip_v)
         }
 
         SliderRow {
@@ -153,8 +153,8 @@ Item {
             maximum: 49
             unit: "%"
             onCommitted: v => section.apply(section.left_edge, section.top_edge, section.right_edge,
-                                            PlacementRules.crop_edge(v), section.clip.flip_h,
-                                            section.clip.flip_v)
+                                            PlacementRules.crop_edge(v), section.clip_row.flip_h,
+                                            section.clip_row.flip_v)
         }
 
         RowLayout {
@@ -176,9 +176,9 @@ Item {
                 Layout.maximumWidth: button_width
                 Layout.preferredHeight: 26
                 label: qsTr("Flip H")
-                active: section.clip.flip_h
+                active: section.clip_row.flip_h
                 onClicked: section.apply(section.left_edge, section.top_edge, section.right_edge, section.bottom_edge,
-                                         !section.clip.flip_h, section.clip.flip_v)
+                                         !section.clip_row.flip_h, section.clip_row.flip_v)
             }
             FlipToggle {
                 id: flip_v_toggle
@@ -189,9 +189,9 @@ Item {
                 Layout.maximumWidth: button_width
                 Layout.preferredHeight: 26
                 label: qsTr("Flip V")
-                active: section.clip.flip_v
+                active: section.clip_row.flip_v
                 onClicked: section.apply(section.left_edge, section.top_edge, section.right_edge, section.bottom_edge,
-                                         section.clip.flip_h, !section.clip.flip_v)
+                                         section.clip_row.flip_h, !section.clip_row.flip_v)
             }
             Item {
                 Layout.fillWidth: true

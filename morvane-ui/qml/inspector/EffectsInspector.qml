@@ -10,9 +10,9 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
-    readonly property int effect_count: section.clip.effects.length
+    readonly property int effect_count: section.clip_row.effects.length
 
     readonly property alias header: header
     readonly property alias rows: rows
@@ -49,7 +49,7 @@ Item {
         Repeater {
             id: rows
 
-            model: section.clip.effects
+            model: section.clip_row.effects
 
             EffectRow {
                 required property effect_row modelData
@@ -58,7 +58,7 @@ Item {
 
                 Layout.fillWidth: true
                 effect: modelData
-                clip_id: section.clip.id
+                clip_id: section.clip_row.id
             }
         }
     }

@@ -87,7 +87,7 @@ Item {
         anchors.fill: parent
         active: panel.shows_visual
         sourceComponent: VisualClipInspector {}
-        onLoaded: (item as VisualClipInspector).clip = Qt.binding(() => panel.selection_info.clip)
+        onLoaded: (item as VisualClipInspector).clip_row = Qt.binding(() => panel.selection_info.clip)
     }
     Loader {
         id: audio_clip_inspector
@@ -96,6 +96,6 @@ Item {
         anchors.fill: parent
         active: panel.shows_audio
         sourceComponent: AudioClipInspector {}
-        onLoaded: (item as AudioClipInspector).clip = Qt.binding(() => panel.selection_info.clip)
+        onLoaded: (item as AudioClipInspector).clip_row = Qt.binding(() => panel.selection_info.clip)
     }
 }

@@ -8,25 +8,25 @@ import Morvane
 SliderRow {
     id: row
 
-    property clip_row clip
+    property clip_row clip_row
     // The Height row; otherwise the Width row.
     property bool edits_height: false
-    readonly property real current: edits_height ? clip.shape_height : clip.shape_width
+    readonly property real current: edits_height ? clip_row.shape_height : clip_row.shape_width
 
     function preview(v: real) {
         if (row.edits_height)
-            InspectorBackend.preview_shape_generator(row.clip.id, row.clip.shape_width, v, TimelineStore.playhead)
+            InspectorBackend.preview_shape_generator(row.clip_row.id, row.clip_row.shape_width, v, TimelineStore.playhead)
         else
-            InspectorBackend.preview_shape_generator(row.clip.id, v, row.clip.shape_height, TimelineStore.playhead)
+            InspectorBackend.preview_shape_generator(row.clip_row.id, v, row.clip_row.shape_height, TimelineStore.playhead)
     }
 
     function commit(v: real) {
         if (InspectorWidgetLib.same_value(v, row.current))
             InspectorBackend.clear_shape_generator(TimelineStore.playhead)
         else if (row.edits_height)
-            InspectorBackend.set_shape_generator(row.clip.id, row.clip.shape_width, v)
+            InspectorBackend.set_shape_generator(row.clip_row.id, row.clip_row.shape_width, v)
         else
-            InspectorBackend.set_shape_generator(row.clip.id, v, row.clip.shape_height)
+            InspectorBackend.set_shape_generator(row.clip_row.id, v, row.clip_row.shape_height)
     }
 
     label: edits_height ? qsTr("Height") : qsTr("Width")

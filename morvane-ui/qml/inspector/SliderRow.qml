@@ -42,8 +42,13 @@ Item {
     }
 
     // Shows `value` without reporting it: the embedding component already
-    // knows it. The box shows it unclamped.
+    // knows it. The box shows it unclamped. During a drag the pointer owns
+    // the thumb: a value published meanwhile (an older edit coming back)
+    // must not move it, or the release would commit that value instead of
+    // the one the user let go at.
     function follow_value() {
+        if (slider.dragging)
+            return
         slider.slider_value = InspectorWidgetLib.clamp(row.value, row.minimum, row.maximum)
         input.text = row.format(row.value)
         input.typed = false
@@ -133,21 +138,30 @@ Item {
                 AppState.focus_request += 1
             }
 
+            // An assistive tool's step or value is a whole gesture, as a key
+            // press and its release are: reported, then committed, so that
+            // it becomes an edit and not a value only the slider shows.
+            function assist(v) {
+                set_value(v)
+                row.committed(slider_value)
+            }
+
             objectName: "slider"
             x: row.cells[2]
             width: row.cells[3]
             height: 28
             Accessible.role: Accessible.Slider
-            // Keys and assistive actions step by the smaller of the row's step
-            // and a hundredth of its range, so a narrow range still has steps.
-            Accessible.onIncreaseAction: set_value(slider_value + stepSize)
-            Accessible.onDecreaseAction: set_value(slider_value - stepSize)
+            // Keys and assistive actions step by the row's own step; only the
+            // step the slider reports to assistive tools is held to a
+            // hundredth of the range.
+            Accessible.onIncreaseAction: assist(slider_value + row.step)
+            Accessible.onDecreaseAction: assist(slider_value - row.step)
 
             onSlider_valueChanged: value = slider_value
-            // A write from an assistive tool goes through the clamp and is reported.
+            // A write from an assistive tool goes through the clamp.
             onValueChanged: {
                 if (value !== slider_value) {
-                    set_value(value)
+                    assist(value)
                     value = slider_value
                 }
             }
@@ -233,7 +247,12 @@ Item {
                         AppState.focus_request += 1
                     }
                 }
-                onCanceled: slider.dragging = false
+                // Nothing is committed; the row shows its value again, also
+                // one published while the drag held the thumb.
+                onCanceled: {
+                    slider.dragging = false
+                    row.follow_value()
+                }
             }
 
             FocusScope {
@@ -250,9 +269,9 @@ Item {
                         return
                     }
                     if (key === Qt.Key_Right)
-                        slider.set_value(slider.slider_value + slider.stepSize)
+                        slider.set_value(slider.slider_value + row.step)
                     else if (key === Qt.Key_Left)
-                        slider.set_value(slider.slider_value - slider.stepSize)
+                        slider.set_value(slider.slider_value - row.step)
                     else if (key === Qt.Key_Home)
                         slider.set_value(row.minimum)
                     else

@@ -10,7 +10,7 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
 
     readonly property alias header: header
@@ -34,22 +34,22 @@ Item {
 
     // Sent as it is, also when it repeats what the clip already has.
     function commit(num: int, den: int, reversed: bool) {
-        InspectorBackend.set_clip_speed(section.clip.id, num, den, reversed)
+        InspectorBackend.set_clip_speed(section.clip_row.id, num, den, reversed)
     }
 
     function choose_rate(label: string) {
-        section.commit(section.num_of(label), section.den_of(label), section.clip.reversed)
+        section.commit(section.num_of(label), section.den_of(label), section.clip_row.reversed)
     }
 
     // A preset rate stays exact; any other speed goes back in hundredths.
     function toggle_reverse() {
-        const fraction = SpeedLib.reverse_fraction(section.clip.speed)
-        section.commit(fraction.num, fraction.den, !section.clip.reversed)
+        const fraction = SpeedLib.reverse_fraction(section.clip_row.speed)
+        section.commit(fraction.num, fraction.den, !section.clip_row.reversed)
         AppState.focus_request += 1
     }
 
     function toggle_pitch() {
-        InspectorBackend.set_clip_pitch(section.clip.id, !section.clip.preserve_pitch)
+        InspectorBackend.set_clip_pitch(section.clip_row.id, !section.clip_row.preserve_pitch)
         AppState.focus_request += 1
     }
 
@@ -91,7 +91,7 @@ Item {
                 objectName: "rate_dropdown"
                 Layout.fillWidth: true
                 options: SpeedLib.rate_labels
-                current_value: section.label_of(section.clip.speed)
+                current_value: section.label_of(section.clip_row.speed)
                 placeholder: qsTr("Custom")
                 onSelected: (label) => section.choose_rate(label)
             }
@@ -102,7 +102,7 @@ Item {
 
             objectName: "reverse_row"
             text: qsTr("Reverse")
-            checked: section.clip.reversed
+            checked: section.clip_row.reversed
             onClicked: section.toggle_reverse()
         }
 
@@ -110,12 +110,12 @@ Item {
         Repeater {
             id: pitch_repeater
 
-            model: section.clip.speed_label !== "" ? 1 : 0
+            model: section.clip_row.speed_label !== "" ? 1 : 0
 
             SpeedCheckRow {
                 objectName: "pitch_row"
                 text: qsTr("Keep pitch")
-                checked: section.clip.preserve_pitch
+                checked: section.clip_row.preserve_pitch
                 onClicked: section.toggle_pitch()
             }
         }

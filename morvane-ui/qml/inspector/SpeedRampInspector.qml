@@ -10,7 +10,7 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
 
     readonly property alias header: header
@@ -23,12 +23,12 @@ Item {
 
     // Also sent when the preset is already applied.
     function choose_preset(label: string) {
-        InspectorBackend.set_speed_curve(section.clip.id, SpeedLib.ramp_key(label))
+        InspectorBackend.set_speed_curve(section.clip_row.id, SpeedLib.ramp_key(label))
         AppState.focus_request += 1
     }
 
     function set_point(index: int, speed: real) {
-        InspectorBackend.set_speed_curve_point(section.clip.id, index, speed)
+        InspectorBackend.set_speed_curve_point(section.clip_row.id, index, speed)
         AppState.focus_request += 1
     }
 
@@ -69,7 +69,7 @@ Item {
                 objectName: "preset_dropdown"
                 Layout.fillWidth: true
                 options: SpeedLib.ramp_labels
-                current_value: section.clip.has_speed_curve ? "" : qsTr("Normal")
+                current_value: section.clip_row.has_speed_curve ? "" : qsTr("Normal")
                 placeholder: qsTr("Custom")
                 onSelected: (label) => section.choose_preset(label)
             }
@@ -101,7 +101,7 @@ Item {
             Repeater {
                 id: bars
 
-                model: section.clip.speed_curve_points
+                model: section.clip_row.speed_curve_points
 
                 Rectangle {
                     required property int index
@@ -118,7 +118,7 @@ Item {
             Repeater {
                 id: handles
 
-                model: section.clip.kf_speed
+                model: section.clip_row.kf_speed
 
                 SpeedRampHandle {
                     view_width: ramp_view.width
@@ -129,7 +129,7 @@ Item {
             Repeater {
                 id: hint_repeater
 
-                model: section.clip.has_speed_curve ? 0 : 1
+                model: section.clip_row.has_speed_curve ? 0 : 1
 
                 MorvaneText {
                     objectName: "hint"
@@ -145,12 +145,12 @@ Item {
         Repeater {
             id: effective_repeater
 
-            model: section.clip.has_speed_curve ? 1 : 0
+            model: section.clip_row.has_speed_curve ? 1 : 0
 
             MorvaneText {
                 objectName: "effective_speed"
                 Layout.fillWidth: true
-                text: SpeedLib.effective_speed_text(section.clip.speed_average)
+                text: SpeedLib.effective_speed_text(section.clip_row.speed_average)
                 color: section.look.text_dim
                 text_style: section.look.typography.caption
             }

@@ -65,8 +65,10 @@ Item {
             owner_row = clip_row
         // Read from the record itself: `stored` may not have followed yet.
         size_value = TextInspectorLib.font_size_shown(clip_row.text_style.size)
-        size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
+        show_size(clip_row.text_style.size)
     }
+    // What assistive tools read as the slider's number.
+    onSize_valueChanged: size_slider.value = size_value
 
     // The change handlers of the selection and of the two boxes' focus. Each
     // looks at its value once the event loop has finished the pass that
@@ -103,7 +105,7 @@ Item {
         }
         if (size_input.activeFocus !== seen_size_focus) {
             seen_size_focus = size_input.activeFocus
-            if (!seen_size_focus)
+            if (!seen_size_focus && size_input.typed)
                 size_text_accepted(size_input.text)
         }
         if (clip_id !== seen_clip_id) {
@@ -248,8 +250,8 @@ Item {
         style.shadow_enabled = false
         commit_style()
     }
-    // The effect sliders: every value a row reports is its own edit of the
-    // clip's published style, with no live picture. Percent rows store a
+    // The effect sliders: the value a row commits is one edit of the clip's
+    // published style, with no live picture before it. Percent rows store a
     // fraction, held to 0..100 % first; thickness and distance are stored as
     // reported, also beyond the row's range.
     function set_stroke_width(value: real) {
@@ -298,7 +300,7 @@ Item {
     // The font size: shown live while it moves, one edit when it ends, and
     // the live picture dropped when it ends where it started.
     function size_changed(value: real) {
-        size_input.text = InspectorWidgetLib.format_whole(value)
+        show_size(value)
         begin_edit()
         style.size = value
         InspectorBackend.preview_text_generator(clip_row.id, text, style, TimelineStore.playhead)
@@ -319,7 +321,13 @@ Item {
             style.size = value
             commit_style()
         }
-        size_input.text = InspectorWidgetLib.format_whole(clip_row.text_style.size)
+        show_size(clip_row.text_style.size)
+    }
+    // The size box shows a size rounded to a whole number: sent as it is, it
+    // would round the clip's size. Only what the user typed is committed.
+    function show_size(size: real) {
+        size_input.text = InspectorWidgetLib.format_whole(size)
+        size_input.typed = false
     }
     // The transform: shown live while a control moves, one edit when it
     // ends; ending where the clip already is sends nothing and drops the
@@ -393,14 +401,20 @@ Item {
         size_value = TextInspectorLib.font_size_shown(size_value + delta)
         size_changed(size_value)
     }
-    // A value typed through an assistive technology; one that changes
-    // nothing reports nothing.
+    // An assistive tool's step or typed value is a whole gesture, as a key
+    // press and its release are: shown, then committed as one edit. A typed
+    // value that changes nothing sends nothing.
+    function size_accessible_step(delta: real) {
+        step_size(delta)
+        size_committed(size_value)
+    }
     function size_accessible_set_value(typed: string) {
         const value = TextInspectorLib.font_size_typed(size_value, typed)
         if (value === undefined)
             return
         size_value = value
         size_changed(size_value)
+        size_committed(size_value)
     }
     function increment() {
         step_size(1)
@@ -448,31 +462,12 @@ Item {
 
     implicitHeight: 50
 
-    // An effect row reports each value the user sets: while dragging, by the
-    // keys, typed, or the reset value on a double-click of its caption. The
-    // end of a drag or of a key press repeats the last value, which is no new
-    // value and must not become a second edit.
-    // Its keys and assistive steps move by the smaller of 1 and a hundredth
-    // of its range, which the widget takes from `step` as it is.
+    // An effect row sends nothing while the user adjusts it and commits the
+    // value it ends at: one edit for a drag, a key press, a typed number or
+    // a double-click on its caption. Its keys and assistive steps move by
+    // the smaller of 1 and a hundredth of its range.
     component EffectSlider: SliderRow {
-        id: effect_slider
-
-        property real reported: NaN
-
         step: InspectorWidgetLib.accessible_step(1, minimum, maximum)
-
-        signal reports(real value)
-
-        onChanged: value => {
-            effect_slider.reported = value
-            effect_slider.reports(value)
-        }
-        onCommitted: value => {
-            const repeated = InspectorWidgetLib.same_value(value, effect_slider.reported)
-            effect_slider.reported = NaN
-            if (!repeated)
-                effect_slider.reports(value)
-        }
     }
 
     InspectorTabHeader {
@@ -774,11 +769,25 @@ Item {
                         property real halo: TextInspectorLib.font_size_halo(inspector.size_dragging, knob_hovered,
                                                                             size_focus.activeFocus)
 
+                        // The accessibility bridge reads the number through
+                        // these members, by these names, and writes `value`
+                        // to set it: a number, or the text the user typed.
+                        property var value: inspector.size_value
+                        readonly property real minimumValue: 8
+                        readonly property real maximumValue: 240
+                        readonly property real stepSize: 1
+
                         objectName: "size_slider"
                         Accessible.role: Accessible.Slider
                         Accessible.name: qsTr("Font size")
-                        Accessible.onIncreaseAction: inspector.increment()
-                        Accessible.onDecreaseAction: inspector.decrement()
+                        Accessible.onIncreaseAction: inspector.size_accessible_step(1)
+                        Accessible.onDecreaseAction: inspector.size_accessible_step(-1)
+                        onValueChanged: {
+                            if (value !== inspector.size_value) {
+                                inspector.size_accessible_set_value(String(value))
+                                value = inspector.size_value
+                            }
+                        }
                         x: inspector.cell_x(size_row.cells, 1)
                         width: inspector.cell_width(size_row.cells, 1)
                         height: 28
@@ -943,6 +952,9 @@ Item {
                         TextInput {
                             id: size_input
 
+                            // Typed since the box last showed a size.
+                            property bool typed: false
+
                             objectName: "size_input"
                             x: inspector.look.space_sm
                             width: Math.max(size_entry.width - 2 * inspector.look.space_sm, 0)
@@ -955,7 +967,11 @@ Item {
                                                     inspector.look.accent.b, inspector.look.accent.a * 0.33)
                             selectedTextColor: inspector.look.text_primary
                             font.pixelSize: inspector.look.typography.body.size
-                            onAccepted: inspector.size_text_accepted(text)
+                            onTextEdited: typed = true
+                            onAccepted: {
+                                if (typed)
+                                    inspector.size_text_accepted(text)
+                            }
                             onActiveFocusChanged: inspector.note_change()
                         }
                         MorvaneText {
@@ -1241,6 +1257,11 @@ Item {
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                 }
+                                // Shown only: a click ends here, not on the
+                                // inspector's background.
+                                MouseArea {
+                                    anchors.fill: parent
+                                }
                             }
                         }
                     }
@@ -1406,6 +1427,7 @@ Item {
                             required property string modelData
                             required property int index
 
+                            objectName: "anchor_chip_" + index
                             x: inspector.cell_x(anchor_chips.cells, index)
                             caption: modelData
                             selected: index === 0
@@ -1509,7 +1531,7 @@ Item {
                         maximum: 40
                         reset_value: 6
                         value: inspector.stored.stroke_width
-                        onReports: value => inspector.set_stroke_width(value)
+                        onCommitted: value => inspector.set_stroke_width(value)
                     }
                 }
 
@@ -1566,7 +1588,7 @@ Item {
                         maximum: 100
                         reset_value: 100
                         value: inspector.stored.background_opacity * 100
-                        onReports: value => inspector.set_background_opacity(value)
+                        onCommitted: value => inspector.set_background_opacity(value)
                     }
                 }
                 Repeater {
@@ -1584,7 +1606,7 @@ Item {
                         maximum: 100
                         reset_value: 0
                         value: inspector.stored.background_radius * 100
-                        onReports: value => inspector.set_background_radius(value)
+                        onCommitted: value => inspector.set_background_radius(value)
                     }
                 }
 
@@ -1624,6 +1646,7 @@ Item {
                         Rectangle {
                             required property int index
 
+                            objectName: "glow_tile_" + index
                             x: inspector.cell_x(glow_tiles.cells, index)
                             width: 78
                             height: 78
@@ -1640,6 +1663,10 @@ Item {
                                 color: inspector.look.text_secondary
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
+                            }
+                            // Shown only: a click ends here.
+                            MouseArea {
+                                anchors.fill: parent
                             }
                         }
                     }
@@ -1768,7 +1795,7 @@ Item {
                         maximum: 100
                         reset_value: 90
                         value: inspector.stored.shadow_opacity * 100
-                        onReports: value => inspector.set_shadow_opacity(value)
+                        onCommitted: value => inspector.set_shadow_opacity(value)
                     }
                 }
                 Repeater {
@@ -1786,7 +1813,7 @@ Item {
                         maximum: 100
                         reset_value: 15
                         value: inspector.stored.shadow_blur * 100
-                        onReports: value => inspector.set_shadow_blur(value)
+                        onCommitted: value => inspector.set_shadow_blur(value)
                     }
                 }
                 Repeater {
@@ -1804,7 +1831,7 @@ Item {
                         maximum: 50
                         reset_value: 5
                         value: inspector.stored.shadow_distance
-                        onReports: value => inspector.set_shadow_distance(value)
+                        onCommitted: value => inspector.set_shadow_distance(value)
                     }
                 }
 
@@ -1835,6 +1862,10 @@ Item {
                             color: "#0a0a0a"
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
+                        }
+                        // Not offered: a click ends here.
+                        MouseArea {
+                            anchors.fill: parent
                         }
                     }
                 }

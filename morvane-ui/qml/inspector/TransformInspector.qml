@@ -10,11 +10,11 @@ import Morvane
 Item {
     id: section
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
 
-    readonly property transform_sample sample: InspectorBackend.sample_transform(section.clip, TimelineStore.playhead)
-    readonly property bool live: PreviewStore.held_transform_active && PreviewStore.held_clip_id === section.clip.id
+    readonly property transform_sample sample: InspectorBackend.sample_transform(section.clip_row, TimelineStore.playhead)
+    readonly property bool live: PreviewStore.held_transform_active && PreviewStore.held_clip_id === section.clip_row.id
                                  && PreviewStore.held_transform.valid
     readonly property real position_x: live ? PreviewStore.held_transform.position_x : sample.position_x
     readonly property real position_y: live ? PreviewStore.held_transform.position_y : sample.position_y
@@ -23,7 +23,7 @@ Item {
     readonly property real scale_value: live ? PreviewStore.held_transform.scale : sample.scale
     readonly property real rotation_value: live ? PreviewStore.held_transform.rotation : sample.rotation
     readonly property real opacity_value: live ? PreviewStore.held_transform.opacity : sample.opacity
-    readonly property bool playhead_inside: InspectorWidgetLib.playhead_in_clip(section.clip, TimelineStore.playhead)
+    readonly property bool playhead_inside: InspectorWidgetLib.playhead_in_clip(section.clip_row, TimelineStore.playhead)
     readonly property real canvas_width: EditorStore.project.sequence.canvas_width
     readonly property real canvas_height: EditorStore.project.sequence.canvas_height
 
@@ -55,18 +55,18 @@ Item {
     }
 
     function fit() {
-        InspectorBackend.fit_clip(section.clip.id, false, TimelineStore.playhead)
+        InspectorBackend.fit_clip(section.clip_row.id, false, TimelineStore.playhead)
     }
 
     function fill() {
-        InspectorBackend.fit_clip(section.clip.id, true, TimelineStore.playhead)
+        InspectorBackend.fit_clip(section.clip_row.id, true, TimelineStore.playhead)
     }
 
     // A live value while dragging (commit false), else the final one: an
     // edit unless all seven values match the sample, which ends the preview.
     function apply(commit: bool, position_x: real, position_y: real, anchor_x: real, anchor_y: real, scale: real,
                    rotation: real, opacity: real) {
-        const clip_id = section.clip.id
+        const clip_id = section.clip_row.id
         const tick = TimelineStore.playhead
         if (!commit) {
             // The slot is filled before it is marked active.
@@ -99,7 +99,7 @@ Item {
     function apply_anchor(commit: bool, anchor_x: real, anchor_y: real) {
         const scale = section.scale_value
         const rotation = section.rotation_value
-        const position = InspectorBackend.compensate_anchor_position(section.clip, EditorStore.project.sequence,
+        const position = InspectorBackend.compensate_anchor_position(section.clip_row, EditorStore.project.sequence,
                                                                      TimelineStore.playhead, anchor_x, anchor_y,
                                                                      scale, rotation)
         section.apply(commit, position.x, position.y, anchor_x, anchor_y, scale, rotation, section.opacity_value)
@@ -107,13 +107,13 @@ Item {
 
     function toggle_kf(key: string, keyed: bool, a: real, b: real) {
         if (keyed)
-            InspectorBackend.remove_param_keyframe(section.clip.id, key, TimelineStore.playhead)
+            InspectorBackend.remove_param_keyframe(section.clip_row.id, key, TimelineStore.playhead)
         else
-            InspectorBackend.set_param_keyframe(section.clip.id, key, TimelineStore.playhead, a, b, 0)
+            InspectorBackend.set_param_keyframe(section.clip_row.id, key, TimelineStore.playhead, a, b, 0)
     }
 
     function ease_kf(key: string, easing: int, a: real, b: real) {
-        InspectorBackend.set_param_keyframe(section.clip.id, key, TimelineStore.playhead, a, b, easing)
+        InspectorBackend.set_param_keyframe(section.clip_row.id, key, TimelineStore.playhead, a, b, easing)
     }
 
     implicitHeight: column.implicitHeight

@@ -10,7 +10,7 @@ import Morvane
 Item {
     id: inspector
 
-    property clip_row clip
+    property clip_row clip_row
     readonly property theme look: AppStore.theme
     readonly property real panel_width: width
     readonly property real panel_height: height
@@ -20,9 +20,9 @@ Item {
     readonly property real scroll_height: Math.max(panel_height - 50, 0)
     readonly property real content_height: column.implicitHeight + 2 * look.space_lg
     // Exact comparisons: "Rect" or " rect" is not a shape.
-    readonly property bool is_shape: clip.generator_kind === "rect" || clip.generator_kind === "ellipse"
+    readonly property bool is_shape: clip_row.generator_kind === "rect" || clip_row.generator_kind === "ellipse"
     // Video and still-image clips alike; generated clips have no media.
-    readonly property bool has_media: clip.media_id !== ""
+    readonly property bool has_media: clip_row.media_id !== ""
 
     readonly property alias tab_header: tab_header
     readonly property alias scroll_area: scroll_area
@@ -119,7 +119,7 @@ Item {
                     Layout.maximumHeight: 28
 
                     sourceComponent: ShapeSizeRow {}
-                    onLoaded: (item as ShapeSizeRow).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as ShapeSizeRow).clip_row = Qt.binding(() => inspector.clip_row)
                 }
                 Loader {
                     id: shape_height_holder
@@ -136,7 +136,7 @@ Item {
                     sourceComponent: ShapeSizeRow {
                         edits_height: true
                     }
-                    onLoaded: (item as ShapeSizeRow).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as ShapeSizeRow).clip_row = Qt.binding(() => inspector.clip_row)
                 }
                 Loader {
                     objectName: "shape_divider"
@@ -159,7 +159,7 @@ Item {
                     Layout.rightMargin: inspector.look.space_lg
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    clip: inspector.clip
+                    clip_row: inspector.clip_row
                 }
                 InspectorDivider {
                     objectName: "transform_divider"
@@ -174,7 +174,7 @@ Item {
                     Layout.rightMargin: inspector.look.space_lg
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    clip: inspector.clip
+                    clip_row: inspector.clip_row
                 }
 
                 Loader {
@@ -201,7 +201,7 @@ Item {
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
                     sourceComponent: SpeedInspector {}
-                    onLoaded: (item as SpeedInspector).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as SpeedInspector).clip_row = Qt.binding(() => inspector.clip_row)
                 }
                 Loader {
                     id: speed_ramp_holder
@@ -215,7 +215,7 @@ Item {
                     Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
 
                     sourceComponent: SpeedRampInspector {}
-                    onLoaded: (item as SpeedRampInspector).clip = Qt.binding(() => inspector.clip)
+                    onLoaded: (item as SpeedRampInspector).clip_row = Qt.binding(() => inspector.clip_row)
                 }
 
                 InspectorDivider {
@@ -231,7 +231,7 @@ Item {
                     Layout.rightMargin: inspector.look.space_lg
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    clip: inspector.clip
+                    clip_row: inspector.clip_row
                 }
             }
         }

@@ -107,5 +107,11 @@ Item {
             AppState.drag_pointer_y = corner.y + mouse.y;
         }
         onReleased: AppState.library_drag_active = false
+        // A lost grab drops nothing: the item is let go before the drag
+        // ends, so the timeline has nothing to add.
+        onCanceled: {
+            AppState.drag_item = "";
+            AppState.library_drag_active = false;
+        }
     }
 }

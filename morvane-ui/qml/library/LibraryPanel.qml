@@ -130,6 +130,8 @@ Item {
         height: panel.strip_height
         content_width: panel.strip_content_width
         content_height: panel.strip_height
+        // The sideways bar covers the lower part of the captions.
+        bars_pass_clicks: true
 
         Row {
             id: tab_row

@@ -14,6 +14,9 @@ Item {
     property alias flickable: flick
     property real content_width: 0
     property real content_height: 0
+    // The bars let a click without a drag through to the content below them
+    // (the category strip's tabs reach under its bar).
+    property bool bars_pass_clicks: false
 
     readonly property theme look: AppStore.theme
     // Scroll position as offsets: 0 at the start, negative when scrolled.
@@ -131,6 +134,7 @@ Item {
             thumb_inset: area.look.scrollbar_thumb_inset
             min_thumb_length: area.look.scrollbar_min_thumb
             thumb_radius: area.look.scrollbar_thumb_radius
+            passes_clicks: area.bars_pass_clicks
             onMoved: (position) => flick.contentY = -position
             onPressedChanged: area.v_bar_pressed = pressed
             onHas_hoverChanged: area.v_bar_hovered = has_hover
@@ -158,6 +162,7 @@ Item {
             thumb_inset: area.look.scrollbar_thumb_inset
             min_thumb_length: area.look.scrollbar_min_thumb
             thumb_radius: area.look.scrollbar_thumb_radius
+            passes_clicks: area.bars_pass_clicks
             onMoved: (position) => flick.contentX = -position
             onPressedChanged: area.h_bar_pressed = pressed
             onHas_hoverChanged: area.h_bar_hovered = has_hover

@@ -16,6 +16,7 @@ Item {
     readonly property bool hovered: touch.containsMouse
     readonly property color tab_color: active ? look.accent : hovered ? look.text_primary : look.text_secondary
 
+    objectName: "library_tab"
     width: LibraryRules.tab_width(caption.implicitWidth)
 
     Column {

@@ -120,6 +120,12 @@ Item {
             AppState.drag_pointer_y = corner.y + mouse.y;
         }
         onReleased: AppState.library_drag_active = false
+        // A lost grab drops nothing: the item is let go before the drag
+        // ends, so the timeline has nothing to add.
+        onCanceled: {
+            AppState.drag_item = "";
+            AppState.library_drag_active = false;
+        }
     }
 
     Rectangle {
@@ -143,13 +149,23 @@ Item {
         }
     }
 
-    Rectangle {
+    // The bar's lower corners follow the tile's rounding: a rounded
+    // rectangle whose upper corners the square clip cuts off.
+    Item {
         objectName: "name_bar"
 
         y: tile.height - 22
         width: tile.width
         height: 22
-        color: Qt.rgba(0, 0, 0, 0xa0 / 255)
+        clip: true
+
+        Rectangle {
+            y: -4
+            width: parent.width
+            height: 26
+            radius: 4
+            color: Qt.rgba(0, 0, 0, 0xa0 / 255)
+        }
 
         MorvaneText {
             objectName: "name_label"

@@ -35,6 +35,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0x0a / 255)
 
                 LibraryIcon {
+                    objectName: "placeholder_icon"
                     x: 17
                     y: 17
                     width: 22

@@ -89,8 +89,12 @@ Rectangle {
 
     // ---- Canvas pointer handling.
     function press(x: real, y: real, button: int, modifiers: int) {
-        if (button === Qt.RightButton || (button === Qt.LeftButton && (modifiers & Qt.AltModifier))) {
-            AppState.focus_request = AppState.focus_request + 1;
+        if (button !== Qt.LeftButton && button !== Qt.RightButton)
+            return;
+        // Every press on the canvas hands the keys back to the window, so a
+        // box that had them no longer swallows the shortcuts.
+        AppState.focus_request = AppState.focus_request + 1;
+        if (button === Qt.RightButton || (modifiers & Qt.AltModifier)) {
             panel.panning = true;
             panel.pan_press_x = x;
             panel.pan_press_y = y;
@@ -98,8 +102,6 @@ Rectangle {
             panel.pan_start_y = PreviewStore.pan_y;
             return;
         }
-        if (button !== Qt.LeftButton)
-            return;
         const anchor_id = TimelineStore.primary_clip_id;
         panel.press_x = x;
         panel.press_y = y;

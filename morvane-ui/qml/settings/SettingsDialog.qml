@@ -6,9 +6,9 @@ import Morvane
 // The settings window: a dimmed backdrop and a 760 x 540 card with the page
 // list, the shown page in a scrolling pane, and the settings file's path.
 // The pages edit the globals directly; closing (Done, the close glyph or
-// Escape) writes the file, and a write that fails keeps the dialog open with
-// the reason in the footer. Every opening is a new instance, so the page and
-// the scroll position start over.
+// Escape) writes the file and hides the dialog, also when the write fails:
+// the shell then shows why in the message dialog. Every opening is a new
+// instance, so the page and the scroll position start over.
 Item {
     id: dialog
 
@@ -34,11 +34,9 @@ Item {
     readonly property Item current_page: (page === 0 ? ai_cell : page === 1 ? appearance_cell
                                                                 : page === 2 ? general_cell : cache_cell).item as Item
 
-    // Writes the settings file, then hides the dialog unless the write failed.
+    // Writes the settings file, then hides the dialog whatever the outcome.
     function done() {
         SettingsBackend.save();
-        if (SettingsBackend.save_error !== "")
-            return;
         // Keys go back to the window, not to a field about to disappear.
         AppState.focus_request += 1;
         AppState.settings_open = false;
@@ -142,9 +140,12 @@ Item {
             height: card.height - 2 * dialog.look.space_xl
             spacing: dialog.look.space_lg
 
+            // The header and footer keep their natural 26 pixels; the body
+            // takes the rest of the card.
             DialogTitleRow {
                 objectName: "header"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.preferredHeight: 26
                 title: "Settings"
                 onClose_clicked: dialog.done()
@@ -316,6 +317,7 @@ Item {
             RowLayout {
                 objectName: "footer"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 spacing: dialog.look.space_md
 
                 MorvaneText {
@@ -326,9 +328,9 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    mono: SettingsBackend.save_error === ""
-                    text: SettingsBackend.save_error === "" ? SettingsBackend.config_path : SettingsBackend.save_error
-                    color: SettingsBackend.save_error === "" ? dialog.look.text_dim : dialog.look.text_error
+                    mono: true
+                    text: SettingsBackend.config_path
+                    color: dialog.look.text_dim
                     text_style: dialog.look.typography.caption
                 }
                 DialogButton {

@@ -806,6 +806,13 @@ Rectangle {
         clip_view.fade_drag_edge = 0;
         clip_view.fade_drag_dx = 0;
     }
+    // A lost grab ends the knob's drag without storing anything.
+    function fade_canceled(edge: int) {
+        if (clip_view.fade_drag_edge !== edge)
+            return;
+        clip_view.fade_drag_edge = 0;
+        clip_view.fade_drag_dx = 0;
+    }
 
     component FadeKnob: Item {
         id: knob
@@ -842,6 +849,7 @@ Rectangle {
             onPressed: mouse => clip_view.fade_pressed(knob.edge, knob_area, mouse)
             onPositionChanged: mouse => clip_view.fade_moved(knob.edge, knob_area, mouse)
             onReleased: mouse => clip_view.fade_released(knob.edge, mouse)
+            onCanceled: clip_view.fade_canceled(knob.edge)
         }
     }
     Repeater {
@@ -869,6 +877,13 @@ Rectangle {
                 edge: 2
             }
         }
+    }
+
+    // Cuts the strips, fills and label band drawn above, square by
+    // themselves, to the body's rounded corners.
+    CornerMask {
+        corner_radius: clip_view.radius
+        outside_color: clip_view.look.lane_background
     }
 
     Repeater {
@@ -936,6 +951,13 @@ Rectangle {
         clip_view.tick_drag_origin = -1;
         clip_view.tick_drag_dx = 0;
     }
+    // A lost grab ends the mark's drag without moving its keyframes.
+    function mark_canceled(tick: int) {
+        if (clip_view.tick_drag_origin !== tick)
+            return;
+        clip_view.tick_drag_origin = -1;
+        clip_view.tick_drag_dx = 0;
+    }
     Repeater {
         id: keyframe_marks
 
@@ -997,6 +1019,7 @@ Rectangle {
                                 clip_view.tick_drag_dx = mouse.x - mark_area.press_x;
                         }
                         onReleased: mouse => clip_view.mark_released(mark.tick, mouse)
+                        onCanceled: clip_view.mark_canceled(mark.tick)
                     }
                 }
             }

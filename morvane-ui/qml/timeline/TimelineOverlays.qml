@@ -301,10 +301,9 @@ Item {
         border.width: 1
         border.color: "#ffffff"
 
-        SystemPalette {
-            id: system_palette
-        }
         // Neither clipped nor elided: a long name overflows on both sides.
+        // White, as the interface draws text that has no colour of its own;
+        // the desktop's palette would turn it black under a light theme.
         Text {
             id: drag_ghost_label
 
@@ -312,7 +311,7 @@ Item {
             y: (drag_ghost.height - height) / 2
             text: TimelineViewState.drag_label
             textFormat: Text.PlainText
-            color: system_palette.windowText
+            color: "#ffffff"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -154,6 +154,13 @@ Item {
         s.scroll_y = w.scroll_y;
     }
 
+    // A wheel over the track heads scrolls the rows up and down; the heads
+    // never move sideways, and the lanes follow through the shared offset.
+    function wheel_over_heads(delta_y: real) {
+        TimelineViewState.scroll_y = TimelineRules.clamp_scroll(TimelineViewState.scroll_y + delta_y,
+                                                                panel.min_scroll_y);
+    }
+
     // The move's drop: a valid landing that changes something becomes one
     // edit; the gesture state goes back to idle either way.
     function commit_drag() {
@@ -300,6 +307,19 @@ Item {
                 height: panel.lanes_viewport_height
                 color: panel.look.panel_background
             }
+            // Under the heads and taking no button: the toggles keep their
+            // presses, and the wheel turns they leave land here.
+            MouseArea {
+                id: heads_area
+
+                width: panel.head_width
+                height: panel.lanes_viewport_height
+                acceptedButtons: Qt.NoButton
+                onWheel: wheel => {
+                    panel.wheel_over_heads(TimelineRules.wheel_pixels(wheel.pixelDelta.y, wheel.angleDelta.y));
+                    wheel.accepted = true;
+                }
+            }
             Item {
                 id: heads_content
 
@@ -413,14 +433,6 @@ Item {
                         }
                     }
                 }
-                Rectangle {
-                    id: playhead_line
-
-                    x: panel.playhead_x
-                    width: 1
-                    height: panel.playhead_line_height
-                    color: panel.look.text_primary
-                }
                 TimelineOverlays {
                     id: overlays
 
@@ -440,6 +452,15 @@ Item {
                     content_height: panel.content_height
                     width: lanes_content.width
                     height: lanes_content.height
+                }
+                // Last, so it stays visible over the drag overlays too.
+                Rectangle {
+                    id: playhead_line
+
+                    x: panel.playhead_x
+                    width: 1
+                    height: panel.playhead_line_height
+                    color: panel.look.text_primary
                 }
             }
         }

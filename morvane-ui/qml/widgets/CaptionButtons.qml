@@ -3,8 +3,8 @@ import Morvane
 
 // Minimise, maximise or restore, and close, drawn by the program where the
 // platform draws no window buttons. The maximise glyph follows the window's
-// state however it was maximised. Shared by the editor's title bar and the
-// launch screen.
+// state however it was maximised. The editor's title bar places them as
+// cells of its row, so they keep its spacing between them.
 Row {
     id: buttons
 
@@ -13,8 +13,7 @@ Row {
     readonly property alias close_button: close_button
 
     height: AppStore.theme.header_height
-    // The three cells touch, as window caption buttons do.
-    spacing: 0
+    spacing: AppStore.theme.space_sm
 
     CaptionButton {
         id: minimise_button

@@ -11,12 +11,11 @@ Rectangle {
     property real panel_width: 0
     property real press_width: 0
     property real press_x: 0
-    // The grip's origin in window coordinates; re-read whenever the grip or
-    // its parent moves.
-    readonly property real window_x: {
-        void (grip.x + (grip.parent ? grip.parent.x : 0) + (touch.pressed ? 1 : 0));
-        return grip.mapToItem(null, 0, 0).x;
-    }
+    // The grip's origin in window coordinates, read again at every press and
+    // move. A binding would miss moves of farther ancestors: the assistant's
+    // grip sits in a column that its loader moves as the width changes, and
+    // measuring from a stale origin halves the drag and makes it jitter.
+    property real window_x: 0
 
     width: AppStore.theme.split_grip_width
     color: touch.containsMouse ? AppStore.theme.grip_hover_color : AppStore.theme.grip_color
@@ -30,12 +29,14 @@ Rectangle {
         cursorShape: Qt.SplitHCursor
 
         onPressed: mouse => {
+            grip.window_x = grip.mapToItem(null, 0, 0).x;
             grip.press_width = grip.panel_width;
             grip.press_x = grip.window_x + mouse.x;
         }
         onPositionChanged: mouse => {
             if (!pressed)
                 return;
+            grip.window_x = grip.mapToItem(null, 0, 0).x;
             grip.panel_width = WindowRules.split_panel_width(grip.press_width, grip.press_x, grip.window_x + mouse.x,
                                                              AppStore.theme.panel_min_width,
                                                              AppStore.theme.panel_max_width);

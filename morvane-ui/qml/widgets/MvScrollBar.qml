@@ -25,6 +25,10 @@ Rectangle {
     property real thumb_inset: 0
     property real min_thumb_length: 0
     property real thumb_radius: 0
+    // For a bar that lies over buttons: a press acts on the bar only once
+    // the pointer moves past the drag distance; a click without that move
+    // goes through to whatever lies under the bar.
+    property bool passes_clicks: false
 
     readonly property bool pressed: pointer.pressed
     readonly property bool has_hover: hover.hovered
@@ -85,16 +89,18 @@ Rectangle {
         property bool dragging: false
         property real start_pointer: 0
         property real start_position: 0
+        // A press of a bar that passes clicks, not yet moved far enough to
+        // act on the bar.
+        property bool held: false
+        property real held_x: 0
+        property real held_y: 0
 
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton
-        preventStealing: true
-
-        onPressed: (mouse) => {
+        // The press at `along` as the bar takes it: the thumb's centre jumps
+        // there when the press misses the thumb, and a drag follows from it.
+        function take_press(along: real) {
             dragging = bar.thumb.free_track > 0
             if (!dragging)
                 return
-            const along = bar.horizontal ? mouse.x : mouse.y
             const next = ScrollBarLib.press_position(bar.track_length, bar.content_size, bar.viewport_size,
                                                      bar.min_thumb_length, bar.position, along)
             start_pointer = along
@@ -102,8 +108,32 @@ Rectangle {
             if (next !== bar.position)
                 bar.moved(next)
         }
+
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        preventStealing: true
+        propagateComposedEvents: bar.passes_clicks
+
+        onPressed: (mouse) => {
+            if (bar.passes_clicks) {
+                held = true
+                held_x = mouse.x
+                held_y = mouse.y
+                dragging = false
+                return
+            }
+            take_press(bar.horizontal ? mouse.x : mouse.y)
+        }
         onPositionChanged: (mouse) => {
-            if (!pressed || !dragging || bar.thumb.free_track <= 0)
+            if (!pressed)
+                return
+            if (held) {
+                if (Math.hypot(mouse.x - held_x, mouse.y - held_y) < Qt.styleHints.startDragDistance)
+                    return
+                held = false
+                take_press(bar.horizontal ? held_x : held_y)
+            }
+            if (!dragging || bar.thumb.free_track <= 0)
                 return
             const next = ScrollBarLib.drag_position(bar.track_length, bar.content_size, bar.viewport_size,
                                                     bar.min_thumb_length, start_position, start_pointer,
@@ -111,7 +141,13 @@ Rectangle {
             if (next !== bar.position)
                 bar.moved(next)
         }
+        // Still held: the press never became a drag, so the click belongs
+        // to what lies below. (The click comes after the release.)
+        onClicked: (mouse) => mouse.accepted = !held
         onReleased: dragging = false
-        onCanceled: dragging = false
+        onCanceled: {
+            dragging = false
+            held = false
+        }
     }
 }

@@ -517,8 +517,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     loaded_settings.reset();
     audio_system.reset();
     if (!agent_ended || !worker_ended) {
-        // Work still running (an export, a prompt) ends with the process:
-        // leave without static destructors, which those threads may still use.
+        // Work still running (a save or export that did not stop in time, a
+        // prompt) ends with the process: leave without static destructors,
+        // which those threads may still use.
         log::info(kTarget, "shut down with work still running",
                   {log::field("agent_ended", agent_ended), log::field("worker_ended", worker_ended)});
         std::fflush(nullptr);

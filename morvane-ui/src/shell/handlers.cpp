@@ -513,52 +513,52 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
     QPointer<qt::SettingsBackend> weak = backend;
     QPointer<qt::AppStore> app_store = globals.app_store;
     QPointer<qt::AgentStore> agent_store = globals.agent_store;
-    QPointer<qt::AppState> app_state = globals.app_state;
+    QPointer<qt::EditorStore> editor_store = globals.editor_store;
 
-    backend->on_save(
-        [weak, app_store, agent_store, app_state, config = services.config_path, autosave = services.autosave] {
-            qt::SettingsBackend* dialog = upgrade(weak);
-            if (dialog == nullptr) return;
-            // A file that does not read or parse is never replaced by defaults:
-            // the user's other settings would be lost.
-            auto loaded = settings::load(config);
-            // The dialog shows the reason and stays open, so the edited values
-            // are not mistaken for saved ones.
-            auto report = [&](const std::string& why) {
-                log::error(kTarget, fmt::format("failed to save settings: {}", why));
-                dialog->set_save_error(QString::fromStdString(fmt::format("Could not save the settings: {}", why)));
-                if (qt::AppState* state = upgrade(app_state)) state->set_settings_open(true);
-            };
-            if (!loaded) {
-                report(loaded.error().message);
-                return;
+    backend->on_save([weak, app_store, agent_store, editor_store, config = services.config_path,
+                      autosave = services.autosave] {
+        qt::SettingsBackend* dialog = upgrade(weak);
+        if (dialog == nullptr) return;
+        // A file that does not read or parse is never replaced by defaults:
+        // the user's other settings would be lost.
+        auto loaded = settings::load(config);
+        // The dialog closes all the same, so nothing holds the user in it;
+        // the message dialog says why (the error names the file).
+        auto report = [&](const std::string& why) {
+            log::error(kTarget, fmt::format("failed to save settings: {}", why));
+            if (qt::EditorStore* editor = upgrade(editor_store)) {
+                editor->set_session_error(QString::fromStdString(fmt::format("Couldn't save the settings: {}", why)));
             }
-            settings::Settings saved = *loaded;
-            const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
-            const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
-                std::string result = trimmed(value);
-                if (result.empty()) return std::nullopt;
-                return result;
-            };
-            saved.ai.base_url = trimmed(dialog->ai_base_url());
-            saved.ai.model = trimmed(dialog->ai_model());
-            saved.ai.api_key = optional_text(dialog->ai_api_key());
-            saved.ai.api_key_env = optional_text(dialog->ai_api_key_env());
-            const int theme = app_store.isNull() ? 2 : app_store->theme_index();
-            saved.theme = theme == 0   ? settings::ThemeChoice::Default
-                          : theme == 1 ? settings::ThemeChoice::Ember
-                                       : settings::ThemeChoice::DarkBlue;
-            saved.autosave_enabled = dialog->autosave_enabled();
-            saved.autosave_interval_secs = saved_autosave_interval(dialog->autosave_interval_secs());
-            saved.cache_budget_mb = budget_mb_from_gb(dialog->cache_budget_gb());
-            if (auto written = settings::save(config, saved); !written) {
-                report(written.error().message);
-                return;
-            }
-            dialog->set_save_error(QString());
-            if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
-            if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());
-        });
+        };
+        if (!loaded) {
+            report(loaded.error().message);
+            return;
+        }
+        settings::Settings saved = *loaded;
+        const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
+        const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
+            std::string result = trimmed(value);
+            if (result.empty()) return std::nullopt;
+            return result;
+        };
+        saved.ai.base_url = trimmed(dialog->ai_base_url());
+        saved.ai.model = trimmed(dialog->ai_model());
+        saved.ai.api_key = optional_text(dialog->ai_api_key());
+        saved.ai.api_key_env = optional_text(dialog->ai_api_key_env());
+        const int theme = app_store.isNull() ? 2 : app_store->theme_index();
+        saved.theme = theme == 0   ? settings::ThemeChoice::Default
+                      : theme == 1 ? settings::ThemeChoice::Ember
+                                   : settings::ThemeChoice::DarkBlue;
+        saved.autosave_enabled = dialog->autosave_enabled();
+        saved.autosave_interval_secs = saved_autosave_interval(dialog->autosave_interval_secs());
+        saved.cache_budget_mb = budget_mb_from_gb(dialog->cache_budget_gb());
+        if (auto written = settings::save(config, saved); !written) {
+            report(written.error().message);
+            return;
+        }
+        if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
+        if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());
+    });
     backend->on_test_connection([weak] {
         qt::SettingsBackend* dialog = upgrade(weak);
         if (dialog == nullptr) return;

@@ -37,7 +37,8 @@ struct ExportThread {
     engine::PixelPath pixel_path = engine::PixelPath::Gpu;
     engine::export_loop::ExportOptions options;
     std::shared_ptr<UiSink> ui;
-    ExportJobState job;
+    std::shared_ptr<std::atomic<bool>> running;
+    std::shared_ptr<std::atomic<bool>> cancel;
 
     void operator()() {
         support::set_current_thread_name("morvane-export");
@@ -46,7 +47,7 @@ struct ExportThread {
         bool published = false;
         std::chrono::steady_clock::time_point last_publish;
         const engine::export_loop::ExportProgress progress = [&](std::uint64_t done, std::uint64_t total) {
-            if (job.cancel->load()) return false;
+            if (cancel->load()) return false;
             const auto now = std::chrono::steady_clock::now();
             if (done != total && published && now - last_publish < kProgressInterval) return true;
             last_publish = now;
@@ -80,11 +81,20 @@ struct ExportThread {
             final_state = failed_state(fmt::format("Export failed: {}", text));
         }
         publish_export_state(*ui, std::move(final_state));
-        job.running->store(false);
+        running->store(false);
     }
 };
 
 }  // namespace
+
+ExportJobState::~ExportJobState() { stop_export(*this); }
+
+void stop_export(ExportJobState& job) {
+    if (!job.thread.joinable()) return;
+    if (job.running->load()) log::info(kLogTarget, "stopping the running export");
+    job.cancel->store(true);
+    job.thread.join();
+}
 
 void start_export(const engine::Engine& engine, const WorkerSinks& sinks, ExportJobState& job,
                   const msg::StartExport& request) {
@@ -102,12 +112,14 @@ void start_export(const engine::Engine& engine, const WorkerSinks& sinks, Export
     }
     options.crf = request.crf;
 
+    // The previous job has ended (it cleared `running` as its last step):
+    // its thread is only waiting to be joined.
+    if (job.thread.joinable()) job.thread.join();
     publish_export_state(*sinks.ui, ExportState{.running = true});
 
     try {
-        std::thread(
-            ExportThread{request.output_path, project_of(engine), pixel_path_of(engine), options, sinks.ui, job})
-            .detach();
+        job.thread = std::thread(ExportThread{request.output_path, project_of(engine), pixel_path_of(engine), options,
+                                              sinks.ui, job.running, job.cancel});
     } catch (const std::system_error& e) {
         log::error(kLogTarget, fmt::format("failed to spawn export thread: {}", e.what()));
         job.running->store(false);

@@ -144,6 +144,10 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
             WorkerContext ctx(std::move(*created), std::move(sinks), std::move(paths));
             publish_projection(ctx.engine, ctx.sinks);
             serve(ctx, messages);
+            // Every sender is gone: the program is shutting down. An export
+            // still running is cancelled and waited for, so the worker ends
+            // only once no thread of its own is left.
+            stop_export(ctx.export_job);
             return {};
         };
         if (auto ran = run(); !ran) log::error(kLogTarget, fmt::format("preview worker exited: {}", ran.error()));

@@ -8,8 +8,10 @@
 # it (the exported frame against the preview's), ask the assistant (a
 # loopback chat server) for a title and apply its plan, then
 # kill the program during an edit and restore the edit from the autosave
-# offer. Every step leaves a screenshot in OUT_DIR to look at. Run it under
-# xvfb-run (CTest does).
+# offer; last, under a wider interface font, click a library tab below its
+# strip's scroll bar, drag the assistant's grip and turn the wheel over the
+# track heads. Every step leaves a screenshot in OUT_DIR to look at. Run it
+# under xvfb-run (CTest does).
 #
 # Usage: session_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
@@ -455,5 +457,60 @@ wait AppState.close_pending == true
 quit
 EOF
 grep -q 'asked "Restore unsaved work?"' "$out/fourth.log" || { echo "no autosave was offered"; exit 1; }
+
+# The editor's layout under a desktop whose interface font is wider (a serif
+# here), in a home of its own: the six library tabs then overflow the column
+# at its default width, and the strip's sideways bar lies over the lower part
+# of their captions. A click there still picks the tab under it. The
+# assistant's grip follows the pointer both ways, and over the track heads of
+# a shorter timeline the wheel scrolls the rows.
+cat >"$home/wide-fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$home/wide-fonts-cache</cachedir>
+  <match target="pattern">
+    <edit name="family" mode="prepend_first"><string>DejaVu Serif</string></edit>
+  </match>
+</fontconfig>
+EOF
+(
+  export HOME=$home/wide FONTCONFIG_FILE=$home/wide-fonts.conf
+  mkdir -p "$HOME"
+  play layout <<EOF
+wait launch_screen/new_card.visible == true
+click launch_screen/new_card
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+wait library_panel.item.width == 350
+wait category_strip.h_bar_shown == true
+click category_strip/library_tab[4]@10,47
+wait library_panel.item.category == effects
+wait category_strip.flickable.contentX == 0
+shot 30_tab_under_the_strip_bar.png
+wait main_editor_view.item.agent_panel_width == 350
+drag main_editor_view/agent_grip@2,200 main_editor_view/agent_grip@-98,200
+wait main_editor_view.item.agent_panel_width == 450
+drag main_editor_view/agent_grip@2,200 main_editor_view/agent_grip@62,200
+wait main_editor_view.item.agent_panel_width == 390
+shot 31_assistant_widened.png
+click category_strip/library_tab[2]
+$(for n in 1 2 3 4; do
+  echo "drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10"
+  echo "wait EditorStore.project.sequence.tracks.length == $n"
+done)
+drag main_editor_view.item.timeline_grip@400,2 main_editor_view.item.timeline_grip@400,102
+wait timeline_panel.item.min_scroll_y < -60
+wheel timeline_panel.item.heads@50,150 -120
+wait timeline_panel.item.heads_content.y == -60
+shot 32_heads_scrolled.png
+wheel timeline_panel.item.heads@50,150 120
+wait timeline_panel.item.heads_content.y == 0
+quit
+wait AppState.close_pending == true
+quit
+EOF
+) || exit 1
 
 echo "session passed; screenshots in $out"

@@ -2,6 +2,9 @@
 // talks to the real globals of its engine.
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
@@ -1222,6 +1225,54 @@ private:
     int duration_ticks_ = 100;
 };
 
+// An item as a screen reader meets it: through the accessible interface
+// that Qt's accessibility bridge asks for, its actions done and its value
+// set the way the bridge does them on the user's behalf.
+class Assistive : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Assistive(QObject* parent) : QObject(parent) {}
+
+    // {role, value, minimum, maximum, step, actions}; an empty map for an
+    // item without an accessible interface.
+    Q_INVOKABLE QVariantMap describe(QObject* item) const {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item);
+        if (!access) return {};
+        QVariantMap out{{QStringLiteral("role"), static_cast<int>(access->role())}};
+        if (QAccessibleValueInterface* value = access->valueInterface()) {
+            out.insert(QStringLiteral("value"), value->currentValue());
+            out.insert(QStringLiteral("minimum"), value->minimumValue());
+            out.insert(QStringLiteral("maximum"), value->maximumValue());
+            out.insert(QStringLiteral("step"), value->minimumStepSize());
+        }
+        if (QAccessibleActionInterface* actions = access->actionInterface())
+            out.insert(QStringLiteral("actions"), actions->actionNames());
+        return out;
+    }
+
+    // "increase" or "decrease"; false when the item does not offer it.
+    Q_INVOKABLE bool act(QObject* item, const QString& action) const {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item);
+        QAccessibleActionInterface* actions = access ? access->actionInterface() : nullptr;
+        if (!actions) return false;
+        const QString name = action == QLatin1String("increase") ? QAccessibleActionInterface::increaseAction()
+                                                                 : QAccessibleActionInterface::decreaseAction();
+        if (!actions->actionNames().contains(name)) return false;
+        actions->doAction(name);
+        return true;
+    }
+
+    // A number or the text the user typed, as the bridge passes it on.
+    Q_INVOKABLE bool set_value(QObject* item, const QVariant& value) const {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item);
+        QAccessibleValueInterface* values = access ? access->valueInterface() : nullptr;
+        if (!values) return false;
+        values->setCurrentValue(value);
+        return true;
+    }
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
@@ -1230,6 +1281,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->rootContext()->setContextProperty(QStringLiteral("call_log"), new CallLog(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("assistive"), new Assistive(engine));
         qt::install_pictures(*engine);
     }
 };

@@ -1,19 +1,30 @@
 // The settings dialog's save and cache size, and the recovery question, on
-// real files in a temporary directory.
+// real files in a temporary directory; the dialog in the program's window,
+// closed by the user while the file cannot be written.
 
 #include <gtest/gtest.h>
 
 #include "morvane/settings/settings.hpp"
 #include "morvane/ui/autosave.hpp"
+#include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "shell_test_support.hpp"
+#include "window_items.hpp"
 
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
 namespace morvane::ui::shell {
 namespace {
@@ -93,14 +104,19 @@ TEST_F(ShellFilesTest, AFileThatDoesNotParseIsKeptAndTheFailureShown) {
     owned.settings_backend.save();
 
     EXPECT_EQ(read_all(services.config_path), before);
-    EXPECT_TRUE(owned.settings_backend.save_error().startsWith("Could not save the settings: "));
+    const std::string shown = owned.editor_store.session_error().toStdString();
+    // The reason names the file: "could not parse PATH: ...".
+    EXPECT_EQ(shown, "Couldn't save the settings: " + settings::load(services.config_path).error().message);
+    EXPECT_NE(shown.find(services.config_path.string()), std::string::npos) << shown;
+    // Closing is the dialog's business: the save leaves the flag alone.
     EXPECT_TRUE(owned.app_state.settings_open());
     EXPECT_FALSE(timer.isActive());
 
-    // Once the file is repaired the next save writes it and clears the reason.
+    // Once the file is repaired the next save writes it and shows nothing.
+    owned.editor_store.set_session_error(QString());
     std::ofstream(services.config_path) << "[general]\nautosave_interval_secs = 12\n";
     owned.settings_backend.save();
-    EXPECT_TRUE(owned.settings_backend.save_error().isEmpty());
+    EXPECT_TRUE(owned.editor_store.session_error().isEmpty());
     EXPECT_EQ(settings::load(services.config_path)->autosave_interval_secs, 60u);
 }
 
@@ -121,7 +137,7 @@ TEST_F(ShellFilesTest, SaveKeepsTheFilesCommentsAndPrivateMode) {
     owned.settings_backend.set_autosave_interval_secs(45);
     owned.settings_backend.save();
 
-    EXPECT_TRUE(owned.settings_backend.save_error().isEmpty());
+    EXPECT_TRUE(owned.editor_store.session_error().isEmpty());
     const std::string text = read_all(services.config_path);
     EXPECT_NE(text.find("# my notes on the assistant"), std::string::npos) << text;
     EXPECT_NE(text.find("# the one that fits in memory"), std::string::npos) << text;
@@ -195,6 +211,137 @@ TEST_F(ShellFilesTest, ConnectionTestRunsOnTheTypedValuesAndReportsBack) {
               QStringLiteral("api_key_env points at 'MORVANE_SHELL_TEST_KEY' but that environment variable is unset"));
     // The test never touches the settings file.
     EXPECT_FALSE(std::filesystem::exists(services.config_path));
+}
+
+// The dialog in the program's window with the shell's settings handlers:
+// however the user closes it, a save that fails does not keep the dialog
+// (and the user) in place; the message dialog names the file and the reason,
+// and its OK button leaves the window usable.
+class SettingsDialogInWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("morvane_settings_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+    }
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // Shows the window with the settings saved to `config`, and the dialog.
+    void open_with(const std::filesystem::path& config) {
+        services.config_path = config;
+        install_settings_handlers(globals, services);
+        if (!window) {
+            ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1000, 700), window));
+        }
+        globals.app_state->set_settings_open(true);
+        ASSERT_NE(dialog("settings_dialog"), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QQuickItem* dialog(const char* loader_name) const {
+        QQuickItem* loader = test::find_item(window->contentItem(), loader_name);
+        return loader == nullptr ? nullptr : qvariant_cast<QQuickItem*>(loader->property("item"));
+    }
+    void click(QQuickItem* item) const {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    std::filesystem::path dir;
+    test::Recorder recorder;
+    ShellServices services{.worker = recorder.handle()};
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(SettingsDialogInWindow, EveryWayOfClosingClosesWhenTheSaveFails) {
+    struct Failure {
+        const char* name;
+        std::function<std::filesystem::path(const std::filesystem::path&)> make;  // the config path
+    };
+    const Failure failures[] = {
+        {"a file that does not parse",
+         [](const std::filesystem::path& in) {
+             std::ofstream(in / "config.toml") << "[general\nautosave_interval_secs = 12\n";
+             return in / "config.toml";
+         }},
+        {"a folder that cannot be made",
+         [](const std::filesystem::path& in) {
+             std::ofstream(in / "taken") << "a file where the folder would go";
+             return in / "taken" / ".morvane" / "config.toml";
+         }},
+    };
+    struct Close {
+        const char* name;
+        std::function<void(QQuickItem* dialog)> act;
+    };
+    const Close closes[] = {
+        {"Done", [&](QQuickItem* d) { click(test::find_item(d, "done_button")); }},
+        {"the close glyph", [&](QQuickItem* d) { click(test::find_item(d, "close_glyph")); }},
+        {"Escape in a field",
+         [&](QQuickItem* d) {
+             click(test::find_item(test::find_item(d, "model_field"), "input"));
+             QTest::keyClick(window.get(), Qt::Key_Escape);
+         }},
+        {"Escape at the window", [&](QQuickItem*) { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+    };
+    int round = 0;
+    for (const Failure& failure : failures) {
+        for (const Close& close : closes) {
+            SCOPED_TRACE(std::string(failure.name) + ", closed by " + close.name);
+            const std::filesystem::path in = dir / std::to_string(round++);
+            std::filesystem::create_directories(in);
+            const std::filesystem::path config = failure.make(in);
+            const bool existed = std::filesystem::exists(config);
+            const std::string before = existed ? read_all(config) : std::string();
+            ASSERT_NO_FATAL_FAILURE(open_with(config));
+            globals.settings_backend->set_ai_model(QStringLiteral("edited"));
+
+            close.act(dialog("settings_dialog"));
+            EXPECT_FALSE(globals.app_state->settings_open());
+            EXPECT_EQ(dialog("settings_dialog"), nullptr);
+            EXPECT_EQ(std::filesystem::exists(config), existed);
+            if (existed) {
+                EXPECT_EQ(read_all(config), before);
+            }
+            // The edit stays for this run of the program.
+            EXPECT_EQ(globals.settings_backend->ai_model(), QStringLiteral("edited"));
+
+            const std::string shown = globals.editor_store->session_error().toStdString();
+            // The reason names the file or the folder that failed.
+            EXPECT_TRUE(shown.starts_with("Couldn't save the settings: could not ")) << shown;
+            EXPECT_NE(shown.find(config.parent_path().string()), std::string::npos) << shown;
+            QQuickItem* message = dialog("message_dialog");
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(test::find_item(message, "message")->property("text").toString().toStdString(), shown);
+            click(test::find_item(message, "ok_button"));
+            EXPECT_TRUE(globals.editor_store->session_error().isEmpty());
+            EXPECT_EQ(dialog("message_dialog"), nullptr);
+        }
+    }
+}
+
+TEST_F(SettingsDialogInWindow, ASaveThatWritesShowsNoMessage) {
+    ASSERT_NO_FATAL_FAILURE(open_with(dir / ".morvane" / "config.toml"));
+    globals.settings_backend->set_ai_model(QStringLiteral("written"));
+    click(test::find_item(dialog("settings_dialog"), "done_button"));
+    EXPECT_FALSE(globals.app_state->settings_open());
+    EXPECT_TRUE(globals.editor_store->session_error().isEmpty());
+    EXPECT_EQ(dialog("message_dialog"), nullptr);
+    const auto saved = settings::load(dir / ".morvane" / "config.toml");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->ai.model, "written");
 }
 
 }  // namespace

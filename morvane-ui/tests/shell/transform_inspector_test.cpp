@@ -64,12 +64,12 @@ Window {
         TransformInspector {
             objectName: "section"
             width: 600
-            clip: root.selected
+            clip_row: root.selected
         }
         CropInspector {
             objectName: "crop"
             width: 600
-            clip: root.selected
+            clip_row: root.selected
         }
     }
 }

@@ -88,5 +88,39 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
     EXPECT_TRUE(std::filesystem::exists(autosave::slot_for(dir.path() / "autosave", std::nullopt)));
 }
 
+// The program quitting during an export: the worker's shutdown cancels the
+// job and returns only after its thread has ended, so the process never
+// runs its static destructors under a thread still writing the file.
+TEST(PreviewWorker, ShutdownStopsARunningExportAndWaitsForIt) {
+    support::test::TempDir dir("morvane-worker-spawn");
+    const auto out_dir = dir.path() / "out";
+    std::filesystem::create_directories(out_dir);
+    engine::EngineConfig config;
+    config.cache_dir = dir.path() / "cache";
+    auto sink = std::make_shared<RecordingSink>();
+    auto spawned = PreviewWorker::spawn(config, WorkerSinks{sink, nullptr, nullptr},
+                                        WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error();
+    {
+        const WorkerHandle handle = spawned->handle();
+        // Ten minutes of a solid colour: far longer than the test runs.
+        handle.send(msg::AddGenerated{"", models::Generator(models::Generator::SolidColor{{200, 10, 10, 255}}), 0,
+                                      24 * 600, 0});
+        handle.send(msg::StartExport{(out_dir / "long.mp4").string(), 360, std::nullopt, 30});
+    }
+    // Frames are being written.
+    ASSERT_TRUE(sink->wait_exports([](const std::vector<ExportState>& states) {
+        return !states.empty() && states.back().running && states.back().frames_done > 0;
+    }));
+
+    EXPECT_TRUE(spawned->shutdown(std::chrono::seconds(30)));
+    // The job had ended by then: its last report is the cancellation, and it
+    // left neither the file nor a temporary one behind.
+    const auto states = sink->exports();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), (ExportState{.status_text = "Export cancelled", .failed = true}));
+    EXPECT_TRUE(std::filesystem::is_empty(out_dir));
+}
+
 }  // namespace
 }  // namespace morvane::ui::preview_worker::testing

@@ -27,6 +27,11 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
     }
+    // A chip that is not offered keeps its clicks all the same: no edit,
+    // and no click on the inspector's background behind it either.
+    MouseArea {
+        anchors.fill: parent
+    }
     MouseArea {
         id: pointer
 

@@ -51,10 +51,9 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         enabled: button.owner !== null
-        onClicked: {
-            button.open_palette()
-            AppState.focus_request += 1
-        }
+        // Opening the palette leaves the keyboard where it is; a pick hands
+        // it back to the window.
+        onClicked: button.open_palette()
     }
 
     Component {

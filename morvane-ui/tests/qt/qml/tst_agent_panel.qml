@@ -61,6 +61,7 @@ Item {
             AgentStore.planned_edits = [];
             AgentStore.can_undo_applied = false;
             AgentStore.configured = true;
+            AgentStore.config_path = "";
             AgentStore.dry_run = true;
             call_log.take();
         }
@@ -179,6 +180,57 @@ Item {
             verify(!child("thinking_indicator").item);
             AgentStore.busy = true;
             compare(child("thinking_indicator").item.text, "Thinking\u2026");
+        }
+
+        // The provider hint's five lines, top to bottom: the title, where to
+        // add the table, the settings file (followed live), a sample [ai]
+        // table of four lines, and the servers that work; each in its
+        // colour and font in every palette, as wide as the panel less the
+        // margins, and read out as its text.
+        function test_the_provider_hint_reads() {
+            AgentStore.config_path = "/home/ed/.morvane/config.toml";
+            AgentStore.configured = false;
+            const hint = child("provider_hint").item;
+            verify(hint);
+            const lines = hint.children;
+            compare(lines.length, 5);
+            compare(lines[0].text, "Connect an AI provider");
+            compare(lines[1].text, "Add an [ai] table to:");
+            compare(lines[2].text, "/home/ed/.morvane/config.toml");
+            compare(lines[4].text, "Works with Ollama, LM Studio, or any OpenAI-compatible endpoint. "
+                                   + "Edits apply on your next prompt \u2014 no restart needed.");
+            const sample = lines[3].text.split("\n");
+            compare(sample.length, 4, "four lines, none after the last");
+            compare(sample[0], "[ai]");
+            verify(/^base_url = "http:\/\/(localhost|127\.0\.0\.1):[0-9]+\/v1"$/.test(sample[1]), sample[1]);
+            compare(sample[2], "model = \"qwen3:14b\"");
+            compare(sample[3], "# api_key_env = \"OPENAI_API_KEY\"");
+            const palette = AppStore.theme_index;
+            for (const index of [0, 1, 2]) {
+                AppStore.theme_index = index;
+                const look = AppStore.theme;
+                const colours = [look.text_primary, look.text_secondary, look.text_secondary, look.text_dim,
+                                 look.text_dim];
+                for (let i = 0; i < 5; ++i) {
+                    compare(lines[i].color, colours[i], "line " + i + " in palette " + index);
+                    compare(lines[i].x, 16);
+                    compare(lines[i].width, test.panel.width - 32);
+                    compare(lines[i].mono, i === 2 || i === 3, "line " + i);
+                    compare(lines[i].Accessible.name, lines[i].text);
+                }
+                verify(lines[0].text_style == look.typography.body_strong);
+                for (let i = 1; i < 5; ++i)
+                    verify(lines[i].text_style == look.typography.caption, "line " + i);
+            }
+            AppStore.theme_index = palette;
+            compare(lines[0].wrapMode, Text.NoWrap);
+            compare(lines[0].lineCount, 1);
+            // The path follows the store; an empty one leaves its line empty.
+            AgentStore.config_path = "";
+            compare(lines[2].text, "");
+            compare(lines[3].text.split("\n").length, 4);
+            AgentStore.configured = true;
+            tryVerify(() => !child("provider_hint").item);
         }
 
         function type_text(text) {

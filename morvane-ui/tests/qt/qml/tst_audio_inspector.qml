@@ -45,7 +45,7 @@ Item {
             TimelineStore.primary_track_id = "music"
             call_log.publish_timeline([{ id: "music", name: "Music", kind: 1, clips: [] }], [])
             frame = createTemporaryObject(frame_component, scene)
-            frame.clip = call_log.audio_clip({})
+            frame.clip_row = call_log.audio_clip({})
             tryVerify(() => test.mix !== null)
             call_log.take()
         }
@@ -71,14 +71,14 @@ Item {
         }
 
         function test_constant_volume_keeps_the_fades() {
-            frame.clip = call_log.audio_clip({ volume: 0.5, fade_in: 1.5, fade_out: 2 })
+            frame.clip_row = call_log.audio_clip({ volume: 0.5, fade_in: 1.5, fade_out: 2 })
             compare(findChild(mix.volume_row, "value_input").text, "50")
             commit_typed(mix.volume_row, "80")
             compare(call_log.take(), ["volume(a1,0.8,1.5,2)"])
         }
 
         function test_reset_commits_unit_gain() {
-            frame.clip = call_log.audio_clip({ volume: 0.5 })
+            frame.clip_row = call_log.audio_clip({ volume: 0.5 })
             mouseDoubleClickSequence(findChild(mix.volume_row, "caption"))
             compare(call_log.take(), ["volume(a1,1,0,0)"])
         }
@@ -94,14 +94,14 @@ Item {
         }
 
         function test_animated_volume_writes_keyframes_on_the_clip_only(data) {
-            frame.clip = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
+            frame.clip_row = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
             TimelineStore.playhead = data.playhead
             commit_typed(mix.volume_row, "80")
             compare(call_log.take(), data.calls)
         }
 
         function test_playhead_samples_the_animated_volume() {
-            frame.clip = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
+            frame.clip_row = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
             TimelineStore.playhead = 60
             compare(mix.volume_sample.volume, 1.0)
             compare(findChild(mix.volume_row, "value_input").text, "100")
@@ -113,7 +113,7 @@ Item {
         }
 
         function test_keyframe_toggle_adds_the_sampled_gain_or_removes() {
-            frame.clip = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
+            frame.clip_row = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
             TimelineStore.playhead = 60
             mouseClick(findChild(mix.volume_row, "diamond"))
             TimelineStore.playhead = 40
@@ -122,7 +122,7 @@ Item {
         }
 
         function test_easing_choice_rewrites_the_keyframe() {
-            frame.clip = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
+            frame.clip_row = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
             TimelineStore.playhead = 40
             mix.volume_row.set_easing(3)
             compare(call_log.take(), ["keyframe(a1,volume,40,0.5,0,3)"])
@@ -137,19 +137,35 @@ Item {
         }
 
         function test_fade_limit(data) {
-            frame.clip = call_log.audio_clip({ duration: data.duration, rate_num: data.rate_num })
+            frame.clip_row = call_log.audio_clip({ duration: data.duration, rate_num: data.rate_num })
             compare(mix.fade_in_row.maximum, data.limit)
             compare(mix.fade_out_row.maximum, data.limit)
         }
 
+        // Every call: a second one would be a second undo step. Leaving the
+        // fade-in box after Enter sends nothing more.
         function test_each_fade_keeps_the_other() {
-            frame.clip = call_log.audio_clip({ fade_in: 0.5, fade_out: 2 })
+            frame.clip_row = call_log.audio_clip({ fade_in: 0.5, fade_out: 2 })
             commit_typed(mix.fade_in_row, "1.5")
             compare(call_log.take(), ["fades(a1,1.5,2)"])
-            // Leaving the fade-in box commits it once more (the row's rule).
             commit_typed(mix.fade_out_row, "3")
-            const calls = call_log.take()
-            compare(calls[calls.length - 1], "fades(a1,0.5,3)")
+            compare(call_log.take(), ["fades(a1,0.5,3)"])
+        }
+
+        // The keys and an assistive tool step a fade by the row's 0.1 s,
+        // not by a hundredth of its 0..4 s; each step is one edit.
+        function test_a_fade_steps_by_a_tenth_of_a_second() {
+            frame.clip_row = call_log.audio_clip({ duration: 120, fade_in: 2 })
+            compare(mix.fade_in_row.maximum, 4)
+            const slider = findChild(mix.fade_in_row, "slider")
+            const thumb = findChild(mix.fade_in_row, "thumb")
+            mouseClick(thumb, 7, 7)
+            call_log.take()
+            keyPress(Qt.Key_Right)
+            keyRelease(Qt.Key_Right)
+            compare(call_log.take(), ["fades(a1,2.1,0)"])
+            verify(assistive.act(slider, "decrease"))
+            compare(call_log.take(), ["fades(a1,2,0)"])
         }
 
         function test_noise_box_sends_the_negation_of_the_row() {
@@ -158,7 +174,7 @@ Item {
             mouseClick(mix.noise_box)
             compare(call_log.take(), ["denoise(a1,true)", "denoise(a1,true)"])
             compare(AppState.focus_request, before + 2)
-            frame.clip = call_log.audio_clip({ denoise: true })
+            frame.clip_row = call_log.audio_clip({ denoise: true })
             compare(mix.noise_box.color, AppStore.theme.accent)
             mouseClick(mix.noise_box)
             compare(call_log.take(), ["denoise(a1,false)"])
@@ -192,7 +208,7 @@ Item {
         }
 
         function test_beat_row(data) {
-            frame.clip = call_log.audio_clip({ beats: data.beats })
+            frame.clip_row = call_log.audio_clip({ beats: data.beats })
             compare(mix.beat_button.text, data.caption)
             compare(mix.beat_button.x, 0)
             tryCompare(mix.beat_row, "y", 216)
@@ -229,10 +245,10 @@ Item {
             // Mix, divider, speed (no keep-pitch row) and speed ramp (no ramp).
             compare(frame.content_height, 16 + 242 + 16 + 1 + 16 + 112 + 16 + 176 + 16)
             compare(frame.divider.height, 1)
-            frame.clip = call_log.audio_clip({ media_id: "" })
+            frame.clip_row = call_log.audio_clip({ media_id: "" })
             tryVerify(() => frame.mix_section === null && frame.divider === null)
             tryCompare(frame, "content_height", 32)
-            frame.clip = call_log.audio_clip({ id: "a2" })
+            frame.clip_row = call_log.audio_clip({ id: "a2" })
             tryVerify(() => frame.mix_section !== null)
         }
 

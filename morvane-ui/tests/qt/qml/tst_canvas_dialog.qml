@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Morvane
 
@@ -126,16 +127,41 @@ Item {
             compare(call_log.take(), ["canvas(4,#000000)"]);
         }
 
+        // The swatch popups shown in the window.
+        function shown_popups() {
+            const layer = top.Overlay.overlay;
+            let count = 0;
+            for (let i = 0; i < layer.children.length; ++i) {
+                const item = layer.children[i];
+                if (item.visible && findChild(item, "swatch_0_0") !== null)
+                    ++count;
+            }
+            return count;
+        }
+
         function test_a_second_press_leaves_one_popup() {
+            compare(shown_popups(), 0);
             click_center(dialog().colour_button);
             const first = dialog().open_popup;
             verify(first !== null);
             tryCompare(first, "opened", true);
-            dialog().open_swatches();
+            compare(shown_popups(), 1);
+            click_center(dialog().colour_button);
+            tryVerify(() => dialog().open_popup !== null && dialog().open_popup !== first);
+            tryCompare(dialog().open_popup, "opened", true);
+            compare(shown_popups(), 1);
+            // A second opening that the popup does not see as a press
+            // outside it replaces the popup too.
             const second = dialog().open_popup;
-            verify(second !== first);
-            tryCompare(second, "opened", true);
-            verify(!first.opened || first.visible === false);
+            dialog().open_swatches();
+            verify(dialog().open_popup !== second);
+            tryCompare(dialog().open_popup, "opened", true);
+            compare(shown_popups(), 1);
+            // The one shown is the dialog's: a pick through it closes it.
+            click_center(findChild(dialog().open_popup.contentItem, "swatch_0_7"));
+            compare(call_log.take(), ["canvas(4,#000000)"]);
+            tryCompare(dialog(), "open_popup", null);
+            compare(shown_popups(), 0);
         }
 
         function test_clicking_outside_the_popup_closes_it_without_sending() {

@@ -21,13 +21,13 @@ Item {
         }
     }
 
-    function publish() {
+    function publish(audio_locked) {
         call_log.publish_timeline([
             { id: "1", name: "V1", kind: 0, clips: [
                 { id: "v", name: "Video", start: 0, duration: 100, media_id: "7", has_audio: true,
                   kf_position: [{ tick: 20 }, { tick: 50 }], kf_opacity: [{ tick: 20 }] },
                 { id: "s", name: "Solid", start: 150, duration: 100, generator: "solid", fill: "#80ff0000" }] },
-            { id: "2", name: "A1", kind: 1, clips: [
+            { id: "2", name: "A1", kind: 1, locked: audio_locked === true, clips: [
                 { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 1.0, keyframed: true,
                   volume_path: "M 0 500 L 1000 0", beats: [10, 40],
                   kf_volume: [{ tick: 0, value: 1 }, { tick: 100, value: 2.5 }] }] },
@@ -173,6 +173,54 @@ Item {
             compare(test.clip_item(0, 0).solid_preview.count, 0);
         }
 
+        // A fade shades the triangle above its ramp: for the fade-in the
+        // top-left corner, the fade's end on the top edge and the
+        // bottom-left corner, with the white ramp from the bottom-left corner
+        // up to that end; the fade-out mirrors it at the right end. Read back
+        // from the window at points above, below and on the line of a clip
+        // 200 px wide and 55 high (3.33 s: a 1 s fade is 60 px), below its
+        // label band.
+        function test_fade_ramps_shade_above_the_line_data() {
+            return [
+                { tag: "fade-in", fade_in: 1.0, fade_out: 0, ramps: [1, 0], shaded: [5, 20], clear: [55, 45],
+                  line: [30, 27], end: 60 },
+                { tag: "fade-out", fade_in: 0, fade_out: 1.0, ramps: [0, 1], shaded: [195, 20], clear: [145, 45],
+                  line: [170, 27], end: 140 },
+                { tag: "both at 2.5 s, crossing", fade_in: 2.5, fade_out: 2.5, ramps: [1, 1], shaded: [10, 20],
+                  clear: [100, 50], line: [124, 27], end: 50 }
+            ];
+        }
+
+        function test_fade_ramps_shade_above_the_line(data) {
+            call_log.publish_timeline([
+                { id: "2", name: "A1", kind: 1, clips: [
+                    { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: data.fade_in,
+                      fade_out: data.fade_out }] }
+            ], []);
+            const audio = test.clip_item(0, 0);
+            compare([audio.fade_in_ramp.count, audio.fade_out_ramp.count], data.ramps);
+            const ramp = data.ramps[1] ? audio.fade_out_ramp.itemAt(0) : audio.fade_in_ramp.itemAt(0);
+            fuzzyCompare(ramp.top_x, data.end, 1e-3);
+            let image = null;
+            const pixel = (p) => {
+                const at = audio.mapToItem(top, p[0], p[1]);
+                return image.pixel(Math.floor(at.x), Math.floor(at.y));
+            };
+            // The body is #5078c8; the shade lays black at 0x59 over it. The
+            // paths are drawn a frame after the publish.
+            const shade = 0xc8 / 255 * (1 - 0x59 / 255);
+            tryVerify(() => {
+                image = grabImage(top);
+                return Math.abs(pixel(data.shaded).b - shade) < 0.03;
+            }, 2000, "shaded above the line");
+            verify(Math.abs(pixel(data.clear).b - 0xc8 / 255) < 0.02, pixel(data.clear));
+            // The ramp's white line passes through the middle row.
+            let brightest = 0;
+            for (let dx = -2; dx <= 2; ++dx)
+                brightest = Math.max(brightest, pixel([data.line[0] + dx, data.line[1]]).r);
+            verify(brightest > 0.6, brightest);
+        }
+
         function test_fade_knob_drag_sends_one_edit_data() {
             return [
                 { tag: "a click keeps the fades", dx: 0, fade_in: "1" },
@@ -218,6 +266,64 @@ Item {
             compare(knob.x, 173);
             mouseRelease(knob.area, 3, 7);
             compare(call_log.take(), ["fades(a,1,0.333333)"]);
+
+            // On a locked track the knobs are still drawn, but neither the
+            // pointer over them nor a drag does anything (the press falls
+            // through to the lane below).
+            top.publish(true);
+            verify(test.clip_item(1, 0) === audio);
+            compare(audio.fade_handles.count, 1);
+            const fade_in = audio.fade_handles.itemAt(0).fade_in_knob;
+            const disc = fade_in.children[0];
+            const at = fade_in.mapToItem(top, 7, 7);
+            mouseMove(top, at.x, at.y);
+            verify(Qt.colorEqual(disc.color, "#ffffff"));
+            mousePress(top, at.x, at.y);
+            compare(audio.fade_drag_edge, 0);
+            verify(Qt.colorEqual(disc.color, "#ffffff"));
+            mouseMove(top, at.x + 40, at.y, -1, Qt.LeftButton);
+            compare(audio.fade_drag_dx, 0);
+            mouseRelease(top, at.x + 40, at.y);
+            compare(call_log.take().filter(call => call.startsWith("fades(")), []);
+        }
+
+        // A drag that loses its grab (here the pressed area is hidden, as a
+        // window losing the pointer does) ends where it was: the knob or mark
+        // goes back to rest and nothing is stored.
+        function test_lost_grab_ends_a_drag_without_an_edit_data() {
+            return [
+                { tag: "fade-in knob", row: 1, clip: "a" },
+                { tag: "keyframe mark", row: 0, clip: "v" }
+            ];
+        }
+
+        function test_lost_grab_ends_a_drag_without_an_edit(data) {
+            const item = test.clip_item(data.row, 0);
+            TimelineStore.selection_ids = [data.clip];
+            const knob = data.row === 1 ? item.fade_handles.itemAt(0).fade_in_knob : null;
+            const area = knob ? knob.area : item.keyframe_marks.itemAt(0).marks.itemAt(0).area;
+            const start = area.mapToItem(top, 7, 7);
+            mousePress(top, start.x, start.y);
+            mouseMove(top, start.x + 20, start.y, -1, Qt.LeftButton);
+            mouseMove(top, start.x + 40, start.y, -1, Qt.LeftButton);
+            if (knob) {
+                compare(item.fade_drag_edge, 1);
+                verify(item.fade_drag_dx > 0);
+            } else {
+                compare(item.tick_drag_origin, 20);
+                compare(item.keyframe_drag_indicator.count, 1);
+            }
+            area.visible = false;
+            compare(item.fade_drag_edge, 0);
+            compare(item.fade_drag_dx, 0);
+            compare(item.tick_drag_origin, -1);
+            compare(item.tick_drag_dx, 0);
+            compare(item.keyframe_drag_indicator.count, 0);
+            if (knob)
+                fuzzyCompare(knob.x, 53, 1e-4);
+            mouseRelease(top, start.x + 40, start.y);
+            area.visible = true;
+            compare(call_log.take().filter(call => call.startsWith("fades(") || call.startsWith("retime(")), []);
         }
 
         function test_keyframe_marks_merge_retime_and_remove() {

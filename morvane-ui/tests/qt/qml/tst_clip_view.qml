@@ -228,6 +228,29 @@ Item {
             test.expect_idle();
         }
 
+        // The clip that follows the pointer is labelled in white whatever the
+        // desktop's palette, and the playhead line is drawn over it.
+        function test_drag_ghost_label_and_the_playhead_over_it() {
+            TimelineStore.playhead = 250;
+            const p = test.at(0, 1, 0.5);
+            mousePress(top, p.x, p.y);
+            mouseMove(top, p.x + 10, p.y);
+            mouseMove(top, p.x + 20, p.y);
+            const overlays = test.panel.overlays;
+            verify(overlays.drag_ghost.visible);
+            compare(overlays.drag_ghost_label.text, "Clip b");
+            verify(Qt.colorEqual(overlays.drag_ghost_label.color, "#ffffff"));
+            // Tick 250 lies at x 500 of the lanes, inside the ghost (420 to 620).
+            const line = test.panel.playhead_line;
+            const at = line.mapToItem(top, 0, overlays.drag_ghost.y + 5);
+            const image = grabImage(top);
+            verify(Qt.colorEqual(image.pixel(at.x, at.y), AppStore.theme.text_primary), image.pixel(at.x, at.y));
+            verify(!Qt.colorEqual(image.pixel(at.x + 2, at.y), AppStore.theme.text_primary));
+            mouseRelease(top, p.x + 20, p.y);
+            call_log.take();
+            TimelineStore.playhead = 0;
+        }
+
         function test_trim_commits_once_data() {
             return [
                 { tag: "end edge 30 px in", fx: 0.99, dx: -30, left: false, calls: ["trimmed(b,200,85)"] },
@@ -510,6 +533,40 @@ Item {
             verify(a.dimmed);
             compare(a.color.a.toFixed(2), "0.35");
             compare(Math.round(a.label_strip.itemAt(0).color.a * 255), 0x20);
+        }
+
+        // The body's corners are round, and so is everything drawn inside
+        // it: a solid fill, with the label band over its top, leaves the
+        // lane's colour in the corners. A clip 4096 px or wider is square.
+        function test_corners_follow_the_body_data() {
+            return [
+                { tag: "solid fill", width: 200, round: true },
+                { tag: "dimmed solid fill", width: 200, track: { enabled: false }, round: true },
+                { tag: "4096 px is square", width: 4096, round: false }
+            ];
+        }
+
+        function test_corners_follow_the_body(data) {
+            look_test.publish([top.clip("a", 10, data.width, { generator: "solid", fill: "#ff0000" })], data.track);
+            const a = look_test.item(0);
+            compare(a.radius, data.round ? AppStore.theme.clip_radius : 0);
+            const image = grabImage(top);
+            const lane = AppStore.theme.lane_background;
+            // The body sits 2.5 px down its lane, so its first and last pixel
+            // rows reach half a pixel into the rounding's edge.
+            const corners = [[0.5, 1], [0.5, a.height - 1]];
+            if (data.width < 800)
+                corners.push([a.width - 0.5, 1], [a.width - 0.5, a.height - 1]);
+            for (const corner of corners) {
+                const at = a.mapToItem(top, corner[0], corner[1]);
+                const pixel = image.pixel(Math.floor(at.x), Math.floor(at.y));
+                const off = Math.max(Math.abs(pixel.r - lane.r), Math.abs(pixel.g - lane.g),
+                                     Math.abs(pixel.b - lane.b));
+                compare(off < 0.2, data.round, `${corner}: ${pixel} against the lane's ${lane}`);
+            }
+            // Inside the rounding the fill still shows.
+            const inside = a.mapToItem(top, 6, a.height - 6);
+            verify(!Qt.colorEqual(image.pixel(Math.floor(inside.x), Math.floor(inside.y)), lane));
         }
 
         function test_trim_handles_by_width_data() {

@@ -46,7 +46,7 @@ Item {
         function init() {
             AppStore.theme_index = 2
             section = createTemporaryObject(section_component, scene)
-            section.clip = call_log.transform_clip({})
+            section.clip_row = call_log.transform_clip({})
             waitForRendering(section)
             call_log.take()
         }
@@ -77,7 +77,7 @@ Item {
         }
 
         function test_rows_show_the_insets_of_the_stored_rectangle(data) {
-            section.clip = call_log.transform_clip({ crop_x: data.crop[0], crop_y: data.crop[1], crop_w: data.crop[2],
+            section.clip_row = call_log.transform_clip({ crop_x: data.crop[0], crop_y: data.crop[1], crop_w: data.crop[2],
                                                   crop_h: data.crop[3] })
             compare([shown(section.left_row), shown(section.top_row), shown(section.right_row),
                      shown(section.bottom_row)], data.shown)
@@ -97,20 +97,20 @@ Item {
         }
 
         function test_an_edge_edit_sends_the_rectangle_with_both_flags(data) {
-            section.clip = call_log.transform_clip({ crop_x: data.crop_x ?? 0, crop_y: 0.2, crop_w: data.crop_w ?? 0.5,
+            section.clip_row = call_log.transform_clip({ crop_x: data.crop_x ?? 0, crop_y: 0.2, crop_w: data.crop_w ?? 0.5,
                                                   crop_h: 0.6, flip_v: true })
             commit_typed(section[data.row], data.text)
             compare(call_log.take(), [data.call])
         }
 
         function test_an_empty_rectangle_edits_from_no_crop() {
-            section.clip = call_log.transform_clip({ crop_x: 0.3, crop_y: 0.3, crop_w: 0, crop_h: 0.5 })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.3, crop_y: 0.3, crop_w: 0, crop_h: 0.5 })
             commit_typed(section.top_row, "10")
             compare(call_log.take(), ["crop(v1,0,0.1,1,0.9,false,false)"])
         }
 
         function test_the_shown_value_sends_nothing() {
-            section.clip = call_log.transform_clip({ crop_x: 0.1, crop_w: 0.9 })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.1, crop_w: 0.9 })
             commit_typed(section.left_row, "10")
             commit_typed(section.top_row, "0")
             compare(call_log.take(), [])
@@ -125,17 +125,17 @@ Item {
         }
 
         function test_a_value_clamped_to_the_stored_edge_sends_nothing() {
-            section.clip = call_log.transform_clip({ crop_x: 0.49, crop_w: 0.51 })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.49, crop_w: 0.51 })
             commit_typed(section.left_row, "60")
             compare(call_log.take(), [])
         }
 
         function test_reset_moves_one_edge_back_to_the_border() {
-            section.clip = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_h: true })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_h: true })
             mouseDoubleClickSequence(findChild(section.top_row, "caption"))
             compare(call_log.take(), ["crop(v1,0.1,0,0.5,0.8,true,false)"])
             // Already at the border: nothing.
-            section.clip = call_log.transform_clip({ crop_x: 0.1, crop_y: 0, crop_w: 0.5, crop_h: 0.8, flip_h: true })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.1, crop_y: 0, crop_w: 0.5, crop_h: 0.8, flip_h: true })
             mouseDoubleClickSequence(findChild(section.top_row, "caption"))
             compare(call_log.take(), [])
         }
@@ -158,7 +158,7 @@ Item {
         }
 
         function test_flip_sends_the_current_edges_with_one_flag_inverted() {
-            section.clip = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_v: true })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_v: true })
             mouseClick(section.flip_h_toggle)
             compare(call_log.take(), ["crop(v1,0.1,0.2,0.5,0.6,true,true)"])
             // The toggle lights up only when the clip row carries the flag.
@@ -166,7 +166,7 @@ Item {
             verify(section.flip_v_toggle.active)
             mouseClick(section.flip_v_toggle)
             compare(call_log.take(), ["crop(v1,0.1,0.2,0.5,0.6,false,false)"])
-            section.clip = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_h: true })
+            section.clip_row = call_log.transform_clip({ crop_x: 0.1, crop_y: 0.2, crop_w: 0.5, crop_h: 0.6, flip_h: true })
             verify(section.flip_h_toggle.active)
             verify(!section.flip_v_toggle.active)
         }

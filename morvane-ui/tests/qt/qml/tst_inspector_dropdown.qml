@@ -190,10 +190,25 @@ Item {
             // The last caption ends 16 px before the content's end.
             tryVerify(() => last.x + last.width + 16 === header.content_width)
             verify(header.content_width > 200)
-            // Fully scrolled, the strip's right edge meets the content's end.
-            strip.contentX = header.content_width - 200
-            verify(strip.contentX > 0)
-            compare(strip.contentX + strip.width, header.content_width)
+            // Dragged far to the left, the strip stops where its right edge
+            // meets the content's end; dragged back, at its start.
+            // Three drags of 180 px, each in 10 px steps, to the left and
+            // then back: more than the 406 px there are to scroll.
+            const y = header.y + 25
+            const drag = (from, to) => {
+                const step = to > from ? 10 : -10
+                mousePress(root, from, y)
+                for (let x = from + step; x !== to + step; x += step)
+                    mouseMove(root, x, y, 10)
+                mouseRelease(root, to, y)
+                tryVerify(() => !strip.moving)
+            }
+            for (let i = 0; i < 3; ++i)
+                drag(190, 10)
+            compare(strip.contentX, header.content_width - 200)
+            for (let i = 0; i < 3; ++i)
+                drag(10, 190)
+            compare(strip.contentX, 0)
         }
 
         function test_label_cell_and_divider() {

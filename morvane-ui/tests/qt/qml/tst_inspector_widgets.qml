@@ -136,6 +136,26 @@ Item {
             compare(value_input.text, "60")
         }
 
+        // A value published while the pointer holds the thumb (an earlier
+        // edit coming back) neither moves the thumb nor becomes what the
+        // release commits.
+        function test_a_publish_during_a_drag_keeps_the_thumb() {
+            const start = thumb_centre()
+            mousePress(slider, start, 14)
+            mouseMove(slider, start + 40, 14, -1, Qt.LeftButton)
+            fuzzyCompare(slider.slider_value, 40, 1e-6)
+            slider_row.value = 30
+            fuzzyCompare(slider.slider_value, 40, 1e-6)
+            compare(value_input.text, "40")
+            mouseRelease(slider, start + 40, 14)
+            compare(committed_spy.count, 1)
+            fuzzyCompare(committed_spy.signalArguments[0][0], 40, 1e-6)
+            // Once let go, the row follows its value again.
+            slider_row.value = 40
+            slider_row.value = 35
+            compare(slider.slider_value, 35)
+        }
+
         function test_halo_follows_the_slider_state() {
             compare(slider.slider_state, 0)
             tryCompare(slider, "halo_size", 0)
@@ -259,23 +279,25 @@ Item {
             mouseRelease(slider, thumb_centre(), 14)
             committed_spy.clear()
             const serial = AppState.focus_request
-            // The step is the smaller of the row's 0.1 and a hundredth of the range.
+            // A key steps by the row's step, 0.1, held to the range.
             keyPress(Qt.Key_Right)
             compare(changed_spy.count, 1)
-            fuzzyCompare(changed_spy.signalArguments[0][0], 0.96, 1e-6)
+            fuzzyCompare(changed_spy.signalArguments[0][0], 1, 1e-6)
             compare(committed_spy.count, 0)
             keyRelease(Qt.Key_Right)
             compare(committed_spy.count, 1)
-            fuzzyCompare(committed_spy.signalArguments[0][0], 0.96, 1e-6)
+            fuzzyCompare(committed_spy.signalArguments[0][0], 1, 1e-6)
             compare(AppState.focus_request, serial + 1)
+            keyClick(Qt.Key_Left)
+            fuzzyCompare(changed_spy.signalArguments[1][0], 0.9, 1e-6)
             keyClick(Qt.Key_Home)
-            compare(changed_spy.signalArguments[1][0], 0)
+            compare(changed_spy.signalArguments[2][0], 0)
             keyClick(Qt.Key_End)
-            compare(changed_spy.signalArguments[2][0], 1)
+            compare(changed_spy.signalArguments[3][0], 1)
             // At the end already: nothing new to report, but the release commits.
             keyClick(Qt.Key_End)
-            compare(changed_spy.count, 3)
-            compare(committed_spy.count, 4)
+            compare(changed_spy.count, 4)
+            compare(committed_spy.count, 5)
         }
 
         function test_without_a_step_the_keys_pass_on() {
@@ -288,25 +310,39 @@ Item {
             compare(committed_spy.count, 1)
         }
 
-        function test_accessibility_steps_without_committing() {
+        // Through the interface Qt's accessibility bridge uses: the slider
+        // reports a hundredth of its 0..1 range as its step, while its steps
+        // move by the row's step of 1, held to the range. Each step or
+        // value set is a whole gesture: reported, then committed.
+        function test_assistive_steps_and_values_commit() {
             slider_row.maximum = 1
             slider_row.value = 0.5
-            compare(slider.Accessible.role, Accessible.Slider)
-            compare(slider.stepSize, 0.01)
-            compare(slider.minimumValue, 0)
-            compare(slider.maximumValue, 1)
-            // Steps of a hundredth of the range, not the row's step of 1.
-            slider.Accessible.increaseAction()
+            const seen = assistive.describe(slider)
+            compare(seen.role, Accessible.Slider)
+            compare(seen.value, 0.5)
+            compare(seen.minimum, 0)
+            compare(seen.maximum, 1)
+            compare(seen.step, 0.01)
+            verify(assistive.act(slider, "increase"))
             compare(changed_spy.count, 1)
-            fuzzyCompare(changed_spy.signalArguments[0][0], 0.51, 1e-6)
-            fuzzyCompare(slider.value, 0.51, 1e-6)
-            slider.Accessible.decreaseAction()
-            fuzzyCompare(changed_spy.signalArguments[1][0], 0.5, 1e-6)
-            // An assistive tool setting the number goes through the clamp.
-            slider.value = 7
+            compare(changed_spy.signalArguments[0][0], 1)
+            compare(committed_spy.count, 1)
+            compare(committed_spy.signalArguments[0][0], 1)
+            compare(assistive.describe(slider).value, 1)
+            verify(assistive.act(slider, "decrease"))
+            compare(changed_spy.signalArguments[1][0], 0)
+            compare(committed_spy.signalArguments[1][0], 0)
+            // A value set goes through the clamp.
+            verify(assistive.set_value(slider, 7))
             compare(changed_spy.signalArguments[2][0], 1)
-            compare(slider.value, 1)
-            compare(committed_spy.count, 0)
+            compare(committed_spy.signalArguments[2][0], 1)
+            compare(assistive.describe(slider).value, 1)
+            // The value it already has is no gesture.
+            verify(assistive.set_value(slider, 1))
+            compare(changed_spy.count, 3)
+            compare(committed_spy.count, 3)
+            // None of it took the keyboard back to the window.
+            compare(AppState.focus_request, 0)
         }
 
         function test_caption_click_and_double_click_data() {

@@ -202,6 +202,22 @@ Item {
             compare(AppState.library_drag_active, false);
         }
 
+        // A lost grab (the tile's area hidden) ends the drag and lets go of
+        // the item, so nothing is dropped.
+        function test_lost_grab_ends_the_drag_without_a_drop() {
+            const grid = make_panel("text", 300);
+            const tile = tiles_of(grid)[0];
+            const touch = findChild(tile, "touch_area");
+            mousePress(tile, 20, 20, Qt.LeftButton);
+            mouseMove(tile, 200, 30, -1, Qt.LeftButton);
+            compare(AppState.library_drag_active, true);
+            touch.visible = false;
+            compare(AppState.library_drag_active, false);
+            compare(AppState.drag_item, "");
+            mouseRelease(tile, 200, 30, Qt.LeftButton);
+            touch.visible = true;
+        }
+
         function test_drag_point_includes_the_scroll() {
             const grid = make_panel("stickers", 150);
             // Short enough to scroll the third tile into view.

@@ -187,13 +187,41 @@ Item {
             compare(panel.content_item.title, "Stock library");
         }
 
+        // Pixels of an icon nearer its tint than the badge behind it, read
+        // from the whole scene (a grab of the icon alone is cut at its
+        // offset in its parent, not in the window).
+        function tinted_pixels(icon) {
+            const picture = grabImage(root);
+            const at = icon.mapToItem(root, 0, 0);
+            const left = Math.ceil(at.x);
+            const top = Math.ceil(at.y);
+            const behind = picture.pixel(left, top);
+            const tint = AppStore.theme.text_dim;
+            let count = 0;
+            for (let y = top; y < top + icon.height - 1; ++y) {
+                for (let x = left; x < left + icon.width - 1; ++x) {
+                    if (Math.abs(picture.pixel(x, y).r - tint.r) < Math.abs(behind.r - tint.r) / 2)
+                        ++count;
+                }
+            }
+            return count;
+        }
+
+        // Each card's title, description and icon. An icon name that names
+        // no file loads nothing, silently: the picture must be there, drawn
+        // in the tint.
         function test_placeholders_data() {
             return [
-                { tag: "stock", category: "media", section: "stock", title: "Stock library" },
-                { tag: "ai media", category: "media", section: "ai", title: "AI media" },
-                { tag: "sfx", category: "audio", section: "sfx", title: "Sound effects" },
-                { tag: "stock music", category: "audio", section: "stock", title: "Stock music" },
-                { tag: "ai generated", category: "audio", section: "ai", title: "AI generated" }
+                { tag: "stock", category: "media", section: "stock", title: "Stock library", icon: "grid.svg",
+                  description: "Royalty-free clips and backgrounds, browsable without leaving the editor. Coming soon." },
+                { tag: "ai media", category: "media", section: "ai", title: "AI media", icon: "sparkles.svg",
+                  description: "Generate images and video clips from a prompt, straight into the library. Coming soon." },
+                { tag: "sfx", category: "audio", section: "sfx", title: "Sound effects", icon: "level_bars.svg",
+                  description: "A built-in pack of whooshes, dings, and ambience. Coming soon." },
+                { tag: "stock music", category: "audio", section: "stock", title: "Stock music",
+                  icon: "music_notes.svg", description: "Royalty-free tracks to score your edit. Coming soon." },
+                { tag: "ai generated", category: "audio", section: "ai", title: "AI generated", icon: "sparkles.svg",
+                  description: "Generate music and voice-overs from a prompt. Coming soon." }
             ];
         }
 
@@ -206,11 +234,20 @@ Item {
                 LibraryState.audio_section = data.section;
             const card = panel.content_item;
             compare(card.title, data.title);
-            verify(card.description.endsWith("Coming soon."));
+            compare(findChild(card, "placeholder_title").text, data.title);
+            compare(findChild(card, "placeholder_description").text, data.description);
             const badge = findChild(card, "badge");
             const at = badge.mapToItem(card, 0, 0);
             compare(at.x, (card.width - 56) / 2);
             compare(findChild(card, "placeholder_title").mapToItem(card, 0, 0).y - (at.y + 56), 20);
+            const icon = findChild(card, "placeholder_icon");
+            compare(icon.name, data.icon);
+            tryCompare(icon, "status", Image.Ready);
+            compare(icon.implicitWidth, 22);
+            compare(icon.implicitHeight, 22);
+            // Drawn: a good part of its square stands out from the badge
+            // behind it, towards the tint.
+            tryVerify(() => tinted_pixels(icon) > 20, 3000, "the icon is drawn");
         }
 
         // The three scroll areas of this issue share one fading logic.
@@ -333,6 +370,37 @@ Item {
             compare(panel.strip.horizontal_bar, null);
         }
 
+        // The sideways bar of a strip that scrolls lies over the lower part
+        // of the captions (y 42 to 52), unseen until the pointer comes near.
+        // A click there picks the tab under it; a press that drags along
+        // the bar scrolls the tabs and picks none.
+        function test_click_on_a_caption_under_the_strip_bar() {
+            make_panel(200);
+            const area = panel.strip;
+            tryCompare(panel.tab_row, "implicitWidth", panel.strip_content_width);
+            const bar = area.horizontal_bar;
+            verify(bar !== null);
+            const audio = tab("audio");
+            const at = audio.mapToItem(area, audio.width / 2, 47);
+            verify(bar.contains(bar.mapFromItem(area, at.x, at.y)));
+            mouseClick(area, at.x, at.y);
+            compare(LibraryState.active_category, "audio");
+            compare(area.flickable.contentX, 0);
+
+            // The same press, moved along the bar, drags its thumb.
+            const range = panel.strip_content_width - 200;
+            const travel = bar.width - bar.thumb.length;
+            mousePress(area, 20, 47);
+            mouseMove(area, 22, 47, -1, Qt.LeftButton);
+            compare(area.flickable.contentX, 0);
+            mouseMove(area, 40, 47, -1, Qt.LeftButton);
+            mouseMove(area, 60, 47, -1, Qt.LeftButton);
+            tryVerify(() => Math.abs(area.flickable.contentX - 40 * range / travel) < 0.01, 1000,
+                      "content at " + area.flickable.contentX);
+            mouseRelease(area, 60, 47);
+            compare(LibraryState.active_category, "audio");
+        }
+
         // A mouse wheel turns only vertically: over a strip whose tabs do not
         // fit it brings the last tabs into view, within the strip's range,
         // and a wheel over a grid still scrolls the grid down.
@@ -425,6 +493,40 @@ Item {
             compare(AppState.library_drag_active, false);
             compare(AppState.drag_item, "4");
             compare(panel.content_item.tiles.flickable.contentX, 0);
+        }
+
+        // The name bar's lower corners follow the tile's rounding: the grid
+        // shows in the corner pixels, the bar's tint between them.
+        function test_name_bar_has_round_corners() {
+            make_panel();
+            const tile = media_tiles().find((t) => t.media.id === "3");
+            const y = tile.height - 1;
+            const off = (a, b) => Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b));
+            const left = pixel_of(tile, -2, y);
+            const right = pixel_of(tile, tile.width + 1, y);
+            verify(off(pixel_of(tile, 0, y), left) < 0.03, pixel_of(tile, 0, y) + " against " + left);
+            verify(off(pixel_of(tile, tile.width - 1, y), right) < 0.03,
+                   pixel_of(tile, tile.width - 1, y) + " against " + right);
+            verify(off(pixel_of(tile, tile.width / 2, y), left) > 0.05);
+        }
+
+        // A drag whose grab is lost (the tile's area hidden, as when the
+        // window loses the pointer) ends at once, ghost and all, and lets go
+        // of the item, so a timeline under the pointer adds nothing.
+        function test_lost_grab_ends_the_drag_without_a_drop() {
+            make_panel();
+            const tile = media_tiles().find((t) => t.media.id === "1");
+            const touch = findChild(tile, "touch_area");
+            mousePress(tile, 30, 40, Qt.LeftButton);
+            mouseMove(tile, 250, 60, -1, Qt.LeftButton);
+            compare(AppState.library_drag_active, true);
+            compare(AppState.drag_item, "1");
+            touch.visible = false;
+            compare(AppState.library_drag_active, false);
+            compare(AppState.drag_item, "");
+            mouseRelease(tile, 250, 60, Qt.LeftButton);
+            touch.visible = true;
+            compare(call_log.take(), []);
         }
 
         function test_missing_badge_relinks_without_a_drag() {

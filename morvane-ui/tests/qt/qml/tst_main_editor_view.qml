@@ -4,8 +4,9 @@ import Morvane
 
 // The editor screen in a 1600 x 1000 window: its layout, the three grips
 // with their clamps and the sizes kept across a rebuild, the assistant
-// column, the title bar (labels, File menu enablement, caption buttons,
-// double-click) and the wiring the panels will read.
+// column, the title bar (its row, labels, File menu enablement, caption
+// buttons, double-click) and the timeline panel's values as the screen
+// hosts it.
 Item {
     id: top
 
@@ -49,6 +50,8 @@ Item {
 
         function initTestCase() {
             call_log.install();
+            call_log.install_timeline();
+            call_log.install_clip_gestures();
         }
 
         function init() {
@@ -85,6 +88,10 @@ Item {
             TimelineViewState.drag_clip_id = "";
             TimelineViewState.trim_dx = 0;
             TimelineViewState.trim_clip_id = "";
+            TimelineStore.selection_ids = [];
+            AppState.drag_pointer_x = 0;
+            AppState.drag_pointer_y = 0;
+            call_log.reset_project();
             if (WindowBackend.maximized)
                 WindowBackend.toggle_maximize();
             call_log.take();
@@ -92,6 +99,10 @@ Item {
 
         function window_x(item) {
             return item.mapToItem(null, 0, 0).x;
+        }
+        function window_rect(item) {
+            const p = item.mapToItem(null, 0, 0);
+            return [p.x, p.y, item.width, item.height];
         }
 
         function test_default_layout_at_1600x1000() {
@@ -259,7 +270,7 @@ Item {
             const bar = test.view.title_bar;
             const buttons = bar.caption_buttons.item;
             verify(buttons !== null);
-            compare(buttons.width, 132);
+            compare(buttons.width, 3 * 44 + 2 * 8);
             compare(window_x(buttons.close_button) + 44, 1600);
             compare(buttons.maximise_button.glyph, "\u25A1");
             mouseDoubleClickSequence(bar, 400, 20);
@@ -299,36 +310,125 @@ Item {
             compare(bar.title_text.x, (1600 - bar.title_text.width) / 2);
         }
 
-        function test_snap_distance_data() {
+        // The row of the title bar, left to right, 8 px between every two
+        // cells (the drawn caption buttons too): the brand, a gap, File, the
+        // free space, the assistant toggle, a gap, settings, a gap, Export, a
+        // 10 px gap and, where the platform draws none, the caption buttons
+        // flush with the right edge. The text buttons are 26 high, centred
+        // in the 40 px bar; the caption buttons are as high as the bar.
+        function test_title_bar_row_data() {
             return [
-                { tag: "0.5", zoom: 0.5, snapping: true, ticks: 20 },
-                { tag: "100", zoom: 100, snapping: true, ticks: 1 },
-                { tag: "off", zoom: 0.5, snapping: false, ticks: 0 },
+                { tag: "drawn caption buttons", native: false, lead: 10, export_end: 1600 - 3 * 44 - 2 * 8 - 26 },
+                { tag: "the platform's buttons", native: true, lead: 78, export_end: 1600 - 26 },
             ];
         }
-
-        function test_snap_distance(data) {
-            TimelineStore.zoom = data.zoom;
-            TimelineStore.snapping = data.snapping;
-            compare(test.view.snap_distance, data.ticks);
+        function test_title_bar_row(data) {
+            AppState.native_window_buttons = data.native;
+            const bar = test.view.title_bar;
+            waitForRendering(bar);
+            // The layout gives whole pixels to cells whose natural width is
+            // not one.
+            const near = (actual, expected, what) => fuzzyCompare(actual, expected, 1, what);
+            const end = item => window_x(item) + item.width;
+            const file = bar.file_button;
+            const assistant = bar.assistant_button;
+            const settings = bar.settings_button;
+            const export_button = bar.export_button;
+            compare(window_x(bar.logo), data.lead);
+            near(bar.logo.width, 18 + 8 + bar.logo.children[1].implicitWidth, "brand");
+            near(window_x(file), end(bar.logo) + 8 + 8 + 8, "File");
+            near(file.width, file.children[0].implicitWidth + 32, "File width");
+            near(export_button.width, export_button.children[0].implicitWidth + 32, "Export width");
+            compare(end(export_button), data.export_end);
+            compare(window_rect(settings), [window_x(export_button) - 3 * 8 - 30, 7, 30, 26]);
+            compare(end(assistant), window_x(settings) - 3 * 8);
+            for (const button of [file, assistant, export_button])
+                compare([button.mapToItem(null, 0, 0).y, button.height], [7, 26]);
+            if (data.native) {
+                compare(bar.caption_buttons.item, null);
+            } else {
+                const captions = bar.caption_buttons.item;
+                const expected = [[captions.minimise_button, 1600 - 3 * 44 - 2 * 8],
+                                  [captions.maximise_button, 1600 - 2 * 44 - 8],
+                                  [captions.close_button, 1600 - 44]];
+                for (const [button, x] of expected)
+                    compare(window_rect(button), [x, 0, 44, 40]);
+                compare(window_x(captions.minimise_button) - 8 - 10 - 8, data.export_end);
+            }
+            // A wider toggle label takes its room from the free space only.
+            const file_x = window_x(file);
+            const assistant_end = end(assistant);
+            const narrow = assistant.width;
+            mouseClick(assistant);
+            compare(bar.assistant_label, "Hide Assistant");
+            tryVerify(() => assistant.width > narrow);
+            waitForRendering(bar);
+            compare(window_x(bar.logo), data.lead);
+            compare(window_x(file), file_x);
+            compare(end(assistant), assistant_end);
+            compare(end(export_button), data.export_end);
         }
 
-        function test_drag_row_and_drop_hover() {
-            TimelineViewState.drag_track_index = 2;
-            TimelineViewState.drag_dy = -31;
-            compare(test.view.drag_target_row(60), 1);
-            TimelineViewState.drag_dy = -29;
-            compare(test.view.drag_target_row(60), 2);
-            TimelineViewState.drag_dy = 30;
-            compare(test.view.drag_target_row(60), 3);
-            TimelineViewState.drag_track_index = 0;
-            TimelineViewState.drag_dy = 0;
-            AppState.drag_pointer_x = 100;
-            AppState.drag_pointer_y = 700;
-            verify(test.view.drop_hover(8, 592, 1584, 400));
-            verify(!test.view.drop_hover(101, 592, 1584, 400));
-            AppState.drag_pointer_x = 0;
-            AppState.drag_pointer_y = 0;
+        // The timeline panel's own values as this screen hosts it, used
+        // through the pointer: a clip dragged near the end of the clip
+        // before it snaps onto it by the panel's distance at this zoom, not
+        // with snapping off, and a drag one row down lands on the next
+        // track. Rows: V1 a (0+100), b (200+100); V2 c (600+50); A1 and V3
+        // empty (V3, not V2, is the main track, which packs); 2 px a tick.
+        function test_timeline_panel_drag_values_data() {
+            return [
+                { tag: "snapped onto the end before it", snapping: true, to_tick: 103, rows: 0, snap: 5,
+                  calls: ["moved(b,1,100,0,overwrite)"] },
+                { tag: "snapping off", snapping: false, to_tick: 103, rows: 0, snap: 0,
+                  calls: ["moved(b,1,103,0,overwrite)"] },
+                { tag: "one row down", snapping: true, to_tick: 225, rows: 1, snap: 5,
+                  calls: ["moved(b,2,225,1,overwrite)"] },
+            ];
+        }
+        function test_timeline_panel_drag_values(data) {
+            TimelineStore.zoom = 2;
+            TimelineStore.snapping = data.snapping;
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0, clips: [{ id: "a", name: "Clip a", start: 0, duration: 100 },
+                                                        { id: "b", name: "Clip b", start: 200, duration: 100 }] },
+                { id: "2", name: "V2", kind: 0, clips: [{ id: "c", name: "Clip c", start: 600, duration: 50 }] },
+                { id: "3", name: "A1", kind: 1, clips: [] },
+                { id: "4", name: "V3", kind: 0, clips: [] }
+            ], []);
+            const panel = test.view.timeline_panel;
+            waitForRendering(panel);
+            compare(panel.snap_ticks, data.snap);
+            const b = panel.lanes.itemAt(0).clips.itemAt(1);
+            const p = b.mapToItem(top, b.width / 2, b.height / 2);
+            const dx = (data.to_tick - 200) * 2;
+            const dy = data.rows * panel.row_pitch;
+            mousePress(top, p.x, p.y);
+            mouseMove(top, p.x + dx / 2, p.y + dy / 2);
+            mouseMove(top, p.x + dx, p.y + dy);
+            compare(panel.drag_target_row, data.rows);
+            compare(call_log.take(), []);
+            mouseRelease(top, p.x + dx, p.y + dy);
+            compare(call_log.take(), data.calls);
+        }
+
+        // A library drag counts as over the timeline anywhere inside the
+        // panel's frame, which the screen gives in window coordinates.
+        function test_library_pointer_over_the_timeline_data() {
+            // The frame spans window x 8..1592 and y 592..992.
+            return [
+                { tag: "just inside the top-left corner", x: 9, y: 593, inside: true },
+                { tag: "just above", x: 9, y: 591, inside: false },
+                { tag: "just left of it", x: 7, y: 593, inside: false },
+                { tag: "just inside the bottom-right corner", x: 1591, y: 991, inside: true },
+                { tag: "over the preview", x: 500, y: 300, inside: false },
+            ];
+        }
+        function test_library_pointer_over_the_timeline(data) {
+            const panel = test.view.timeline_panel;
+            compare(window_rect(test.view.timeline_frame), [8, 592, 1584, 400]);
+            AppState.drag_pointer_x = data.x;
+            AppState.drag_pointer_y = data.y;
+            compare(panel.library_pointer_inside, data.inside);
         }
 
         function test_auto_scroll_compensates_the_drag() {

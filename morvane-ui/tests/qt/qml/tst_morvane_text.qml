@@ -30,6 +30,13 @@ Item {
         font: markup.font
     }
 
+    // A text left to the platform's default font.
+    Text {
+        id: platform_default
+
+        text: "x"
+    }
+
     MorvaneText {
         id: own_colour
 
@@ -69,7 +76,9 @@ Item {
             verify(Qt.colorEqual(markup.color, data.text))
             compare(markup.font.pixelSize, 13)
             compare(markup.font.weight, Font.Normal)
-            compare(markup.font.family, plain.font.family)
+            // No palette names an interface family: the platform's stays.
+            verify(platform_default.font.family !== "monospace")
+            compare(markup.font.family, platform_default.font.family)
         }
 
         function test_an_own_colour_survives_a_theme_switch() {
@@ -77,6 +86,11 @@ Item {
             verify(Qt.colorEqual(own_colour.color, "#00e5c7"))
             AppStore.theme_index = 1
             verify(Qt.colorEqual(own_colour.color, "#ffb454"))
+            compare(own_colour.font.family, "monospace")
+            // Switched off, the text goes back to the platform's family.
+            own_colour.mono = false
+            compare(own_colour.font.family, platform_default.font.family)
+            own_colour.mono = true
             compare(own_colour.font.family, "monospace")
         }
 

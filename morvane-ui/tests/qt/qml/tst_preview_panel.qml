@@ -507,6 +507,31 @@ Item {
             compare(call_log.take(), []);
         }
 
+        // Every left or right press on the canvas hands the keys back to the
+        // window once, whatever it then does; the middle button does nothing.
+        function test_presses_ask_for_the_keys_data() {
+            return [
+                { tag: "left on a clip", x: 150, y: 150, button: Qt.LeftButton, requests: 1 },
+                { tag: "left on a handle", x: 300, y: 250, button: Qt.LeftButton, selected: true, requests: 1 },
+                { tag: "left on nothing", x: 500, y: 500, button: Qt.LeftButton, requests: 1 },
+                { tag: "left with alt pans", x: 150, y: 150, button: Qt.LeftButton, mods: Qt.AltModifier,
+                  requests: 1 },
+                { tag: "right pans", x: 150, y: 150, button: Qt.RightButton, requests: 1 },
+                { tag: "middle", x: 150, y: 150, button: Qt.MiddleButton, requests: 0 }
+            ];
+        }
+
+        function test_presses_ask_for_the_keys(data) {
+            const p = test.panel;
+            if (data.selected)
+                test.select_c1();
+            const before = AppState.focus_request;
+            mousePress(p.canvas_area, data.x, data.y, data.button, data.mods || Qt.NoModifier);
+            compare(AppState.focus_request, before + data.requests);
+            mouseRelease(p.canvas_area, data.x, data.y, data.button);
+            compare(AppState.focus_request, before + data.requests);
+        }
+
         function test_alt_drag_pans_and_middle_does_nothing() {
             const p = test.panel;
             p.zoom_to(400, 300, 2);

@@ -52,7 +52,6 @@ Item {
         function init() {
             call_log.install();
             AppStore.theme_index = 0;
-            SettingsBackend.save_error = "";
             SettingsBackend.ai_base_url = "http://127.0.0.1:11434/v1";
             SettingsBackend.ai_model = "m";
             SettingsBackend.ai_api_key = "";
@@ -69,7 +68,6 @@ Item {
         }
         function cleanup() {
             AppState.settings_open = false;
-            SettingsBackend.save_error = "";
             AppStore.theme_index = 2;
             changed_spy.clear();
         }
@@ -112,19 +110,29 @@ Item {
             verify(!AppState.settings_open);
         }
 
-        function test_a_failed_save_keeps_the_dialog_open_with_the_reason() {
-            // The recorder's save leaves the reason as the shell's failing save sets it.
-            SettingsBackend.save_error = "Could not save the settings: the settings file does not parse";
-            click_center(child("done_button"));
-            compare(call_log.take(), ["settings.save"]);
-            verify(AppState.settings_open);
-            const footer = child("config_path_label");
-            compare(footer.text, "Could not save the settings: the settings file does not parse");
-            compare(footer.color, AppStore.theme.text_error);
-            SettingsBackend.save_error = "";
-            compare(footer.text, "/home/user/.config/morvane/config.toml");
-            click_center(child("done_button"));
-            verify(!AppState.settings_open);
+        // The header and footer keep the 26 pixels of their buttons and the
+        // body takes the rest: 540 - 2 x 24 - 2 x 16 - 2 x 26 = 408.
+        function test_rows_and_pane_geometry() {
+            const card = dialog().card;
+            const in_card = item => {
+                const p = item.mapToItem(card, 0, 0);
+                return [p.x, p.y, item.width, item.height];
+            };
+            compare(in_card(child("header")), [24, 24, 712, 26]);
+            compare(in_card(child("body")), [24, 66, 712, 408]);
+            compare(in_card(child("footer")), [24, 490, 712, 26]);
+            const pane = child("pane");
+            compare([pane.x, pane.width, pane.height], [201, 511, 408]);
+            compare(dialog().pane_width, 511);
+            compare([child("divider").x, child("divider").height], [184, 408]);
+            compare([child("nav_1").y, child("nav_3").y, child("nav_3").height], [36, 108, 32]);
+            const close = child("close_glyph");
+            compare(close.mapToItem(dialog().card, 0, 0), Qt.point(760 - 24 - 26, 24));
+            compare(child("config_path_label").height, 26);
+            const done = child("done_button");
+            compare(done.mapToItem(dialog().card, 0, 0).y, 490);
+            // The button's width follows its text, which is not a whole number.
+            fuzzyCompare(done.mapToItem(dialog().card, 0, 0).x + done.width, 760 - 24, 0.5);
         }
 
         function test_backdrop_click_and_other_keys_keep_it_open() {

@@ -65,8 +65,8 @@ Item {
         function init() {
             speed = createTemporaryObject(speed_component, scene)
             ramp = createTemporaryObject(ramp_component, scene)
-            speed.clip = call_log.speed_clip({})
-            ramp.clip = call_log.speed_clip({})
+            speed.clip_row = call_log.speed_clip({})
+            ramp.clip_row = call_log.speed_clip({})
             call_log.take()
             AppState.focus_request = 0
         }
@@ -108,7 +108,7 @@ Item {
         }
 
         function test_rate_shows_a_preset_within_a_thousandth(data) {
-            speed.clip = call_log.speed_clip({ speed: data.speed })
+            speed.clip_row = call_log.speed_clip({ speed: data.speed })
             compare(findChild(speed.rate_dropdown, "value_text").text, data.shown)
             compare(speed.rate_dropdown.options, ["0.25x", "0.5x", "0.75x", "1x", "1.5x", "2x", "3x", "4x"])
         }
@@ -134,7 +134,7 @@ Item {
         }
 
         function test_rate_choice_keeps_the_direction(data) {
-            speed.clip = call_log.speed_clip({ speed: 2, speed_label: "2x", reversed: data.reversed })
+            speed.clip_row = call_log.speed_clip({ speed: 2, speed_label: "2x", reversed: data.reversed })
             speed.rate_dropdown.selected(data.label)
             compare(call_log.take(), [data.call])
             // The section leaves the click counter to the drop-down.
@@ -166,7 +166,7 @@ Item {
         }
 
         function test_reverse_toggles_and_quantises(data) {
-            speed.clip = call_log.speed_clip({ speed: data.speed, reversed: data.reversed, speed_label: "x" })
+            speed.clip_row = call_log.speed_clip({ speed: data.speed, reversed: data.reversed, speed_label: "x" })
             mouseClick(speed.reverse_row.box)
             compare(call_log.take(), [data.call])
             compare(AppState.focus_request, 1)
@@ -176,7 +176,7 @@ Item {
             verify(speed.pitch_row === null)
             compare(speed.implicitHeight, 112)
             // The projection labels any speed, ramp or reversal.
-            speed.clip = call_log.speed_clip({ reversed: true, speed_label: "-1x" })
+            speed.clip_row = call_log.speed_clip({ reversed: true, speed_label: "-1x" })
             tryVerify(() => speed.pitch_row !== null)
             tryCompare(speed, "implicitHeight", 156)
             tryCompare(speed.pitch_row, "y", 24 + 28 + 28 + 3 * 16)
@@ -185,11 +185,11 @@ Item {
             compare(AppState.focus_request, 1)
             // The box lights up only with the republished flag.
             verify(!Qt.colorEqual(speed.pitch_row.box.color, AppStore.theme.accent))
-            speed.clip = call_log.speed_clip({ reversed: true, speed_label: "-1x", preserve_pitch: true })
+            speed.clip_row = call_log.speed_clip({ reversed: true, speed_label: "-1x", preserve_pitch: true })
             verify(Qt.colorEqual(speed.pitch_row.box.color, AppStore.theme.accent))
             mouseClick(speed.pitch_row.box)
             compare(call_log.take(), ["pitch(a1,false)"])
-            speed.clip = call_log.speed_clip({})
+            speed.clip_row = call_log.speed_clip({})
             tryVerify(() => speed.pitch_row === null)
             tryCompare(speed, "implicitHeight", 112)
         }
@@ -205,7 +205,7 @@ Item {
             compare(box.y, 7)
             verify(Qt.colorEqual(box.color, Qt.rgba(1, 1, 1, 0x14 / 255)))
             verify(Qt.colorEqual(box.border.color, Qt.rgba(1, 1, 1, 0x2F / 255)))
-            speed.clip = call_log.speed_clip({ speed: 2, speed_label: "2x", reversed: true })
+            speed.clip_row = call_log.speed_clip({ speed: 2, speed_label: "2x", reversed: true })
             verify(Qt.colorEqual(box.color, AppStore.theme.accent))
             verify(Qt.colorEqual(box.border.color, AppStore.theme.accent))
         }
@@ -252,7 +252,7 @@ Item {
 
         function test_preset_choice_sends_its_key(data) {
             if (data.ramp)
-                ramp.clip = ramp_clip({})
+                ramp.clip_row = ramp_clip({})
             ramp.preset_dropdown.selected(data.label)
             compare(call_log.take(), [data.call])
             compare(AppState.focus_request, 1)
@@ -263,7 +263,7 @@ Item {
             compare(call_log.take(), ["curve(a1,montage)"])
             // Nothing changes until the republished row arrives.
             verify(ramp.hint !== null)
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             tryVerify(() => ramp.hint === null)
             compare(findChild(ramp.preset_dropdown, "value_text").text, "Custom")
             compare(ramp.bars.count, 49)
@@ -272,7 +272,7 @@ Item {
             compare(ramp.effective_line.text, "Effective speed 1.24\u00d7.")
             tryCompare(ramp, "implicitHeight", 176 + 10 + ramp.effective_line.implicitHeight)
             tryCompare(ramp.effective_line, "y", 24 + 28 + 104 + 3 * 10)
-            ramp.clip = call_log.speed_clip({})
+            ramp.clip_row = call_log.speed_clip({})
             tryVerify(() => ramp.hint !== null && ramp.effective_line === null)
             tryCompare(ramp, "implicitHeight", 176)
         }
@@ -287,7 +287,7 @@ Item {
         }
 
         function test_effective_speed_text(data) {
-            ramp.clip = ramp_clip({ speed_average: data.average })
+            ramp.clip_row = ramp_clip({ speed_average: data.average })
             tryVerify(() => ramp.effective_line !== null)
             compare(ramp.effective_line.text, data.text)
         }
@@ -303,7 +303,7 @@ Item {
         }
 
         function test_bars_stand_on_the_bottom(data) {
-            ramp.clip = ramp_clip({ speed_points: Array(49).fill(data.sample) })
+            ramp.clip_row = ramp_clip({ speed_points: Array(49).fill(data.sample) })
             compare(ramp.bars.count, 49)
             const width = ramp.ramp_view.width
             for (const i of [0, 24, 48]) {
@@ -318,7 +318,7 @@ Item {
         }
 
         function test_handles_sit_on_their_keyframes() {
-            ramp.clip = ramp_clip({ speed_keys: [[0, 1], [500, 6], [1000, 0.5]] })
+            ramp.clip_row = ramp_clip({ speed_keys: [[0, 1], [500, 6], [1000, 0.5]] })
             const width = ramp.ramp_view.width
             const at = k => ramp.handles.itemAt(k)
             compare([at(0).x, at(0).y], [-6, 72])
@@ -341,7 +341,7 @@ Item {
         }
 
         function test_drag_sends_one_clamped_speed_on_release(data) {
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             const view = ramp.ramp_view
             const handle = ramp.handles.itemAt(1)
             const cx = handle.x + 6
@@ -366,7 +366,7 @@ Item {
         }
 
         function test_click_on_a_handle_sends_nothing() {
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             mouseClick(ramp.handles.itemAt(0), 6, 6)
             mousePress(ramp.handles.itemAt(2), 6, 6)
             mouseRelease(ramp.handles.itemAt(2), 6, 6)
@@ -375,7 +375,7 @@ Item {
         }
 
         function test_cancelled_drag_sends_nothing() {
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             const view = ramp.ramp_view
             const handle = ramp.handles.itemAt(0)
             mousePress(handle, 6, 6)
@@ -389,22 +389,22 @@ Item {
         }
 
         function test_drag_survives_a_row_with_the_same_keyframes() {
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             const view = ramp.ramp_view
             mousePress(ramp.handles.itemAt(1), 6, 6)
             mouseMove(view, view.width / 2, 26)
-            ramp.clip = ramp_clip({ speed_average: 1.5 })
+            ramp.clip_row = ramp_clip({ speed_average: 1.5 })
             mouseRelease(view, view.width / 2, 26)
             compare(call_log.take(), ["curve_point(a1,1,3)"])
         }
 
         function test_drag_cut_short_by_a_new_row_sends_nothing() {
-            ramp.clip = ramp_clip({})
+            ramp.clip_row = ramp_clip({})
             const view = ramp.ramp_view
             mousePress(ramp.handles.itemAt(1), 6, 6)
             mouseMove(view, view.width / 2, 20)
             // Other keyframes: the handles are made anew.
-            ramp.clip = ramp_clip({ speed_keys: [[0, 1], [500, 3], [1000, 0.5]] })
+            ramp.clip_row = ramp_clip({ speed_keys: [[0, 1], [500, 3], [1000, 0.5]] })
             mouseRelease(view, view.width / 2, 20)
             compare(call_log.take(), [])
         }
@@ -413,7 +413,7 @@ Item {
 
         function test_audio_column_holds_both_sections_for_media_clips() {
             const frame = createTemporaryObject(frame_component, scene)
-            frame.clip = call_log.speed_clip({ speed: 2, speed_label: "2x" })
+            frame.clip_row = call_log.speed_clip({ speed: 2, speed_label: "2x" })
             tryVerify(() => frame.speed_section !== null && frame.ramp_section !== null)
             const speed_section = frame.speed_section
             const ramp_section = frame.ramp_section
@@ -430,15 +430,15 @@ Item {
             compare(frame.content_height, 16 + frame.mix_section.implicitHeight + 16 + 1 + 16 + 156 + 16 + 176 + 16)
             // The sections follow the inspected clip.
             compare(findChild(speed_section.rate_dropdown, "value_text").text, "2x")
-            frame.clip = call_log.speed_clip({ id: "a2", speed: 0.5, speed_label: "0.5x" })
+            frame.clip_row = call_log.speed_clip({ id: "a2", speed: 0.5, speed_label: "0.5x" })
             compare(frame.speed_section, speed_section)
             compare(findChild(speed_section.rate_dropdown, "value_text").text, "0.5x")
             mouseClick(speed_section.reverse_row.box)
             compare(call_log.take(), ["speed(a2,1,2,true)"])
             // A generated clip has no speed; media brings the sections back.
-            frame.clip = call_log.speed_clip({ media_id: "" })
+            frame.clip_row = call_log.speed_clip({ media_id: "" })
             tryVerify(() => frame.speed_section === null && frame.ramp_section === null)
-            frame.clip = call_log.speed_clip({})
+            frame.clip_row = call_log.speed_clip({})
             tryVerify(() => frame.speed_section !== null && frame.ramp_section !== null)
         }
     }

@@ -117,9 +117,12 @@ Item {
             return [{ tag: "fill", member: "fill" }, { tag: "stroke", member: "stroke" },
                     { tag: "background", member: "background" }, { tag: "shadow", member: "shadow" }]
         }
+        // Opening is no request for the keyboard: the focus counter stays.
         function test_the_popup_opens_under_its_button(data) {
             const button = button_of(data.member)
+            const before = AppState.focus_request
             const popup = open(data.member)
+            compare(AppState.focus_request, before)
             compare(popup.parent, button)
             compare(popup.x, 0)
             compare(popup.y, 32)
@@ -257,7 +260,7 @@ Item {
             tryVerify(() => !first || !first.visible)
             verify(second.visible)
             compare(child(inspector, "shadow_color_row").open_popup, second)
-            compare(AppState.focus_request, before + 1)
+            compare(AppState.focus_request, before)
             mouseClick(swatch(second, 0, 1))
             compare(call_log.take(), ["set_text(t1,Hello,90)"])
         }

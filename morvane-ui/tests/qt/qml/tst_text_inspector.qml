@@ -517,16 +517,54 @@ Item {
             compare(AppState.focus_request, before + 1)
         }
 
-        function test_headers_without_an_action_take_no_clicks() {
+        // Touch areas without an action are off, and a click on one does
+        // nothing at all: no edit, and not even the focus counter moves.
+        function test_headers_without_an_action_take_no_clicks_data() {
+            return [
+                { tag: "stroke reset while off", header: "stroke_header", part: "action_touch" },
+                { tag: "transform title", header: "transform_header", part: "title_touch" },
+                { tag: "transform reset", header: "transform_header", part: "action_touch" },
+                { tag: "blend title", header: "blend_header", part: "title_touch" },
+                { tag: "blend reset", header: "blend_header", part: "action_touch" },
+                { tag: "blend box", header: "blend_header", part: "box_touch" },
+                { tag: "glow title", header: "glow_header", part: "title_touch" },
+                { tag: "glow box", header: "glow_header", part: "box_touch" },
+            ]
+        }
+        function test_headers_without_an_action_take_no_clicks(data) {
             inspector.height = 2400
+            const touch = findChild(child(data.header), data.part)
+            verify(!touch.enabled)
+            verify(touch.width > 0 && touch.height > 0)
             const before = AppState.focus_request
-            // "reset" of an effect that is off, and the transform section's header.
-            verify(!findChild(child("stroke_header"), "action_touch").enabled)
-            verify(!findChild(child("transform_header"), "title_touch").enabled)
-            verify(!findChild(child("blend_header"), "action_touch").enabled)
-            verify(!findChild(child("glow_header"), "box_touch").enabled)
+            mouseClick(touch, touch.width / 2, touch.height / 2)
             compare(edits(), [])
             compare(AppState.focus_request, before)
+        }
+
+        // What is shown but not offered keeps its clicks: the canvas
+        // alignment chips, the preset and glow tiles and "Save as preset".
+        function test_parts_not_offered_keep_their_clicks_data() {
+            return [
+                { tag: "alignment chip |<", name: "anchor_chip_0" },
+                { tag: "alignment chip B", name: "anchor_chip_4" },
+                { tag: "first preset tile", name: "preset_tile_0" },
+                { tag: "second preset tile", name: "preset_tile_1" },
+                { tag: "first glow tile", name: "glow_tile_0" },
+                { tag: "second glow tile", name: "glow_tile_1" },
+                { tag: "save as preset", name: "save_preset" },
+            ]
+        }
+        function test_parts_not_offered_keep_their_clicks(data) {
+            inspector.height = 2400
+            const part = child(data.name)
+            const before = AppState.focus_request
+            mouseClick(part, part.width / 2, part.height / 2)
+            compare(edits(), [])
+            compare(AppState.focus_request, before)
+            // The background between them still takes a click.
+            mouseClick(inspector, 150, inspector.body.y + inspector.content_height + 20)
+            compare(AppState.focus_request, before + 1)
         }
 
         // The section check boxes show the published style: the accent while
@@ -609,8 +647,9 @@ Item {
             compare(AppState.focus_request, before)
         }
 
-        // The effect sliders. Each reported value is one edit of the
-        // published style, whatever was previewed before it.
+        // The effect sliders. A live value sends nothing; the committed one
+        // is one edit of the published style, whatever was previewed before
+        // it.
         function effect_row(name) {
             const repeater = child(name)
             compare(repeater.count, 1, name)
@@ -622,35 +661,35 @@ Item {
             const background = { background_enabled: true, background_opacity: 0.5, background_radius: 0.2 }
             const shadow = { shadow_enabled: true, shadow_blur: 0.5, shadow_distance: 12 }
             return [
-                { tag: "thickness", row: "stroke_width", fields: stroke, report: "changed", value: 12.4,
-                  field: "stroke_width", stored: 12.4 },
-                { tag: "thickness beyond its range", row: "stroke_width", fields: stroke, report: "committed",
-                  value: 55, field: "stroke_width", stored: 55 },
-                { tag: "background opacity", row: "background_opacity", fields: background, report: "changed",
-                  value: 75, field: "background_opacity", stored: 0.75 },
-                { tag: "background opacity 150", row: "background_opacity", fields: background, report: "committed",
-                  value: 150, field: "background_opacity", stored: 1 },
-                { tag: "background opacity -5", row: "background_opacity", fields: background, report: "committed",
-                  value: -5, field: "background_opacity", stored: 0 },
+                { tag: "thickness", row: "stroke_width", fields: stroke, value: 12.4, field: "stroke_width",
+                  stored: 12.4 },
+                { tag: "thickness beyond its range", row: "stroke_width", fields: stroke, value: 55,
+                  field: "stroke_width", stored: 55 },
+                { tag: "background opacity", row: "background_opacity", fields: background, value: 75,
+                  field: "background_opacity", stored: 0.75 },
+                { tag: "background opacity 150", row: "background_opacity", fields: background, value: 150,
+                  field: "background_opacity", stored: 1 },
+                { tag: "background opacity -5", row: "background_opacity", fields: background, value: -5,
+                  field: "background_opacity", stored: 0 },
                 { tag: "background opacity not a number", row: "background_opacity", fields: background,
-                  report: "committed", value: NaN, field: "background_opacity", stored: 1 },
-                { tag: "rounding", row: "background_radius", fields: background, report: "changed", value: 30,
+                  value: NaN, field: "background_opacity", stored: 1 },
+                { tag: "rounding", row: "background_radius", fields: background, value: 30,
                   field: "background_radius", stored: 0.3 },
-                { tag: "shadow opacity", row: "shadow_opacity", fields: shadow, report: "changed", value: 45,
-                  field: "shadow_opacity", stored: 0.45 },
-                { tag: "blur 150", row: "shadow_blur", fields: shadow, report: "committed", value: 150,
-                  field: "shadow_blur", stored: 1 },
-                { tag: "blur -5", row: "shadow_blur", fields: shadow, report: "committed", value: -5,
-                  field: "shadow_blur", stored: 0 },
-                { tag: "distance beyond its range", row: "shadow_distance", fields: shadow, report: "committed",
-                  value: 60, field: "shadow_distance", stored: 60 },
+                { tag: "shadow opacity", row: "shadow_opacity", fields: shadow, value: 45, field: "shadow_opacity",
+                  stored: 0.45 },
+                { tag: "blur 150", row: "shadow_blur", fields: shadow, value: 150, field: "shadow_blur", stored: 1 },
+                { tag: "blur -5", row: "shadow_blur", fields: shadow, value: -5, field: "shadow_blur", stored: 0 },
+                { tag: "distance beyond its range", row: "shadow_distance", fields: shadow, value: 60,
+                  field: "shadow_distance", stored: 60 },
             ]
         }
         function test_effect_sliders_commit_what_they_report(data) {
             inspector.clip_row = call_log.text_clip(data.fields)
             inspector.increment()
             compare(edits(), ["preview_text(t1,Hello,91,0)"])
-            effect_row(data.row)[data.report](data.value)
+            effect_row(data.row).changed(data.value)
+            compare(edits(), [])
+            effect_row(data.row).committed(data.value)
             compare(edits(), ["set_text(t1,Hello,90)"])
             const sent = call_log.last_text_style()
             fuzzyCompare(sent[data.field], data.stored, 1e-6)
@@ -711,9 +750,11 @@ Item {
             }
         }
 
-        // A drag and the keys report each value once; letting go repeats the
-        // last one, which is no second edit.
-        function test_a_moved_effect_slider_sends_each_value_once() {
+        // A gesture on an effect row is one edit, sent when it ends. During
+        // a drag, a clip published by an earlier edit does not move the
+        // thumb: the release commits where the pointer let go. Two arrow
+        // presses and their release are one edit as well.
+        function test_an_effect_slider_gesture_is_one_edit() {
             inspector.height = 2400
             inspector.clip_row = call_log.text_clip({ shadow_enabled: true, shadow_distance: 0 })
             const row = effect_row("shadow_distance")
@@ -722,19 +763,24 @@ Item {
             mousePress(slider, x, 14)
             mouseMove(slider, x + 10, 14, -1, Qt.LeftButton)
             mouseMove(slider, x + 20, 14, -1, Qt.LeftButton)
-            mouseRelease(slider, x + 20, 14)
-            compare(edits(), ["set_text(t1,Hello,90)", "set_text(t1,Hello,90)"])
-            fuzzyCompare(call_log.last_text_style().shadow_distance, row.slider_value, 1e-6)
-            verify(row.slider_value > 0)
+            compare(edits(), [], "nothing while dragging")
             const dragged = row.slider_value
+            verify(dragged > 0)
+            inspector.clip_row = call_log.text_clip({ shadow_enabled: true, shadow_distance: 3, bold: true })
+            compare(effect_row("shadow_distance"), row)
+            compare(row.slider_value, dragged)
+            mouseRelease(slider, x + 20, 14)
+            compare(edits(), ["set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged, 1e-6)
+            verify(call_log.last_text_style().bold, "the rest as published")
+            inspector.clip_row = call_log.text_clip({ shadow_enabled: true, shadow_distance: dragged, bold: true })
+            // A key steps by a hundredth of the row's 0..50.
             keyPress(Qt.Key_Right)
+            keyPress(Qt.Key_Right)
+            compare(edits(), [])
             keyRelease(Qt.Key_Right)
             compare(edits(), ["set_text(t1,Hello,90)"])
-            // A key steps by a hundredth of the row's 0..50.
-            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged + 0.5, 1e-6)
-            // Typed afterwards, the same value is a report of its own.
-            row.committed(dragged + 0.5)
-            compare(edits(), ["set_text(t1,Hello,90)"])
+            fuzzyCompare(call_log.last_text_style().shadow_distance, dragged + 1, 1e-6)
         }
 
         function test_spacing_and_font_edits() {
@@ -829,6 +875,35 @@ Item {
             child("size_keys").forceActiveFocus()
             settle()
             compare(edits(), ["set_text(t1,Hello,120)"])
+        }
+
+        // The box shows the clip's size rounded: leaving it, or Enter,
+        // without typing sends nothing (136.55 would become 137); what is
+        // typed is sent.
+        function test_the_size_box_commits_only_what_was_typed() {
+            inspector.clip_row = call_log.text_clip({ size: 136.55 })
+            const box = child("size_input")
+            compare(box.text, "137")
+            mouseClick(child("size_entry"))
+            verify(box.activeFocus)
+            keyClick(Qt.Key_Return)
+            mouseClick(child("text_box"))
+            settle()
+            compare(edits(), [])
+            mouseClick(child("size_entry"))
+            box.selectAll()
+            type_keys("137")
+            mouseClick(child("text_box"))
+            settle()
+            compare(edits(), ["set_text(t1,Hello,137)"])
+            // Enter sends it; leaving afterwards does not send it again.
+            mouseClick(child("size_entry"))
+            box.selectAll()
+            type_keys("50")
+            keyClick(Qt.Key_Return)
+            mouseClick(child("text_box"))
+            settle()
+            compare(edits(), ["set_text(t1,Hello,50)"])
         }
 
         function type_keys(typed) {
@@ -1024,15 +1099,54 @@ Item {
                                         + ",0)"])
         }
 
-        function test_accessible_set_value_data() {
-            return [{ tag: "same", typed: "90", calls: [] }, { tag: "within 1e-6", typed: "90.0000001", calls: [] },
-                    { tag: "above", typed: "300", calls: ["preview_text(t1,Hello,240,0)"] },
-                    { tag: "unit", typed: "20px", calls: [] },
-                    { tag: "exponent", typed: "1e2", calls: ["preview_text(t1,Hello,100,0)"] }]
+        // The font-size slider as an assistive tool meets it, through the
+        // interface Qt's accessibility bridge uses: its number, range and
+        // step, its steps and a value set (a number, or the text the user
+        // typed) each shown and then saved as one edit.
+        function test_the_font_size_slider_to_assistive_tools() {
+            const slider = child("size_slider")
+            const seen = assistive.describe(slider)
+            compare(seen.role, Accessible.Slider)
+            compare(seen.value, 90)
+            compare(seen.minimum, 8)
+            compare(seen.maximum, 240)
+            compare(seen.step, 1)
+            verify(assistive.act(slider, "increase"))
+            compare(edits(), ["preview_text(t1,Hello,91,0)", "set_text(t1,Hello,91)"])
+            compare(assistive.describe(slider).value, 91)
+            verify(assistive.act(slider, "decrease"))
+            compare(edits(), ["preview_text(t1,Hello,90,0)", "clear_text(0)"])
+            // At a bound the step changes nothing: the preview is dropped.
+            inspector.clip_row = call_log.text_clip({ size: 240 })
+            verify(assistive.act(slider, "increase"))
+            compare(edits(), ["preview_text(t1,Hello,240,0)", "clear_text(0)"])
+            compare(AppState.focus_request, 0)
         }
-        function test_accessible_set_value(data) {
-            inspector.size_accessible_set_value(data.typed)
-            compare(edits(), data.calls)
+
+        function test_an_assistive_value_for_the_font_size_data() {
+            return [{ tag: "same", typed: "90", calls: [] },
+                    { tag: "same as a number", typed: 90, calls: [] },
+                    { tag: "within 1e-6", typed: "90.0000001", calls: [] },
+                    { tag: "a number", typed: 36, size: 36 },
+                    { tag: "text", typed: "36", size: 36 },
+                    { tag: "above", typed: "300", size: 240 },
+                    { tag: "below", typed: "-5", size: 8 },
+                    { tag: "7.5", typed: "7.5", size: 8 },
+                    { tag: "unit", typed: "20px", calls: [] },
+                    { tag: "space first", typed: " 12", calls: [] },
+                    { tag: "empty", typed: "", calls: [] },
+                    { tag: "exponent", typed: "1e2", size: 100 },
+                    { tag: "nan", typed: "nan", size: 240 },
+                    { tag: "inf", typed: "inf", size: 240 },
+                    { tag: "-inf", typed: "-inf", size: 8 }]
+        }
+        function test_an_assistive_value_for_the_font_size(data) {
+            const slider = child("size_slider")
+            verify(assistive.set_value(slider, data.typed))
+            const calls = data.calls ?? ["preview_text(t1,Hello," + data.size + ",0)",
+                                         "set_text(t1,Hello," + data.size + ")"]
+            compare(edits(), calls)
+            compare(assistive.describe(slider).value, data.size ?? 90)
         }
 
         function test_the_text_box_follows_the_cursor() {

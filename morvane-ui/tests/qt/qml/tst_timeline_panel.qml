@@ -139,6 +139,38 @@ Item {
             compare(TimelineStore.zoom, 3);
         }
 
+        // Over the track heads the wheel scrolls the rows as over the lanes,
+        // also over a head's toggle; the heads never move sideways.
+        function test_wheel_over_the_heads_data() {
+            return [
+                { tag: "down", target: "head", dx: 0, dy: -120, sy: -60 },
+                { tag: "down stops at the last row", target: "head", dx: 0, dy: -600, sy: -138 },
+                { tag: "up stops at the top", target: "head", dx: 0, dy: 120, sy: 0 },
+                { tag: "over a toggle", target: "toggle", dx: 0, dy: -120, sy: -60 },
+                { tag: "over the empty top row", target: "empty", dx: 0, dy: -120, sy: -60 },
+                { tag: "a sideways turn moves nothing", target: "head", dx: -120, dy: 0, sy: 0 },
+                { tag: "control does not zoom here", target: "head", dx: 0, dy: -120, sy: -60,
+                  mods: Qt.ControlModifier }
+            ];
+        }
+
+        function test_wheel_over_the_heads(data) {
+            call_log.publish_timeline(["1", "2", "3", "4", "5", "6"].map(id => top.track(id, 0, [top.clip(id, 0, 300)])),
+                                      []);
+            const p = test.panel;
+            TimelineViewState.scroll_x = -100;
+            const item = data.target === "toggle" ? head(0).lock_toggle
+                                                  : data.target === "empty" ? p.heads : head(0);
+            const x = data.target === "toggle" ? 9 : 30;
+            const y = data.target === "toggle" ? 9 : 30;
+            mouseWheel(item, x, y, data.dx, data.dy, Qt.NoButton, data.mods || Qt.NoModifier);
+            compare(TimelineViewState.scroll_y, data.sy);
+            compare(p.heads_content.y, data.sy);
+            compare(p.lanes_content.y, data.sy);
+            compare(TimelineViewState.scroll_x, -100);
+            compare(TimelineStore.zoom, 3);
+        }
+
         function test_wheel_zoom_keeps_the_tick_under_the_pointer() {
             const p = test.panel;
             TimelineViewState.scroll_x = -150;

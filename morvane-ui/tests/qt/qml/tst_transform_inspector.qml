@@ -44,7 +44,7 @@ Item {
             call_log.publish_canvas(0, "black", 1920, 1080)
             TimelineStore.playhead = 20
             section = createTemporaryObject(section_component, scene)
-            section.clip = call_log.transform_clip({})
+            section.clip_row = call_log.transform_clip({})
             waitForRendering(section)
             call_log.take()
         }
@@ -76,7 +76,7 @@ Item {
         }
 
         function test_rows_show_display_units_and_canvas_ranges() {
-            section.clip = call_log.transform_clip({ position_x: 0.25, position_y: -0.1, scale: 1.5, rotation: -30,
+            section.clip_row = call_log.transform_clip({ position_x: 0.25, position_y: -0.1, scale: 1.5, rotation: -30,
                                                   opacity: 0.4, anchor_x: 0.25 })
             compare(shown(section.position_x_row), "480")
             compare(shown(section.position_y_row), "-108")
@@ -108,14 +108,14 @@ Item {
         }
 
         function test_typed_values_are_clamped_only_for_scale_and_opacity(data) {
-            section.clip = call_log.transform_clip({ opacity: data.row === "opacity_row" ? 0.5 : 1 })
+            section.clip_row = call_log.transform_clip({ opacity: data.row === "opacity_row" ? 0.5 : 1 })
             commit_typed(section[data.row], data.text)
             compare(call_log.take(), [data.call])
         }
 
         function test_anchor_typed_beyond_its_range_moves_the_anchor_with_compensation() {
             commit_typed(section.anchor_x_row, "250")
-            const position = InspectorBackend.compensate_anchor_position(section.clip, EditorStore.project.sequence,
+            const position = InspectorBackend.compensate_anchor_position(section.clip_row, EditorStore.project.sequence,
                                                                          20, 2.5, 0.5, 1, 0)
             const calls = call_log.take()
             compare(calls.length, 1)
@@ -127,10 +127,10 @@ Item {
         }
 
         function test_anchor_move_sends_the_compensated_position_not_the_old_one() {
-            section.clip = call_log.transform_clip({ position_x: 0.1, position_y: 0.2, scale: 0.5, rotation: 90 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.1, position_y: 0.2, scale: 0.5, rotation: 90 })
             section.anchor_x_row.changed(0)
             section.anchor_x_row.committed(0)
-            const position = InspectorBackend.compensate_anchor_position(section.clip, EditorStore.project.sequence,
+            const position = InspectorBackend.compensate_anchor_position(section.clip_row, EditorStore.project.sequence,
                                                                          20, 0, 0.5, 0.5, 90)
             verify(Math.abs(position.x - 0.1) > 1e-3 || Math.abs(position.y - 0.2) > 1e-3)
             const calls = call_log.take()
@@ -175,7 +175,7 @@ Item {
         }
 
         function test_rotation_to_30_commits_30_with_the_other_values_unchanged() {
-            section.clip = call_log.transform_clip({ position_x: 0.1, scale: 2 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.1, scale: 2 })
             section.rotation_row.changed(10)
             section.rotation_row.changed(30)
             section.rotation_row.committed(30)
@@ -217,7 +217,7 @@ Item {
         }
 
         function test_rows_follow_a_held_transform_of_their_clip_only() {
-            section.clip = call_log.transform_clip({ position_x: 0.25 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.25 })
             PreviewStore.held_transform = PlacementRules.held_transform(-0.5, 0.1, 0.5, 0.5, 2, 45, 0.5)
             PreviewStore.held_clip_id = "other"
             PreviewStore.held_transform_active = true
@@ -257,7 +257,7 @@ Item {
         }
 
         function test_a_held_transform_that_is_not_usable_is_not_shown() {
-            section.clip = call_log.transform_clip({ scale: 1.5 })
+            section.clip_row = call_log.transform_clip({ scale: 1.5 })
             const held = PlacementRules.held_transform(0, 0, 0.5, 0.5, 3, 0, 1)
             held.valid = false
             PreviewStore.held_transform = held
@@ -280,7 +280,7 @@ Item {
 
         function test_keyframe_toggle_during_a_drag_sends_the_held_values_but_the_sampled_key_state() {
             // The sample has a scale keyframe at the playhead; the drag holds 2.
-            section.clip = call_log.transform_clip({ kf_scale: [[20, 1.5]] })
+            section.clip_row = call_log.transform_clip({ kf_scale: [[20, 1.5]] })
             PreviewStore.held_transform = PlacementRules.held_transform(0, 0, 0.5, 0.5, 2, 0, 1)
             PreviewStore.held_clip_id = "v1"
             PreviewStore.held_transform_active = true
@@ -292,7 +292,7 @@ Item {
         }
 
         function test_position_rows_follow_a_new_canvas_size() {
-            section.clip = call_log.transform_clip({ position_x: 0.25, position_y: -0.1 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.25, position_y: -0.1 })
             call_log.publish_canvas(0, "black", 1280, 720)
             compare(shown(section.position_x_row), "320")
             compare(shown(section.position_y_row), "-72")
@@ -304,21 +304,21 @@ Item {
         }
 
         function test_scale_keyframe_toggle_adds_then_removes() {
-            section.clip = call_log.transform_clip({ scale: 1.5 })
+            section.clip_row = call_log.transform_clip({ scale: 1.5 })
             mouseClick(findChild(section.scale_row, "diamond"))
             compare(call_log.take(), ["keyframe(v1,scale,20,1.5,0,0)"])
             // The sample now reports the keyframe at the playhead.
-            section.clip = call_log.transform_clip({ kf_scale: [[20, 1.5]] })
+            section.clip_row = call_log.transform_clip({ kf_scale: [[20, 1.5]] })
             verify(section.sample.scale_row.on_keyframe)
             mouseClick(findChild(section.scale_row, "diamond"))
             compare(call_log.take(), ["remove_keyframe(v1,scale,20)"])
         }
 
         function test_position_rows_share_one_keyframe_of_both_coordinates() {
-            section.clip = call_log.transform_clip({ position_x: 0.25, position_y: -0.1 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.25, position_y: -0.1 })
             mouseClick(findChild(section.position_y_row, "diamond"))
             compare(call_log.take(), ["keyframe(v1,position,20,0.25,-0.1,0)"])
-            section.clip = call_log.transform_clip({ kf_position: [[20, 0.25, -0.1]] })
+            section.clip_row = call_log.transform_clip({ kf_position: [[20, 0.25, -0.1]] })
             verify(section.position_x_row.keyframe_state.on_keyframe)
             verify(section.position_y_row.keyframe_state.on_keyframe)
             mouseClick(findChild(section.position_x_row, "diamond"))
@@ -335,7 +335,7 @@ Item {
         }
 
         function test_easing_writes_the_keyframe_with_the_current_values(data) {
-            section.clip = call_log.transform_clip({ position_x: 0.25, position_y: -0.1, rotation: -30, opacity: 0.4 })
+            section.clip_row = call_log.transform_clip({ position_x: 0.25, position_y: -0.1, rotation: -30, opacity: 0.4 })
             section[data.row].set_easing(data.easing)
             compare(call_log.take(), [data.call])
         }
@@ -359,7 +359,7 @@ Item {
         }
 
         function test_reset_commits_the_rows_default() {
-            section.clip = call_log.transform_clip({ scale: 2 })
+            section.clip_row = call_log.transform_clip({ scale: 2 })
             mouseDoubleClickSequence(findChild(section.scale_row, "caption"))
             compare(call_log.take(), ["commit(v1,0,0,0.5,0.5,1,0,1,20)"])
         }
@@ -392,7 +392,7 @@ Item {
         function test_notice_outlives_a_change_of_clip() {
             EditorStore.transform_revision = EditorStore.transform_revision + 1
             verify(section.toast_visible)
-            section.clip = call_log.transform_clip({ id: "v2", scale: 2 })
+            section.clip_row = call_log.transform_clip({ id: "v2", scale: 2 })
             verify(section.toast_visible)
             verify(section.toast_timer.running)
         }

@@ -60,7 +60,7 @@ Item {
         function init() {
             TimelineStore.playhead = 12
             frame = createTemporaryObject(frame_component, scene)
-            frame.clip = call_log.visual_clip({})
+            frame.clip_row = call_log.visual_clip({})
             call_log.take()
         }
 
@@ -89,13 +89,31 @@ Item {
         // Shows a clip and lets the layouts place its cells before any
         // pointer event is aimed at them.
         function show(fields) {
-            frame.clip = call_log.visual_clip(fields)
+            frame.clip_row = call_log.visual_clip(fields)
             waitForItemPolished(frame.section_column)
             waitForRendering(frame)
         }
 
         function effect_row(i) {
             return effects.rows.itemAt(i)
+        }
+
+        // Every visual and audio inspector component takes the inspected
+        // clip as `clip_row`; `clip` stays Item's own flag (whether the item
+        // cuts its children), which no clip row may shadow.
+        function test_sections_take_the_clip_as_clip_row_data() {
+            return ["VisualClipInspector", "AudioClipInspector", "AudioMixInspector", "CropInspector",
+                    "EffectsInspector", "SpeedInspector", "SpeedRampInspector", "TransformInspector",
+                    "ShapeSizeRow"].map(name => ({ tag: name, name: name }))
+        }
+        function test_sections_take_the_clip_as_clip_row(data) {
+            const section = createTemporaryQmlObject("import Morvane\n" + data.name + " { width: 300 }", scene)
+            verify(section !== null)
+            compare(typeof section.clip, "boolean")
+            const row = call_log.visual_clip({ id: "v7" })
+            section.clip_row = row
+            compare(section.clip_row.id, "v7")
+            compare(typeof section.clip, "boolean")
         }
 
         // Scrolls the column so `item` is in view: the sections above the
@@ -152,12 +170,12 @@ Item {
 
         function test_every_section_gets_the_clip_row() {
             const clip = call_log.visual_clip({ id: "v9", effects: [scene.blur] })
-            frame.clip = clip
-            compare(frame.transform_section.clip, clip)
-            compare(frame.crop_section.clip, clip)
-            compare(frame.speed_section.clip, clip)
-            compare(frame.speed_ramp_section.clip, clip)
-            compare(frame.effects_section.clip, clip)
+            frame.clip_row = clip
+            compare(frame.transform_section.clip_row, clip)
+            compare(frame.crop_section.clip_row, clip)
+            compare(frame.speed_section.clip_row, clip)
+            compare(frame.speed_ramp_section.clip_row, clip)
+            compare(frame.effects_section.clip_row, clip)
         }
 
         function test_cells_are_inset_and_spaced() {
@@ -516,7 +534,7 @@ Item {
             call_log.select_clip("tv", "v1")
             tryVerify(() => panel.visual_clip_inspector.item !== null)
             const first = panel.visual_clip_inspector.item
-            compare(first.clip.id, "v1")
+            compare(first.clip_row.id, "v1")
             compare(first.width, 350)
             compare(first.height, 700)
             // A short panel, so the column scrolls; the offset survives the move.
@@ -525,7 +543,7 @@ Item {
             first.viewport.contentY = 30
             call_log.select_clip("tv", "v2")
             compare(panel.visual_clip_inspector.item, first)
-            compare(first.clip.id, "v2")
+            compare(first.clip_row.id, "v2")
             compare(first.viewport.contentY, 30)
             compare(first.effects_section.rows.count, 1)
             call_log.select_clip("ts", "s1")

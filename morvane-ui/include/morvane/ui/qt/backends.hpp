@@ -763,9 +763,6 @@ class SettingsBackend : public QObject {
     Q_PROPERTY(QString cache_dir READ cache_dir WRITE set_cache_dir NOTIFY cache_dir_changed)
     Q_PROPERTY(QString cache_size_text READ cache_size_text WRITE set_cache_size_text NOTIFY cache_size_text_changed)
     Q_PROPERTY(QString config_path READ config_path WRITE set_config_path NOTIFY config_path_changed)
-    // Why the last save failed; empty after a save that wrote the file. The
-    // dialog stays open and shows it while it is set.
-    Q_PROPERTY(QString save_error READ save_error WRITE set_save_error NOTIFY save_error_changed)
 
 public:
     explicit SettingsBackend(QObject* parent = nullptr);
@@ -822,10 +819,6 @@ public:
     void set_config_path(const QString& value) {
         if (assign(config_path_, value)) emit config_path_changed();
     }
-    QString save_error() const { return save_error_; }
-    void set_save_error(const QString& value) {
-        if (assign(save_error_, value)) emit save_error_changed();
-    }
 
     // Callbacks: each forwards to the handler its installer put in and
     // answers the zero value of its result while there is none.
@@ -856,7 +849,6 @@ signals:
     void cache_dir_changed();
     void cache_size_text_changed();
     void config_path_changed();
-    void save_error_changed();
 
 private:
     QString ai_api_key_;
@@ -872,7 +864,6 @@ private:
     QString cache_dir_;
     QString cache_size_text_ = QStringLiteral("\u2014");
     QString config_path_;
-    QString save_error_;
     Callback<void()> refresh_cache_size_;
     Callback<void()> reveal_cache_;
     Callback<void()> reveal_config_;

@@ -62,7 +62,8 @@ struct PreviewSession {
     models::Rational tl_rate;
 };
 
-// How long shutdown waits for a save or autosave in progress.
+// How long shutdown waits for a save or autosave in progress, and for a
+// running export to stop.
 inline constexpr std::chrono::milliseconds kShutdownWait{5000};
 
 class PreviewWorker {
@@ -85,11 +86,12 @@ public:
     const PreviewSession& session() const { return session_; }
 
     // Releases this owner's handle, then waits up to `limit` for the worker
-    // to serve what is queued (a final autosave sweep, a save) and end. A
-    // worker still busy after that is left to end with the process; other
-    // handles still alive keep it serving. Returns whether the worker ended
-    // (or had no thread); a worker left running must not outlive `main`'s
-    // orderly exit, since static destruction would pull the ground from under it.
+    // to serve what is queued (a final autosave sweep, a save), stop a
+    // running export and end. A worker still busy after that is left to end
+    // with the process; other handles still alive keep it serving. Returns
+    // whether the worker ended (or had no thread); a worker left running
+    // must not outlive `main`'s orderly exit, since static destruction would
+    // pull the ground from under it.
     bool shutdown(std::chrono::milliseconds limit = kShutdownWait);
 
 private:

@@ -1,0 +1,202 @@
+import QtQuick
+import QtTest
+import Morvane
+
+// The fade shading of audio clips in a real timeline column (2 px per tick,
+// 30 ticks per second): the shade triangle and the ramp line of each end,
+// point by point, with their colours, their dimming, their conditions and
+// drawing order, and the shading following a fade knob's drag. How the
+// shading reads back from the window is ClipDecorations' part.
+Item {
+    id: top
+
+    width: 1200
+    height: 600
+
+    Component {
+        id: panel_component
+
+        TimelinePanel {
+            width: 1000
+            height: 400
+        }
+    }
+
+    // Clip "a" is 100 ticks (200 px) long with 1 s of fade-in (60 px) and
+    // 0.5 s of fade-out (30 px); "v" has the same fades on a video track.
+    function publish(extra) {
+        const audio = { id: "2", name: "A1", kind: 1, clips: [
+            { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 1.0, fade_out: 0.5 }] };
+        for (const key in extra || {})
+            audio[key] = extra[key];
+        call_log.publish_timeline([
+            { id: "1", name: "V1", kind: 0, clips: [
+                { id: "v", name: "Video", start: 0, duration: 100, media_id: "7", has_audio: true, fade_in: 1.0,
+                  fade_out: 0.5 }] },
+            audio
+        ], []);
+    }
+
+    TestCase {
+        id: test
+
+        property TimelinePanel panel
+
+        name: "FadeOverlays"
+        when: windowShown
+
+        function audio_clip() {
+            return test.panel.lanes.itemAt(1).clips.itemAt(0);
+        }
+        // The overlay of one end, null while it does not exist.
+        function overlay(clip, fade_out) {
+            return (fade_out ? clip.fade_out_ramp : clip.fade_in_ramp).itemAt(0);
+        }
+        // The vector paths of an overlay: its shade, then its ramp line.
+        function paths(layer) {
+            const pending = [layer];
+            while (pending.length > 0) {
+                const item = pending.shift();
+                if (item.rendererType !== undefined)
+                    return [item.data[0], item.data[1]];
+                for (let i = 0; i < item.children.length; ++i)
+                    pending.push(item.children[i]);
+            }
+            return [];
+        }
+        function points(path) {
+            const result = [[path.startX, path.startY]];
+            for (let i = 0; i < path.pathElements.length; ++i)
+                result.push([path.pathElements[i].x, path.pathElements[i].y]);
+            return result;
+        }
+        function compare_points(actual, expected, what) {
+            compare(actual.length, expected.length, what);
+            for (let i = 0; i < expected.length; ++i) {
+                fuzzyCompare(actual[i][0], expected[i][0], 1e-3, what + " x" + i);
+                fuzzyCompare(actual[i][1], expected[i][1], 1e-3, what + " y" + i);
+            }
+        }
+
+        function initTestCase() {
+            call_log.install();
+            call_log.install_timeline();
+            call_log.install_clip_gestures();
+            call_log.install_clip_decorations();
+        }
+
+        function init() {
+            TimelineStore.zoom = 2;
+            top.publish();
+            test.panel = panel_component.createObject(top);
+            verify(test.panel);
+            call_log.take();
+        }
+
+        function cleanup() {
+            test.panel.destroy();
+            test.panel = null;
+            call_log.reset_project();
+            TimelineStore.zoom = 3;
+            TimelineStore.selection_ids = [];
+        }
+
+        // The shade is the triangle above the ramp: the end's top corner, the
+        // point on the top edge where the fade ends, and the end's bottom
+        // corner. The ramp runs from that bottom corner to that point, inset
+        // by half its 1 px width so it stays inside the body.
+        function test_paths_data() {
+            return [
+                { tag: "fade-in", fade_out: false, edge: 0, top: 60, line_bottom: 0.5,
+                  line_top: 0.5 + 0.3 * 199 },
+                { tag: "fade-out", fade_out: true, edge: 200, top: 170, line_bottom: 199.5,
+                  line_top: 0.5 + 0.85 * 199 },
+            ];
+        }
+        function test_paths(data) {
+            const clip = audio_clip();
+            compare(clip.width, 200);
+            const h = clip.clip_height;
+            const layer = overlay(clip, data.fade_out);
+            verify(layer !== null);
+            compare([layer.x, layer.y, layer.width, layer.height], [0, 0, 200, h]);
+            compare(layer.opacity, 1);
+            const [shade, ramp] = paths(layer);
+            compare_points(points(shade), [[data.edge, 0], [data.top, 0], [data.edge, h], [data.edge, 0]], "shade");
+            verify(Qt.colorEqual(shade.fillColor, Qt.rgba(0, 0, 0, 0x59 / 255)));
+            verify(shade.strokeWidth <= 0 || shade.strokeColor.a === 0);
+            compare_points(points(ramp), [[data.line_bottom, h - 0.5], [data.line_top, 0.5]], "ramp");
+            verify(Qt.colorEqual(ramp.strokeColor, "#ffffff"));
+            compare(ramp.strokeWidth, 1);
+            compare(ramp.fillColor.a, 0);
+        }
+
+        function test_dimmed_overlays_are_drawn_at_0_4() {
+            top.publish({ enabled: false });
+            const clip = audio_clip();
+            verify(clip.dimmed);
+            for (const fade_out of [false, true]) {
+                const layer = overlay(clip, fade_out);
+                compare(layer.opacity, 0.4);
+                verify(Qt.colorEqual(paths(layer)[1].strokeColor, "#ffffff"));
+            }
+        }
+
+        function test_overlays_need_an_audio_clip_wider_than_24_px_data() {
+            return [
+                { tag: "24 px", zoom: 0.24, count: 0 },
+                { tag: "24.01 px", zoom: 0.2401, count: 1 },
+            ];
+        }
+        function test_overlays_need_an_audio_clip_wider_than_24_px(data) {
+            TimelineStore.zoom = data.zoom;
+            const clip = audio_clip();
+            compare(clip.fade_in_ramp.count, data.count);
+            compare(clip.fade_out_ramp.count, data.count);
+            // A video clip with the same fades shows none.
+            const video = test.panel.lanes.itemAt(0).clips.itemAt(0);
+            compare(video.fade_in_ramp.count, 0);
+            compare(video.fade_out_ramp.count, 0);
+        }
+
+        // The fade-out overlay comes later in the drawing order, so where the
+        // fades overlap it is drawn over the fade-in. A fade longer than the
+        // clip puts the shade's point past the clip's end.
+        function test_overlapping_fades() {
+            call_log.publish_timeline([{ id: "2", name: "A1", kind: 1, clips: [
+                { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 5.0, fade_out: 3.0 }] }],
+                []);
+            const clip = test.panel.lanes.itemAt(0).clips.itemAt(0);
+            const fade_in = overlay(clip, false);
+            const fade_out = overlay(clip, true);
+            const siblings = Array.from(clip.children);
+            verify(siblings.indexOf(fade_in) < siblings.indexOf(fade_out));
+            fuzzyCompare(points(paths(fade_in)[0])[1][0], 300, 1e-3);
+            fuzzyCompare(points(paths(fade_out)[0])[1][0], 200 - 180, 1e-3);
+        }
+
+        // While the fade-in knob is dragged the shading follows the pointer,
+        // before anything is stored; dragged to the clip's start it keeps a
+        // vertical ramp along the left edge.
+        function test_shading_follows_a_knob_drag() {
+            TimelineStore.selection_ids = ["a"];
+            const clip = audio_clip();
+            const h = clip.clip_height;
+            const knob = clip.fade_handles.itemAt(0).fade_in_knob;
+            mousePress(knob, 7, 7);
+            mouseMove(knob, 27, 7);
+            mouseMove(knob.area, 47 - (knob.x - 53), 7);
+            const [shade, ramp] = paths(overlay(clip, false));
+            compare_points(points(shade), [[0, 0], [100, 0], [0, h], [0, 0]], "shade while dragged");
+            compare_points(points(ramp), [[0.5, h - 0.5], [0.5 + 0.5 * 199, 0.5]], "ramp while dragged");
+            compare(call_log.take(), []);
+            mouseMove(knob.area, -200, 7);
+            compare(clip.fade_in_display_width, 0);
+            const [flat_shade, upright] = paths(overlay(clip, false));
+            compare_points(points(flat_shade), [[0, 0], [0, 0], [0, h], [0, 0]], "no shade at zero");
+            compare_points(points(upright), [[0.5, h - 0.5], [0.5, 0.5]], "upright ramp at zero");
+            mouseRelease(knob.area, -200, 7);
+            compare(call_log.take(), ["fades(a,0,0.5)"]);
+        }
+    }
+}

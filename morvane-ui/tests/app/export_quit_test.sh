@@ -11,11 +11,6 @@
 # Usage: export_quit_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-export HOME=$home XDG_RUNTIME_DIR=$home/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=debug
 mkdir -p "$home/.morvane"
 # Only the close may write a slot.

@@ -16,12 +16,6 @@
 # Usage: session_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-export HOME=$home
-export XDG_RUNTIME_DIR=$home/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$out/played.raw
 # On the virtual display, whatever platform the other tests run on: the
 # offscreen platform's 800x800 screen would take the maximised window.

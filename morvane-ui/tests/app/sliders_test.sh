@@ -14,12 +14,6 @@
 # Usage: sliders_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-export HOME=$home
-export XDG_RUNTIME_DIR=$home/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
 
 media=$home/media

@@ -12,6 +12,14 @@ endif()
 # pass's fixtures instead of encoding them again.
 set(MORVANE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures" CACHE PATH "Where the tests' generated media go")
 
+# Extra compile options for the test programs' own sources and for the C++
+# that qmlcachegen writes from the QML files. The release pass of
+# scripts/test compiles these at -O1: the tests' assertions and the compiled
+# bindings run just as well, and those two groups are about half of that
+# pass's compile time.
+set(MORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the test programs' sources")
+set(MORVANE_QMLCACHE_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the C++ compiled from QML")
+
 if(MORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -46,7 +54,7 @@ function(morvane_tests target)
   else()
     add_executable(${target} ${ARG_SOURCES})
   endif()
-  target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
+  target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS} ${MORVANE_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   # Every test program may use the shared test helpers of morvane-support.
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:morvane_support_test>

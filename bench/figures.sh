@@ -2,24 +2,34 @@
 # The performance figures side by side in one run: time from start to the
 # launch screen, projection and publish of a 500-clip project, the
 # timeline's frame time while it scrolls and zooms, preview playback frames
-# per second, and the export of the scripted session's project against melt.
-# Runs every benchmark on the given cores, one after the other, and prints
-# one Markdown table of the results (each benchmark's own output goes to
-# LOG_DIR, a temporary directory unless set).
+# per second, the export of the scripted session's project against melt, and
+# the export of five 1080p compositions against melt and a plain ffmpeg
+# transcode. Runs every benchmark on the given cores, one after the other,
+# and prints one Markdown table of the results (each benchmark's own output
+# goes to LOG_DIR, a temporary directory unless set).
 #
-# Usage: bench/figures.sh [BUILD_DIR]
-#   BUILD_DIR  a build configured with -DMORVANE_BENCHMARKS=ON and built
-#              (default build/release); the targets are morvane,
-#              startup_bench, projection_bench, publish_bench,
-#              timeline_scroll_bench, preview_playback_bench and
-#              session_export_bench.
-#   CORES      the CPUs the benchmarks run on (taskset list, default 0,1)
-#   LOG_DIR    where each benchmark's output is kept
+# Given a second build (an older version of the program), it runs each
+# benchmark on the older build and then on the newer one before going on to
+# the next benchmark, so both see the same load, and the table has a column
+# for each.
+#
+# Usage: bench/figures.sh [BUILD_DIR [OLD_BUILD_DIR]]
+#   BUILD_DIR      a build configured with -DMORVANE_BENCHMARKS=ON and built
+#                  (default build/release); the targets are morvane,
+#                  startup_bench, projection_bench, publish_bench,
+#                  timeline_scroll_bench, preview_playback_bench,
+#                  session_export_bench and export_bench.
+#   OLD_BUILD_DIR  the same targets built from the version to compare with
+#   CORES          the CPUs the benchmarks run on (taskset list, default 0,1)
+#   EXPORT_ROUNDS  rounds of the 1080p export benchmark (default 1)
+#   LOG_DIR        where each benchmark's output is kept
 # Needs xvfb-run, Mesa's OpenGL and Vulkan (lavapipe will do), ffmpeg and melt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+old_build=${2:-}
 cores=${CORES:-0,1}
+export_rounds=${EXPORT_ROUNDS:-1}
 keep_logs=${LOG_DIR:+yes}
 logs=${LOG_DIR:-$(mktemp -d)}
 mkdir -p "$logs"
@@ -33,19 +43,28 @@ fi
 export QT_QPA_PLATFORM=xcb
 
 benches=(startup/startup_bench projection_bench publish/publish_bench timeline/timeline_scroll_bench
-  preview/preview_playback_bench session/session_export_bench)
-for bench in "${benches[@]}"; do
-  if [ ! -x "$build/bench/$bench" ]; then
-    echo "figures: $build/bench/$bench is missing; build with -DMORVANE_BENCHMARKS=ON" >&2
-    exit 1
-  fi
+  preview/preview_playback_bench session/session_export_bench export/export_bench)
+# The builds measured, older first; a log is named after its build's tag.
+tags=(new)
+declare -A dirs=([new]=$build)
+if [ -n "$old_build" ]; then
+  tags=(old new)
+  dirs[old]=$old_build
+fi
+for tag in "${tags[@]}"; do
+  for bench in "${benches[@]}"; do
+    if [ ! -x "${dirs[$tag]}/bench/$bench" ]; then
+      echo "figures: ${dirs[$tag]}/bench/$bench is missing; build with -DMORVANE_BENCHMARKS=ON" >&2
+      exit 1
+    fi
+  done
 done
 
 # Runs one benchmark on the cores, its output to LOG_DIR/NAME.log.
 measure() {
   local name=$1
   shift
-  echo "figures: $name" >&2
+  echo "figures: $name ($*)" >&2
   if ! taskset -c "$cores" "$@" >"$logs/$name.log" 2>&1; then
     tail -n 20 "$logs/$name.log" >&2
     echo "figures: $name failed" >&2
@@ -82,12 +101,16 @@ own_before=$own_now
 started=$(date +%s)
 
 display=(xvfb-run -a -s '-screen 0 1920x1080x24')
-measure startup "${display[@]}" "$build/bench/startup/startup_bench" 5
-measure projection "$build/bench/projection_bench" --benchmark_min_time=1
-measure publish "${display[@]}" "$build/bench/publish/publish_bench" 10
-measure timeline "${display[@]}" "$build/bench/timeline/timeline_scroll_bench"
-measure preview "$build/bench/preview/preview_playback_bench" 10
-measure export "$build/bench/session/session_export_bench" 3
+# Each benchmark on every build before the next benchmark.
+for tag in "${tags[@]}"; do measure "$tag-startup" "${display[@]}" "${dirs[$tag]}/bench/startup/startup_bench" 5; done
+for tag in "${tags[@]}"; do measure "$tag-projection" "${dirs[$tag]}/bench/projection_bench" --benchmark_min_time=1; done
+for tag in "${tags[@]}"; do measure "$tag-publish" "${display[@]}" "${dirs[$tag]}/bench/publish/publish_bench" 10; done
+for tag in "${tags[@]}"; do
+  measure "$tag-timeline" "${display[@]}" "${dirs[$tag]}/bench/timeline/timeline_scroll_bench"
+done
+for tag in "${tags[@]}"; do measure "$tag-preview" "${dirs[$tag]}/bench/preview/preview_playback_bench" 10; done
+for tag in "${tags[@]}"; do measure "$tag-export" "${dirs[$tag]}/bench/session/session_export_bench" 3; done
+for tag in "${tags[@]}"; do measure "$tag-export1080" "${dirs[$tag]}/bench/export/export_bench" "$export_rounds"; done
 
 # One value from a log: the first line matching the pattern, field N
 # counted from the end (0 is the last).
@@ -95,26 +118,43 @@ pick() {
   awk -v pattern="$2" -v back="$3" '$0 ~ pattern { print $(NF - back); exit }' "$logs/$1.log"
 }
 
-startup_first=$(pick startup '^med ' 2)
-startup_launch=$(pick startup '^med ' 1)
-projection_ms=$(awk '/^BM_ProjectToUi/ { print $2; exit }' "$logs/projection.log")
-publish_worker=$(pick publish '^worker publish' 2)
-publish_ui=$(pick publish '^rows and stores' 2)
-publish_total=$(pick publish '^publish to frame shown' 2)
-publish_total_p95=$(pick publish '^publish to frame shown' 1)
-scroll_empty=$(pick timeline '^scroll, no clips' 3)
-scroll_mean=$(pick timeline '^scroll, 500 clips' 4)
-scroll_p95=$(pick timeline '^scroll, 500 clips' 2)
-zoom_mean=$(pick timeline '^zoom, 500 clips' 4)
-zoom_p95=$(pick timeline '^zoom, 500 clips' 2)
-delivered_fps=$(pick preview '^delivered ' 1)
-shown_fps=$(pick preview '^shown ' 1)
-dropped=$(awk '/dropped/ { sub(/.*dropped /, ""); print; exit }' "$logs/preview.log")
-ours_s=$(pick export '^ours ' 1)
-ours_fps=$(pick export '^ours ' 0)
-melt_s=$(pick export '^melt ' 1)
-melt_fps=$(pick export '^melt ' 0)
-ratio=$(pick export '^ours/melt' 0)
+# The figures of one build, in the table's row order, one per line.
+figures() {
+  local t=$1
+  pick "$t-startup" '^med ' 1
+  pick "$t-startup" '^med ' 2
+  awk '/^BM_ProjectToUi/ { print $2; exit }' "$logs/$t-projection.log"
+  pick "$t-publish" '^publish to frame shown' 2
+  pick "$t-publish" '^publish to frame shown' 1
+  pick "$t-publish" '^worker publish' 2
+  pick "$t-publish" '^rows and stores' 2
+  pick "$t-timeline" '^scroll, 500 clips' 4
+  pick "$t-timeline" '^scroll, 500 clips' 2
+  pick "$t-timeline" '^scroll, no clips' 3
+  pick "$t-timeline" '^zoom, 500 clips' 4
+  pick "$t-timeline" '^zoom, 500 clips' 2
+  pick "$t-preview" '^delivered ' 1
+  pick "$t-preview" '^shown ' 1
+  awk '/dropped/ { sub(/.*dropped /, ""); print; exit }' "$logs/$t-preview.log"
+  pick "$t-export" '^ours ' 1
+  pick "$t-export" '^ours ' 0
+  pick "$t-export" '^melt ' 1
+  pick "$t-export" '^ours/melt' 0
+  # The 1080p compositions: ours s, ours/melt and ours/plain of each.
+  local name
+  for name in crossfade wipe_slide pip blur uhd; do
+    awk -v name="$name" '$1 == name && NF >= 6 && $2 ~ /^[0-9.]+$/ { print $2; print $5; print $6; exit }' \
+      "$logs/$t-export1080.log"
+  done
+}
+# Cells of the table, indexed as figures() prints them.
+for tag in "${tags[@]}"; do
+  mapfile -t "cells_$tag" < <(figures "$tag")
+done
+cell() { # tag index
+  local -n list="cells_$1"
+  echo "${list[$2]:-?}"
+}
 
 busy=$(($(busy_ticks) - busy_before))
 read_own_ticks
@@ -124,13 +164,42 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on CPUs $cores of $(nproc --all) ($cpu), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Over the run those CPUs were busy $((100 * busy / span)) % of the time; other programs took $((100 * (busy - own) / span)) %"
+if [ -n "$old_build" ]; then echo "before: $old_build; after: $build"; fi
 echo
-echo "| figure | measured | beside it |"
-echo "|---|---|---|"
-echo "| start to the launch screen (fresh home, median of 5) | ${startup_launch} ms | first frame at ${startup_first} ms |"
-echo "| projection of a 500-clip project into rows | ${projection_ms} ms | goal under 5 ms |"
-echo "| publish of an edit of a 500-clip project to the frame shown (p50) | ${publish_total} ms (p95 ${publish_total_p95} ms) | worker ${publish_worker} ms, interface thread ${publish_ui} ms |"
-echo "| timeline scroll, 500 clips, frame time (mean) | ${scroll_mean} ms (p95 ${scroll_p95} ms) | ${scroll_empty} ms with no clips |"
-echo "| timeline zoom, 500 clips, frame time (mean) | ${zoom_mean} ms (p95 ${zoom_p95} ms) | |"
-echo "| preview playback, 1080p30 two tracks, delivered | ${delivered_fps} fps | ${shown_fps} fps shown, dropped ${dropped} |"
-echo "| export of the session's project (273 frames, 320x240) | ${ours_s} s (${ours_fps} fps) | melt ${melt_s} s (${melt_fps} fps); ours/melt ${ratio} |"
+
+# One table row: the label, then a format applied to each build's cells
+# (%s placeholders filled from the given indices), then the text beside it.
+row() {
+  local label=$1 format=$2 beside=$3
+  shift 3
+  local line="| $label |" tag args index
+  for tag in "${tags[@]}"; do
+    args=()
+    for index in "$@"; do args+=("$(cell "$tag" "$index")"); done
+    # shellcheck disable=SC2059  # the format is ours
+    line+=" $(printf "$format" "${args[@]}") |"
+  done
+  echo "$line $beside |"
+}
+if [ -n "$old_build" ]; then
+  echo "| figure | before | after | beside it (after) |"
+  echo "|---|---|---|---|"
+else
+  echo "| figure | measured | beside it |"
+  echo "|---|---|---|"
+fi
+row "start to the launch screen (fresh home, median of 5)" "%s ms" "first frame at $(cell new 1) ms" 0
+row "projection of a 500-clip project into rows" "%s ms" "goal under 5 ms" 2
+row "publish of an edit of a 500-clip project to the frame shown (p50)" "%s ms (p95 %s ms)" \
+  "worker $(cell new 5) ms, interface thread $(cell new 6) ms" 3 4
+row "timeline scroll, 500 clips, frame time (mean)" "%s ms (p95 %s ms)" "$(cell new 9) ms with no clips; goal 16.7 ms" 7 8
+row "timeline zoom, 500 clips, frame time (mean)" "%s ms (p95 %s ms)" "goal 33 ms" 10 11
+row "preview playback, 1080p30 two tracks, delivered" "%s fps, dropped %s" "$(cell new 13) fps shown; goal 30 fps, 1 % dropped" 12 14
+row "export of the session's project (273 frames, 320x240)" "%s s (%s fps)" \
+  "melt $(cell new 17) s; ours/melt $(cell new 18)" 15 16
+labels=("two clips, cross-fade, title" "three clips, a wipe and a slide" "picture-in-picture at 40 %, title"
+  "one clip, gaussian blur radius 4" "a 4K source at 1080p")
+for c in 0 1 2 3 4; do
+  base=$((19 + 3 * c))
+  row "1080p export: ${labels[$c]} (ours / plain transcode)" "%s s, %s of plain, %s of melt" "" "$base" $((base + 2)) $((base + 1))
+done

@@ -3,6 +3,7 @@
 // model's reader and writer add over the bare JSON library.
 
 #include "morvane/models/project.hpp"
+#include "morvane/models/project_file.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

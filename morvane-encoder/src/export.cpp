@@ -77,6 +77,26 @@ std::expected<VideoExport, EncodeError> create_with(const std::filesystem::path&
     return VideoExport(std::move(impl));
 }
 
+// Scales the frame to the export size and format when it differs, then
+// encodes it as the next frame.
+std::expected<void, EncodeError> send_video(VideoExport::Impl& s, AVFrame& input) {
+    AVFrame* frame = &input;
+    if (static_cast<std::uint32_t>(input.width) != s.width || static_cast<std::uint32_t>(input.height) != s.height ||
+        s.pixel_format != AV_PIX_FMT_YUV420P) {
+        auto converted = writable_video_frame(s.converted_frame, s.pixel_format, s.width, s.height);
+        if (!converted) return std::unexpected(EncodeError::encode(converted.error()));
+        if (auto r = convert_frame(s.yuv_scaler, input, **converted); !r) return r;
+        frame = *converted;
+    }
+    frame->color_range = AVCOL_RANGE_MPEG;
+    frame->pts = static_cast<std::int64_t>(s.frames);
+    if (const int err = avcodec_send_frame(s.encoder.get(), frame); err < 0) {
+        return std::unexpected(EncodeError::encode(err));
+    }
+    ++s.frames;
+    return drain_encoder(*s.encoder, *s.output.context, s.video_stream, s.encoder_time_base, s.stream_time_base);
+}
+
 }  // namespace
 
 std::expected<VideoExport, EncodeError> VideoExport::create(const std::filesystem::path& output_path,
@@ -104,21 +124,14 @@ std::expected<void, EncodeError> VideoExport::push_yuv420p(const support::Yuv420
     if (auto filled = fill_yuv420p_frame(**input, image.width, image.height, image.y, image.u, image.v); !filled) {
         return filled;
     }
+    return send_video(*impl_, **input);
+}
 
-    AVFrame* frame = *input;
-    if (image.width != s.width || image.height != s.height || s.pixel_format != AV_PIX_FMT_YUV420P) {
-        auto converted = writable_video_frame(s.converted_frame, s.pixel_format, s.width, s.height);
-        if (!converted) return std::unexpected(EncodeError::encode(converted.error()));
-        if (auto r = convert_frame(s.yuv_scaler, **input, **converted); !r) return r;
-        frame = *converted;
-    }
-    frame->color_range = AVCOL_RANGE_MPEG;
-    frame->pts = static_cast<std::int64_t>(s.frames);
-    if (const int err = avcodec_send_frame(s.encoder.get(), frame); err < 0) {
-        return std::unexpected(EncodeError::encode(err));
-    }
-    ++s.frames;
-    return drain_encoder(*s.encoder, *s.output.context, s.video_stream, s.encoder_time_base, s.stream_time_base);
+std::expected<void, EncodeError> VideoExport::push_yuv420p(const Yuv420pPlanes& picture) {
+    if (!impl_ || impl_->finished) return std::unexpected(already_finished());
+    auto input = yuv420p_frame_over(picture);
+    if (!input) return std::unexpected(input.error());
+    return send_video(*impl_, **input);
 }
 
 std::expected<void, EncodeError> VideoExport::push_audio(std::span<const float> samples) {

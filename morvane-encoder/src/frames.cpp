@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <climits>
 #include <cstring>
+#include <memory>
 
 namespace morvane::encoder {
 
@@ -64,6 +66,54 @@ std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_
         }
     }
     return {};
+}
+
+namespace {
+
+// The frame's buffer holds a reference to the picture's owner; FFmpeg calls
+// this when the last reference to that buffer goes.
+void release_owner(void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); }
+
+}  // namespace
+
+std::expected<ffmpeg::FramePtr, EncodeError> yuv420p_frame_over(const Yuv420pPlanes& picture) {
+    const std::size_t w = picture.width;
+    const std::size_t h = picture.height;
+    const auto mismatch = [&] {
+        return std::unexpected(
+            EncodeError::unsupported(fmt::format("yuv plane sizes mismatch for {}x{}", picture.width, picture.height)));
+    };
+    if (w == 0 || h == 0 || w % 2 != 0 || h % 2 != 0) return mismatch();
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::size_t row = p == 0 ? w : w / 2;
+        const std::size_t rows = p == 0 ? h : h / 2;
+        const std::size_t stride = picture.strides[p];
+        const std::span<const std::uint8_t> plane = picture.planes[p];
+        if (plane.data() == nullptr || stride < row || stride > static_cast<std::size_t>(INT_MAX) ||
+            plane.size() < stride * (rows - 1) + row) {
+            return mismatch();
+        }
+    }
+    ffmpeg::FramePtr frame = ffmpeg::make_frame();
+    if (!frame) return std::unexpected(EncodeError::encode(AVERROR(ENOMEM)));
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = static_cast<int>(w);
+    frame->height = static_cast<int>(h);
+    // Read-only: an encoder that finds its input writable may otherwise
+    // write into it in place.
+    auto* owner = new std::shared_ptr<const void>(picture.keep);
+    const std::span<const std::uint8_t> luma = picture.planes[0];
+    frame->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(luma.data()), luma.size(), release_owner, owner,
+                                     AV_BUFFER_FLAG_READONLY);
+    if (frame->buf[0] == nullptr) {
+        delete owner;
+        return std::unexpected(EncodeError::encode(AVERROR(ENOMEM)));
+    }
+    for (std::size_t p = 0; p < 3; ++p) {
+        frame->data[p] = const_cast<std::uint8_t*>(picture.planes[p].data());
+        frame->linesize[p] = static_cast<int>(picture.strides[p]);
+    }
+    return frame;
 }
 
 std::expected<void, EncodeError> convert_frame(std::optional<YuvScaler>& scaler, const AVFrame& source, AVFrame& dest) {

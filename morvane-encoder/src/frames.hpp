@@ -4,6 +4,7 @@
 
 #include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
+#include "morvane/encoder/export.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -28,6 +29,12 @@ std::expected<AVFrame*, int> writable_video_frame(ffmpeg::FramePtr& slot, AVPixe
 std::expected<void, EncodeError> fill_yuv420p_frame(AVFrame& frame, std::uint32_t width, std::uint32_t height,
                                                     std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
                                                     std::span<const std::uint8_t> v);
+
+// A YUV420P frame whose planes are the picture's own, not copies, kept alive
+// by a reference to `picture.keep` that the frame's buffer releases. Unsupported
+// "yuv plane sizes mismatch for {w}x{h}" when the size is odd or zero or a
+// plane is shorter than its rows at its stride.
+std::expected<ffmpeg::FramePtr, EncodeError> yuv420p_frame_over(const Yuv420pPlanes& picture);
 
 // A converter from YUV420P at one source size to the encoder's format and size.
 struct YuvScaler {

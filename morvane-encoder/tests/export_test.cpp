@@ -10,8 +10,13 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace morvane::encoder {
 namespace {
@@ -363,6 +368,121 @@ TEST(ExportTest, EncoderTakingNv12GetsEveryFrameConverted) {
         EXPECT_GT(test::psnr(decoded[i], pictures[i]), 40.0) << "frame " << i;
     }
     EXPECT_EQ(test::probe(out).first("video")["color_range"], "tv");
+}
+
+// A picture laid out in planes with wider rows than it has samples, the
+// padding filled with a value the picture never holds, as a decoder hands
+// its pictures out; the planes' owner is what the encoder keeps.
+struct StridedPicture {
+    std::shared_ptr<std::array<std::vector<std::uint8_t>, 3>> storage;
+    Yuv420pPlanes planes;
+};
+
+StridedPicture strided(const test::Yuv420pImage& picture, std::size_t padding) {
+    StridedPicture out;
+    out.storage = std::make_shared<std::array<std::vector<std::uint8_t>, 3>>();
+    const std::vector<std::uint8_t>* source[3] = {&picture.y, &picture.u, &picture.v};
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::size_t row = p == 0 ? picture.width : picture.width / 2;
+        const std::size_t rows = p == 0 ? picture.height : picture.height / 2;
+        const std::size_t stride = row + padding;
+        std::vector<std::uint8_t>& plane = (*out.storage)[p];
+        plane.assign(stride * rows, 0xEE);
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::copy_n(source[p]->begin() + static_cast<std::ptrdiff_t>(r * row), row,
+                        plane.begin() + static_cast<std::ptrdiff_t>(r * stride));
+        }
+        out.planes.planes[p] = plane;
+        out.planes.strides[p] = stride;
+    }
+    out.planes.width = picture.width;
+    out.planes.height = picture.height;
+    out.planes.keep = out.storage;
+    return out;
+}
+
+// Lossless (crf 0), so the file holds exactly the samples of the planes and
+// none of their padding; at another size they are scaled from where they lie.
+TEST(ExportTest, PlanesAreEncodedWhereTheyLie) {
+    struct Case {
+        const char* name;
+        std::uint32_t export_width, export_height;
+        std::uint32_t width, height;
+        std::size_t padding;
+    };
+    const Case cases[] = {
+        {"tight", 64, 48, 64, 48, 0},
+        {"padded rows", 64, 48, 64, 48, 24},
+        {"scaled down", 64, 48, 128, 96, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto out = dir / "a.mkv";
+        ExportConfig config = config_for(c.export_width, c.export_height, {30, 1}, false);
+        config.crf = 0;
+        auto created = VideoExport::create(out, config);
+        ASSERT_TRUE(created) << created.error().message();
+        std::vector<test::Yuv420pImage> pictures;
+        std::vector<std::weak_ptr<std::array<std::vector<std::uint8_t>, 3>>> owners;
+        const bool scaled = c.width != c.export_width;
+        for (int i = 0; i < 6; ++i) {
+            pictures.push_back(scaled ? test::smooth_picture(c.width, c.height, i)
+                                      : test::test_picture(c.width, c.height, i));
+            StridedPicture picture = strided(pictures.back(), c.padding);
+            owners.push_back(picture.storage);
+            ASSERT_TRUE(created->push_yuv420p(picture.planes)) << i;
+        }
+        ASSERT_TRUE(std::move(*created).finish());
+        created = std::unexpected(EncodeError::unsupported("dropped"));
+        for (const auto& owner : owners) EXPECT_TRUE(owner.expired()) << "the encoder let go of every picture";
+
+        const auto decoded = test::decode(out, test::Streams::Video, c.export_width, c.export_height).frames;
+        ASSERT_EQ(decoded.size(), pictures.size());
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            if (scaled) {
+                EXPECT_GT(
+                    test::psnr(decoded[i], test::smooth_picture(c.export_width, c.export_height, static_cast<int>(i))),
+                    32.0)
+                    << i;
+            } else {
+                EXPECT_EQ(decoded[i], pictures[i]) << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST(ExportTest, PlanesThatDoNotHoldTheirRowsAreRefused) {
+    TempDir dir;
+    auto created = VideoExport::create(dir / "a.mp4", config_for(64, 48, {30, 1}, false));
+    ASSERT_TRUE(created) << created.error().message();
+    const test::Yuv420pImage picture = test::test_picture(64, 48, 0);
+    struct Case {
+        const char* name;
+        std::function<void(Yuv420pPlanes&)> spoil;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"odd width", [](Yuv420pPlanes& p) { p.width = 63; }, "63x48"},
+        {"odd height", [](Yuv420pPlanes& p) { p.height = 47; }, "64x47"},
+        {"no size", [](Yuv420pPlanes& p) { p.width = 0; }, "0x48"},
+        {"luma rows wider than the stride", [](Yuv420pPlanes& p) { p.strides[0] = 60; }, "64x48"},
+        // The padding after the last row is not needed; its last sample is.
+        {"chroma plane without its last sample",
+         [](Yuv420pPlanes& p) { p.planes[2] = p.planes[2].first(p.strides[2] * 23 + 31); }, "64x48"},
+        {"no chroma plane", [](Yuv420pPlanes& p) { p.planes[1] = {}; }, "64x48"},
+    };
+    for (const Case& c : cases) {
+        StridedPicture good = strided(picture, 8);
+        c.spoil(good.planes);
+        const auto pushed = created->push_yuv420p(good.planes);
+        ASSERT_FALSE(pushed) << c.name;
+        EXPECT_EQ(pushed.error().message(), std::string("unsupported: yuv plane sizes mismatch for ") + c.size)
+            << c.name;
+    }
+    EXPECT_EQ(created->frames(), 0u);
+    ASSERT_TRUE(created->push_yuv420p(strided(picture, 8).planes));
+    EXPECT_EQ(created->frames(), 1u);
 }
 
 }  // namespace

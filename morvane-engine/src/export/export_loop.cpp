@@ -164,19 +164,37 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     for (std::size_t h = 0; h < kCompositeHelpers && total > 1; ++h) {
         helpers.push_back(std::make_unique<CompositeHelper>(project, pixel_path));
     }
-    std::shared_ptr<const support::Yuv420pImage> last;
-    // The image of a frame: the one before it again, or composited here.
+    const auto [canvas_width, canvas_height] = composite::composite_canvas_size(project);
+    std::optional<encoder::Yuv420pPlanes> last;
+    std::uint64_t unchanged = 0;
+    // The picture of a frame that only shows one picture unchanged, taken out
+    // of its layers.
+    const auto unchanged_of = [&](LayerStage::Frame& frame) -> std::shared_ptr<const compositor::Yuv> {
+        if (frame.repeat || !frame.layers) return nullptr;
+        compositor::Yuv* picture = unchanged_picture(*frame.layers, canvas_width, canvas_height);
+        if (picture == nullptr) return nullptr;
+        auto taken = std::make_shared<const compositor::Yuv>(std::move(*picture));
+        frame.layers->clear();
+        return taken;
+    };
+    // The image of a frame: the one before it again, its one picture
+    // unchanged, or composited here.
     const auto image_of = [&](LayerStage::Frame& frame) -> std::optional<EngineError> {
         if (frame.repeat && last) return std::nullopt;
         if (!frame.layers) return std::move(frame.layers.error());
+        if (auto picture = unchanged_of(frame)) {
+            last = encoder_planes(std::move(picture));
+            ++unchanged;
+            return std::nullopt;
+        }
         auto image = preview::composite_export_frame(project, gpu, compositor, *frame.layers, pixel_path);
         if (!image) return std::move(image.error());
         frame.layers->clear();
-        last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
+        last = encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
         return std::nullopt;
     };
     const auto hand_over = [&](std::uint64_t index) -> std::optional<EngineError> {
-        if (!encode_stage.submit(last, index)) return *encode_stage.error();
+        if (!encode_stage.submit(*last, index)) return *encode_stage.error();
         if (!progress(index + 1, total)) return EngineError::export_cancelled();
         return std::nullopt;
     };
@@ -184,13 +202,16 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
         std::optional<LayerStage::Frame> frame = layer_stage.next();
         if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
         // The next frames go to the helpers while this one is composited,
-        // unless they only repeat the one before.
+        // unless they only repeat the one before or show one picture
+        // unchanged.
         std::vector<std::pair<LayerStage::Frame, CompositeHelper*>> after;
         for (auto& helper : helpers) {
             if (i + 1 + after.size() >= total || !helper->usable()) break;
             std::optional<LayerStage::Frame> next = layer_stage.next();
             if (!next) return std::unexpected(EngineError::export_failed("frame layers ended early"));
-            const bool helped = !next->repeat && next->layers && helper->start(*next->layers);
+            const bool helped = !next->repeat && next->layers &&
+                                !unchanged_picture(*next->layers, canvas_width, canvas_height) &&
+                                helper->start(*next->layers);
             after.emplace_back(std::move(*next), helped ? helper.get() : nullptr);
         }
         if (auto failed = image_of(*frame)) return std::unexpected(std::move(*failed));
@@ -200,7 +221,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
             if (helper != nullptr) {
                 auto image = helper->result();
                 if (!image) return std::unexpected(std::move(image.error()));
-                last = std::make_shared<const support::Yuv420pImage>(std::move(*image));
+                last = encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
             } else if (auto failed = image_of(next)) {
                 return std::unexpected(std::move(*failed));
             }
@@ -209,6 +230,8 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
         }
     }
     if (auto failed = encode_stage.finish()) return std::unexpected(std::move(*failed));
+    support::log::debug(kTarget, "frames encoded without compositing",
+                        {support::log::field("unchanged", unchanged), support::log::field("frames", total)});
 
     auto finished = output.finish();
     if (!finished) return std::unexpected(EngineError(finished.error()));

@@ -6,9 +6,61 @@
 #include "morvane/engine/raster/generator_raster.hpp"
 
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <variant>
 
 namespace morvane::engine::export_loop {
+
+compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                   std::uint32_t canvas_height) {
+    if (layers.size() != 1) return nullptr;
+    compositor::CompositeLayer& layer = layers.front();
+    auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
+    if (yuv == nullptr || yuv->full_range || yuv->width != canvas_width || yuv->height != canvas_height) return nullptr;
+    if (!layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) return nullptr;
+    // Exactly on the canvas: the compositor's own test for a picture drawn
+    // texel for texel.
+    const compositor::LayerPlacement& p = layer.placement;
+    const auto w = static_cast<float>(canvas_width);
+    const auto h = static_cast<float>(canvas_height);
+    if (p.center[0] * 2.0f != w || p.center[1] * 2.0f != h || p.size[0] != w || p.size[1] != h || p.rotation != 0.0f ||
+        layer.uv_rect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
+        return nullptr;
+    }
+    const auto holds = [](const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t row,
+                          std::size_t rows) { return stride >= row && plane.size() >= stride * (rows - 1) + row; };
+    const std::size_t cw = canvas_width / 2;
+    const std::size_t ch = canvas_height / 2;
+    if (canvas_width < 2 || canvas_height < 2 || canvas_width % 2 != 0 || canvas_height % 2 != 0 ||
+        !holds(yuv->y, yuv->y_stride, canvas_width, canvas_height) || !holds(yuv->u, yuv->u_stride, cw, ch) ||
+        !holds(yuv->v, yuv->v_stride, cw, ch)) {
+        return nullptr;
+    }
+    return yuv;
+}
+
+encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const support::Yuv420pImage> image) {
+    encoder::Yuv420pPlanes planes;
+    planes.planes = {std::span<const std::uint8_t>(image->y), std::span<const std::uint8_t>(image->u),
+                     std::span<const std::uint8_t>(image->v)};
+    planes.strides = {image->width, image->width / 2, image->width / 2};
+    planes.width = image->width;
+    planes.height = image->height;
+    planes.keep = std::move(image);
+    return planes;
+}
+
+encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const compositor::Yuv> picture) {
+    encoder::Yuv420pPlanes planes;
+    planes.planes = {std::span<const std::uint8_t>(picture->y), std::span<const std::uint8_t>(picture->u),
+                     std::span<const std::uint8_t>(picture->v)};
+    planes.strides = {picture->y_stride, picture->u_stride, picture->v_stride};
+    planes.width = picture->width;
+    planes.height = picture->height;
+    planes.keep = std::move(picture);
+    return planes;
+}
 
 LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan,
                        std::size_t capacity)
@@ -100,8 +152,8 @@ EncodeStage::~EncodeStage() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool EncodeStage::submit(std::shared_ptr<const support::Yuv420pImage> image, std::uint64_t index) {
-    return items_.push(Item{std::move(image), index});
+bool EncodeStage::submit(encoder::Yuv420pPlanes picture, std::uint64_t index) {
+    return items_.push(Item{std::move(picture), index});
 }
 
 std::optional<EngineError> EncodeStage::finish() {
@@ -129,7 +181,7 @@ void EncodeStage::run() {
 }
 
 std::optional<EngineError> EncodeStage::encode(const Item& item) {
-    if (auto pushed = output_.push_yuv420p(*item.image); !pushed) return EngineError(pushed.error());
+    if (auto pushed = output_.push_yuv420p(item.picture); !pushed) return EngineError(pushed.error());
     if (mixer_ != nullptr) {
         const std::int64_t target = timing::audio_target(item.index, export_rate_);
         const std::int64_t n = std::max<std::int64_t>(target - samples_done_, 0);

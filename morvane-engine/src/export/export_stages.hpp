@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,23 @@ struct FramePlan {
         return sub_frames ? timing::frame_fraction(frame, tick(frame), ratio) : 0.0f;
     }
 };
+
+// The picture a frame shows unchanged, when its one layer is a studio-range
+// YUV 4:2:0 picture of exactly the canvas's size drawn texel for texel over
+// the whole canvas (no crop, mirroring, scaling, offset or rotation), fully
+// opaque and without effects, and its planes hold their rows. Its samples
+// are then the frame itself and go to the encoder as they are: compositing
+// them would draw them, convert them to RGB and back, and at best (a canvas
+// of whole 8 x 2 blocks, where the compositor takes such a picture's samples
+// directly) give the same bytes. None for any other frame, which is
+// composited.
+compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                   std::uint32_t canvas_height);
+
+// A frame's planes for the encoder, read where they lie and kept alive by the
+// handle: a composited image, or a decoded picture at its own strides.
+encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const support::Yuv420pImage> image);
+encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const compositor::Yuv> picture);
 
 // Resolves the layers of frames 0, 1, ... in order on its own thread, with
 // its own rasteriser and the given decoders (which nothing else may use
@@ -162,7 +180,7 @@ public:
 
     // Hands over output frame `index` (frames go in order, from 0); false once
     // encoding has failed, and error() says why.
-    bool submit(std::shared_ptr<const support::Yuv420pImage> image, std::uint64_t index);
+    bool submit(encoder::Yuv420pPlanes picture, std::uint64_t index);
 
     // Waits until every frame handed over is encoded; the first failure, if any.
     std::optional<EngineError> finish();
@@ -171,7 +189,7 @@ public:
 
 private:
     struct Item {
-        std::shared_ptr<const support::Yuv420pImage> image;
+        encoder::Yuv420pPlanes picture;
         std::uint64_t index = 0;
     };
 

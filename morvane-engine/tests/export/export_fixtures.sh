@@ -33,3 +33,14 @@ av() { # av <video source> <tone Hz>
 }
 make tone_a.mp4 'av "testsrc=s=160x90:r=30:d=2" 440'
 make tone_b.mp4 'av "smptebars=s=160x90:r=30:d=2" 660'
+
+# Frames that show one picture unchanged: 170 x 96 is not a whole number of
+# 8 x 2 blocks, so the compositor draws and converts such a picture instead of
+# taking its samples; beside it a smaller clip, a full-range one and a still of
+# the same size.
+make plain_a.mp4 'av "testsrc2=s=170x96:r=30:d=2" 440'
+make plain_b.mp4 'av "smptebars=s=170x96:r=30:d=2" 660'
+make plain_small.mp4 'av "testsrc=s=96x54:r=30:d=2" 550'
+make plain_full.mp4 'ff -f lavfi -i "testsrc2=s=170x96:r=30:d=2" -c:v libx264 -preset ultrafast -pix_fmt yuvj420p \
+  -g 10 -bf 0 -f mp4 "$tmp"'
+make plain_still.png 'ff -f lavfi -i "testsrc2=s=170x96:r=1:d=1" -frames:v 1 -c:v png -f image2 "$tmp"'

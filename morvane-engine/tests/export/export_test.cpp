@@ -2,6 +2,7 @@
 // mixed, encoded and muxed, then checked with the ffmpeg command-line tools.
 
 #include "morvane/engine/export.hpp"
+#include "export/export_stages.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/preview.hpp"
 #include "morvane/engine/raster/generator_raster.hpp"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -65,9 +69,10 @@ struct Decoded {
     std::vector<support::Yuv420pImage> frames;
 };
 
-// Every video frame of `file` as YUV 4:2:0 of the given size.
-Decoded decode_frames(const fs::path& file, std::uint32_t width, std::uint32_t height) {
-    const fs::path raw = file.string() + ".yuv";
+// Every video frame of `file` as YUV 4:2:0 of the given size, through `raw`
+// (beside the file unless named).
+Decoded decode_frames(const fs::path& file, std::uint32_t width, std::uint32_t height, fs::path raw = {}) {
+    if (raw.empty()) raw = file.string() + ".yuv";
     run("ffmpeg -v error -nostdin -y -i " + quoted(file) + " -f rawvideo -pix_fmt yuv420p " + quoted(raw));
     std::ifstream in(raw, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -374,6 +379,242 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
     EXPECT_EQ(done_before, 7u);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
+}
+
+// ---- Frames that show one picture unchanged
+
+// The picture's samples as tight planes.
+support::Yuv420pImage tight(const compositor::Yuv& picture) {
+    support::Yuv420pImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    const auto copy = [](const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t row, std::size_t rows,
+                         std::vector<std::uint8_t>& out) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            out.insert(out.end(), plane.begin() + static_cast<std::ptrdiff_t>(r * stride),
+                       plane.begin() + static_cast<std::ptrdiff_t>(r * stride + row));
+        }
+    };
+    copy(picture.y, picture.y_stride, picture.width, picture.height, image.y);
+    copy(picture.u, picture.u_stride, picture.width / 2, picture.height / 2, image.u);
+    copy(picture.v, picture.v_stride, picture.width / 2, picture.height / 2, image.v);
+    return image;
+}
+
+// One clip of the 170 x 96 picture from 0 to 30 on the main track, to which
+// each case adds or changes something.
+struct PlainTimeline {
+    ProjectBuilder b;
+    models::TrackId video = b.track(TrackKind::Video);
+    models::MediaId a = b.media(fixture("plain_a.mp4"), true, 170, 96);
+    models::ClipId first = b.clip(video, a, 0, 30).id;
+
+    models::Clip& first_clip() { return *b.project.timeline.clip_mut(first); }
+    // A second clip from tick 30 to 60 of the named fixture.
+    models::ClipId cut_to(const char* name, std::uint32_t width, std::uint32_t height, bool image = false) {
+        const auto media = b.media(fixture(name), !image, width, height);
+        b.project.media_mut(media)->is_image = image;
+        return b.clip(video, media, 30, 30).id;
+    }
+    void title(std::int64_t start, std::int64_t length, bool shown) {
+        const auto text = b.track(TrackKind::Text);
+        b.track_mut(text).enabled = shown;
+        models::Generator title;
+        title.value = models::Generator::Text{"Title", models::TextStyle{}};
+        models::Clip clip(
+            models::ClipId::next(), models::ClipSource::generated(title),
+            models::TimeRange{models::RationalTime{start, {30, 1}}, models::RationalTime{length, {30, 1}}});
+        ASSERT_TRUE(b.project.timeline.add_clip(text, clip).has_value());
+    }
+};
+
+// Which frames show their one picture unchanged, and so skip the compositor:
+// exactly those whose composite could only be that picture.
+TEST(UnchangedFrames, OnlyFramesOfOnePlainFullCanvasPicture) {
+    struct Case {
+        const char* name;
+        std::function<void(PlainTimeline&)> change;
+        std::vector<std::pair<std::int64_t, bool>> ticks;  // tick, unchanged
+    };
+    const Case cases[] = {
+        {"a plain cut",
+         [](PlainTimeline& t) { t.cut_to("plain_b.mp4", 170, 96); },
+         {{0, true}, {29, true}, {30, true}, {59, true}}},
+        // The window of a 10-tick wipe across the cut at 30 is [25, 35): the
+        // frames at both of its edges are composited, the ones beside them not.
+        {"a wipe across the cut",
+         [](PlainTimeline& t) {
+             const auto second = t.cut_to("plain_b.mp4", 170, 96);
+             t.b.track_mut(t.video).transitions.push_back(models::Transition{t.first, second, "wipe_left", 10});
+         },
+         {{24, true}, {25, false}, {29, false}, {30, false}, {34, false}, {35, true}}},
+        {"opacity 0.99",
+         [](PlainTimeline& t) { t.first_clip().transform.opacity = models::ScalarParam(0.99f); },
+         {{0, false}, {29, false}}},
+        {"fading in over the first ten ticks",
+         [](PlainTimeline& t) {
+             t.first_clip().transform.opacity = models::ScalarParam::keyframed({{0, 0.0f, {}}, {10, 1.0f, {}}});
+         },
+         {{0, false}, {9, false}, {10, true}, {29, true}}},
+        {"sound fading in", [](PlainTimeline& t) { t.first_clip().fade_in = 10; }, {{0, true}, {5, true}}},
+        {"scaled", [](PlainTimeline& t) { t.first_clip().transform.scale = models::ScalarParam(0.5f); }, {{0, false}}},
+        {"moved",
+         [](PlainTimeline& t) {
+             t.first_clip().transform.position = models::PointParam(models::Vec2{0.1f, 0.0f});
+         },
+         {{0, false}}},
+        {"turned over",
+         [](PlainTimeline& t) { t.first_clip().transform.rotation = models::ScalarParam(180.0f); },
+         {{0, false}}},
+        {"cropped",
+         [](PlainTimeline& t) {
+             t.first_clip().crop = models::CropRect{0.0f, 0.0f, 0.5f, 1.0f};
+         },
+         {{0, false}}},
+        {"mirrored", [](PlainTimeline& t) { t.first_clip().flip_h = true; }, {{0, false}}},
+        {"with an effect", [](PlainTimeline& t) { t.first_clip().effects.emplace_back("vignette"); }, {{0, false}}},
+        {"twice the speed",
+         [](PlainTimeline& t) {
+             models::Clip& clip = t.first_clip();
+             clip.content.as_media()->source.duration = models::RationalTime{60, {30, 1}};
+             clip.speed = models::Rational{2, 1};
+         },
+         {{0, true}, {29, true}}},
+        {"a smaller picture after the cut",
+         [](PlainTimeline& t) { t.cut_to("plain_small.mp4", 96, 54); },
+         {{29, true}, {30, false}}},
+        {"a full-range picture after the cut",
+         [](PlainTimeline& t) { t.cut_to("plain_full.mp4", 170, 96); },
+         {{29, true}, {30, false}}},
+        {"a still of the canvas size after the cut",
+         [](PlainTimeline& t) { t.cut_to("plain_still.png", 170, 96, true); },
+         {{29, true}, {30, false}}},
+        {"a title over the first half",
+         [](PlainTimeline& t) { t.title(0, 15, true); },
+         {{0, false}, {14, false}, {15, true}}},
+        {"a title on a hidden track", [](PlainTimeline& t) { t.title(0, 30, false); }, {{0, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainTimeline t;
+        c.change(t);
+        const auto [width, height] = composite::composite_canvas_size(t.b.project);
+        ASSERT_EQ(width, 170u);
+        DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        GeneratorRaster raster;
+        for (const auto& [tick, unchanged] : c.ticks) {
+            auto layers = preview::export_frame_layers(t.b.project, pool, raster, models::RationalTime{tick, {30, 1}},
+                                                       PixelPath::Gpu, 0.0f);
+            ASSERT_TRUE(layers.has_value()) << layers.error().message();
+            EXPECT_EQ(unchanged_picture(*layers, width, height) != nullptr, unchanged) << "tick " << tick;
+        }
+    }
+}
+
+// A lossless export (crf 0) of plain stretches, a wipe and a clip at 0.99
+// opacity: the unchanged frames hold their pictures' samples exactly, every
+// other frame the compositor's, frame for frame at the right times, also at
+// twice the timeline's rate where each picture serves two frames.
+TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
+    PlainTimeline t;
+    const auto second = t.cut_to("plain_b.mp4", 170, 96);
+    t.b.track_mut(t.video).transitions.push_back(models::Transition{t.first, second, "wipe_left", 10});
+    t.b.clip(t.video, t.a, 60, 10).transform.opacity = models::ScalarParam(0.99f);
+    const models::Project& project = t.b.project;
+    const auto unchanged_at = [](std::int64_t tick) { return tick < 25 || (tick >= 35 && tick < 60); };
+    // The pictures themselves, decoded by the ffmpeg command line.
+    const Decoded a = decode_frames(fixture("plain_a.mp4"), 170, 96, dir_ / "a.yuv");
+    const Decoded b = decode_frames(fixture("plain_b.mp4"), 170, 96, dir_ / "b.yuv");
+    ASSERT_GE(a.frames.size(), 60u);
+    ASSERT_GE(b.frames.size(), 30u);
+
+    for (const models::Rational rate : {models::Rational{30, 1}, models::Rational{60, 1}}) {
+        SCOPED_TRACE(rate.num);
+        const std::uint64_t frames = rate.num == 30 ? 70 : 140;
+        const fs::path out = dir_ / ("unchanged_" + std::to_string(rate.num) + ".mp4");
+        ExportOptions options;
+        options.frame_rate = rate;
+        options.crf = 0;
+        auto stats = run_export(project, out, options);
+        ASSERT_TRUE(stats.has_value()) << stats.error().message();
+        EXPECT_EQ(stats->frames, frames);
+
+        // One frame every 1 / rate seconds from the first, which starts the
+        // file (the container may delay it by the encoders' priming), and the
+        // sound alongside.
+        std::istringstream lines(
+            run("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " + quoted(out)));
+        std::vector<double> times;
+        for (std::string line; std::getline(lines, line);) {
+            line = line.substr(0, line.find(','));
+            if (!line.empty()) times.push_back(std::stod(line));
+        }
+        const std::uint64_t n = times.size();
+        ASSERT_FALSE(times.empty());
+        EXPECT_LT(times[0], 1.0 / rate.num);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            EXPECT_NEAR(times[i] - times[0], static_cast<double>(i) / rate.num, 1e-3) << "frame " << i;
+        }
+        EXPECT_EQ(n, frames);
+        const auto streams = probe_streams(out);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_EQ(streams[1].at("codec_type"), "audio");
+
+        const Decoded decoded = decode_frames(out, 170, 96);
+        ASSERT_EQ(decoded.frames.size(), frames);
+        DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        GeneratorRaster raster;
+        int unchanged = 0;
+        double luma_psnr = 99.0;
+        double chroma_psnr = 99.0;
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const auto tick = static_cast<std::int64_t>(i * 30 / static_cast<std::uint64_t>(rate.num));
+            auto composited = preview::get_export_yuv_frame(project, pool, raster, *gpu_, *compositor_,
+                                                            models::RationalTime{tick, {30, 1}}, PixelPath::Gpu, 0.0f);
+            ASSERT_TRUE(composited.has_value()) << composited.error().message();
+            const support::Yuv420pImage& got = decoded.frames[i];
+            if (!unchanged_at(tick)) {
+                EXPECT_EQ(got, *composited) << "composited frame " << i;
+                continue;
+            }
+            ++unchanged;
+            const support::Yuv420pImage& picture =
+                tick < 30 ? a.frames[static_cast<std::size_t>(tick)] : b.frames[static_cast<std::size_t>(tick - 30)];
+            EXPECT_EQ(got, picture) << "unchanged frame " << i;
+            luma_psnr = std::min(luma_psnr, psnr(got.y, composited->y));
+            chroma_psnr = std::min({chroma_psnr, psnr(got.u, composited->u), psnr(got.v, composited->v)});
+        }
+        EXPECT_EQ(unchanged, rate.num == 30 ? 50 : 100);
+        // Through the compositor, on this canvas of partial 8 x 2 blocks, the
+        // same pictures come back drawn, converted to RGB and back: colours
+        // outside RGB are clipped (luma moves too), and chroma is smoothed by
+        // the filtered read of its half-size planes. Measured: luma 43.3 dB,
+        // chroma 29.2 dB at the worst frame (steps of up to 20 and 71 at the
+        // test pictures' sharpest colour edges). The pictures' own samples
+        // are the right ones.
+        EXPECT_LT(std::min(luma_psnr, chroma_psnr), 99.0) << "the unchanged frames went through the compositor";
+        EXPECT_GT(luma_psnr, 40.0);
+        EXPECT_GT(chroma_psnr, 26.0);
+    }
+}
+
+// On a canvas of whole 8 x 2 blocks the compositor takes such a picture's
+// samples too, so both paths give the same bytes.
+TEST_F(ExportLoop, OnWholeBlocksTheCompositorGivesTheSameSamples) {
+    ProjectBuilder b;
+    const auto media = b.media(fixture("tone_a.mp4"), true, 160, 90);
+    b.clip(b.track(TrackKind::Video), media, 0, 10);
+    DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+    GeneratorRaster raster;
+    for (const std::int64_t tick : {0, 9}) {
+        auto layers = preview::export_frame_layers(b.project, pool, raster, {tick, {30, 1}}, PixelPath::Gpu, 0.0f);
+        ASSERT_TRUE(layers.has_value()) << layers.error().message();
+        auto composited = preview::composite_export_frame(b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu);
+        ASSERT_TRUE(composited.has_value()) << composited.error().message();
+        const compositor::Yuv* picture = unchanged_picture(*layers, 160, 90);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(tight(*picture), *composited) << "tick " << tick;
+    }
 }
 
 TEST(ExportProject, BuildsItsOwnGpuAndDecoders) {

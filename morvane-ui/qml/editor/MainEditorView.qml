@@ -80,7 +80,7 @@ Item {
     // ---- Preview wiring.
     readonly property string playhead_timecode: {
         const seq = EditorStore.project.sequence;
-        return TimelineLib.format_timecode(TimelineStore.playhead, seq.fps_num, seq.fps_den, seq.drop_frame);
+        return TimelineLib.format_timecode(TimelineActions.shown_playhead, seq.fps_num, seq.fps_den, seq.drop_frame);
     }
     readonly property sequence_duration duration: TimelineLib.sequence_duration(EditorStore.project.sequence)
     readonly property string duration_timecode: TimelineLib.format_timecode(view.duration.ticks,
@@ -89,7 +89,7 @@ Item {
                                                                             EditorStore.project.sequence.drop_frame)
 
     // ---- Timeline wiring.
-    readonly property real playhead_x: TimelineStore.playhead * TimelineStore.zoom
+    readonly property real playhead_x: TimelineActions.shown_playhead * TimelineStore.zoom
     // Set by the timeline panel's pointer handling: the step per tick it asks
     // for, whether edge scrolling runs, and its scroll limits.
     readonly property TimelinePanel timeline_panel: timeline_frame.content.item as TimelinePanel

@@ -12,7 +12,7 @@ Rectangle {
     readonly property theme look: AppStore.theme
     readonly property sequence_row sequence: EditorStore.project.sequence
     readonly property sequence_duration duration: TimelineLib.sequence_duration(fullscreen.sequence)
-    readonly property int playhead: TimelineStore.playhead
+    readonly property int playhead: TimelineActions.shown_playhead
     readonly property size box: PreviewRules.fit(fullscreen.width, fullscreen.height, fullscreen.sequence.canvas_width,
                                                  fullscreen.sequence.canvas_height)
     readonly property real box_width: fullscreen.box.width
@@ -38,7 +38,7 @@ Rectangle {
     }
 
     function show_playhead() {
-        scrub.value = PreviewRules.scrub_value(TimelineStore.playhead, fullscreen.duration.ticks);
+        scrub.value = PreviewRules.scrub_value(fullscreen.playhead, fullscreen.duration.ticks);
     }
 
     onPlayheadChanged: fullscreen.show_playhead()
@@ -163,7 +163,7 @@ Rectangle {
                     color: "#FFFFFF"
                     font.pixelSize: 12
                     font.weight: 600
-                    text: TimelineLib.format_timecode(TimelineStore.playhead, fullscreen.sequence.fps_num,
+                    text: TimelineLib.format_timecode(fullscreen.playhead, fullscreen.sequence.fps_num,
                                                       fullscreen.sequence.fps_den, fullscreen.sequence.drop_frame)
                 }
                 MorvaneText {

@@ -361,7 +361,7 @@ Rectangle {
         y: viewport_box.y + viewport_box.height + panel.look.space_xl
         width: viewport_box.width
         height: 30
-        playhead_text: TimelineLib.format_timecode(TimelineStore.playhead, panel.sequence.fps_num,
+        playhead_text: TimelineLib.format_timecode(TimelineActions.shown_playhead, panel.sequence.fps_num,
                                                    panel.sequence.fps_den, panel.sequence.drop_frame)
         duration_text: TimelineLib.format_timecode(panel.duration.ticks, panel.duration.rate_num,
                                                    panel.duration.rate_den, panel.sequence.drop_frame)

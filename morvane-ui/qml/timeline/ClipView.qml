@@ -25,11 +25,16 @@ Rectangle {
     // The sequence's rate, for the strips' tiles.
     property int fps_num: 0
     property int fps_den: 1
+    // The ticks whose clips are drawn: a clip wholly outside them is hidden,
+    // which takes it and everything in it out of the scene graph, unless it
+    // holds a gesture (hiding would take the pointer grab away).
+    property int drawn_first_tick: -2147483648
+    property int drawn_last_tick: 2147483647
 
     readonly property theme look: AppStore.theme
     readonly property int start_ticks: clip_view.clip_row.timeline.start.value
     readonly property int duration_ticks: clip_view.clip_row.timeline.duration.value
-    readonly property bool wide_enough: ClipRules.shows_label_strip(clip_view.width)
+    readonly property bool wide_enough: layout.shows_label_strip
     readonly property bool selected: SelectionBackend.contains(TimelineStore.selection_ids, clip_view.clip_row.id)
     readonly property bool dragging: TimelineViewState.drag_track_id === clip_view.track_id
                                      && TimelineViewState.drag_clip_id === clip_view.clip_row.id
@@ -49,7 +54,7 @@ Rectangle {
     readonly property bool fades_at_unity_gain: clip_view.audio_badge === 3
     readonly property bool gain_changed: clip_view.audio_badge === 2
     readonly property bool gain_muted: clip_view.audio_badge === 1
-    readonly property real handle_width: ClipRules.trim_handle_width(clip_view.width)
+    readonly property real handle_width: layout.trim_handle_width
     readonly property real right_handle_x: clip_view.width - clip_view.handle_width
     property real handle_press_x: 0
 
@@ -74,10 +79,8 @@ Rectangle {
     // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
     property int fade_drag_edge: 0
     property real fade_drag_dx: 0
-    readonly property real fade_in_width: ClipDecorationRules.fade_width(clip_view.clip_row.fade_in,
-                                                                         clip_view.duration_secs, clip_view.width)
-    readonly property real fade_out_width: ClipDecorationRules.fade_width(clip_view.clip_row.fade_out,
-                                                                          clip_view.duration_secs, clip_view.width)
+    readonly property real fade_in_width: layout.fade_in_width
+    readonly property real fade_out_width: layout.fade_out_width
     readonly property real fade_in_display_width: clip_view.fade_drag_edge === 1
         ? ClipDecorationRules.fade_drag_width(clip_view.fade_in_width, clip_view.fade_drag_dx, clip_view.width)
         : clip_view.fade_in_width
@@ -91,11 +94,15 @@ Rectangle {
     // The tick whose keyframe mark is dragged, -1 while none is.
     property int tick_drag_origin: -1
     property real tick_drag_dx: 0
-    readonly property int tick_drag_target: ClipDecorationRules.keyframe_drag_target(clip_view.tick_drag_origin,
-                                                                                     clip_view.tick_drag_dx,
-                                                                                     clip_view.px_per_tick,
-                                                                                     clip_view.start_ticks,
-                                                                                     clip_view.duration_ticks)
+    // With no mark dragged the rule clamps to the clip's start; asking it
+    // only during a drag keeps a zoom step from asking every clip.
+    readonly property int tick_drag_target: clip_view.tick_drag_origin < 0
+                                            ? clip_view.start_ticks
+                                            : ClipDecorationRules.keyframe_drag_target(clip_view.tick_drag_origin,
+                                                                                       clip_view.tick_drag_dx,
+                                                                                       clip_view.px_per_tick,
+                                                                                       clip_view.start_ticks,
+                                                                                       clip_view.duration_ticks)
 
     readonly property alias body_area: body_area
     readonly property alias left_handle: left_handle
@@ -181,6 +188,10 @@ Rectangle {
         TimelineViewState.pointer_window_y = p.y;
     }
 
+    visible: (clip_view.start_ticks + clip_view.duration_ticks >= clip_view.drawn_first_tick
+              && clip_view.start_ticks <= clip_view.drawn_last_tick)
+             || clip_view.dragging || clip_view.trimming || clip_view.fade_drag_edge !== 0
+             || clip_view.tick_drag_origin >= 0
     x: clip_view.start_ticks * clip_view.px_per_tick
     width: clip_view.duration_ticks * clip_view.px_per_tick
     height: look.track_height - 5
@@ -189,6 +200,17 @@ Rectangle {
     border.width: 0
     border.color: "transparent"
     clip: true
+
+    // What follows the width: a zoom step writes each clip's width here once
+    // and hears back only the answers that changed.
+    ClipLayout {
+        id: layout
+
+        clip_width: clip_view.width
+        fade_in: clip_view.clip_row.fade_in
+        fade_out: clip_view.clip_row.fade_out
+        duration_secs: clip_view.duration_secs
+    }
 
     // The clip's media as pictures: a filmstrip on video tracks with a
     // waveform band under it when the media has audio, a full waveform on
@@ -591,6 +613,13 @@ Rectangle {
                 font: name_text.font
                 text: clip_view.clip_row.name
             }
+            // The name's natural width, measured again only when the name
+            // or its font changes.
+            Binding {
+                target: layout
+                property: "name_width"
+                value: name_metrics.advanceWidth
+            }
             Item {
                 x: 4
                 width: name_text.width
@@ -600,7 +629,7 @@ Rectangle {
                 MorvaneText {
                     id: name_text
 
-                    width: ClipRules.label_name_width(name_metrics.advanceWidth, clip_view.width)
+                    width: layout.label_name_width
                     height: 14
                     text: clip_view.clip_row.name
                     font.pixelSize: 9
@@ -620,7 +649,7 @@ Rectangle {
                 spacing: 4
 
                 Repeater {
-                    model: (clip_view.gain_muted && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+                    model: (clip_view.gain_muted && layout.shows_badges) ? 1 : 0
 
                     IconBadge {
                         objectName: "muted_badge"
@@ -629,7 +658,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: (clip_view.gain_changed && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+                    model: (clip_view.gain_changed && layout.shows_badges) ? 1 : 0
 
                     TextBadge {
                         objectName: "gain_badge"
@@ -638,7 +667,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: (clip_view.fades_at_unity_gain && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+                    model: (clip_view.fades_at_unity_gain && layout.shows_badges) ? 1 : 0
 
                     IconBadge {
                         objectName: "fade_badge"
@@ -647,7 +676,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: (clip_view.volume_animated && ClipRules.shows_badges(clip_view.width)) ? 1 : 0
+                    model: (clip_view.volume_animated && layout.shows_badges) ? 1 : 0
 
                     IconBadge {
                         objectName: "volume_keyframe_badge"
@@ -656,7 +685,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: clip_view.clip_row.speed_label !== "" && ClipRules.shows_badges(clip_view.width)
+                    model: clip_view.clip_row.speed_label !== "" && layout.shows_badges
                            ? 1 : 0
 
                     TextBadge {
@@ -666,7 +695,7 @@ Rectangle {
                     }
                 }
                 Repeater {
-                    model: ClipRules.shows_duration(clip_view.width) ? 1 : 0
+                    model: layout.shows_duration ? 1 : 0
 
                     Item {
                         objectName: "duration_label"

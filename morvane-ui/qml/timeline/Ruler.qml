@@ -15,7 +15,7 @@ Item {
     readonly property sequence_row sequence: EditorStore.project.sequence
     readonly property real zoom: TimelineStore.zoom
     readonly property real scroll_x: TimelineViewState.scroll_x
-    readonly property real playhead_x: TimelineStore.playhead * ruler.zoom + ruler.scroll_x
+    readonly property real playhead_x: TimelineActions.shown_playhead * ruler.zoom + ruler.scroll_x
     readonly property real range_in_x: TimelineStore.range_in * ruler.zoom + ruler.scroll_x
     readonly property real range_out_x: TimelineStore.range_out * ruler.zoom + ruler.scroll_x
     readonly property int snap_distance: EditorRules.snap_distance(ruler.zoom, TimelineStore.snapping)

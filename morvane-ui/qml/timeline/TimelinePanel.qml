@@ -40,7 +40,7 @@ Item {
                                                                         look.space_sm)
     readonly property real min_scroll_x: EditorRules.min_scroll(panel.lanes_viewport_width, panel.content_width)
     readonly property real min_scroll_y: EditorRules.min_scroll(panel.lanes_viewport_height, panel.content_height)
-    readonly property real playhead_x: TimelineStore.playhead * TimelineStore.zoom
+    readonly property real playhead_x: TimelineActions.shown_playhead * TimelineStore.zoom
     readonly property real playhead_line_height: Math.max(panel.lanes_viewport_height, panel.content_height)
 
     // Edge auto-scroll while a clip drag, a trim or a library drag is held:
@@ -127,6 +127,11 @@ Item {
                                                                                              TimelineStore.magnet)
     // A press on empty lane space is held: a click or the start of a marquee.
     property bool marquee_armed: false
+    // The ticks whose clips the lanes draw: the view with a margin, moved
+    // only when the view leaves it, so a scroll or zoom step seldom changes
+    // which clips are drawn.
+    property int drawn_first_tick: 0
+    property int drawn_last_tick: -1
 
     readonly property alias ruler: ruler
     readonly property alias heads: heads
@@ -236,6 +241,14 @@ Item {
         TimelineViewState.marquee_active = false;
     }
 
+    function update_drawn_ticks() {
+        const span = TimelineRules.drawn_tick_span(panel.drawn_first_tick, panel.drawn_last_tick,
+                                                   TimelineViewState.scroll_x, panel.lanes_viewport_width,
+                                                   TimelineStore.zoom);
+        panel.drawn_first_tick = span.first;
+        panel.drawn_last_tick = span.last;
+    }
+
     onLibrary_draggingChanged: {
         if (!panel.library_dragging && panel.library_pointer_inside)
             panel.commit_library_drop();
@@ -245,6 +258,9 @@ Item {
     Connections {
         target: TimelineViewState
 
+        function onScroll_xChanged() {
+            panel.update_drawn_ticks();
+        }
         function onDrag_drop_requestedChanged() {
             if (TimelineViewState.drag_drop_requested)
                 panel.commit_drag();
@@ -259,8 +275,21 @@ Item {
                                                                                    panel.min_scroll_x)
     onMin_scroll_yChanged: TimelineViewState.scroll_y = TimelineRules.clamp_scroll(TimelineViewState.scroll_y,
                                                                                    panel.min_scroll_y)
-    onLanes_viewport_widthChanged: TimelineViewState.viewport_width = panel.lanes_viewport_width
-    Component.onCompleted: TimelineViewState.viewport_width = panel.lanes_viewport_width
+    onLanes_viewport_widthChanged: {
+        TimelineViewState.viewport_width = panel.lanes_viewport_width;
+        panel.update_drawn_ticks();
+    }
+    Component.onCompleted: {
+        TimelineViewState.viewport_width = panel.lanes_viewport_width;
+        panel.update_drawn_ticks();
+    }
+    Connections {
+        target: TimelineStore
+
+        function onZoomChanged() {
+            panel.update_drawn_ticks();
+        }
+    }
 
     Rectangle {
         width: panel.width
@@ -393,6 +422,8 @@ Item {
                         track: row
                         fps_num: panel.fps_num
                         fps_den: panel.fps_den
+                        drawn_first_tick: panel.drawn_first_tick
+                        drawn_last_tick: panel.drawn_last_tick
                         y: (index + 1) * panel.row_pitch
                         width: lanes_content.width
                     }

@@ -26,7 +26,7 @@ Item {
     readonly property string timecode: {
         const sequence = EditorStore.project.sequence;
         const length = TimelineLib.sequence_duration(sequence).ticks;
-        return TimelineLib.format_timecode(TimelineStore.playhead, sequence.fps_num, sequence.fps_den,
+        return TimelineLib.format_timecode(TimelineActions.shown_playhead, sequence.fps_num, sequence.fps_den,
                                            sequence.drop_frame)
                + " / " + TimelineLib.format_timecode(length, sequence.fps_num, sequence.fps_den, sequence.drop_frame);
     }

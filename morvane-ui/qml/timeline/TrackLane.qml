@@ -13,6 +13,9 @@ Rectangle {
     property int index: 0
     property int fps_num: 0
     property int fps_den: 1
+    // The ticks whose clips are drawn (see TimelinePanel).
+    property int drawn_first_tick: -2147483648
+    property int drawn_last_tick: 2147483647
 
     readonly property theme look: AppStore.theme
     readonly property alias clips: clips
@@ -51,6 +54,8 @@ Rectangle {
             track_index: lane.index
             fps_num: lane.fps_num
             fps_den: lane.fps_den
+            drawn_first_tick: lane.drawn_first_tick
+            drawn_last_tick: lane.drawn_last_tick
             clip_height: lane.look.track_height - 5
             y: (lane.look.track_height - (lane.look.track_height - 5)) * 0.5
             px_per_tick: TimelineStore.zoom

@@ -1,5 +1,6 @@
 #include "morvane/ui/geometry/playback_step.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace morvane::ui::geometry {
@@ -30,6 +31,12 @@ PlaybackOutcome playback_outcome(std::int32_t position, std::int32_t rate_num, b
     if (position > bounds.start) return {PlaybackMove::advance, position};
     return can_loop ? PlaybackOutcome{PlaybackMove::loop, bounds.end}
                     : PlaybackOutcome{PlaybackMove::stop, bounds.start};
+}
+
+std::int32_t shown_playhead_wait_ms(std::int32_t fps_num, std::int32_t fps_den) {
+    if (fps_num < 1 || fps_den < 1) return 100;
+    const std::int64_t wait = (std::int64_t{3000} * fps_den + fps_num - 1) / fps_num;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(wait, 50, 150));
 }
 
 }  // namespace morvane::ui::geometry

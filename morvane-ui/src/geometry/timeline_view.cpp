@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace morvane::ui::geometry {
 
@@ -67,6 +68,20 @@ std::int32_t ruler_tick_at(float x, float scroll_x, float zoom) {
     const float narrowed = static_cast<float>(tick);
     if (!(narrowed > 0.0f)) return 0;
     return static_cast<std::int32_t>(std::min(narrowed, 2.0e9f));
+}
+
+TickSpan drawn_tick_span(TickSpan current, float scroll_x, float viewport_width, float zoom) {
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    if (!(zoom > 0.0f)) return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    const double first_seen = std::floor(-static_cast<double>(scroll_x) / zoom);
+    const double last_seen = std::ceil((std::max(static_cast<double>(viewport_width), 0.0) - scroll_x) / zoom);
+    const double seen = last_seen - first_seen + 1.0;
+    if (current.first <= first_seen && current.last >= last_seen &&
+        static_cast<double>(current.last) - current.first + 1.0 <= 5.0 * seen)
+        return current;
+    return {static_cast<std::int32_t>(std::clamp(first_seen - seen, kLowest, kHighest)),
+            static_cast<std::int32_t>(std::clamp(last_seen + seen, kLowest, kHighest))};
 }
 
 }  // namespace morvane::ui::geometry

@@ -11,7 +11,11 @@ namespace morvane::ui::qt {
 namespace geometry = morvane::ui::geometry;
 
 TimelineActions::TimelineActions(QQmlEngine* engine, QObject* parent)
-    : QObject(parent), engine_(engine), clock_source_(geometry::program_clock_ms) {}
+    : QObject(parent), engine_(engine), clock_source_(geometry::program_clock_ms) {
+    frame_deadline_.setSingleShot(true);
+    frame_deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&frame_deadline_, &QTimer::timeout, this, &TimelineActions::show_playhead);
+}
 
 TimelineActions* TimelineActions::create(QQmlEngine* engine, QJSEngine*) { return new TimelineActions(engine); }
 
@@ -20,8 +24,47 @@ bool TimelineActions::ready() {
     if (!resolved_) {
         resolved_ = true;
         globals_ = globals_of(*engine_);
+        if (globals_.timeline_store != nullptr) {
+            shown_playhead_ = globals_.timeline_store->playhead();
+            connect(globals_.timeline_store, &TimelineStore::playhead_changed, this, &TimelineActions::playhead_moved);
+            connect(globals_.timeline_store, &TimelineStore::playing_changed, this, [this] {
+                if (!globals_.timeline_store->playing()) show_playhead();
+            });
+        }
+        if (globals_.preview_store != nullptr)
+            connect(globals_.preview_store, &PreviewStore::frame_changed, this, &TimelineActions::frame_arrived);
     }
     return globals_.timeline_store != nullptr;
+}
+
+int TimelineActions::shown_playhead() {
+    ready();
+    return shown_playhead_;
+}
+
+void TimelineActions::playhead_moved() {
+    TimelineStore& store = *globals_.timeline_store;
+    if (!store.playing() || globals_.preview_store == nullptr) {
+        show_playhead();
+        return;
+    }
+    awaiting_frame_ = true;
+    // Counted from the first position still waiting, so a steady stream of
+    // positions without frames still moves the playhead.
+    if (frame_deadline_.isActive()) return;
+    const SequenceRow sequence = globals_.editor_store->project().sequence();
+    frame_deadline_.start(geometry::shown_playhead_wait_ms(sequence.fps_num(), sequence.fps_den()));
+}
+
+void TimelineActions::frame_arrived() {
+    if (awaiting_frame_) show_playhead();
+}
+
+void TimelineActions::show_playhead() {
+    awaiting_frame_ = false;
+    frame_deadline_.stop();
+    if (globals_.timeline_store == nullptr) return;
+    if (assign(shown_playhead_, globals_.timeline_store->playhead())) emit shown_playhead_changed();
 }
 
 void TimelineActions::set_clock_source(std::function<int()> source) {

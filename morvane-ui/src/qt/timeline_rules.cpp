@@ -49,4 +49,11 @@ int TimelineRules::ruler_tick_at(float x, float scroll_x, float zoom) const {
     return geometry::ruler_tick_at(x, scroll_x, zoom);
 }
 
+TickSpanValue TimelineRules::drawn_tick_span(int first, int last, float scroll_x, float viewport_width,
+                                             float zoom) const {
+    const geometry::TickSpan span =
+        geometry::drawn_tick_span({.first = first, .last = last}, scroll_x, viewport_width, zoom);
+    return {.first = span.first, .last = span.last};
+}
+
 }  // namespace morvane::ui::qt

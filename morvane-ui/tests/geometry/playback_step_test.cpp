@@ -64,6 +64,30 @@ const StepCase kStepCases[] = {
 INSTANTIATE_TEST_SUITE_P(Steps, PlaybackOutcomes, testing::ValuesIn(kStepCases),
                          [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
+TEST(ShownPlayheadWait, ThreeFramesWithinTheLimits) {
+    struct Case {
+        std::int32_t num, den, expected;
+    };
+    const Case cases[] = {
+        {30, 1, 100},        // 33.3 ms frames
+        {24, 1, 125},        //
+        {30000, 1001, 101},  // 100.1 rounds up
+        {25, 1, 120},        //
+        {60, 1, 50},         //
+        {240, 1, 50},        // 12.5 raised to the floor
+        {10, 1, 150},        // 300 lowered to the ceiling
+        {1, 100000, 150},    // a huge frame duration does not overflow
+        {INT_MAX, 1, 50},    //
+        {0, 1, 100},         // unusable rates
+        {30, 0, 100},        //
+        {-30, 1, 100},       //
+        {30, -1, 100},       //
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown_playhead_wait_ms(c.num, c.den), c.expected) << c.num << "/" << c.den;
+    }
+}
+
 TEST(SplitGrip, DraggingLeftWidensWithinTheLimits) {
     // Pressed at window x 900 with the panel 400 wide.
     EXPECT_FLOAT_EQ(split_panel_width(400, 900, 900, 350, 800), 400);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace morvane::ui::geometry {
 namespace {
 
@@ -111,6 +113,34 @@ TEST(TimelineView, RulerTickUnderThePointer) {
         {5, 0, 0, 0},         // no zoom
     };
     for (const Case& c : cases) EXPECT_EQ(ruler_tick_at(c.x, c.scroll_x, c.zoom), c.tick) << c.x;
+}
+
+TEST(TimelineView, DrawnTicksMoveOnlyWhenTheViewLeavesThem) {
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* what;
+        TickSpan current;
+        float scroll_x, viewport_width, zoom;
+        TickSpan expected;
+    };
+    // A 300 px viewport at 3 px per tick sees ticks 0 to 100 from the start.
+    const Case cases[] = {
+        {"none yet: the view and as much again each side", {0, -1}, 0, 300, 3, {-101, 201}},
+        {"a scroll inside keeps it", {-101, 201}, -150, 300, 3, {-101, 201}},
+        {"a scroll past its end moves it", {-101, 201}, -400, 300, 3, {31, 336}},
+        {"a small zoom in keeps it", {-101, 201}, 0, 300, 4, {-101, 201}},
+        {"a deep zoom in narrows it", {-101, 201}, 0, 300, 30, {-11, 21}},
+        {"a zoom out past it widens it", {-101, 201}, 0, 300, 1, {-301, 601}},
+        {"a fractional start rounds outwards", {0, -1}, -10, 20, 3, {-5, 18}},
+        {"no width still holds the tick at the edge", {0, -1}, 0, 0, 3, {-1, 1}},
+        {"without a zoom everything", {-101, 201}, 0, 300, 0, {kLowest, kHighest}},
+    };
+    for (const Case& c : cases) {
+        const TickSpan span = drawn_tick_span(c.current, c.scroll_x, c.viewport_width, c.zoom);
+        EXPECT_EQ(span.first, c.expected.first) << c.what;
+        EXPECT_EQ(span.last, c.expected.last) << c.what;
+    }
 }
 
 }  // namespace

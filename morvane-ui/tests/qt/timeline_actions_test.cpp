@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -180,6 +183,94 @@ TEST_F(PlaybackStep, TheDefaultClockIsTheProgramsMonotonicClock) {
     const int first = actions_->now_ms();
     EXPECT_GE(first, 0);
     EXPECT_LE(first, actions_->now_ms());
+}
+
+// What the window shows of the playhead. At rest every move shows at once;
+// while playing, a position waits for the next preview frame, which shows
+// the newest position with it, or for the deadline when no frame comes.
+class ShownPlayhead : public PlaybackStep {
+protected:
+    void deliver_frame() {
+        QImage frame(4, 4, QImage::Format_RGBA8888);
+        frame.fill(Qt::gray);
+        g_.preview_store->set_frame(frame);
+    }
+
+    // Runs the event loop until the shown playhead is `tick` or `limit_ms`
+    // pass; answers the milliseconds it took, or -1.
+    int wait_until_shown(int tick, int limit_ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (actions_->shown_playhead() != tick && waited.elapsed() < limit_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qSleep(1);
+        }
+        return actions_->shown_playhead() == tick ? static_cast<int>(waited.elapsed()) : -1;
+    }
+};
+
+TEST_F(ShownPlayhead, AtRestAndWhenPausedEveryMoveShowsAtOnce) {
+    ASSERT_EQ(actions_->shown_playhead(), 0);  // read first, as the window's bindings do
+    QSignalSpy shown(actions_, &TimelineActions::shown_playhead_changed);
+    for (const int tick : {30, 31, 5}) {  // a seek, a step, a scrub
+        store_->set_playhead(tick);
+        EXPECT_EQ(actions_->shown_playhead(), tick);
+    }
+    EXPECT_EQ(shown.count(), 3);
+    actions_->toggle_play();
+    advance(40);  // 9, waiting for its frame
+    ASSERT_EQ(actions_->shown_playhead(), 5);
+    actions_->pause();
+    EXPECT_EQ(actions_->shown_playhead(), 9) << "pausing shows where playback stopped";
+    deliver_frame();
+    store_->set_playhead(50);
+    EXPECT_EQ(actions_->shown_playhead(), 50);
+}
+
+TEST_F(ShownPlayhead, WhilePlayingAPositionShowsWithTheNextFrame) {
+    store_->set_playhead(20);
+    actions_->toggle_play();
+    QSignalSpy shown(actions_, &TimelineActions::shown_playhead_changed);
+    advance(50);  // 25
+    advance(30);  // 28: the worker coalesces the two requests
+    ASSERT_EQ(store_->playhead(), 28);
+    EXPECT_EQ(actions_->shown_playhead(), 20) << "no frame yet";
+    deliver_frame();
+    EXPECT_EQ(actions_->shown_playhead(), 28) << "the frame shows the newest position";
+    EXPECT_EQ(shown.count(), 1);
+    deliver_frame();  // a frame after an edit, nothing waiting
+    EXPECT_EQ(shown.count(), 1);
+    // A hand-moved playhead during playback waits for its frame too.
+    store_->set_playhead(70);
+    EXPECT_EQ(actions_->shown_playhead(), 28);
+    deliver_frame();
+    EXPECT_EQ(actions_->shown_playhead(), 70);
+    EXPECT_EQ(shown.count(), 2);
+}
+
+TEST_F(ShownPlayhead, WithoutFramesThePlayheadStillMovesAfterTheWait) {
+    // 25 fps: three frames are 120 ms.
+    morvane::ui::Project project;
+    project.sequence.fps_num = 25;
+    project.sequence.fps_den = 1;
+    g_.editor_store->set_project(ProjectRow(std::move(project)));
+    actions_->toggle_play();
+    advance(30);  // 3
+    QElapsedTimer since_first;
+    since_first.start();
+    // New positions keep coming every 20 ms; they do not push the wait on.
+    for (QTest::qWait(20); actions_->shown_playhead() == 0 && since_first.elapsed() < 1000; QTest::qWait(20)) {
+        advance(20);
+    }
+    const qint64 waited = since_first.elapsed();
+    EXPECT_EQ(actions_->shown_playhead(), store_->playhead()) << "the newest position, after " << waited << " ms";
+    EXPECT_GE(waited, 115);
+    EXPECT_LT(waited, 600);
+    // The next position waits again, from its own start.
+    advance(20);
+    const int next = store_->playhead();
+    EXPECT_NE(actions_->shown_playhead(), next);
+    EXPECT_GE(wait_until_shown(next, 1000), 110);
 }
 
 // The commands with a timeline of four clips and every request they send

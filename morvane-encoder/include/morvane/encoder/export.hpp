@@ -10,6 +10,8 @@
 #include "morvane/encoder/error.hpp"
 #include "morvane/support/yuv420p_image.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -50,6 +52,19 @@ struct ExportStats {
     friend constexpr bool operator==(const ExportStats&, const ExportStats&) = default;
 };
 
+// A YUV 4:2:0 picture read where it already lies: the Y plane has `height`
+// rows of `width` bytes, U and V have height / 2 rows of width / 2 bytes,
+// each plane's rows `strides` apart. `keep` owns the memory the planes point
+// into; the encoder holds a copy of it for as long as it may still read them,
+// which can be after the call that handed them over.
+struct Yuv420pPlanes {
+    std::array<std::span<const std::uint8_t>, 3> planes;
+    std::array<std::size_t, 3> strides{};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::shared_ptr<const void> keep;
+};
+
 // The input pixel format of the chosen H.264 encoder.
 enum class InputPixelFormat { Yuv420p, Nv12 };
 
@@ -79,6 +94,11 @@ public:
     // (width / 2) x (height / 2) bytes, else Unsupported "yuv plane sizes
     // mismatch for {w}x{h}".
     std::expected<void, EncodeError> push_yuv420p(const support::Yuv420pImage& image);
+    // The same without copying the picture first: the encoder reads the planes
+    // (or scales them) where they lie. The size must be even and each plane
+    // must hold its rows at its stride, else Unsupported "yuv plane sizes
+    // mismatch for {w}x{h}".
+    std::expected<void, EncodeError> push_yuv420p(const Yuv420pPlanes& picture);
 
     // Queues interleaved stereo samples at the configured rate and encodes
     // every whole codec frame. Unsupported "export was created without an audio

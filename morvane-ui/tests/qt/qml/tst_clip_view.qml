@@ -476,6 +476,45 @@ Item {
             }
         }
 
+        // One clip across zoom steps: the same view drops its label strip
+        // when it gets narrow and gets it back, with the badges, the
+        // duration and the name's room, when it widens again; its trim
+        // handles and fade follow every step.
+        function test_decorations_follow_the_width_across_zooms() {
+            look_test.publish([top.clip("a", 0, 20, {
+                name: "A rather long clip name that never fits", volume: 0.5, fade_in: 0.25,
+                duration_label: "3.0s"
+            })]);
+            const view = look_test.item(0);
+            const fade_share = view.fade_in_width / view.width;
+            verify(fade_share > 0);
+            const steps = [
+                { zoom: 0.5, width: 10, handle: 10 / 3, strip: false },
+                { zoom: 5, width: 100, handle: 6, strip: true, gain: true, duration: true, name: 56 },
+                { zoom: 2.5, width: 50, handle: 6, strip: true, gain: false, duration: false, name: 42 },
+                { zoom: 1, width: 20, handle: 6, strip: false },
+                { zoom: 4.6, width: 92, handle: 6, strip: true, gain: true, duration: true, name: 48 }
+            ];
+            for (const step of steps) {
+                const what = `at ${step.zoom} px per tick`;
+                TimelineStore.zoom = step.zoom;
+                verify(look_test.item(0) === view, what);
+                fuzzyCompare(view.width, step.width, 0.001, what);
+                fuzzyCompare(view.left_handle.width, step.handle, 0.001, what);
+                fuzzyCompare(view.right_handle.x, step.width - step.handle, 0.001, what);
+                fuzzyCompare(view.fade_in_width, fade_share * step.width, 0.001, what);
+                compare(view.label_strip.itemAt(0) !== null, step.strip, what);
+                if (!step.strip)
+                    continue;
+                const strip = view.label_strip.itemAt(0);
+                fuzzyCompare(strip.width, step.width, 0.001, what);
+                fuzzyCompare(strip.name_text.width, step.name, 0.001, what);
+                compare(strip.name_text.text, "A rather long clip name that never fits", what);
+                compare(look_test.badge("gain_badge", view) !== null, step.gain, what);
+                compare(look_test.badge("duration_label", view) !== null, step.duration, what);
+            }
+        }
+
         function test_one_audio_badge_data() {
             return [
                 { tag: "gain 0", clip: { volume: 0 }, badge: "muted_badge" },

@@ -40,6 +40,13 @@ Item {
         }
     }
 
+    // The window's frames, counted while a test plays.
+    SignalSpy {
+        id: swaps
+
+        signalName: "frameSwapped"
+    }
+
     TestCase {
         id: test
 
@@ -95,6 +102,46 @@ Item {
             if (WindowBackend.maximized)
                 WindowBackend.toggle_maximize();
             call_log.take();
+        }
+
+        // While playing, a new playhead position waits for the frame asked
+        // for it: the picture, the preview's timecode and the timeline's
+        // playhead line change together, so the window draws once per
+        // delivered frame instead of once for the playhead and once for the
+        // frame. At rest a move shows at once.
+        function test_playback_draws_once_per_delivered_frame() {
+            call_log.publish_rate(10, 1, false);  // the longest wait for a frame, 100 ms
+            const time = findChild(test.view, "playhead_time");
+            const line = test.view.timeline_panel.playhead_line;
+            verify(time);
+            verify(line);
+            const timecode = tick => TimelineLib.format_timecode(tick, 10, 1, false);
+            TimelineStore.playhead = 0;
+            TimelineStore.playing = true;
+            swaps.target = top.Window.window;
+            wait(100);  // the play button's change is drawn
+            swaps.clear();
+            for (let tick = 1; tick <= 4; ++tick) {
+                TimelineStore.playhead = tick;  // the clock's step, which asks for the frame
+                wait(30);
+                compare(time.text, timecode(tick - 1), "the timecode waits for the frame");
+                compare(swaps.count, tick - 1, "nothing is drawn before the frame");
+                call_log.publish_frame(16, 9, tick % 2 ? "#FF0000" : "#0000FF");
+                compare(time.text, timecode(tick));
+                compare(line.x, tick * TimelineStore.zoom);
+                tryCompare(swaps, "count", tick);
+            }
+            wait(150);
+            compare(swaps.count, 4, "one window frame per delivered frame");
+
+            TimelineStore.playing = false;
+            for (const tick of [9, 3]) {
+                TimelineStore.playhead = tick;
+                compare(time.text, timecode(tick));
+                compare(line.x, tick * TimelineStore.zoom);
+            }
+            swaps.target = null;
+            TimelineStore.playhead = 0;
         }
 
         function window_x(item) {

@@ -381,6 +381,48 @@ Item {
             compare(last.width, 90);
         }
 
+        // Only the clips near the view are drawn: those wholly outside the
+        // drawn ticks are hidden until a scroll brings the view to them. A
+        // clip that holds a move stays drawn wherever the view goes, so the
+        // move keeps its pointer.
+        function test_only_clips_near_the_view_are_drawn() {
+            const clips = [];
+            for (let i = 0; i < 100; ++i)
+                clips.push(top.clip("c" + i, i * 100, 50));
+            call_log.publish_timeline([top.track("1", 0, clips)], []);
+            const p = test.panel;
+            const lane = p.lanes.itemAt(0);
+            // 840 px at 3 px per tick: ticks 0 to 280 in view, as many again
+            // each side.
+            compare(p.drawn_first_tick, -281);
+            compare(p.drawn_last_tick, 561);
+            const drawn = () => [0, 5, 6, 50, 99].filter(i => lane.clips.itemAt(i).visible);
+            compare(drawn(), [0, 5]);
+            TimelineViewState.scroll_x = -5000 * 3;
+            compare(drawn(), [50]);
+            TimelineViewState.scroll_x = p.min_scroll_x;
+            compare(drawn(), [99]);
+            // What was hidden is drawn again, in the track's colour.
+            const last = lane.clips.itemAt(99);
+            const image = grabImage(top);
+            const inside = last.mapToItem(top, last.width / 2, last.height - 8);
+            verify(!Qt.colorEqual(image.pixel(Math.floor(inside.x), Math.floor(inside.y)), AppStore.theme.lane_background));
+
+            // Press the last clip and take the view back to the start.
+            const at = last.mapToItem(top, last.width / 2, last.height - 8);
+            mousePress(top, at.x, at.y);
+            mouseMove(top, at.x - 20, at.y);
+            compare(TimelineViewState.drag_clip_id, "c99");
+            TimelineViewState.scroll_x = 0;
+            verify(last.visible);
+            verify(last.body_area.pressed);
+            compare(TimelineViewState.drag_clip_id, "c99");
+            compare(drawn(), [0, 5, 99]);
+            mouseRelease(top, at.x - 20, at.y);
+            compare(TimelineViewState.drag_clip_id, "");
+            compare(drawn(), [0, 5]);
+        }
+
         // A publish touches only what changed: the heads, lanes, clip views
         // and pills of everything else stay the very same items, with their
         // state, and the changed ones follow their new rows.

@@ -39,4 +39,10 @@ struct PlayBounds {
 // bound; a loop needs room between the bounds, otherwise playback stops.
 PlaybackOutcome playback_outcome(std::int32_t position, std::int32_t rate_num, bool looping, PlayBounds bounds);
 
+// How long, in ms, a new playhead position waits during playback for the
+// preview frame asked for it before the window shows it without one: three
+// frames at the timeline's rate (rounded up), between 50 and 150 ms, so a
+// busy worker's frames still come first; 100 ms when the rate is not usable.
+std::int32_t shown_playhead_wait_ms(std::int32_t fps_num, std::int32_t fps_den);
+
 }  // namespace morvane::ui::geometry

@@ -1,8 +1,9 @@
 #pragma once
 // The timeline panel's coordinate rules: how big the scrolled content is,
 // how a wheel turn over the lanes scrolls or zooms, how fast the lanes scroll
-// while a gesture holds the pointer near an edge, and which tick a press on
-// the ruler names. QML binds to these and lays out.
+// while a gesture holds the pointer near an edge, which tick a press on the
+// ruler names and which clips the lanes draw. QML binds to these and lays
+// out.
 
 #include <cstdint>
 
@@ -56,5 +57,20 @@ float edge_scroll_step(float pointer, float start, float extent);
 // The tick under ruler x: the rounded distance from tick 0 (halves away from
 // zero), never before tick 0.
 std::int32_t ruler_tick_at(float x, float scroll_x, float zoom);
+
+// Ticks `first` to `last`, both included; empty while last < first.
+struct TickSpan {
+    std::int32_t first = 0, last = -1;
+
+    friend bool operator==(const TickSpan&, const TickSpan&) = default;
+};
+
+// The ticks whose clips the lanes draw; a clip wholly outside them is not
+// drawn at all. It is the ticks in view with as many again on either side,
+// and `current` stays while it still holds every tick in view and is at
+// most five times their count wide, so most scroll and zoom steps leave it
+// (and every clip's visibility) alone. Without a positive zoom every tick
+// is drawn.
+TickSpan drawn_tick_span(TickSpan current, float scroll_x, float viewport_width, float zoom);
 
 }  // namespace morvane::ui::geometry

@@ -7,6 +7,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 #include "morvane/ui/geometry/timeline_commands.hpp"
@@ -28,6 +29,13 @@ class TimelineActions : public QObject {
     Q_PROPERTY(int clock_origin_tick READ clock_origin_tick NOTIFY clock_changed)
     Q_PROPERTY(int clock_tick READ clock_tick NOTIFY clock_changed)
     Q_PROPERTY(int tick_position READ tick_position NOTIFY clock_changed)
+    // The playhead as the window shows it (the playhead lines and the
+    // timecodes). At rest, while scrubbing and when paused it is the
+    // playhead. While playing, a new position waits for the preview frame
+    // asked for it, so the playhead, the timecodes and the picture change in
+    // the same window frame and the window draws once per frame instead of
+    // twice; when no frame comes within three frames, it moves anyway.
+    Q_PROPERTY(int shown_playhead READ shown_playhead NOTIFY shown_playhead_changed)
     // The last pruning's result, compared with the selection before it is
     // applied, and the scroll offset the last zoom computed.
     Q_PROPERTY(morvane::ui::qt::SelectionUpdate pruned_selection READ pruned_selection NOTIFY pruned_selection_changed)
@@ -43,6 +51,7 @@ public:
     int tick_position() const { return tick_position_; }
     SelectionUpdate pruned_selection() const { return pruned_selection_; }
     float scroll_target() const { return scroll_target_; }
+    int shown_playhead();
 
     // Milliseconds the playback clock reads. The program clock by default;
     // tests put a fake one in.
@@ -96,6 +105,7 @@ signals:
     void clock_changed();
     void pruned_selection_changed();
     void scroll_target_changed();
+    void shown_playhead_changed();
 
 private:
     // The globals of this engine, looked up on first use (they are created
@@ -103,6 +113,10 @@ private:
     bool ready();
     void set_clock(int origin_ms, int origin_tick, int tick);
     void set_tick_position(int position);
+    // The playhead moved, playback started or stopped, a frame arrived.
+    void playhead_moved();
+    void frame_arrived();
+    void show_playhead();
     void shuttle(geometry::ShuttleDirection direction);
     geometry::RangePoints range_points() const;
     geometry::PlayBounds play_bounds();
@@ -121,6 +135,10 @@ private:
     SelectionUpdate pruned_selection_;
     float scroll_target_ = 0.0f;
     QPointer<QObject> view_state_;
+    int shown_playhead_ = 0;
+    // A position waits for its frame, at most until the timer runs out.
+    bool awaiting_frame_ = false;
+    QTimer frame_deadline_;
 };
 
 }  // namespace morvane::ui::qt

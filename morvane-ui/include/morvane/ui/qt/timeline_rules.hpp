@@ -1,7 +1,8 @@
 #pragma once
 // The timeline panel's decisions with numbers in them, asked from QML (see
 // geometry/timeline_view.hpp): content size, scroll limits, the wheel over
-// the lanes, the edge auto-scroll speed and the ruler's tick under a press.
+// the lanes, the edge auto-scroll speed, the ruler's tick under a press and
+// the ticks whose clips the lanes draw.
 
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
@@ -25,6 +26,19 @@ public:
     friend bool operator==(const TimelineWheelValue&, const TimelineWheelValue&) = default;
 };
 
+// Ticks `first` to `last`, both included (see geometry::TickSpan).
+struct TickSpanValue {
+    Q_GADGET
+    QML_VALUE_TYPE(tick_span)
+    Q_PROPERTY(int first MEMBER first)
+    Q_PROPERTY(int last MEMBER last)
+
+public:
+    int first = 0, last = -1;
+
+    friend bool operator==(const TickSpanValue&, const TickSpanValue&) = default;
+};
+
 class TimelineRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +57,10 @@ public:
                                                           float delta_x, float delta_y, int modifiers) const;
     Q_INVOKABLE float edge_scroll_step(float pointer, float start, float extent) const;
     Q_INVOKABLE int ruler_tick_at(float x, float scroll_x, float zoom) const;
+    // The span from `first` to `last` kept, or the new one (see
+    // geometry::drawn_tick_span).
+    Q_INVOKABLE morvane::ui::qt::TickSpanValue drawn_tick_span(int first, int last, float scroll_x,
+                                                               float viewport_width, float zoom) const;
 };
 
 }  // namespace morvane::ui::qt

@@ -193,10 +193,6 @@ struct InkBoxCache {
                   std::uint32_t height);
 };
 
-// Whether the layer's quad is the canvas itself, unrotated and uncropped: a picture of the
-// canvas's size is then drawn texel for texel.
-bool fills_canvas_exactly(const CompositeLayer& layer, std::uint32_t canvas_width, std::uint32_t canvas_height);
-
 // Whole canvas pixels that a draw of the part a0..a1 x b0..b1 of a layer's quad (quad
 // coordinates, -0.5..0.5) can touch: its bounding box and one more pixel on each side,
 // within the canvas. None when the placement is not a number.

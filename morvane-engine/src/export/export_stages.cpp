@@ -19,15 +19,7 @@ compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers,
     auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
     if (yuv == nullptr || yuv->full_range || yuv->width != canvas_width || yuv->height != canvas_height) return nullptr;
     if (!layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) return nullptr;
-    // Exactly on the canvas: the compositor's own test for a picture drawn
-    // texel for texel.
-    const compositor::LayerPlacement& p = layer.placement;
-    const auto w = static_cast<float>(canvas_width);
-    const auto h = static_cast<float>(canvas_height);
-    if (p.center[0] * 2.0f != w || p.center[1] * 2.0f != h || p.size[0] != w || p.size[1] != h || p.rotation != 0.0f ||
-        layer.uv_rect != std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}) {
-        return nullptr;
-    }
+    if (!compositor::fills_canvas_exactly(layer, canvas_width, canvas_height)) return nullptr;
     const auto holds = [](const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t row,
                           std::size_t rows) { return stride >= row && plane.size() >= stride * (rows - 1) + row; };
     const std::size_t cw = canvas_width / 2;
@@ -40,26 +32,32 @@ compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers,
     return yuv;
 }
 
-encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const support::Yuv420pImage> image) {
+namespace {
+
+// The planes of a picture that `owner` keeps alive.
+encoder::Yuv420pPlanes planes_of(std::shared_ptr<const void> owner, const std::vector<std::uint8_t>& y,
+                                 const std::vector<std::uint8_t>& u, const std::vector<std::uint8_t>& v,
+                                 std::array<std::size_t, 3> strides, std::uint32_t width, std::uint32_t height) {
     encoder::Yuv420pPlanes planes;
-    planes.planes = {std::span<const std::uint8_t>(image->y), std::span<const std::uint8_t>(image->u),
-                     std::span<const std::uint8_t>(image->v)};
-    planes.strides = {image->width, image->width / 2, image->width / 2};
-    planes.width = image->width;
-    planes.height = image->height;
-    planes.keep = std::move(image);
+    planes.planes = {std::span<const std::uint8_t>(y), std::span<const std::uint8_t>(u),
+                     std::span<const std::uint8_t>(v)};
+    planes.strides = strides;
+    planes.width = width;
+    planes.height = height;
+    planes.keep = std::move(owner);
     return planes;
 }
 
+}  // namespace
+
+encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const support::Yuv420pImage> image) {
+    const support::Yuv420pImage& i = *image;
+    return planes_of(image, i.y, i.u, i.v, {i.width, i.width / 2, i.width / 2}, i.width, i.height);
+}
+
 encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const compositor::Yuv> picture) {
-    encoder::Yuv420pPlanes planes;
-    planes.planes = {std::span<const std::uint8_t>(picture->y), std::span<const std::uint8_t>(picture->u),
-                     std::span<const std::uint8_t>(picture->v)};
-    planes.strides = {picture->y_stride, picture->u_stride, picture->v_stride};
-    planes.width = picture->width;
-    planes.height = picture->height;
-    planes.keep = std::move(picture);
-    return planes;
+    const compositor::Yuv& p = *picture;
+    return planes_of(picture, p.y, p.u, p.v, {p.y_stride, p.u_stride, p.v_stride}, p.width, p.height);
 }
 
 LayerStage::LayerStage(const models::Project& project, DecoderPool& decoders, PixelPath pixel_path, FramePlan plan,

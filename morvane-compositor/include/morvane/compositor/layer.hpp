@@ -105,4 +105,8 @@ struct RgbaFrame {
 std::expected<void, CompositorError> validate_layers(std::uint32_t canvas_width, std::uint32_t canvas_height,
                                                      std::span<const CompositeLayer> layers);
 
+// Whether the layer's quad is the canvas itself, unrotated and uncropped: a picture of the
+// canvas's size is then drawn texel for texel.
+bool fills_canvas_exactly(const CompositeLayer& layer, std::uint32_t canvas_width, std::uint32_t canvas_height);
+
 }  // namespace morvane::compositor

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "morvane/ui/geometry/drag_snap.hpp"
+#include "morvane/interface/geometry/drag_snap.hpp"
 
 namespace {
 

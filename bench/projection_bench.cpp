@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "morvane/interface/rows/projection.hpp"
 #include "morvane/models/project.hpp"
-#include "morvane/ui/rows/projection.hpp"
 #include "support/generated_project.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 // The mixer must stay far above 1: it shares the machine with decoding and
 // compositing for the preview. Goal: streamed at least 20x.
 
+#include "morvane/playback/mixer.hpp"
 #include "morvane/support/test/temp_dir.hpp"
-#include "morvane/ui/audio/mixer.hpp"
 
 #include <chrono>
 #include <cstdio>

@@ -20,9 +20,9 @@
 
 #include "compositions.hpp"
 #include "morvane/engine/engine.hpp"
-#include "morvane/ui/worker/messages.hpp"
-#include "morvane/ui/worker/sink.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/messages.hpp"
+#include "morvane/worker/sink.hpp"
+#include "morvane/worker/worker.hpp"
 
 #include <algorithm>
 #include <chrono>

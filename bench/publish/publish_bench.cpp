@@ -32,11 +32,11 @@
 #include <unistd.h>
 
 #include "morvane/engine/engine.hpp"
-#include "morvane/ui/audio/snapshot.hpp"
+#include "morvane/playback/snapshot.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/edit.hpp"
+#include "morvane/worker/edit.hpp"
 #include "support/generated_project.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)

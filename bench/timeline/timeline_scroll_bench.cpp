@@ -17,8 +17,8 @@
 #include <numeric>
 #include <vector>
 
-#include "morvane/ui/geometry/ruler.hpp"
-#include "morvane/ui/geometry/timecode.hpp"
+#include "morvane/interface/geometry/ruler.hpp"
+#include "morvane/interface/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/rows.hpp"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "image_node.hpp"
-#include "morvane/ui/geometry/clip_decorations.hpp"
+#include "morvane/interface/geometry/clip_decorations.hpp"
 
 namespace morvane::ui::qt {
 

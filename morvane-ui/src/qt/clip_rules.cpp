@@ -1,7 +1,7 @@
 #include "morvane/ui/qt/clip_rules.hpp"
 
-#include "morvane/ui/geometry/clip_decorations.hpp"
-#include "morvane/ui/geometry/clip_gestures.hpp"
+#include "morvane/interface/geometry/clip_decorations.hpp"
+#include "morvane/interface/geometry/clip_gestures.hpp"
 
 namespace morvane::ui::qt {
 

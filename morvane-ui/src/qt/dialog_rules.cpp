@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/dialog_rules.hpp"
 
-#include "morvane/ui/geometry/dialogs.hpp"
+#include "morvane/interface/geometry/dialogs.hpp"
 
 namespace morvane::ui::qt {
 

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "morvane/ui/geometry/editor_view.hpp"
+#include "morvane/interface/geometry/editor_view.hpp"
 
 namespace morvane::ui::qt {
 

@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/effect_rows.hpp"
 
-#include "morvane/ui/widgets/effect_rows.hpp"
+#include "morvane/interface/widgets/effect_rows.hpp"
 
 namespace morvane::ui::qt {
 

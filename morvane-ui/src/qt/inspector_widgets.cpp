@@ -1,7 +1,7 @@
 #include "morvane/ui/qt/inspector_widgets.hpp"
 
-#include "morvane/ui/geometry/inspector.hpp"
-#include "morvane/ui/widgets/inspector_widgets.hpp"
+#include "morvane/interface/geometry/inspector.hpp"
+#include "morvane/interface/widgets/inspector_widgets.hpp"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/launch.hpp"
 
-#include "morvane/ui/launch/launch_layout.hpp"
+#include "morvane/interface/launch/launch_layout.hpp"
 
 namespace morvane::ui::qt {
 

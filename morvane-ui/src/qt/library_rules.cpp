@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/library_rules.hpp"
 
-#include "morvane/ui/geometry/library_grid.hpp"
+#include "morvane/interface/geometry/library_grid.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"
 

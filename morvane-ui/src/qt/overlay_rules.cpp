@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/overlay_rules.hpp"
 
-#include "morvane/ui/geometry/timeline_overlays.hpp"
+#include "morvane/interface/geometry/timeline_overlays.hpp"
 
 namespace morvane::ui::qt {
 

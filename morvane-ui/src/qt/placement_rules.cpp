@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/placement_rules.hpp"
 
-#include "morvane/ui/widgets/clip_placement.hpp"
+#include "morvane/interface/widgets/clip_placement.hpp"
 
 namespace morvane::ui::qt {
 

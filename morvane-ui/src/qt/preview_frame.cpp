@@ -1,7 +1,7 @@
 #include "morvane/ui/qt/preview_frame.hpp"
 
 #include "image_node.hpp"
-#include "morvane/ui/geometry/preview_panel.hpp"
+#include "morvane/interface/geometry/preview_panel.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/stores.hpp"
 

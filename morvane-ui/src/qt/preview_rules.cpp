@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/preview_rules.hpp"
 
-#include "morvane/ui/geometry/preview_panel.hpp"
+#include "morvane/interface/geometry/preview_panel.hpp"
 
 namespace morvane::ui::qt {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "morvane/ui/widgets/speed.hpp"
+#include "morvane/interface/widgets/speed.hpp"
 
 namespace morvane::ui::qt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morvane/ui/widgets/text_inspector_layout.hpp"
+#include "morvane/interface/widgets/text_inspector_layout.hpp"
 
 namespace morvane::ui::qt {
 namespace {

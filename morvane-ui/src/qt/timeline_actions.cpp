@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <memory>
 
-#include "morvane/ui/geometry/playback_step.hpp"
+#include "morvane/interface/geometry/playback_step.hpp"
 
 namespace morvane::ui::qt {
 

@@ -1,7 +1,7 @@
 #include "morvane/ui/qt/timeline_rules.hpp"
 
-#include "morvane/ui/geometry/timeline_view.hpp"
-#include "morvane/ui/geometry/wheel.hpp"
+#include "morvane/interface/geometry/timeline_view.hpp"
+#include "morvane/interface/geometry/wheel.hpp"
 
 namespace morvane::ui::qt {
 

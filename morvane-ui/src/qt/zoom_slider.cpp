@@ -1,6 +1,6 @@
 #include "morvane/ui/qt/zoom_slider.hpp"
 
-#include "morvane/ui/geometry/zoom_slider.hpp"
+#include "morvane/interface/geometry/zoom_slider.hpp"
 
 namespace morvane::ui::qt {
 

@@ -3,15 +3,15 @@
 // plain rows, asks the Qt-free geometry, and converts the answer back; it
 // holds nothing, so it can answer during any gesture without a worker.
 
-#include "morvane/ui/geometry/drag_snap.hpp"
-#include "morvane/ui/geometry/gestures.hpp"
-#include "morvane/ui/geometry/inspector.hpp"
-#include "morvane/ui/geometry/preview_view.hpp"
-#include "morvane/ui/geometry/ruler.hpp"
-#include "morvane/ui/geometry/sampling.hpp"
-#include "morvane/ui/geometry/selection.hpp"
-#include "morvane/ui/geometry/timecode.hpp"
-#include "morvane/ui/geometry/trim.hpp"
+#include "morvane/interface/geometry/drag_snap.hpp"
+#include "morvane/interface/geometry/gestures.hpp"
+#include "morvane/interface/geometry/inspector.hpp"
+#include "morvane/interface/geometry/preview_view.hpp"
+#include "morvane/interface/geometry/ruler.hpp"
+#include "morvane/interface/geometry/sampling.hpp"
+#include "morvane/interface/geometry/selection.hpp"
+#include "morvane/interface/geometry/timecode.hpp"
+#include "morvane/interface/geometry/trim.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 
 #include <string>

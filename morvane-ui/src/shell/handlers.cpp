@@ -1,8 +1,8 @@
 #include "morvane/ui/shell/handlers.hpp"
 
+#include "morvane/home/autosave.hpp"
 #include "morvane/settings/settings.hpp"
 #include "morvane/support/log.hpp"
-#include "morvane/ui/autosave.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/shell/logic.hpp"
 

@@ -1,6 +1,6 @@
 #include "morvane/ui/shell/logic.hpp"
 
-#include "morvane/ui/audio/playback.hpp"
+#include "morvane/playback/playback.hpp"
 
 #include <fmt/format.h>
 

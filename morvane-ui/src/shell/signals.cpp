@@ -1,7 +1,7 @@
 #include "morvane/ui/shell/signals.hpp"
 
 #include "morvane/support/log.hpp"
-#include "morvane/ui/worker/messages.hpp"
+#include "morvane/worker/messages.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "morvane/ui/shell/sinks.hpp"
 
-#include "morvane/ui/audio/snapshot.hpp"
+#include "morvane/playback/snapshot.hpp"
 #include "morvane/ui/qt/rows.hpp"
 
 #include <QCoreApplication>

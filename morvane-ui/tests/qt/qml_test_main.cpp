@@ -16,14 +16,14 @@
 #include <memory>
 #include <string>
 
-#include "morvane/ui/geometry/drag_snap.hpp"
-#include "morvane/ui/geometry/inspector.hpp"
-#include "morvane/ui/geometry/preview_view.hpp"
-#include "morvane/ui/geometry/ruler.hpp"
-#include "morvane/ui/geometry/sampling.hpp"
-#include "morvane/ui/geometry/selection.hpp"
-#include "morvane/ui/geometry/timecode.hpp"
-#include "morvane/ui/geometry/trim.hpp"
+#include "morvane/interface/geometry/drag_snap.hpp"
+#include "morvane/interface/geometry/inspector.hpp"
+#include "morvane/interface/geometry/preview_view.hpp"
+#include "morvane/interface/geometry/ruler.hpp"
+#include "morvane/interface/geometry/sampling.hpp"
+#include "morvane/interface/geometry/selection.hpp"
+#include "morvane/interface/geometry/timecode.hpp"
+#include "morvane/interface/geometry/trim.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "../geometry/timeline_rows.hpp"
-#include "morvane/ui/geometry/inspector.hpp"
-#include "morvane/ui/geometry/selection.hpp"
+#include "morvane/interface/geometry/inspector.hpp"
+#include "morvane/interface/geometry/selection.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
+#include "timeline_rows.hpp"
 
 // The globals are types of the module, registered when its plugin loads.
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)

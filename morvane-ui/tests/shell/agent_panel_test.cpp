@@ -26,10 +26,10 @@
 #include "live_worker.hpp"
 #include "loopback_server.hpp"
 #include "morvane/settings/settings.hpp"
-#include "morvane/ui/agent/worker.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/agent/worker.hpp"
+#include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "morvane/ui/media/strip_worker.hpp"
-#include "morvane/ui/media/tiles.hpp"
+#include "morvane/tiles/strip_worker.hpp"
+#include "morvane/tiles/tiles.hpp"
 #include "morvane/ui/qt/clip_decorations.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
@@ -32,7 +32,7 @@ namespace {
 
 std::filesystem::path fixture(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
-    return std::filesystem::path(root ? root : "fixtures") / "ui-media" / name;
+    return std::filesystem::path(root ? root : "fixtures") / "tiles" / name;
 }
 
 // Every strip tile shown under `root`.

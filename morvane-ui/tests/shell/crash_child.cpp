@@ -8,8 +8,8 @@
 //                                          autosave timer write a recovery slot,
 //                                          prints "autosaved" and runs until killed
 
-#include "morvane/ui/autosave.hpp"
-#include "morvane/ui/paths.hpp"
+#include "morvane/home/autosave.hpp"
+#include "morvane/home/paths.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/logic.hpp"
 #include "morvane/ui/shell/sinks.hpp"

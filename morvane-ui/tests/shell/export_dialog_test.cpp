@@ -23,7 +23,7 @@
 #include "morvane/support/test/files.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "morvane/ui/media/thumbnails.hpp"
+#include "morvane/tiles/thumbnails.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "shell_test_support.hpp"
@@ -31,7 +31,7 @@ using test::find_item;
 
 std::filesystem::path fixture(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
-    return std::filesystem::path(root ? root : "fixtures") / "ui-media" / name;
+    return std::filesystem::path(root ? root : "fixtures") / "tiles" / name;
 }
 
 TEST(LibraryThumbnail, WorkerPictureAppearsInTheShownTile) {

@@ -3,16 +3,16 @@
 // services the shell's handlers take: what the end-to-end tests in a window
 // start before they load their screen.
 
+#include "morvane/playback/playback.hpp"
 #include "morvane/support/channel.hpp"
-#include "morvane/ui/audio/playback.hpp"
-#include "morvane/ui/media/strip_worker.hpp"
-#include "morvane/ui/media/thumbnails.hpp"
-#include "morvane/ui/media/tiles.hpp"
+#include "morvane/tiles/strip_worker.hpp"
+#include "morvane/tiles/thumbnails.hpp"
+#include "morvane/tiles/tiles.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/media_adapter.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/media_adapter.hpp"
+#include "morvane/worker/worker.hpp"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

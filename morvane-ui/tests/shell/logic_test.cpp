@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "morvane/ui/audio/playback.hpp"
+#include "morvane/playback/playback.hpp"
 #include "morvane/ui/shell/logic.hpp"
 
 #include <cmath>

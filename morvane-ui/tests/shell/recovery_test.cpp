@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "morvane/home/autosave.hpp"
+#include "morvane/home/paths.hpp"
 #include "morvane/models/project.hpp"
 #include "morvane/support/test/temp_dir.hpp"
-#include "morvane/ui/autosave.hpp"
-#include "morvane/ui/paths.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/logic.hpp"
 #include "morvane/ui/shell/sinks.hpp"

@@ -24,7 +24,7 @@
 #include "live_worker.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/shell/handlers.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
 
@@ -46,8 +46,8 @@ protected:
         ASSERT_TRUE(files.isValid());
         const fs::path video = worker_media("av.mp4");
         const fs::path sound = worker_media("tone.wav");
-        ASSERT_TRUE(fs::is_regular_file(video)) << "MORVANE_FIXTURES has no ui-worker/av.mp4";
-        ASSERT_TRUE(fs::is_regular_file(sound)) << "MORVANE_FIXTURES has no ui-worker/tone.wav";
+        ASSERT_TRUE(fs::is_regular_file(video)) << "MORVANE_FIXTURES has no worker/av.mp4";
+        ASSERT_TRUE(fs::is_regular_file(sound)) << "MORVANE_FIXTURES has no worker/tone.wav";
         make_engine();
         qt::install_pictures(*engine);
 

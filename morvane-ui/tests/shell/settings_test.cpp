@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "morvane/home/autosave.hpp"
 #include "morvane/settings/settings.hpp"
-#include "morvane/ui/autosave.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "shell_test_support.hpp"

@@ -7,7 +7,7 @@
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/timeline_actions.hpp"
 #include "morvane/ui/shell/dialogs.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/worker.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -155,7 +155,7 @@ private:
 inline std::filesystem::path worker_media(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
     if (root == nullptr) return {};
-    return std::filesystem::path(root) / "ui-worker" / name;
+    return std::filesystem::path(root) / "worker" / name;
 }
 
 }  // namespace morvane::ui::shell::test

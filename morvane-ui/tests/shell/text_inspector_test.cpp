@@ -27,7 +27,7 @@
 #include "live_worker.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
 

@@ -25,7 +25,7 @@
 #include "live_worker.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
 
@@ -45,7 +45,7 @@ protected:
         test::application();
         ASSERT_TRUE(files.isValid());
         const std::filesystem::path video = worker_media("av.mp4");
-        ASSERT_TRUE(std::filesystem::is_regular_file(video)) << "MORVANE_FIXTURES has no ui-worker/av.mp4";
+        ASSERT_TRUE(std::filesystem::is_regular_file(video)) << "MORVANE_FIXTURES has no worker/av.mp4";
         make_engine();
 
         ASSERT_EQ(start_worker(globals, dir(), dialogs), "");

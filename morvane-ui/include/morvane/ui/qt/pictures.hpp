@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "morvane/ui/rows/records.hpp"
+#include "morvane/interface/rows/records.hpp"
 
 class QQmlEngine;
 

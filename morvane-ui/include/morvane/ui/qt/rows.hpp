@@ -14,7 +14,7 @@
 #include <QVariantList>
 #include <memory>
 
-#include "morvane/ui/rows/records.hpp"
+#include "morvane/interface/rows/records.hpp"
 
 namespace morvane::ui::qt {
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "morvane/ui/geometry/timeline_commands.hpp"
+#include "morvane/interface/geometry/timeline_commands.hpp"
 #include "morvane/ui/qt/callback.hpp"
 #include "morvane/ui/qt/globals.hpp"
 

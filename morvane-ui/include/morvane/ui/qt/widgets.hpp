@@ -6,7 +6,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 
-#include "morvane/ui/widgets/scroll_bar.hpp"
+#include "morvane/interface/widgets/scroll_bar.hpp"
 
 namespace morvane::ui::qt {
 

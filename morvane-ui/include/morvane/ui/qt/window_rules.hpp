@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "morvane/ui/geometry/shortcuts.hpp"
-#include "morvane/ui/geometry/split_grip.hpp"
+#include "morvane/interface/geometry/shortcuts.hpp"
+#include "morvane/interface/geometry/split_grip.hpp"
 #include "morvane/ui/qt/globals.hpp"
 
 class QJSEngine;

@@ -8,13 +8,13 @@
 
 #include "morvane/ai/describe.hpp"
 #include "morvane/models/generator.hpp"
-#include "morvane/ui/agent/worker.hpp"
-#include "morvane/ui/audio/playback.hpp"
-#include "morvane/ui/media/strip_worker.hpp"
-#include "morvane/ui/media/tiles.hpp"
+#include "morvane/playback/playback.hpp"
+#include "morvane/tiles/strip_worker.hpp"
+#include "morvane/tiles/tiles.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/shell/dialogs.hpp"
-#include "morvane/ui/worker/worker.hpp"
+#include "morvane/worker/agent/worker.hpp"
+#include "morvane/worker/worker.hpp"
 
 #include <QPointer>
 

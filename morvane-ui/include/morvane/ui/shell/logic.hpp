@@ -4,11 +4,11 @@
 // tables, the save-as name rule and the cache size text. Free of Qt, so each
 // is checked by a table of cases.
 
+#include "morvane/home/paths.hpp"
 #include "morvane/models/clip.hpp"
 #include "morvane/models/generator.hpp"
 #include "morvane/models/param.hpp"
-#include "morvane/ui/paths.hpp"
-#include "morvane/ui/worker/messages.hpp"
+#include "morvane/worker/messages.hpp"
 
 #include <cstdint>
 #include <filesystem>

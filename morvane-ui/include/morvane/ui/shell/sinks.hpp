@@ -5,13 +5,13 @@
 // the gate closes: later posts answer an error, so workers log and stop
 // instead of touching a window that is going away.
 
-#include "morvane/ui/agent/worker.hpp"
-#include "morvane/ui/audio/playback.hpp"
-#include "morvane/ui/media/sink.hpp"
-#include "morvane/ui/media/thumbnails.hpp"
-#include "morvane/ui/media/tiles.hpp"
+#include "morvane/playback/playback.hpp"
+#include "morvane/tiles/sink.hpp"
+#include "morvane/tiles/thumbnails.hpp"
+#include "morvane/tiles/tiles.hpp"
 #include "morvane/ui/qt/globals.hpp"
-#include "morvane/ui/worker/sink.hpp"
+#include "morvane/worker/agent/worker.hpp"
+#include "morvane/worker/sink.hpp"
 
 #include <QPointer>
 

@@ -1,0 +1,292 @@
+#include "morvane/home/autosave.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "morvane/support/test/files.hpp"
+#include "morvane/support/test/killed_writer.hpp"
+
+namespace morvane::ui::autosave {
+namespace {
+
+using std::filesystem::path;
+using support::test::read_bytes;
+using support::test::write_bytes;
+
+TEST(Fnv1a, MatchesTheStandardVectors) {
+    EXPECT_EQ(fnv1a_64(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(fnv1a_64("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(fnv1a_64("foobar"), 0x85944171f73967e8ull);
+}
+
+TEST(SlotFor, SavedProjectsAreNamedByTheHashOfTheirPath) {
+    EXPECT_EQ(slot_for("/d", path("/p/a.morvane")),
+              path("/d") / fmt::format("{:016x}.morvane", fnv1a_64("/p/a.morvane")));
+    // Bytes that are not UTF-8 are replaced before hashing.
+    EXPECT_EQ(slot_for("/d", path("/p/bad\xFF")), slot_for("/d", path("/p/bad\uFFFD")));
+
+    // Zero padding to 16 digits: find a path whose hash starts with a zero digit.
+    std::string small;
+    for (int i = 0; small.empty(); ++i) {
+        const std::string candidate = "/p/" + std::to_string(i);
+        if (fnv1a_64(candidate) >> 60 == 0) small = candidate;
+    }
+    const std::string name = slot_for("/d", path(small)).filename().string();
+    EXPECT_EQ(name.size(), 16u + 8u);
+    EXPECT_EQ(name.front(), '0');
+}
+
+TEST(SlotFor, UnsavedProjectsGetOneSlotPerProcessRun) {
+    const std::string name = slot_for("/d", std::nullopt).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("unsaved-" + std::to_string(::getpid()) + "-[0-9a-f]{16}\\.morvane")))
+        << name;
+    EXPECT_EQ(slot_for("/d", std::nullopt), slot_for("/d", std::nullopt));
+}
+
+TEST(MetaPath, AddsMetaJsonToTheFileName) {
+    EXPECT_EQ(meta_path("/d/00ab.morvane"), "/d/00ab.morvane.meta.json");
+    EXPECT_EQ(meta_path("/d/"), "/d/.meta.json");
+}
+
+TEST(ParseMeta, AcceptsTheRecordAndItsOneElementSequence) {
+    const std::pair<std::string, std::optional<SlotMeta>> cases[] = {
+        {R"({"source":"/p/a.morvane"})", SlotMeta{"/p/a.morvane"}},
+        {R"({"source":null,"other":1})", SlotMeta{}},
+        {R"({})", SlotMeta{}},
+        {R"({"other":{"source":1,"source":2}})", SlotMeta{}},
+        {R"(["/p/a.morvane"])", SlotMeta{"/p/a.morvane"}},
+        {R"([null])", SlotMeta{}},
+        {" {\"source\":\"/p\"} \n\t\r", SlotMeta{"/p"}},
+        {R"({"source":"/a","source":"/b"})", std::nullopt},
+        {R"({"source":5})", std::nullopt},
+        {R"([])", std::nullopt},
+        {R"(["/a","/b"])", std::nullopt},
+        {R"([{"source":"/a"}])", std::nullopt},
+        {R"("/p/a.morvane")", std::nullopt},
+        {R"({"source":"/p"} x)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, meta] : cases) EXPECT_EQ(parse_meta(text), meta) << text;
+}
+
+TEST(RecoveryText, NamesTheSourceOrAnUnsavedProject) {
+    RecoveryCandidate c{"/d/x.morvane", path("/p/My Film.morvane"), {}};
+    EXPECT_EQ(recovery_name(c), "My Film");
+    EXPECT_EQ(recovery_text(c),
+              "Morvane didn't shut down cleanly, and unsaved work for \u201CMy Film\u201D was recovered. Restore it?");
+    c.source.reset();
+    EXPECT_EQ(recovery_name(c), "an unsaved project");
+    c.source = path("/");
+    EXPECT_EQ(recovery_name(c), "an unsaved project");
+}
+
+TEST(TimerInterval, IsAtLeastFiveSeconds) {
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 5}, {1, 5}, {5, 5}, {6, 6}, {3600, 3600}};
+    for (const auto& [configured, used] : cases) EXPECT_EQ(timer_interval_secs(configured), used) << configured;
+}
+
+class Slots : public support::test::TempDirTest {
+protected:
+    path autosave_dir() const { return dir() / "Morvane" / "autosave"; }
+
+    // A slot with its metadata, modified `age` before now.
+    path make_slot(const std::string& name, const std::optional<path>& source, std::chrono::seconds age) {
+        std::filesystem::create_directories(autosave_dir());
+        const path slot = autosave_dir() / name;
+        write_bytes(slot, "{}");
+        EXPECT_TRUE(write_meta(slot, source));
+        std::filesystem::last_write_time(slot, now_ - age);
+        return slot;
+    }
+
+    path make_source(const std::string& name, std::chrono::seconds age) {
+        const path source = dir() / name;
+        write_bytes(source, "{}");
+        std::filesystem::last_write_time(source, now_ - age);
+        return source;
+    }
+
+    const std::filesystem::file_time_type now_ = std::filesystem::file_time_type::clock::now();
+};
+
+TEST_F(Slots, MetadataIsCompactJson) {
+    std::filesystem::create_directories(autosave_dir());
+    const path slot = autosave_dir() / "0000000000000001.morvane";
+    ASSERT_TRUE(write_meta(slot, path("/p/a \"b\".morvane")));
+    EXPECT_EQ(read_bytes(meta_path(slot)), R"({"source":"/p/a \"b\".morvane"})");
+    EXPECT_EQ(read_meta(meta_path(slot)), SlotMeta{path("/p/a \"b\".morvane")});
+    ASSERT_TRUE(write_meta(slot, std::nullopt));
+    EXPECT_EQ(read_bytes(meta_path(slot)), R"({"source":null})");
+}
+
+TEST_F(Slots, WritingReplacesThePreviousSlotOnlyAfterTheNewOneIsComplete) {
+    const path project = dir() / "film.morvane";
+    auto first = write_slot({autosave_dir(), std::nullopt, std::nullopt}, text_writer("unsaved state"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, slot_for(autosave_dir(), std::nullopt));
+    EXPECT_EQ(read_bytes(*first), "unsaved state");
+    EXPECT_EQ(read_meta(meta_path(*first)), SlotMeta{});
+
+    // Saved under a name: the new slot is written while the old one still exists.
+    bool old_slot_present_while_writing = false;
+    const SlotWriter writer = [&](const path& slot) -> std::expected<void, std::string> {
+        old_slot_present_while_writing = std::filesystem::exists(*first) && std::filesystem::exists(meta_path(*first));
+        write_bytes(slot, "named state");
+        return {};
+    };
+    auto second = write_slot({autosave_dir(), project, *first}, writer);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(old_slot_present_while_writing);
+    EXPECT_EQ(*second, slot_for(autosave_dir(), project));
+    EXPECT_EQ(read_meta(meta_path(*second)), SlotMeta{project});
+    EXPECT_FALSE(std::filesystem::exists(*first));
+    EXPECT_FALSE(std::filesystem::exists(meta_path(*first)));
+
+    // Writing the same slot again keeps it.
+    ASSERT_TRUE(write_slot({autosave_dir(), project, *second}, text_writer("again")));
+    EXPECT_EQ(read_bytes(*second), "again");
+}
+
+TEST_F(Slots, FailedWritesKeepThePreviousSlot) {
+    const path project = dir() / "film.morvane";
+    auto previous = write_slot({autosave_dir(), std::nullopt, std::nullopt}, text_writer("old"));
+    ASSERT_TRUE(previous);
+
+    ::testing::internal::CaptureStderr();
+    auto failed = write_slot({autosave_dir(), project, *previous}, [](const path&) -> std::expected<void, std::string> {
+        return std::unexpected("disk full");
+    });
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), AutosaveError::SlotWriteFailed);
+    EXPECT_NE(log.find("autosave failed: disk full"), std::string::npos) << log;
+    EXPECT_EQ(read_bytes(*previous), "old");
+
+    // The metadata cannot replace a directory standing in its place.
+    std::filesystem::create_directories(meta_path(slot_for(autosave_dir(), project)) / "blocker");
+    ::testing::internal::CaptureStderr();
+    failed = write_slot({autosave_dir(), project, *previous}, text_writer("new"));
+    log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), AutosaveError::MetaWriteFailed);
+    EXPECT_NE(log.find("autosave meta write failed: "), std::string::npos) << log;
+    EXPECT_EQ(read_bytes(*previous), "old");
+    EXPECT_TRUE(std::filesystem::exists(meta_path(*previous)));
+
+    write_bytes(dir() / "file", "not a directory");
+    bool called = false;
+    ::testing::internal::CaptureStderr();
+    failed = write_slot({dir() / "file" / "autosave", project, std::nullopt},
+                        [&](const path&) -> std::expected<void, std::string> {
+                            called = true;
+                            return {};
+                        });
+    log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), AutosaveError::CreateDirFailed);
+    EXPECT_FALSE(called);
+    EXPECT_NE(log.find("autosave skipped: couldn't create dir: "), std::string::npos) << log;
+}
+
+// An unsaved project's slot is named after its run, so no later write of
+// that slot would meet what a run killed while writing it left behind.
+TEST_F(Slots, TheNextAutosaveRemovesWhatAKilledOneLeft) {
+    const auto temporary_files = [&] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(autosave_dir()))
+            n += e.path().filename().string().find(".tmp-") != std::string::npos;
+        return n;
+    };
+    const auto killed = support::test::kill_when_file_exceeds(4096, [&] {
+        (void)write_slot({autosave_dir(), std::nullopt, std::nullopt}, text_writer(std::string(1 << 20, 'x')));
+    });
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(temporary_files(), 1u);
+
+    const path project = dir() / "film.morvane";
+    auto slot = write_slot({autosave_dir(), project, std::nullopt}, text_writer("state"));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(temporary_files(), 0u);
+    EXPECT_EQ(read_bytes(*slot), "state");
+}
+
+TEST_F(Slots, DiscardRemovesSlotAndMetadataAndIgnoresWhatIsMissing) {
+    const path slot = make_slot("0000000000000001.morvane", std::nullopt, std::chrono::seconds(0));
+    discard(slot);
+    EXPECT_FALSE(std::filesystem::exists(slot));
+    EXPECT_FALSE(std::filesystem::exists(meta_path(slot)));
+    discard(slot);  // nothing left: no failure
+}
+
+TEST_F(Slots, OffersTheNewestSlotWhoseSourceWasNotSavedSince) {
+    using std::chrono::seconds;
+    // Sources saved after their copies: not offered.
+    make_slot("a.morvane", make_source("a.morvane", seconds(10)), seconds(20));
+    make_slot("b.morvane", make_source("b.morvane", seconds(20)), seconds(20));
+    EXPECT_FALSE(find_recovery_candidate(autosave_dir()));
+
+    // Three eligible slots: only the newest is offered, the others stay.
+    const path gone = make_slot("c.morvane", dir() / "deleted.morvane", seconds(300));
+    const path older = make_slot("d.morvane", make_source("d.morvane", seconds(400)), seconds(200));
+    const path newest = make_slot("e.morvane", std::nullopt, seconds(100));
+    auto offered = find_recovery_candidate(autosave_dir());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->slot, newest);
+    EXPECT_FALSE(offered->source);
+    EXPECT_EQ(offered->modified, std::filesystem::last_write_time(newest));
+    EXPECT_TRUE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(older));
+
+    std::filesystem::remove(newest);
+    offered = find_recovery_candidate(autosave_dir());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->slot, older);
+    EXPECT_EQ(offered->source, dir() / "d.morvane");
+}
+
+TEST_F(Slots, SkipsWhatIsNotAReadableSlot) {
+    using std::chrono::seconds;
+    make_slot("upper.MORVANE", std::nullopt, seconds(1));  // extension compared exactly
+    make_slot("a.morvane.bak", std::nullopt, seconds(1));
+    const path no_meta = make_slot("nometa.morvane", std::nullopt, seconds(1));
+    std::filesystem::remove(meta_path(no_meta));
+    const path bad_meta = make_slot("badmeta.morvane", std::nullopt, seconds(1));
+    write_bytes(meta_path(bad_meta), R"({"source":"/a","source":"/b"})");
+    EXPECT_FALSE(find_recovery_candidate(autosave_dir()));
+    EXPECT_FALSE(find_recovery_candidate(dir() / "missing"));
+
+    const path good = make_slot("good.morvane", std::nullopt, seconds(1));
+    auto offered = find_recovery_candidate(autosave_dir());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->slot, good);
+}
+
+TEST_F(Slots, EqualTimesKeepTheFirstListed) {
+    make_slot("x.morvane", std::nullopt, std::chrono::seconds(5));
+    make_slot("y.morvane", std::nullopt, std::chrono::seconds(5));
+    path first_listed;
+    for (const auto& entry : std::filesystem::directory_iterator(autosave_dir())) {
+        if (entry.path().extension() == ".morvane") {
+            first_listed = entry.path();
+            break;
+        }
+    }
+    auto offered = find_recovery_candidate(autosave_dir());
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->slot, first_listed);
+}
+
+TEST(AutosaveDirectory, LivesInTheDataDirectory) {
+    paths::UserDirs dirs;
+    dirs.home = "/home/ana";
+    dirs.data = "/home/ana/.local/share";
+    EXPECT_EQ(directory(dirs), "/home/ana/.local/share/Morvane/autosave");
+}
+
+}  // namespace
+}  // namespace morvane::ui::autosave

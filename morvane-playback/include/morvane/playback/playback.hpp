@@ -1,0 +1,180 @@
+#pragma once
+// Playback control shared by the user interface, the edit worker, the mixer
+// thread and the audio device's real-time callback.
+//
+// Play and scrub raise the playback epoch before the mixer hears of them;
+// every mixed block carries the epoch it was rendered for and the device
+// callback plays only blocks of the current epoch, so audio queued for an
+// old position is never heard.
+
+#include "morvane/playback/snapshot.hpp"
+#include "morvane/support/channel.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace morvane::ui::audio {
+
+// A mixed block: 1024 stereo frames.
+inline constexpr std::size_t kBlockFrames = 1024;
+inline constexpr std::size_t kBlockSamples = 2 * kBlockFrames;
+// Blocks that may wait ahead of the device (besides the one it is playing).
+inline constexpr std::size_t kBlockQueueCapacity = 6;
+
+// State shared without a channel. All zero or false at creation.
+struct PlaybackShared {
+    // Raised by every play and every scrub.
+    std::atomic<std::uint64_t> epoch{0};
+    // The timeline tick at which the current playback started.
+    std::atomic<std::int64_t> start_tick{0};
+    // Output frames delivered to the device since the last play, counted only
+    // while playing.
+    std::atomic<std::uint64_t> frames_played{0};
+    // Device callbacks that ran out of blocks while playing; never reset.
+    std::atomic<std::uint64_t> underruns{0};
+    std::atomic<bool> playing{false};
+    std::atomic<bool> scrubbing{false};
+};
+
+// Messages to the mixer thread.
+struct AudioMsg {
+    struct Play {
+        std::int64_t tick = 0;
+        std::uint64_t epoch = 0;  // the value the handle just gave PlaybackShared::epoch
+    };
+    struct Pause {};
+    struct Scrub {
+        std::int64_t tick = 0;
+        std::uint64_t epoch = 0;
+    };
+    // Replaces the mixer's view of the project.
+    struct Snapshot {
+        AudioSnapshot snapshot;
+    };
+
+    using Value = std::variant<Play, Pause, Scrub, Snapshot>;
+    Value value;
+
+    template <class V>
+    requires std::is_constructible_v<Value, V&&> AudioMsg(V&& message) : value(std::forward<V>(message)) {}
+    // Out of line: GCC 12 warns about the variant's vector as maybe
+    // uninitialised wherever it inlines these moves through the channel.
+    AudioMsg(AudioMsg&& other) noexcept;
+    AudioMsg& operator=(AudioMsg&& other) noexcept;
+    AudioMsg(const AudioMsg& other);
+    AudioMsg& operator=(const AudioMsg& other);
+    ~AudioMsg();
+};
+
+// Interleaved stereo samples (left, right) mixed for one playback epoch.
+struct AudioBlock {
+    std::array<float, kBlockSamples> samples{};
+    std::uint64_t epoch = 0;
+};
+
+// The bounded queue of mixed blocks from the mixer thread (the one producer)
+// to the device callback (the one consumer). Lock-free and allocation-free on
+// both sides, so the real-time callback never waits: the mixer renders
+// straight into a free slot and publishes it, the callback takes the oldest
+// slot and reads it in place. A slot taken by the callback stays untouched
+// until the callback takes the next one.
+class BlockQueue {
+public:
+    BlockQueue() = default;
+    BlockQueue(const BlockQueue&) = delete;
+    BlockQueue& operator=(const BlockQueue&) = delete;
+
+    // Producer side.
+    // Whether kBlockQueueCapacity blocks are waiting.
+    bool full() const;
+    // The slot the next push publishes; only while the queue is not full.
+    AudioBlock& next_slot();
+    void push();
+    // Whether the consumer is gone (the device stream was released), so that
+    // nothing pushed would ever be played.
+    bool consumer_gone() const;
+
+    // Consumer side.
+    // The oldest waiting block, or null when none waits. It stays valid, and
+    // unchanged, until the next pop.
+    const AudioBlock* pop();
+    void close_consumer();
+
+    std::size_t size() const;
+
+private:
+    // The capacity, the block being played and the block being written.
+    static constexpr std::size_t kSlots = 8;
+    static_assert(kSlots >= kBlockQueueCapacity + 2);
+
+    std::array<AudioBlock, kSlots> slots_{};
+    alignas(64) std::atomic<std::uint64_t> head_{0};  // next to pop
+    alignas(64) std::atomic<std::uint64_t> tail_{0};  // next to push
+    std::atomic<bool> consumer_gone_{false};
+};
+
+// What the device's real-time callback runs: copies mixed blocks of the
+// current epoch into the device buffer. It never blocks, locks, allocates or
+// logs; it plays silence when idle or starved.
+class CallbackSink {
+public:
+    CallbackSink(std::shared_ptr<BlockQueue> blocks, std::shared_ptr<PlaybackShared> shared, std::uint16_t channels);
+    CallbackSink(CallbackSink&& other) noexcept;
+    CallbackSink& operator=(CallbackSink&&) = delete;
+    CallbackSink(const CallbackSink&) = delete;
+    CallbackSink& operator=(const CallbackSink&) = delete;
+    // Tells the mixer that no block will be played any more.
+    ~CallbackSink();
+
+    // Fills one device buffer of interleaved frames of `channels` samples:
+    // with one channel the mean of left and right, with more left and right
+    // in the first two and silence in the rest. While playing, counts the
+    // frames delivered and one underrun for a buffer the queue could not fill.
+    void fill(std::span<float> output) noexcept;
+
+    std::uint16_t channels() const { return channels_; }
+
+private:
+    std::shared_ptr<BlockQueue> blocks_;
+    std::shared_ptr<PlaybackShared> shared_;
+    const AudioBlock* current_ = nullptr;
+    std::size_t position_ = 0;  // next sample of current_
+    std::uint16_t channels_ = 2;
+};
+
+// How the rest of the program starts, stops and scrubs playback and publishes
+// the audio view of the project. Cheap to copy; every copy shares the same
+// state. The inert handle (no audio output) has no mixer behind it: play and
+// pause still set the shared flags, scrub does nothing and snapshots are
+// dropped. Sends to a mixer that is gone are dropped too.
+class AudioHandle {
+public:
+    // The inert handle: a fresh shared state and sample rate 0.
+    AudioHandle();
+    AudioHandle(support::Sender<AudioMsg> sender, std::shared_ptr<PlaybackShared> shared, std::uint32_t sample_rate);
+
+    void play(std::int64_t tick);
+    void pause();
+    void scrub(std::int64_t tick);
+    void publish_snapshot(AudioSnapshot snapshot);
+
+    bool has_sender() const { return sender_.has_value(); }
+    const PlaybackShared& shared() const { return *shared_; }
+    // The output's sample rate in Hz; 0 for the inert handle.
+    std::uint32_t sample_rate() const { return sample_rate_; }
+
+private:
+    std::optional<support::Sender<AudioMsg>> sender_;
+    std::shared_ptr<PlaybackShared> shared_;
+    std::uint32_t sample_rate_ = 0;
+};
+
+}  // namespace morvane::ui::audio

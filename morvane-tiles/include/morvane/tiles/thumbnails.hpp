@@ -1,0 +1,111 @@
+#pragma once
+// Media thumbnails: the thread "morvane-thumbs" makes one picture per media
+// item of the pool (a frame of a video, a reduced still image, or bars of an
+// audio file's loudness), in the order asked, and hands it to the interface,
+// which keeps it per media id for the life of the process.
+
+#include "morvane/interface/rows/projection.hpp"
+#include "morvane/interface/rows/records.hpp"
+#include "morvane/support/channel.hpp"
+#include "morvane/tiles/sink.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvane::ui::media {
+
+// Video and image thumbnails fit within this box.
+inline constexpr std::uint32_t kThumbnailMaxSize = 256;
+// The audio picture: kAudioThumbSize square, kAudioThumbPeaks bars.
+inline constexpr std::uint32_t kAudioThumbSize = 200;
+inline constexpr std::uint32_t kAudioThumbPeaks = 40;
+inline constexpr std::uint32_t kAudioThumbCentreRow = 100;
+inline constexpr std::uint32_t kAudioThumbMinHalf = 4;
+inline constexpr std::uint32_t kAudioThumbMaxHalf = 80;
+inline constexpr Color kAudioThumbBackground{42, 70, 200, 255};
+inline constexpr Color kAudioThumbBar{169, 192, 255, 255};
+
+enum class ThumbKind : std::uint8_t { Video, Audio, Image };
+// "Video", "Audio", "Image", as logged.
+std::string_view name(ThumbKind kind);
+
+struct ThumbRequest {
+    std::filesystem::path path;
+    std::uint64_t media_id = 0;
+    ThumbKind kind = ThumbKind::Video;
+};
+
+// The picture for the request, or the decoder's error text.
+std::expected<RgbaImage, std::string> generate(const ThumbRequest& request);
+
+// The audio picture for the given peaks (each taken into [0, 1]); the plain
+// background when there are none.
+RgbaImage draw_audio_thumbnail(std::span<const float> peaks);
+
+// Requests for the worker and evictions for the interface. Cheap to copy;
+// nothing blocks, and a request to a worker that has ended is ignored.
+class ThumbnailHandle {
+public:
+    ThumbnailHandle(support::Sender<ThumbRequest> sender, std::shared_ptr<ThumbnailSink> sink)
+        : sender_(std::move(sender)), sink_(std::move(sink)) {}
+
+    void request(ThumbRequest request) const;
+    // Posts the removal of the media's picture from the interface's cache.
+    void forget(std::uint64_t media_id) const;
+
+private:
+    mutable support::Sender<ThumbRequest> sender_;
+    std::shared_ptr<ThumbnailSink> sink_;
+};
+
+// The thread body: serves requests in arrival order until every sender is
+// gone. A failure is logged and delivers nothing.
+void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared_ptr<ThumbnailSink> sink);
+
+// Owns the worker's sending side. The thread is never joined: dropping the
+// worker and every handle ends it after it served what was queued.
+class ThumbnailWorker {
+public:
+    // Starts "morvane-thumbs"; the error is the text of a failed thread start.
+    static std::expected<ThumbnailWorker, std::string> spawn(std::shared_ptr<ThumbnailSink> sink);
+
+    const ThumbnailHandle& handle() const { return handle_; }
+
+private:
+    explicit ThumbnailWorker(ThumbnailHandle handle) : handle_(std::move(handle)) {}
+
+    ThumbnailHandle handle_;
+};
+
+// Writes `thumbnail` into every `library` row of the media; `media` rows keep
+// the picture they were built with until the next projection. Returns how
+// many rows it changed.
+std::size_t set_library_thumbnail(Project& project, std::uint64_t media_id, const Image& thumbnail);
+
+// The interface thread's thumbnails by media id, without a size bound.
+class ThumbnailCache {
+public:
+    // Caches the delivered picture (replacing an older one) and, when the
+    // editor's project is given, puts it into its library rows.
+    void apply(ThumbnailDelivery delivery, Project* project);
+    // Drops the media's picture; nothing when there is none.
+    void forget(std::uint64_t media_id);
+
+    std::optional<Image> thumbnail_for(std::uint64_t media_id) const;
+    // thumbnail_for as the projection asks it; valid while the cache lives.
+    projection::ThumbnailLookup lookup() const;
+    std::size_t size() const { return images_.size(); }
+
+private:
+    std::map<std::uint64_t, Image> images_;
+};
+
+}  // namespace morvane::ui::media

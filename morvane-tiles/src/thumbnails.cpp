@@ -1,0 +1,168 @@
+#include "morvane/tiles/thumbnails.hpp"
+
+#include "morvane/decoder/audio/peaks.hpp"
+#include "morvane/decoder/image.hpp"
+#include "morvane/decoder/video/thumbnail.hpp"
+#include "morvane/support/log.hpp"
+#include "morvane/support/thread_name.hpp"
+#include "morvane/support/utf8.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace morvane::ui::media {
+namespace log = support::log;
+
+namespace {
+
+constexpr std::string_view kTarget = "morvane_ui::thumbnails";
+
+RgbaImage from_frame(decoder::RgbaFrame frame) { return RgbaImage{std::move(frame.pixels), frame.width, frame.height}; }
+
+void fill(RgbaImage& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1, Color c) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
+            image.pixels[at] = c.red;
+            image.pixels[at + 1] = c.green;
+            image.pixels[at + 2] = c.blue;
+            image.pixels[at + 3] = c.alpha;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view name(ThumbKind kind) {
+    switch (kind) {
+        case ThumbKind::Video: return "Video";
+        case ThumbKind::Audio: return "Audio";
+        case ThumbKind::Image: return "Image";
+    }
+    return "Video";
+}
+
+RgbaImage draw_audio_thumbnail(std::span<const float> peaks) {
+    constexpr std::uint32_t size = kAudioThumbSize;
+    RgbaImage image{std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4), size, size};
+    fill(image, 0, size, 0, size, kAudioThumbBackground);
+    if (peaks.empty()) return image;
+
+    const std::size_t slot = std::max<std::size_t>(size / peaks.size(), 1);
+    const std::size_t bar = std::max<std::size_t>(slot * 3 / 5, 1);
+    const std::size_t margin = (slot - bar) / 2;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const std::size_t x0 = margin + slot * i;
+        const std::size_t x1 = x0 + bar;
+        if (x1 > size) break;
+        // NaN counts as silence.
+        const float level = peaks[i] > 0.0f ? std::min(peaks[i], 1.0f) : 0.0f;
+        auto half = static_cast<std::uint32_t>(level * static_cast<float>(kAudioThumbMaxHalf));
+        if (half < kAudioThumbMinHalf + 1) half = kAudioThumbMinHalf;
+        half = std::min(half, kAudioThumbMaxHalf);
+        fill(image, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1), kAudioThumbCentreRow - half,
+             kAudioThumbCentreRow + half, kAudioThumbBar);
+    }
+    return image;
+}
+
+std::expected<RgbaImage, std::string> generate(const ThumbRequest& request) {
+    switch (request.kind) {
+        case ThumbKind::Video: {
+            auto frame = decoder::video_thumbnail(request.path, kThumbnailMaxSize, kThumbnailMaxSize);
+            if (!frame) return std::unexpected(frame.error().message());
+            return from_frame(std::move(*frame));
+        }
+        case ThumbKind::Image: {
+            auto frame = decoder::decode_image(request.path, kThumbnailMaxSize, kThumbnailMaxSize);
+            if (!frame) return std::unexpected(frame.error().message());
+            return from_frame(std::move(*frame));
+        }
+        case ThumbKind::Audio: {
+            auto peaks = decoder::audio::audio_peaks(request.path, kAudioThumbPeaks);
+            if (!peaks) return std::unexpected(peaks.error().message());
+            return draw_audio_thumbnail(*peaks);
+        }
+    }
+    return std::unexpected(std::string("unknown thumbnail kind"));
+}
+
+// ---------------------------------------------------------------- handle and worker
+
+void ThumbnailHandle::request(ThumbRequest request) const { (void)sender_.send(std::move(request)); }
+
+void ThumbnailHandle::forget(std::uint64_t media_id) const {
+    if (auto posted = sink_->post_forget(media_id); !posted) {
+        log::error(kTarget, fmt::format("failed to evict thumbnail on delete: {}", posted.error()),
+                   {log::field("media_id", media_id)});
+    }
+}
+
+void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared_ptr<ThumbnailSink> sink) {
+    while (auto request = requests.recv()) {
+        auto picture = generate(*request);
+        if (!picture) {
+            log::error(
+                kTarget, fmt::format("thumbnail failed: {}", picture.error()),
+                {log::field("media_id", request->media_id), log::field("path", support::path_text(request->path))});
+            continue;
+        }
+        log::info(kTarget, "thumbnail ready",
+                  {log::field("media_id", request->media_id), log::field("width", picture->width),
+                   log::field("height", picture->height), log::field("kind", name(request->kind))});
+        if (auto posted = sink->post_thumbnail(ThumbnailDelivery{request->media_id, std::move(*picture)}); !posted) {
+            log::error(kTarget, fmt::format("failed to deliver thumbnail to UI: {}", posted.error()),
+                       {log::field("media_id", request->media_id)});
+        }
+    }
+}
+
+std::expected<ThumbnailWorker, std::string> ThumbnailWorker::spawn(std::shared_ptr<ThumbnailSink> sink) {
+    auto [sender, receiver] = support::unbounded<ThumbRequest>();
+    try {
+        std::thread([receiver = std::move(receiver), sink]() mutable {
+            support::set_current_thread_name("morvane-thumbs");
+            thumbnail_worker_loop(std::move(receiver), std::move(sink));
+        }).detach();
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    return ThumbnailWorker(ThumbnailHandle(std::move(sender), std::move(sink)));
+}
+
+// ---------------------------------------------------------------- interface thread
+
+std::size_t set_library_thumbnail(Project& project, std::uint64_t media_id, const Image& thumbnail) {
+    const std::string id = fmt::format("{}", media_id);
+    std::size_t changed = 0;
+    for (Media& row : project.library) {
+        if (row.id != id) continue;
+        row.thumbnail = thumbnail;
+        ++changed;
+    }
+    return changed;
+}
+
+void ThumbnailCache::apply(ThumbnailDelivery delivery, Project* project) {
+    Image image = into_image(std::move(delivery.picture));
+    if (project) set_library_thumbnail(*project, delivery.media_id, image);
+    images_.insert_or_assign(delivery.media_id, std::move(image));
+}
+
+void ThumbnailCache::forget(std::uint64_t media_id) { images_.erase(media_id); }
+
+std::optional<Image> ThumbnailCache::thumbnail_for(std::uint64_t media_id) const {
+    const auto found = images_.find(media_id);
+    if (found == images_.end()) return std::nullopt;
+    return found->second;
+}
+
+projection::ThumbnailLookup ThumbnailCache::lookup() const {
+    return [this](models::MediaId media) { return thumbnail_for(media.value()).value_or(Image{}); };
+}
+
+}  // namespace morvane::ui::media

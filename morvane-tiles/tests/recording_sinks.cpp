@@ -1,0 +1,76 @@
+#include "recording_sinks.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+namespace morvane::ui::media::test {
+
+std::filesystem::path fixture(const std::string& name) {
+    const char* root = std::getenv("MORVANE_FIXTURES");
+    return std::filesystem::path(root ? root : "fixtures") / "tiles" / name;
+}
+
+PostResult RecordingStripSink::post_filmstrip(FilmstripDelivery delivery) { return record(std::move(delivery)); }
+
+PostResult RecordingStripSink::post_waveform(WaveformDelivery delivery) { return record(std::move(delivery)); }
+
+PostResult RecordingStripSink::record(Delivery delivery) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!refusal_.empty()) return std::unexpected(refusal_);
+        deliveries_.push_back(std::move(delivery));
+    }
+    changed_.notify_all();
+    return {};
+}
+
+void RecordingStripSink::refuse(std::string error) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(error);
+}
+
+std::vector<RecordingStripSink::Delivery> RecordingStripSink::wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kWait, [&] { return deliveries_.size() >= count; });
+    return deliveries_;
+}
+
+std::vector<RecordingStripSink::Delivery> RecordingStripSink::deliveries() {
+    std::lock_guard lock(mutex_);
+    return deliveries_;
+}
+
+PostResult RecordingThumbnailSink::post_thumbnail(ThumbnailDelivery delivery) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!refusal_.empty()) return std::unexpected(refusal_);
+        thumbnails_.push_back(std::move(delivery));
+    }
+    changed_.notify_all();
+    return {};
+}
+
+PostResult RecordingThumbnailSink::post_forget(std::uint64_t media_id) {
+    std::lock_guard lock(mutex_);
+    if (!refusal_.empty()) return std::unexpected(refusal_);
+    forgotten_.push_back(media_id);
+    return {};
+}
+
+void RecordingThumbnailSink::refuse(std::string error) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(error);
+}
+
+std::vector<ThumbnailDelivery> RecordingThumbnailSink::wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kWait, [&] { return thumbnails_.size() >= count; });
+    return thumbnails_;
+}
+
+std::vector<std::uint64_t> RecordingThumbnailSink::forgotten() {
+    std::lock_guard lock(mutex_);
+    return forgotten_;
+}
+
+}  // namespace morvane::ui::media::test

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers of the media worker tests: sinks that record what the workers
+// deliver (or refuse it, as a closed event loop would), and fixture paths.
+
+#include "morvane/tiles/sink.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace morvane::ui::media::test {
+
+// $MORVANE_FIXTURES/tiles/<name>.
+std::filesystem::path fixture(const std::string& name);
+
+inline constexpr std::chrono::seconds kWait{60};
+
+class RecordingStripSink final : public StripSink {
+public:
+    using Delivery = std::variant<FilmstripDelivery, WaveformDelivery>;
+
+    PostResult post_filmstrip(FilmstripDelivery delivery) override;
+    PostResult post_waveform(WaveformDelivery delivery) override;
+
+    // Every later post fails with this text (and records nothing).
+    void refuse(std::string error);
+    // Waits until `count` deliveries were recorded (or kWait passed) and
+    // returns what was recorded.
+    std::vector<Delivery> wait_for(std::size_t count);
+    std::vector<Delivery> deliveries();
+
+private:
+    PostResult record(Delivery delivery);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Delivery> deliveries_;
+    std::string refusal_;
+};
+
+class RecordingThumbnailSink final : public ThumbnailSink {
+public:
+    PostResult post_thumbnail(ThumbnailDelivery delivery) override;
+    PostResult post_forget(std::uint64_t media_id) override;
+
+    void refuse(std::string error);
+    std::vector<ThumbnailDelivery> wait_for(std::size_t count);
+    std::vector<std::uint64_t> forgotten();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<ThumbnailDelivery> thumbnails_;
+    std::vector<std::uint64_t> forgotten_;
+    std::string refusal_;
+};
+
+}  // namespace morvane::ui::media::test

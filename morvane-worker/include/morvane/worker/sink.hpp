@@ -1,0 +1,128 @@
+#pragma once
+// What the worker hands to the rest of the program. The interface is reached
+// only through `UiSink`, whose implementation posts each payload to the
+// interface's event loop; posting fails once that loop is gone, and the
+// worker then logs and carries on. The playback mixer and the media workers
+// are reached through their own small interfaces.
+
+#include "morvane/compositor/layer.hpp"
+#include "morvane/interface/rows/projection.hpp"
+#include "morvane/interface/rows/records.hpp"
+#include "morvane/models/ids.hpp"
+#include "morvane/models/project.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace morvane::ui::preview_worker {
+
+// Success, or the event loop's error text.
+using PostResult = std::expected<void, std::string>;
+
+// The session's state beside the project, as the editor shows it.
+struct SessionFlags {
+    bool can_undo = false;
+    bool can_redo = false;
+    bool dirty = false;
+    bool has_path = false;
+    std::string project_name;            // the file stem, lossy UTF-8; empty without a path
+    std::string project_path;            // lossy UTF-8; empty without a path
+    std::uint64_t history_revision = 0;  // moves on with every edit, undo and redo
+
+    bool operator==(const SessionFlags&) const = default;
+};
+
+// Everything one projection carries across to the interface thread, which
+// builds the rows from it (`rows_of`).
+struct ProjectionUpdate {
+    models::Project project;
+    projection::GeneratorSizes generator_sizes;
+    projection::MissingMedia missing_media;
+    projection::CanvasSize canvas;
+    SessionFlags flags;
+};
+
+// The rows of the projected project.
+Project rows_of(const ProjectionUpdate& update, const projection::ThumbnailLookup& thumbnail_for = {});
+
+// The store's revision after one more projection; it stops at the largest
+// 32-bit value instead of wrapping.
+std::int32_t next_revision(std::int32_t revision);
+
+// One published state of an export job.
+struct ExportState {
+    std::string status_text;
+    std::uint64_t frames_done = 0;
+    std::uint64_t frames_total = 0;
+    bool running = false;
+    bool finished = false;
+    bool failed = false;
+
+    bool operator==(const ExportState&) const = default;
+};
+
+// The export dialog's numbers: frame counts capped to the 32-bit range, the
+// progress exact from the full counts.
+struct ExportProgressView {
+    std::int32_t frames_done = 0;
+    std::int32_t frames_total = 0;
+    float progress = 0.0f;  // 0 .. 1; 0 when the total is 0
+};
+ExportProgressView progress_view(const ExportState& state);
+
+// The interface's side. Every call hands a payload over and returns at once;
+// payloads reach the interface in call order. Implementations must accept
+// calls from any thread: the export job posts from its own.
+class UiSink {
+public:
+    virtual ~UiSink() = default;
+
+    virtual PostResult post_projection(ProjectionUpdate update) = 0;
+    virtual PostResult post_frame(compositor::RgbaFrame frame) = 0;
+    virtual PostResult post_export_state(ExportState state) = 0;
+    // A sentence the message dialog shows.
+    virtual PostResult post_session_error(std::string text) = 0;
+    // A new session started.
+    virtual PostResult post_session_epoch_bump() = 0;
+    virtual PostResult post_recent_projects(std::vector<RecentProject> rows) = 0;
+    virtual PostResult post_save_finished(bool ok) = 0;
+    // A transform edit changed keyframes, so the inspector reads its
+    // keyframe marks again.
+    virtual PostResult post_transform_revision_bump() = 0;
+};
+
+// The playback mixer's side: after every edit it receives the project it has
+// to play, before the interface sees the edit. An implementation builds its
+// playback snapshot on the calling thread and passes it on without waiting.
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    virtual void publish_snapshot(const models::Project& project) = 0;
+};
+
+// What a thumbnail stands for.
+enum class ThumbKind : std::uint8_t { Video = 0, Audio = 1, Image = 2 };
+
+// The thumbnail and strip workers' side. Requests never block; when a worker
+// is gone the request is lost silently.
+class MediaWorkers {
+public:
+    virtual ~MediaWorkers() = default;
+    virtual void request_thumbnail(const std::filesystem::path& path, models::MediaId media, ThumbKind kind) = 0;
+    virtual void register_strips(models::MediaId media, const std::filesystem::path& path) = 0;
+    virtual void forget_thumbnail(models::MediaId media) = 0;
+};
+
+// The worker's outlets. The interface sink is required; the other two may be
+// empty, and what would go to them is then dropped.
+struct WorkerSinks {
+    std::shared_ptr<UiSink> ui;
+    std::shared_ptr<AudioSink> audio;
+    std::shared_ptr<MediaWorkers> media;
+};
+
+}  // namespace morvane::ui::preview_worker

@@ -1,0 +1,183 @@
+#pragma once
+// A recording stand-in for the interface and one real engine per test suite
+// (its GPU context is the slow part), lent to a worker context per test.
+
+#include "loop.hpp"
+#include "morvane/ai/wire/command.hpp"
+#include "morvane/commands/command.hpp"
+#include "morvane/engine/engine.hpp"
+#include "morvane/models/project.hpp"
+#include "morvane/models/project_file.hpp"
+#include "morvane/support/test/temp_dir.hpp"
+#include "morvane/worker/sink.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvane::ui::preview_worker::testing {
+
+class RecordingSink final : public UiSink {
+public:
+    PostResult post_projection(ProjectionUpdate update) override { return record(projections_, std::move(update)); }
+    PostResult post_frame(compositor::RgbaFrame frame) override { return record(frames_, std::move(frame)); }
+    PostResult post_export_state(ExportState state) override { return record(exports_, std::move(state)); }
+    PostResult post_session_error(std::string text) override { return record(errors_, std::move(text)); }
+    PostResult post_session_epoch_bump() override { return record(epochs_, 1); }
+    PostResult post_recent_projects(std::vector<RecentProject> rows) override {
+        return record(recent_, std::move(rows));
+    }
+    PostResult post_save_finished(bool ok) override { return record(saves_, ok); }
+    PostResult post_transform_revision_bump() override { return record(transform_bumps_, 1); }
+
+    // Later posts fail as when the event loop is gone.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+
+    std::vector<ProjectionUpdate> projections() const { return copy(projections_); }
+    std::vector<compositor::RgbaFrame> frames() const { return copy(frames_); }
+    std::vector<ExportState> exports() const { return copy(exports_); }
+    std::vector<std::string> errors() const { return copy(errors_); }
+    std::size_t epoch_bumps() const { return copy(epochs_).size(); }
+    std::vector<std::vector<RecentProject>> recent() const { return copy(recent_); }
+    std::vector<bool> saves() const { return copy(saves_); }
+    std::size_t transform_bumps() const { return copy(transform_bumps_).size(); }
+
+    // Waits until the predicate over the export states holds.
+    bool wait_exports(const std::function<bool(const std::vector<ExportState>&)>& done,
+                      std::chrono::seconds limit = std::chrono::seconds(120)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return done(exports_); });
+    }
+
+private:
+    template <class T, class V>
+    PostResult record(std::vector<T>& list, V&& value) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return std::unexpected(std::string("event loop is gone"));
+            list.push_back(std::forward<V>(value));
+        }
+        changed_.notify_all();
+        return {};
+    }
+    template <class T>
+    std::vector<T> copy(const std::vector<T>& list) const {
+        std::lock_guard lock(mutex_);
+        return list;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    std::vector<ProjectionUpdate> projections_;
+    std::vector<compositor::RgbaFrame> frames_;
+    std::vector<ExportState> exports_;
+    std::vector<std::string> errors_;
+    std::vector<int> epochs_;
+    std::vector<std::vector<RecentProject>> recent_;
+    std::vector<bool> saves_;
+    std::vector<int> transform_bumps_;
+};
+
+inline ai::wire::WireCommand wire_command(std::string_view tool, nlohmann::json arguments) {
+    auto made = ai::wire::WireCommand::from_tool_call(tool, std::move(arguments));
+    EXPECT_TRUE(made.has_value()) << tool << ": " << (made ? std::string{} : made.error().message());
+    return made.value_or(ai::wire::WireCommand{});
+}
+
+class WorkerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new support::test::TempDir("morvane-worker");
+        engine::EngineConfig config;
+        config.cache_dir = dir_->path() / "cache";
+        auto created = engine::Engine::create(config);
+        ASSERT_TRUE(created.has_value()) << created.error().message();
+        engine_ = new std::optional<engine::Engine>(std::move(*created));
+    }
+
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(engine_ != nullptr && engine_->has_value()) << "the engine could not be built";
+        sink_ = std::make_shared<RecordingSink>();
+        files_ = std::make_unique<support::test::TempDir>("morvane-worker-files");
+        ctx_ =
+            std::make_unique<WorkerContext>(std::move(**engine_), WorkerSinks{sink_, nullptr, nullptr},
+                                            WorkerPaths{files_->path() / "autosave", files_->path() / "recent.json"});
+        engine_->reset();
+        engine().reset_project(models::Project("worker test", models::Rational{24, 1}));
+    }
+
+    void TearDown() override {
+        if (ctx_) {
+            ctx_->engine.reset_project(models::Project("worker test", models::Rational{24, 1}));
+            engine_->emplace(std::move(ctx_->engine));
+        }
+    }
+
+    engine::Engine& engine() { return ctx_->engine; }
+    const models::Project& project() { return project_of(ctx_->engine); }
+
+    // Serves the messages as one queue, as if they had all arrived before the
+    // worker looked.
+    void serve_all(std::vector<WorkerMsg> messages) {
+        auto [tx, rx] = support::unbounded<WorkerMsg>();
+        for (WorkerMsg& message : messages) ASSERT_TRUE(tx.send(std::move(message)).has_value());
+        { auto closing = std::move(tx); }
+        serve(*ctx_, rx);
+    }
+
+    models::TrackId add_track(models::TrackKind kind) {
+        auto track = create_track(engine(), kind, 0);
+        EXPECT_TRUE(track.has_value()) << (track ? "" : track.error());
+        return track.value_or(models::TrackId{});
+    }
+
+    models::ClipId add_generated(models::TrackId track, models::Generator generator, std::int64_t start,
+                                 std::int64_t duration) {
+        auto clip =
+            add_clip_content(engine(), track, models::ClipSource::generated(std::move(generator)), duration, start);
+        EXPECT_TRUE(clip.has_value()) << (clip ? "" : clip.error());
+        return clip.value_or(models::ClipId{});
+    }
+
+    static models::Generator solid(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return models::Generator(models::Generator::SolidColor{{r, g, b, 255}});
+    }
+
+    static ai::wire::WireCommand command(std::string_view tool, nlohmann::json arguments) {
+        return wire_command(tool, std::move(arguments));
+    }
+
+    static std::string project_text(const models::Project& project) {
+        auto text = models::project_file_text(project);
+        EXPECT_TRUE(text.has_value());
+        return text.value_or(std::string{});
+    }
+
+    static inline std::optional<engine::Engine>* engine_ = nullptr;
+    static inline support::test::TempDir* dir_ = nullptr;
+    std::shared_ptr<RecordingSink> sink_;
+    std::unique_ptr<support::test::TempDir> files_;
+    std::unique_ptr<WorkerContext> ctx_;
+};
+
+}  // namespace morvane::ui::preview_worker::testing

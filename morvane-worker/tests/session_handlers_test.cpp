@@ -1,0 +1,296 @@
+// The media pool and session handlers on a real engine with generated
+// media: import, new, open, save, relink, restore and media removal.
+
+#include "media_fake.hpp"
+#include "morvane/home/autosave.hpp"
+#include "morvane/worker/autosave_sweep.hpp"
+
+#include <fstream>
+
+namespace morvane::ui::preview_worker::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using support::test::count_lines_with;
+using support::test::LogCapture;
+
+using SessionTest = MediaWorkerTest;
+
+TEST_F(SessionTest, ImportTellsEachKindApartAndRefusesWhatIsNoMedia) {
+    const struct {
+        std::string file;
+        std::optional<ThumbKind> kind;  // none: the import fails
+        bool has_audio = false;
+    } cases[] = {
+        {"av.mp4", ThumbKind::Video, true},
+        {"tone.wav", ThumbKind::Audio, true},
+        {"still.png", ThumbKind::Image, false},
+        {"missing.mp4", std::nullopt},
+        {"text.mp4", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        engine().reset_project(models::Project("import", models::Rational{24, 1}));
+        const auto projections = sink_->projections().size();
+        const auto thumbs = media_->thumbs().size();
+        const fs::path path = worker_media(c.file);
+
+        LogCapture log;
+        serve_all({msg::Import{path}});
+        const std::string text = log.text();
+
+        if (!c.kind) {
+            EXPECT_EQ(count_lines_with(text, "import failed: "), 1) << text;
+            EXPECT_TRUE(project().media_pool.empty());
+            EXPECT_EQ(sink_->projections().size(), projections);
+            EXPECT_EQ(media_->thumbs().size(), thumbs);
+            EXPECT_FALSE(can_undo(engine()));
+            continue;
+        }
+        ASSERT_EQ(project().media_pool.size(), 1u);
+        const models::MediaSource& source = *project().media_iter().begin();
+        EXPECT_EQ(source.has_audio, c.has_audio);
+        EXPECT_EQ(source.is_image, c.kind == ThumbKind::Image);
+        EXPECT_EQ(media_->thumbs().back(), (RecordingMedia::Thumb{source.path, source.id, *c.kind}));
+        EXPECT_EQ(media_->strips().back(), (RecordingMedia::Strip{source.id, source.path}));
+        ASSERT_EQ(sink_->projections().size(), projections + 1);
+        EXPECT_TRUE(sink_->projections().back().project.media_pool.contains(source.id));
+        EXPECT_EQ(count_lines_with(text, "imported media into pool"), 1);
+
+        // One undo step by itself.
+        EXPECT_EQ(undo_depth(engine()), 1u);
+        serve_all({msg::Undo{}});
+        EXPECT_TRUE(project().media_pool.empty());
+    }
+}
+
+TEST_F(SessionTest, EverySaveEndsWithExactlyOneNotification) {
+    // Never saved and no target.
+    LogCapture log;
+    serve_all({msg::SaveProject{}});
+    EXPECT_EQ(count_lines_with(log.text(), "save requested with no target path and no current project path"), 1);
+    EXPECT_EQ(sink_->saves(), std::vector<bool>{false});
+
+    // A target, then the same file again without one.
+    const fs::path target = files_->path() / "cut.morvane";
+    add_track(models::TrackKind::Video);
+    serve_all({msg::SaveProject{target}});
+    ASSERT_TRUE(fs::exists(target));
+    fs::remove(target);
+    serve_all({msg::SaveProject{}});
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(sink_->saves(), (std::vector<bool>{false, true, true}));
+    ASSERT_EQ(sink_->recent().size(), 2u);
+    EXPECT_EQ(sink_->recent().back().front().path, target.string());
+    EXPECT_FALSE(sink_->projections().back().flags.dirty);
+
+    // A directory that does not exist: the user is told, once.
+    const fs::path nowhere = files_->path() / "no" / "such" / "dir" / "x.morvane";
+    serve_all({msg::SaveProject{nowhere}});
+    EXPECT_EQ(sink_->saves(), (std::vector<bool>{false, true, true, false}));
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't save the project to " + nowhere.string() + ": "))
+        << sink_->errors().front();
+    EXPECT_EQ(project_path_of(engine()), target);
+}
+
+TEST_F(SessionTest, OpenKeepsMissingMediaAndRegistersOnlyThePresentOnes) {
+    const fs::path dir = files_->path() / "media";
+    const auto kept = import(copy_media("av.mp4", dir));
+    const auto lost = import(copy_media("tone.wav", dir));
+    const fs::path project_file = files_->path() / "p.morvane";
+    serve_all({msg::SaveProject{project_file}});
+    fs::remove(dir / "tone.wav");
+
+    serve_all({msg::NewProject{}});
+    EXPECT_TRUE(project().media_pool.empty());
+    EXPECT_FALSE(project_path_of(engine()).has_value());
+    const auto epochs = sink_->epoch_bumps();
+    const auto thumbs = media_->thumbs().size();
+
+    serve_all({msg::OpenProject{project_file}});
+    EXPECT_TRUE(project().media(kept) != nullptr);
+    EXPECT_TRUE(project().media(lost) != nullptr);
+    EXPECT_EQ(sink_->projections().back().missing_media, projection::MissingMedia{lost});
+    const auto registered = media_->thumbs();
+    ASSERT_EQ(registered.size(), thumbs + 1);
+    EXPECT_EQ(registered.back().media, kept);
+    EXPECT_EQ(media_->strips().back().media, kept);
+    EXPECT_EQ(sink_->epoch_bumps(), epochs + 1);
+    EXPECT_EQ(sink_->recent().back().front().path, project_file.string());
+    EXPECT_EQ(project_path_of(engine()), project_file);
+    EXPECT_FALSE(can_undo(engine()));
+
+    // A file that is not there: said to the user, nothing else changes.
+    const fs::path gone = files_->path() / "gone.morvane";
+    serve_all({msg::OpenProject{gone}});
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't open " + gone.string() + ": "));
+    EXPECT_EQ(project_path_of(engine()), project_file);
+    EXPECT_EQ(sink_->epoch_bumps(), epochs + 1);
+}
+
+// A pool entry that points at a file which is not there.
+models::MediaId add_missing(const models::Project& project, const fs::path& path) {
+    models::MediaSource gone;
+    gone.id = models::MediaId::next();
+    gone.path = path;
+    gone.frame_rate = {24, 1};
+    gone.duration = {24, {24, 1}};
+    return const_cast<models::Project&>(project).add_media(gone);
+}
+
+TEST_F(SessionTest, FolderRelinkFindsMovedFilesDirectlyInsideTheFolderOnly) {
+    const fs::path old_dir = files_->path() / "old";
+    const auto moved = import(copy_media("av.mp4", old_dir));
+    const auto nested = import(copy_media("tone.wav", old_dir));
+    const auto in_place = import(copy_media("still.png", files_->path() / "stays"));
+    const fs::path folder = files_->path() / "new";
+    fs::create_directories(folder / "sub");
+    fs::rename(old_dir / "av.mp4", folder / "av.mp4");
+    fs::rename(old_dir / "tone.wav", folder / "sub" / "tone.wav");
+    const auto depth = undo_depth(engine());
+    const auto projections = sink_->projections().size();
+
+    serve_all({msg::RelinkFolder{folder}});
+    EXPECT_EQ(project().media(moved)->path, fs::canonical(folder / "av.mp4"));
+    EXPECT_EQ(project().media(nested)->path.parent_path(), fs::canonical(old_dir));
+    EXPECT_EQ(project().media(in_place)->path.parent_path(), fs::canonical(files_->path() / "stays"));
+    EXPECT_EQ(media_->strips().back(), (RecordingMedia::Strip{moved, fs::canonical(folder / "av.mp4")}));
+    EXPECT_EQ(sink_->projections().size(), projections + 1);
+    EXPECT_EQ(sink_->projections().back().missing_media, projection::MissingMedia{nested});
+    EXPECT_EQ(undo_depth(engine()), depth);
+    EXPECT_TRUE(sink_->errors().empty());
+}
+
+TEST_F(SessionTest, FolderRelinkNeverLooksOutsideTheFolder) {
+    // Stored names that would name the folder itself or its parent, or
+    // carry a separator of another system.
+    const fs::path folder = files_->path() / "pick";
+    fs::create_directories(folder);
+    std::ofstream(folder / "..\\clip.mp4") << "x";
+    for (const fs::path& stored :
+         {files_->path() / "gone" / "..", files_->path() / "gone" / ".", fs::path("C:") / "gone" / "..\\clip.mp4"}) {
+        add_missing(project(), stored);
+    }
+    const auto thumbs = media_->thumbs().size();
+    LogCapture log;
+    serve_all({msg::RelinkFolder{folder}});
+    const std::string text = log.text();
+    EXPECT_EQ(count_lines_with(text, "folder relink failed"), 0) << text;
+    EXPECT_EQ(media_->thumbs().size(), thumbs);
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_EQ(sink_->errors().front(), "No missing media files were found in " + folder.string() +
+                                           ". Pick individual files or choose a folder that contains them.");
+}
+
+TEST_F(SessionTest, SingleRelinkRegistersTheNewFileOrTellsTheUser) {
+    const auto media = add_missing(project(), files_->path() / "lost" / "clip.mp4");
+    const fs::path found = copy_media("av.mp4", files_->path() / "found");
+
+    serve_all({msg::RelinkMedia{"+" + std::to_string(media.value()), found}});
+    EXPECT_EQ(project().media(media)->path, fs::canonical(found));
+    EXPECT_TRUE(project().media(media)->has_audio);
+    EXPECT_EQ(media_->thumbs().back(), (RecordingMedia::Thumb{fs::canonical(found), media, ThumbKind::Video}));
+    EXPECT_TRUE(sink_->projections().back().missing_media.empty());
+
+    const auto projections = sink_->projections().size();
+    serve_all({msg::RelinkMedia{std::to_string(media.value()), worker_media("text.mp4")}});
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't relink to " + worker_media("text.mp4").string() + ": "));
+    EXPECT_EQ(project().media(media)->path, fs::canonical(found));
+
+    LogCapture log;
+    serve_all({msg::RelinkMedia{"-1", found}});
+    EXPECT_EQ(count_lines_with(log.text(), "relink ignored: unparsable media id"), 1);
+    EXPECT_EQ(sink_->projections().size(), projections);
+}
+
+TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
+    const fs::path dir = files_->path() / "autosave";
+    fs::create_directories(dir);
+    const auto track = add_track(models::TrackKind::Sticker);
+    add_generated(track, solid(1, 2, 3), 0, 12);
+    const fs::path home = files_->path() / "home.morvane";
+    const fs::path slot = autosave::slot_for(dir, home);
+    ASSERT_TRUE(project().save_to_file(slot).has_value());
+    const std::string saved = project_text(project());
+
+    const struct {
+        std::optional<fs::path> source;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {home, home},
+        {std::nullopt, std::nullopt},
+        {fs::path("relative.morvane"), std::nullopt},
+        {files_->path() / "notes.txt", std::nullopt},
+        {files_->path() / ".." / "x.morvane.bak", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source ? c.source->string() : "none");
+        serve_all({msg::NewProject{}});
+        const auto epochs = sink_->epoch_bumps();
+        serve_all({msg::RestoreAutosave{slot, c.source}});
+        EXPECT_EQ(project_text(project()), saved);
+        EXPECT_EQ(project_path_of(engine()), c.expected);
+        EXPECT_TRUE(engine().is_modified());
+        EXPECT_EQ(sink_->epoch_bumps(), epochs + 1);
+        ASSERT_TRUE(ctx_->autosave.written.has_value());
+        EXPECT_EQ(*ctx_->autosave.written, (AutosaveSlot{slot, revision_of(engine()), ctx_->autosave.session}));
+    }
+
+    // The next sweep regards the slot as already written at this revision.
+    serve_all({msg::RestoreAutosave{slot, home}});
+    const auto written = fs::last_write_time(slot);
+    autosave_sweep(engine(), dir, ctx_->autosave);
+    EXPECT_EQ(fs::last_write_time(slot), written);
+
+    serve_all({msg::RestoreAutosave{dir / "none.morvane", std::nullopt}});
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't restore the recovered project " +
+                                                    (dir / "none.morvane").string() + ": "));
+}
+
+TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {
+    const auto media = import(worker_media("av.mp4"));
+    const models::MediaSource source = *project().media(media);
+    const auto video = add_track(models::TrackKind::Video);
+    const auto keep = add_track(models::TrackKind::Video);
+    const models::TimeRange range{{0, source.frame_rate}, {12, source.frame_rate}};
+    for (const std::int64_t start : {0, 48}) {
+        ASSERT_TRUE(add_clip_content(engine(), video, models::ClipSource::media(media, range), 0, start));
+    }
+    add_generated(add_track(models::TrackKind::Sticker), solid(9, 9, 9), 0, 10);
+    const std::string before = project_text(project());
+    const auto depth = undo_depth(engine());
+
+    serve_all({msg::RemoveMedia{std::to_string(media.value()), false}});
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't remove the media: ")) << sink_->errors().front();
+    EXPECT_EQ(project_text(project()), before);
+    EXPECT_TRUE(media_->forgotten().empty());
+
+    serve_all({msg::RemoveMedia{std::to_string(media.value()), true}});
+    EXPECT_EQ(project().media(media), nullptr);
+    EXPECT_EQ(project().timeline.track(video), nullptr);
+    EXPECT_NE(project().timeline.track(keep), nullptr);
+    EXPECT_EQ(undo_depth(engine()), depth + 1);
+    EXPECT_EQ(media_->forgotten(), std::vector<models::MediaId>{media});
+    serve_all({msg::Undo{}});
+    EXPECT_EQ(project_text(project()), before);
+
+    // Unused media goes without the flag; unknown and unparsable ids do nothing.
+    const auto unused = import(worker_media("tone.wav"));
+    serve_all({msg::RemoveMedia{std::to_string(unused.value()), false}});
+    EXPECT_EQ(project().media(unused), nullptr);
+    const auto projections = sink_->projections().size();
+    LogCapture log;
+    serve_all({msg::RemoveMedia{std::to_string(unused.value()), true}, msg::RemoveMedia{"x", true}});
+    const std::string text = log.text();
+    EXPECT_EQ(count_lines_with(text, "delete-media ignored: not in the pool"), 1);
+    EXPECT_EQ(count_lines_with(text, "delete-media ignored: unparsable media id"), 1);
+    EXPECT_EQ(sink_->projections().size(), projections);
+}
+
+}  // namespace
+}  // namespace morvane::ui::preview_worker::testing

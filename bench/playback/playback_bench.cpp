@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace audio = morvane::ui::audio;
+namespace playback = morvane::playback;
 namespace models = morvane::models;
 using Clock = std::chrono::steady_clock;
 
@@ -31,11 +31,11 @@ constexpr int kClips = 8;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-audio::AudioSnapshot eight_clips(const morvane::support::test::TempDir& dir, int seconds, bool retimed) {
-    audio::AudioSnapshot snap;
+playback::AudioSnapshot eight_clips(const morvane::support::test::TempDir& dir, int seconds, bool retimed) {
+    playback::AudioSnapshot snap;
     snap.frame_rate = kFps;
     for (int i = 0; i < kClips; ++i) {
-        audio::AudioSpan span;
+        playback::AudioSpan span;
         span.path = dir / ("clip" + std::to_string(i) + ".m4a");
         // Staggered by a tenth of a second, all overlapping.
         span.timeline_start = 3 * i;
@@ -52,13 +52,13 @@ audio::AudioSnapshot eight_clips(const morvane::support::test::TempDir& dir, int
 }
 
 // Mixes `seconds` of audio from the start and returns the wall time.
-double mix(audio::PlaybackMixer& mixer, int seconds) {
-    mixer.handle(audio::AudioMsg{audio::AudioMsg::Play{0, 1}});
-    std::vector<float> block(audio::kBlockSamples);
-    const std::size_t blocks = static_cast<std::size_t>(seconds) * kRate / audio::kBlockFrames;
+double mix(playback::PlaybackMixer& mixer, int seconds) {
+    mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{0, 1}});
+    std::vector<float> block(playback::kBlockSamples);
+    const std::size_t blocks = static_cast<std::size_t>(seconds) * kRate / playback::kBlockFrames;
     const auto start = Clock::now();
     for (std::size_t b = 0; b < blocks; ++b) {
-        mixer.render_block(std::span<float, audio::kBlockSamples>(block.data(), audio::kBlockSamples));
+        mixer.render_block(std::span<float, playback::kBlockSamples>(block.data(), playback::kBlockSamples));
     }
     return seconds_since(start);
 }
@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    audio::PlaybackMixer streamed(kRate);
-    streamed.handle(audio::AudioMsg{audio::AudioMsg::Snapshot{eight_clips(dir, seconds, false)}});
+    playback::PlaybackMixer streamed(kRate);
+    streamed.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{eight_clips(dir, seconds, false)}});
     streamed.apply_pending_snapshot();
     const double streamed_s = mix(streamed, seconds);
 
-    audio::PlaybackMixer rendered(kRate);
-    rendered.handle(audio::AudioMsg{audio::AudioMsg::Snapshot{eight_clips(dir, seconds, true)}});
+    playback::PlaybackMixer rendered(kRate);
+    rendered.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{eight_clips(dir, seconds, true)}});
     rendered.apply_pending_snapshot();
     const double first_pass_s = mix(rendered, seconds);
     const double rendered_s = mix(rendered, seconds);

@@ -42,7 +42,7 @@
 
 namespace fs = std::filesystem;
 using namespace morvane;
-namespace worker = morvane::ui::preview_worker;
+namespace worker = morvane::worker;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -44,7 +44,7 @@ Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 namespace fs = std::filesystem;
 namespace qt = morvane::ui::qt;
 namespace shell = morvane::ui::shell;
-namespace worker = morvane::ui::preview_worker;
+namespace worker = morvane::worker;
 namespace models = morvane::models;
 using Clock = std::chrono::steady_clock;
 
@@ -88,11 +88,11 @@ Summary summary(std::vector<double> values) {
 class SnapshotSink final : public worker::AudioSink {
 public:
     void publish_snapshot(const models::Project& project) override {
-        last_ = morvane::ui::audio::AudioSnapshot::from_project(project);
+        last_ = morvane::playback::AudioSnapshot::from_project(project);
     }
 
 private:
-    std::optional<morvane::ui::audio::AudioSnapshot> last_;
+    std::optional<morvane::playback::AudioSnapshot> last_;
 };
 
 // One round's times: the worker's publish starts (its edit is already

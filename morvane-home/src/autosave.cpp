@@ -12,7 +12,7 @@
 #include "morvane/support/log.hpp"
 #include "morvane/support/utf8.hpp"
 
-namespace morvane::ui::autosave {
+namespace morvane::home::autosave {
 namespace {
 
 namespace log = morvane::support::log;
@@ -188,4 +188,4 @@ std::string recovery_text(const RecoveryCandidate& candidate) {
 
 std::uint64_t timer_interval_secs(std::uint64_t configured_secs) { return std::max<std::uint64_t>(configured_secs, 5); }
 
-}  // namespace morvane::ui::autosave
+}  // namespace morvane::home::autosave

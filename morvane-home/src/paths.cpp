@@ -6,7 +6,7 @@
 #include "morvane/support/home.hpp"
 #include "morvane/support/utf8.hpp"
 
-namespace morvane::ui::paths {
+namespace morvane::home::paths {
 namespace {
 
 struct Components {
@@ -84,4 +84,4 @@ std::optional<std::string> file_stem_text(const std::filesystem::path& path) {
     return support::utf8_lossy(stem);
 }
 
-}  // namespace morvane::ui::paths
+}  // namespace morvane::home::paths

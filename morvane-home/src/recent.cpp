@@ -8,7 +8,7 @@
 #include "morvane/support/log.hpp"
 #include "morvane/support/utf8.hpp"
 
-namespace morvane::ui::recent {
+namespace morvane::home::recent {
 namespace {
 
 namespace log = morvane::support::log;
@@ -82,8 +82,8 @@ std::vector<std::filesystem::path> note(const std::filesystem::path& file, const
     return list;
 }
 
-std::vector<RecentProject> rows(const std::vector<std::filesystem::path>& list) {
-    std::vector<RecentProject> out;
+std::vector<ui::RecentProject> rows(const std::vector<std::filesystem::path>& list) {
+    std::vector<ui::RecentProject> out;
     out.reserve(list.size());
     for (const auto& entry : list) {
         out.push_back({paths::file_stem_text(entry).value_or(""), support::path_text(entry)});
@@ -91,4 +91,4 @@ std::vector<RecentProject> rows(const std::vector<std::filesystem::path>& list) 
     return out;
 }
 
-}  // namespace morvane::ui::recent
+}  // namespace morvane::home::recent

@@ -11,7 +11,7 @@
 #include "morvane/support/test/files.hpp"
 #include "morvane/support/test/killed_writer.hpp"
 
-namespace morvane::ui::autosave {
+namespace morvane::home::autosave {
 namespace {
 
 using std::filesystem::path;
@@ -289,4 +289,4 @@ TEST(AutosaveDirectory, LivesInTheDataDirectory) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::autosave
+}  // namespace morvane::home::autosave

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morvane::ui::paths {
+namespace morvane::home::paths {
 namespace {
 
 EnvLookup fake_env(std::map<std::string, std::string> vars) {
@@ -84,4 +84,4 @@ TEST(FileStemText, DropsOnlyTheLastExtension) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::paths
+}  // namespace morvane::home::paths

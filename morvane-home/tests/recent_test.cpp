@@ -4,7 +4,7 @@
 
 #include "morvane/support/test/files.hpp"
 
-namespace morvane::ui::recent {
+namespace morvane::home::recent {
 namespace {
 
 using std::filesystem::path;
@@ -127,7 +127,7 @@ TEST_F(RecentList, PathsThatAreNotUtf8StayOutOfTheFile) {
 
 TEST(RecentRows, NameIsTheFileStem) {
     const auto list = rows({"/p/my.take.morvane", "/", "/p/bad\xFF.morvane"});
-    const std::vector<RecentProject> expected = {
+    const std::vector<ui::RecentProject> expected = {
         {"my.take", "/p/my.take.morvane"},
         {"", "/"},
         {"bad\uFFFD", "/p/bad\uFFFD.morvane"},
@@ -143,4 +143,4 @@ TEST(RecentPath, LivesInTheConfigurationDirectory) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::recent
+}  // namespace morvane::home::recent

@@ -12,7 +12,7 @@
 #include <string>
 #include <type_traits>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace log = support::log;
 
 namespace {
@@ -362,4 +362,4 @@ void mixer_loop(support::Receiver<AudioMsg> messages, std::shared_ptr<BlockQueue
     }
 }
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

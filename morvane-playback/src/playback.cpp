@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 AudioMsg::AudioMsg(AudioMsg&& other) noexcept = default;
 AudioMsg& AudioMsg::operator=(AudioMsg&& other) noexcept = default;
@@ -143,4 +143,4 @@ void AudioHandle::publish_snapshot(AudioSnapshot snapshot) {
     if (sender_) (void)sender_->send(AudioMsg{AudioMsg::Snapshot{std::move(snapshot)}});
 }
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace log = support::log;
 
 namespace {
@@ -101,4 +101,4 @@ std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output() {
     return std::make_unique<SdlOutput>();
 }
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace {
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
@@ -61,4 +61,4 @@ AudioSnapshot AudioSnapshot::from_project(const models::Project& project) {
     return snapshot;
 }
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace log = support::log;
 
 namespace {
@@ -62,4 +62,4 @@ std::expected<AudioSystem, std::string> AudioSystem::try_start(std::unique_ptr<A
     return AudioSystem(AudioHandle(std::move(sender), std::move(shared), sample_rate), std::move(output));
 }
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace morvane::ui::audio::test {
+namespace morvane::playback::test {
 
 std::filesystem::path fixture(const std::string& name) {
     const char* dir = std::getenv("MORVANE_FIXTURES");
@@ -82,4 +82,4 @@ std::size_t first_loud_frame(std::span<const float> stereo, float level) {
     return stereo.size() / 2;
 }
 
-}  // namespace morvane::ui::audio::test
+}  // namespace morvane::playback::test

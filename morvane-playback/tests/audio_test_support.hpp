@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::audio::test {
+namespace morvane::playback::test {
 
 inline constexpr std::uint32_t kRate = 48000;
 // Snapshots count at 30 ticks per second unless a test says otherwise.
@@ -42,4 +42,4 @@ double tone_frequency(std::span<const float> mono, std::uint32_t rate);
 // the frame count when none does.
 std::size_t first_loud_frame(std::span<const float> stereo, float level);
 
-}  // namespace morvane::ui::audio::test
+}  // namespace morvane::playback::test

@@ -65,7 +65,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace {
 
 using namespace std::chrono_literals;
@@ -363,4 +363,4 @@ TEST(PlaybackThreads, TheMixerEndsWhenTheDeviceGoes) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <filesystem>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace {
 
 using test::channel;
@@ -334,4 +334,4 @@ TEST(MixerFailures, AFileThatFailsIsSilentUntilTheNextSnapshot) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -9,7 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace {
 
 using models::TrackKind;
@@ -152,4 +152,4 @@ TEST(AudioSnapshot, ATimelineEndPastTheTickRangeSaturates) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -19,7 +19,7 @@
 #include <regex>
 #include <thread>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 namespace {
 
 using namespace std::chrono_literals;
@@ -195,4 +195,4 @@ TEST(SdlOutput, DiskDriverWritesSilenceThenTheClipsInTime) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

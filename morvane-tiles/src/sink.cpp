@@ -3,14 +3,14 @@
 #include <memory>
 #include <utility>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
-Image into_image(RgbaImage image) {
-    Image out;
+ui::Image into_image(RgbaImage image) {
+    ui::Image out;
     out.width = image.width;
     out.height = image.height;
     out.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image.pixels));
     return out;
 }
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

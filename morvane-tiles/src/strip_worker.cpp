@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 namespace log = support::log;
 
 namespace {
@@ -172,4 +172,4 @@ std::expected<StripWorker, std::string> StripWorker::spawn(std::shared_ptr<Strip
     return StripWorker(StripHandle(std::move(sender)));
 }
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

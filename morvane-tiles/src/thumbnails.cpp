@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 namespace log = support::log;
 
 namespace {
@@ -23,7 +23,7 @@ constexpr std::string_view kTarget = "morvane_ui::thumbnails";
 
 RgbaImage from_frame(decoder::RgbaFrame frame) { return RgbaImage{std::move(frame.pixels), frame.width, frame.height}; }
 
-void fill(RgbaImage& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1, Color c) {
+void fill(RgbaImage& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1, ui::Color c) {
     for (std::uint32_t y = y0; y < y1; ++y) {
         for (std::uint32_t x = x0; x < x1; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
@@ -136,10 +136,10 @@ std::expected<ThumbnailWorker, std::string> ThumbnailWorker::spawn(std::shared_p
 
 // ---------------------------------------------------------------- interface thread
 
-std::size_t set_library_thumbnail(Project& project, std::uint64_t media_id, const Image& thumbnail) {
+std::size_t set_library_thumbnail(ui::Project& project, std::uint64_t media_id, const ui::Image& thumbnail) {
     const std::string id = fmt::format("{}", media_id);
     std::size_t changed = 0;
-    for (Media& row : project.library) {
+    for (ui::Media& row : project.library) {
         if (row.id != id) continue;
         row.thumbnail = thumbnail;
         ++changed;
@@ -147,22 +147,22 @@ std::size_t set_library_thumbnail(Project& project, std::uint64_t media_id, cons
     return changed;
 }
 
-void ThumbnailCache::apply(ThumbnailDelivery delivery, Project* project) {
-    Image image = into_image(std::move(delivery.picture));
+void ThumbnailCache::apply(ThumbnailDelivery delivery, ui::Project* project) {
+    ui::Image image = into_image(std::move(delivery.picture));
     if (project) set_library_thumbnail(*project, delivery.media_id, image);
     images_.insert_or_assign(delivery.media_id, std::move(image));
 }
 
 void ThumbnailCache::forget(std::uint64_t media_id) { images_.erase(media_id); }
 
-std::optional<Image> ThumbnailCache::thumbnail_for(std::uint64_t media_id) const {
+std::optional<ui::Image> ThumbnailCache::thumbnail_for(std::uint64_t media_id) const {
     const auto found = images_.find(media_id);
     if (found == images_.end()) return std::nullopt;
     return found->second;
 }
 
-projection::ThumbnailLookup ThumbnailCache::lookup() const {
-    return [this](models::MediaId media) { return thumbnail_for(media.value()).value_or(Image{}); };
+ui::projection::ThumbnailLookup ThumbnailCache::lookup() const {
+    return [this](models::MediaId media) { return thumbnail_for(media.value()).value_or(ui::Image{}); };
 }
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

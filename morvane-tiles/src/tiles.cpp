@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
 namespace {
 
@@ -93,16 +93,16 @@ void trim(Cache& cache) {
 }
 
 template <class Cache, class InFlight, class MakeKey, class Send>
-std::vector<StripTile> query_tiles(Cache& cache, InFlight& in_flight, std::uint64_t& use_stamp, const TileLayout& tiles,
-                                   const MakeKey& make_key, const Send& send) {
+std::vector<ui::StripTile> query_tiles(Cache& cache, InFlight& in_flight, std::uint64_t& use_stamp,
+                                       const TileLayout& tiles, const MakeKey& make_key, const Send& send) {
     ++use_stamp;
-    std::vector<StripTile> out;
+    std::vector<ui::StripTile> out;
     std::vector<std::int64_t> missing;
     out.reserve(static_cast<std::size_t>(tiles.last - tiles.first + 1));
     const float tile_px = to_f32(tiles.pps * tiles.span_s);
     for (std::int64_t k = tiles.first; k <= tiles.last; ++k) {
         const std::int64_t start = k * tiles.span_us;
-        StripTile tile;
+        ui::StripTile tile;
         tile.width = tile_px;
         tile.x = to_f32(tiles.pps * (tiles.span_s * static_cast<double>(k) - tiles.offset_s));
         if (auto found = cache.find(make_key(start)); found != cache.end()) {
@@ -124,7 +124,7 @@ void apply_tiles(Cache& cache, InFlight& in_flight, std::uint64_t& use_stamp, st
     for (DeliveredTile& tile : tiles) {
         const auto key = make_key(tile.start_us);
         in_flight.erase(key);
-        Image image = tile.picture ? into_image(std::move(*tile.picture)) : Image{};
+        ui::Image image = tile.picture ? into_image(std::move(*tile.picture)) : ui::Image{};
         cache.insert_or_assign(key, typename Cache::mapped_type{std::move(image), use_stamp});
     }
     trim(cache);
@@ -185,7 +185,7 @@ std::vector<std::uint8_t> render_wave_tile(std::span<const float> peaks, std::ui
 
 // ---------------------------------------------------------------- StripTiles
 
-std::vector<StripTile> StripTiles::filmstrip_tiles(const StripHandle& strips, const TileQuery& query) {
+std::vector<ui::StripTile> StripTiles::filmstrip_tiles(const StripHandle& strips, const TileQuery& query) {
     const auto tiles = layout(query, kFilmstripMinTilePx);
     if (!tiles) return {};
     const std::uint64_t media = tiles->media_id;
@@ -197,7 +197,7 @@ std::vector<StripTile> StripTiles::filmstrip_tiles(const StripHandle& strips, co
         [&](std::vector<std::int64_t> starts) { strips.request_filmstrip(media, std::move(starts)); });
 }
 
-std::vector<StripTile> StripTiles::waveform_tiles(const StripHandle& strips, const TileQuery& query) {
+std::vector<ui::StripTile> StripTiles::waveform_tiles(const StripHandle& strips, const TileQuery& query) {
     const auto tiles = layout(query, kWaveformMinTilePx);
     if (!tiles) return {};
     const std::uint64_t media = tiles->media_id;
@@ -238,4 +238,4 @@ bool StripTiles::waveform_in_flight(std::uint64_t media_id, std::int64_t start_u
     return waveform_in_flight_.contains(WaveKey{media_id, start_us, zoom});
 }
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace morvane::ui::media::test {
+namespace morvane::tiles::test {
 
 std::filesystem::path fixture(const std::string& name) {
     const char* root = std::getenv("MORVANE_FIXTURES");
@@ -73,4 +73,4 @@ std::vector<std::uint64_t> RecordingThumbnailSink::forgotten() {
     return forgotten_;
 }
 
-}  // namespace morvane::ui::media::test
+}  // namespace morvane::tiles::test

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::media::test {
+namespace morvane::tiles::test {
 
 // $MORVANE_FIXTURES/tiles/<name>.
 std::filesystem::path fixture(const std::string& name);
@@ -61,4 +61,4 @@ private:
     std::string refusal_;
 };
 
-}  // namespace morvane::ui::media::test
+}  // namespace morvane::tiles::test

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 namespace {
 
 using support::test::count_lines_with;
@@ -198,7 +198,7 @@ TEST(StripWorker, SpawnedWorkerFillsTheTileCaches) {
     ASSERT_EQ(delivered.size(), 1u);
     tiles.apply_waveform(std::get<WaveformDelivery>(delivered[0]));
     shown = tiles.waveform_tiles(worker->handle(), query);
-    for (const StripTile& tile : shown) {
+    for (const ui::StripTile& tile : shown) {
         ASSERT_FALSE(tile.image.empty());
         EXPECT_EQ(tile.image.width, kWaveTileWidth);
     }
@@ -225,4 +225,4 @@ TEST(StripWorker, SpawnedWorkerFillsTheTileCaches) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 namespace {
 
 using support::test::count_lines_with;
@@ -17,9 +17,9 @@ using support::test::LogCapture;
 using test::fixture;
 using test::RecordingThumbnailSink;
 
-Color pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+ui::Color pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
-    return Color{image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2), image.pixels.at(at + 3)};
+    return ui::Color{image.pixels.at(at), image.pixels.at(at + 1), image.pixels.at(at + 2), image.pixels.at(at + 3)};
 }
 
 // Checks every pixel of an audio picture whose bar i has half-height
@@ -83,7 +83,7 @@ TEST(Generate, MakesEachKindOfPicture) {
     ASSERT_TRUE(image.has_value()) << image.error();
     EXPECT_EQ(image->width, 256u);
     EXPECT_EQ(image->height, 128u);
-    const Color c = pixel(*image, 128, 64);
+    const ui::Color c = pixel(*image, 128, 64);
     EXPECT_NEAR(c.red, 0x33, 3);
     EXPECT_NEAR(c.green, 0x66, 3);
     EXPECT_NEAR(c.blue, 0xcc, 3);
@@ -140,8 +140,8 @@ TEST(ThumbnailWorker, RefusedPostsAreLogged) {
 
 // ---------------------------------------------------------------- cache
 
-Media media_row(std::string id) {
-    Media row;
+ui::Media media_row(std::string id) {
+    ui::Media row;
     row.id = std::move(id);
     row.name = "clip " + row.id;
     return row;
@@ -155,14 +155,14 @@ TEST(ThumbnailCache, SpawnedWorkerFillsLibraryRowsButNotMediaRows) {
     const auto delivered = sink->wait_for(1);
     ASSERT_EQ(delivered.size(), 1u);
 
-    Project project;
+    ui::Project project;
     project.library = {media_row("2"), media_row("12"), media_row("120")};
     project.media = project.library;
-    const Project before = project;
+    const ui::Project before = project;
 
     ThumbnailCache cache;
     cache.apply(delivered[0], &project);
-    const Image expected = into_image(delivered[0].picture);
+    const ui::Image expected = into_image(delivered[0].picture);
     EXPECT_EQ(project.library[1].thumbnail, expected);
     EXPECT_EQ(project.library[0], before.library[0]);
     EXPECT_EQ(project.library[2], before.library[2]);
@@ -192,4 +192,4 @@ TEST(ThumbnailCache, ReplacesAndForgets) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

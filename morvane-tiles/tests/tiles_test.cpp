@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -61,7 +61,7 @@ protected:
         return out;
     }
 
-    static Image picture(std::uint8_t value) { return into_image(RgbaImage{{value, value, value, 255}, 1, 1}); }
+    static ui::Image picture(std::uint8_t value) { return into_image(RgbaImage{{value, value, value, 255}, 1, 1}); }
 
     std::pair<support::Sender<StripMsg>, support::Receiver<StripMsg>> channel_;
     StripHandle strips_;
@@ -306,4 +306,4 @@ TEST(RenderWaveTile, NothingToShowIsTransparent) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

@@ -11,7 +11,7 @@
 
 #include <system_error>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -27,7 +27,7 @@ std::expected<void, std::error_code> keep_aside(const AutosaveSlot& old) {
     std::error_code ec;
     std::filesystem::rename(old.slot, kept, ec);
     if (ec) return std::unexpected(ec);
-    std::filesystem::rename(autosave::meta_path(old.slot), autosave::meta_path(kept), ec);
+    std::filesystem::rename(home::autosave::meta_path(old.slot), home::autosave::meta_path(kept), ec);
     if (ec) return std::unexpected(ec);
     return {};
 }
@@ -36,12 +36,12 @@ std::expected<void, std::error_code> keep_aside(const AutosaveSlot& old) {
 
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state) {
     const auto& project_path = project_path_of(engine);
-    const std::filesystem::path slot = autosave::slot_for(autosave_dir, project_path);
+    const std::filesystem::path slot = home::autosave::slot_for(autosave_dir, project_path);
 
     if (state.written && state.written->session != state.session) {
         // Another project's copy: written before that project was replaced,
         // it is that session's unsaved work and stays for recovery.
-        if (paths::same_components(state.written->slot, slot)) {
+        if (home::paths::same_components(state.written->slot, slot)) {
             if (auto kept = keep_aside(*state.written); !kept) {
                 log::warn(kLogTarget,
                           fmt::format("autosave skipped: couldn't keep the earlier slot: {}", kept.error().message()),
@@ -55,25 +55,26 @@ void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& a
     // A slot of this session under another name: the project was saved
     // under a new path. It goes once its replacement is complete.
     std::optional<std::filesystem::path> previous;
-    if (state.written && !paths::same_components(state.written->slot, slot)) previous = state.written->slot;
+    if (state.written && !home::paths::same_components(state.written->slot, slot)) previous = state.written->slot;
 
     if (revision_of(engine) == saved_revision_of(engine)) {
         // Everything is in the project file; no copy is needed.
-        autosave::discard(slot);
-        if (previous) autosave::discard(*previous);
+        home::autosave::discard(slot);
+        if (previous) home::autosave::discard(*previous);
         state.written.reset();
         return;
     }
     if (state.written && !previous && state.written->revision == revision_of(engine)) return;
 
     const models::Project& project = project_of(engine);
-    const autosave::SlotWriter writer = [&](const std::filesystem::path& target) -> std::expected<void, std::string> {
+    const home::autosave::SlotWriter writer =
+        [&](const std::filesystem::path& target) -> std::expected<void, std::string> {
         if (auto saved = project.save_to_file(target); !saved) return std::unexpected(saved.error().message());
         return {};
     };
-    auto written = autosave::write_slot(autosave::SlotWrite{autosave_dir, project_path, previous}, writer);
+    auto written = home::autosave::write_slot(home::autosave::SlotWrite{autosave_dir, project_path, previous}, writer);
     if (!written) return;
     state.written = AutosaveSlot{*written, revision_of(engine), state.session};
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

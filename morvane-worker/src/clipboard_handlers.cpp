@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -323,4 +323,4 @@ void pack_main_track_and_publish(engine::Engine& engine, const WorkerSinks& sink
     publish_projection(engine, sinks);
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -310,8 +310,8 @@ std::expected<void, std::string> apply_commands(engine::Engine& engine, const Wo
     });
 }
 
-projection::MissingMedia missing_media_of(const models::Project& project) {
-    projection::MissingMedia missing;
+ui::projection::MissingMedia missing_media_of(const models::Project& project) {
+    ui::projection::MissingMedia missing;
     for (const auto& [id, media] : project.media_pool) {
         std::error_code ec;
         const auto status = std::filesystem::status(media.path, ec);
@@ -324,7 +324,7 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
     const models::Project& project = project_of(engine);
     if (sinks.audio) sinks.audio->publish_snapshot(project);
 
-    projection::GeneratorSizes sizes;
+    ui::projection::GeneratorSizes sizes;
     for (const models::Track* track : project.timeline.tracks_ordered()) {
         for (const auto& [id, clip] : track->clips) {
             const models::Generator* generator = clip.content.as_generated();
@@ -333,7 +333,7 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         }
     }
 
-    projection::MissingMedia missing = missing_media_of(project);
+    ui::projection::MissingMedia missing = missing_media_of(project);
 
     const auto [width, height] = engine::composite::composite_canvas_size(project);
     const auto& path = project_path_of(engine);
@@ -342,13 +342,13 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         .can_redo = can_redo(engine),
         .dirty = engine.is_modified(),
         .has_path = path.has_value(),
-        .project_name = path ? paths::file_stem_text(*path).value_or(std::string{}) : std::string{},
+        .project_name = path ? home::paths::file_stem_text(*path).value_or(std::string{}) : std::string{},
         .project_path = path ? path_text(*path) : std::string{},
         .history_revision = engine.revision(),
     };
     log_post_failure(
         sinks.ui->post_projection(ProjectionUpdate{project, std::move(sizes), std::move(missing),
-                                                   projection::CanvasSize{width, height}, std::move(flags)}),
+                                                   ui::projection::CanvasSize{width, height}, std::move(flags)}),
         "publish project projection to UI");
 }
 
@@ -376,12 +376,12 @@ void bump_session_epoch(const WorkerSinks& sinks) {
 
 void note_recent_project(const WorkerSinks& sinks, const std::filesystem::path& recent_file,
                          const std::filesystem::path& project) {
-    const auto list = recent::note(recent_file, project);
-    log_post_failure(sinks.ui->post_recent_projects(recent::rows(list)), "publish recent projects");
+    const auto list = home::recent::note(recent_file, project);
+    log_post_failure(sinks.ui->post_recent_projects(home::recent::rows(list)), "publish recent projects");
 }
 
 void notify_save_finished(const WorkerSinks& sinks, bool ok) {
     log_post_failure(sinks.ui->post_save_finished(ok), "notify save completion");
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

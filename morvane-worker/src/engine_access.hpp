@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 inline const models::Project& project_of(const engine::Engine& engine) { return engine.project(); }
 
@@ -39,4 +39,4 @@ inline const std::optional<std::pair<models::ClipId, models::Generator>>& genera
     return engine.generator_override();
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

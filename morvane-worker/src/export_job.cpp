@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -127,4 +127,4 @@ void start_export(const engine::Engine& engine, const WorkerSinks& sinks, Export
     }
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

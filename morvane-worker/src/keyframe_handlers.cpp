@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -154,4 +154,4 @@ bool serve_keyframe(WorkerContext& ctx, WorkerMsg& message) {
     return true;
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -9,7 +9,7 @@
 
 #include <variant>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -243,4 +243,4 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages) {
     }
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

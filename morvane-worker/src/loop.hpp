@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 struct WorkerContext {
     engine::Engine engine;
@@ -50,4 +50,4 @@ void dispatch(WorkerContext& ctx, WorkerMsg message);
 // as not handled and otherwise ignored.
 void serve_pending_handler(WorkerContext& ctx, WorkerMsg message);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

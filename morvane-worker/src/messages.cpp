@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 constexpr std::array<std::string_view, kWorkerMsgVariants> kNames = {
@@ -121,4 +121,4 @@ bool rerenders_after(const WorkerMsg& message) {
     return rerendered(message.index());
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

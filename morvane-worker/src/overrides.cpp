@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 namespace log = support::log;
 
@@ -49,4 +49,4 @@ std::optional<models::Generator> shape_size_from_engine(const engine::Engine& en
         models::Generator::Shape{shape->shape, shape->rgba, std::max(width, 1.0f), std::max(height, 1.0f)});
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 void serve_pending_handler(WorkerContext& ctx, WorkerMsg message) {
     if (serve_placement_handler(ctx, message)) return;
@@ -13,4 +13,4 @@ void serve_pending_handler(WorkerContext& ctx, WorkerMsg message) {
     support::log::warn(kLogTarget, fmt::format("{} not handled yet", variant_name(message)));
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -11,7 +11,7 @@
 #include <limits>
 #include <utility>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -660,4 +660,4 @@ bool serve_placement_handler(WorkerContext& ctx, WorkerMsg& message) {
     return true;
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // Serves the message when it is one of these handlers'; false otherwise.
 bool serve_placement_handler(WorkerContext& ctx, WorkerMsg& message);
@@ -65,4 +65,4 @@ void unlink_clips_and_publish(engine::Engine& engine, const WorkerSinks& sinks,
                               const std::vector<std::string>& clip_ids);
 void pack_main_track_and_publish(engine::Engine& engine, const WorkerSinks& sinks);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -73,4 +73,4 @@ PlanResult agent_apply_and_publish(engine::Engine& engine, const std::vector<age
     return {};
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

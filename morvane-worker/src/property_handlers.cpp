@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -540,4 +540,4 @@ bool serve_clip_property(WorkerContext& ctx, WorkerMsg& message) {
         message.value);
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

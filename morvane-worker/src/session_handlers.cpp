@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -352,4 +352,4 @@ bool serve_session_handler(WorkerContext& ctx, WorkerMsg& message) {
     return serve_media_session(ctx, message) || serve_clip_property(ctx, message) || serve_keyframe(ctx, message);
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

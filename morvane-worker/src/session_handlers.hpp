@@ -6,7 +6,7 @@
 #include "loop.hpp"
 #include "morvane/worker/messages.hpp"
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // Serves the message when it is one of the requests above; false for any
 // other request, which is left untouched.
@@ -17,4 +17,4 @@ bool serve_media_session(WorkerContext& ctx, WorkerMsg& message);
 bool serve_clip_property(WorkerContext& ctx, WorkerMsg& message);
 bool serve_keyframe(WorkerContext& ctx, WorkerMsg& message);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
-Project rows_of(const ProjectionUpdate& update, const projection::ThumbnailLookup& thumbnail_for) {
-    return projection::project_to_ui(update.project, update.generator_sizes, update.missing_media, update.canvas,
-                                     thumbnail_for);
+ui::Project rows_of(const ProjectionUpdate& update, const ui::projection::ThumbnailLookup& thumbnail_for) {
+    return ui::projection::project_to_ui(update.project, update.generator_sizes, update.missing_media, update.canvas,
+                                         thumbnail_for);
 }
 
 std::int32_t next_revision(std::int32_t revision) {
@@ -26,4 +26,4 @@ ExportProgressView progress_view(const ExportState& state) {
     return view;
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

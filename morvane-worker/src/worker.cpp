@@ -14,7 +14,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
 namespace log = support::log;
@@ -84,7 +84,9 @@ std::optional<PlanResult> WorkerHandle::agent_apply_plan(std::vector<agent::Agen
     return answer.recv();
 }
 
-WorkerPaths WorkerPaths::for_current_user() { return WorkerPaths{autosave::directory(), recent::default_path()}; }
+WorkerPaths WorkerPaths::for_current_user() {
+    return WorkerPaths{home::autosave::directory(), home::recent::default_path()};
+}
 
 PreviewWorker::PreviewWorker(std::optional<support::Sender<WorkerMsg>> sender, std::thread thread,
                              PreviewSession session, std::shared_ptr<Finished> finished)
@@ -182,4 +184,4 @@ LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::A
     return {true, fmt::format("Applied {} edit{} as one undo step.", count, count == 1 ? "" : "s")};
 }
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

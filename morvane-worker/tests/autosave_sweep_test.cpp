@@ -6,19 +6,19 @@
 
 #include <fstream>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 class SweepTest : public WorkerTest {
 protected:
     std::filesystem::path dir() const { return files_->path() / "autosave"; }
     std::filesystem::path slot_for(const std::optional<std::filesystem::path>& project) const {
-        return autosave::slot_for(dir(), project);
+        return home::autosave::slot_for(dir(), project);
     }
     void edit() { add_track(models::TrackKind::Sticker); }
     void sweep() { autosave_sweep(engine(), dir(), ctx_->autosave); }
     static bool exists(const std::filesystem::path& slot) {
-        return std::filesystem::exists(slot) && std::filesystem::exists(autosave::meta_path(slot));
+        return std::filesystem::exists(slot) && std::filesystem::exists(home::autosave::meta_path(slot));
     }
 };
 
@@ -30,7 +30,7 @@ TEST_F(SweepTest, WritesOncePerRevisionAndNothingWithoutEdits) {
     edit();
     sweep();
     ASSERT_TRUE(exists(unsaved));
-    EXPECT_EQ(autosave::read_meta(autosave::meta_path(unsaved)), autosave::SlotMeta{});
+    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(unsaved)), home::autosave::SlotMeta{});
     auto loaded = models::Project::load_from_file(unsaved);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->timeline.tracks.size(), project().timeline.tracks.size());
@@ -59,13 +59,13 @@ TEST_F(SweepTest, SavingRemovesTheSlotAndSaveAsReplacesItOnlyAfterWriting) {
     const auto named = slot_for(path);
     EXPECT_TRUE(exists(named));
     EXPECT_FALSE(std::filesystem::exists(unsaved));
-    EXPECT_FALSE(std::filesystem::exists(autosave::meta_path(unsaved)));
-    EXPECT_EQ(autosave::read_meta(autosave::meta_path(named)), (autosave::SlotMeta{path}));
+    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(unsaved)));
+    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(named)), (home::autosave::SlotMeta{path}));
 
     ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
     sweep();
     EXPECT_FALSE(std::filesystem::exists(named));
-    EXPECT_FALSE(std::filesystem::exists(autosave::meta_path(named)));
+    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(named)));
     EXPECT_FALSE(ctx_->autosave.written.has_value());
 }
 
@@ -103,4 +103,4 @@ TEST_F(SweepTest, AnUnwritableDirectoryChangesNothing) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

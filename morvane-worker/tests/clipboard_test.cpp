@@ -6,7 +6,7 @@
 
 #include <random>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 using ClipboardTest = TimelineTest;
@@ -314,4 +314,4 @@ TEST_F(ClipboardTest, RandomRequestsKeepTheTimelineSoundAndUndoToTheStart) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

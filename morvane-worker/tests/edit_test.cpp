@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 TEST(ParseId, AcceptsDigitsWithOptionalPlusOnly) {
@@ -169,7 +169,7 @@ TEST_F(EditTest, ProjectionCarriesSizesMissingMediaAndSessionFlags) {
 
     publish_projection(engine(), ctx_->sinks);
     const ProjectionUpdate update = sink_->projections().back();
-    EXPECT_EQ(update.missing_media, projection::MissingMedia{gone.id});
+    EXPECT_EQ(update.missing_media, ui::projection::MissingMedia{gone.id});
     EXPECT_TRUE(update.generator_sizes.contains(shape));
     EXPECT_TRUE(update.flags.dirty);
     EXPECT_FALSE(update.flags.has_path);
@@ -204,4 +204,4 @@ TEST_F(EditTest, PostsThatFailAreDroppedWithoutStoppingTheWorker) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

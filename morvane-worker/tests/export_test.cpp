@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 bool finished(const std::vector<ExportState>& states) {
@@ -77,4 +77,4 @@ TEST_F(ExportTest, AFailedExportShowsTheError) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

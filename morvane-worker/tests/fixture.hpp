@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 
 class RecordingSink final : public UiSink {
 public:
@@ -33,7 +33,7 @@ public:
     PostResult post_export_state(ExportState state) override { return record(exports_, std::move(state)); }
     PostResult post_session_error(std::string text) override { return record(errors_, std::move(text)); }
     PostResult post_session_epoch_bump() override { return record(epochs_, 1); }
-    PostResult post_recent_projects(std::vector<RecentProject> rows) override {
+    PostResult post_recent_projects(std::vector<ui::RecentProject> rows) override {
         return record(recent_, std::move(rows));
     }
     PostResult post_save_finished(bool ok) override { return record(saves_, ok); }
@@ -50,7 +50,7 @@ public:
     std::vector<ExportState> exports() const { return copy(exports_); }
     std::vector<std::string> errors() const { return copy(errors_); }
     std::size_t epoch_bumps() const { return copy(epochs_).size(); }
-    std::vector<std::vector<RecentProject>> recent() const { return copy(recent_); }
+    std::vector<std::vector<ui::RecentProject>> recent() const { return copy(recent_); }
     std::vector<bool> saves() const { return copy(saves_); }
     std::size_t transform_bumps() const { return copy(transform_bumps_).size(); }
 
@@ -86,7 +86,7 @@ private:
     std::vector<ExportState> exports_;
     std::vector<std::string> errors_;
     std::vector<int> epochs_;
-    std::vector<std::vector<RecentProject>> recent_;
+    std::vector<std::vector<ui::RecentProject>> recent_;
     std::vector<bool> saves_;
     std::vector<int> transform_bumps_;
 };
@@ -180,4 +180,4 @@ protected:
     std::unique_ptr<WorkerContext> ctx_;
 };
 
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

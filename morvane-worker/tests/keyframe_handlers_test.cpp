@@ -4,7 +4,7 @@
 #include "fixture.hpp"
 #include "morvane/support/test/log_capture.hpp"
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 using support::test::count_lines_with;
@@ -126,4 +126,4 @@ TEST_F(KeyframeTest, RetimeAndRemoveAtStopBeforeChangingAnything) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

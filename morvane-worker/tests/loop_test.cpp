@@ -4,7 +4,7 @@
 #include "fixture.hpp"
 #include "morvane/worker/overrides.hpp"
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 class LoopTest : public WorkerTest {
@@ -217,4 +217,4 @@ TEST_F(LoopTest, TheLoopKeepsServingWhenTheInterfaceIsGone) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

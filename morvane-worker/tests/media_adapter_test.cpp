@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 namespace {
 
-class ForgetRecorder final : public media::ThumbnailSink {
+class ForgetRecorder final : public tiles::ThumbnailSink {
 public:
-    media::PostResult post_thumbnail(media::ThumbnailDelivery) override { return {}; }
-    media::PostResult post_forget(std::uint64_t media_id) override {
+    tiles::PostResult post_thumbnail(tiles::ThumbnailDelivery) override { return {}; }
+    tiles::PostResult post_forget(std::uint64_t media_id) override {
         forgotten.push_back(media_id);
         return {};
     }
@@ -22,11 +22,11 @@ public:
 };
 
 TEST(MediaWorkerHandles, ForwardsToTheMediaWorkers) {
-    auto [strip_tx, strip_rx] = support::unbounded<media::StripMsg>();
-    auto [thumb_tx, thumb_rx] = support::unbounded<media::ThumbRequest>();
+    auto [strip_tx, strip_rx] = support::unbounded<tiles::StripMsg>();
+    auto [thumb_tx, thumb_rx] = support::unbounded<tiles::ThumbRequest>();
     auto sink = std::make_shared<ForgetRecorder>();
-    MediaWorkerHandles handles(media::StripHandle(std::move(strip_tx)),
-                               media::ThumbnailHandle(std::move(thumb_tx), sink));
+    MediaWorkerHandles handles(tiles::StripHandle(std::move(strip_tx)),
+                               tiles::ThumbnailHandle(std::move(thumb_tx), sink));
     MediaWorkers& workers = handles;
 
     workers.register_strips(models::MediaId(4), "/media/a.mp4");
@@ -37,12 +37,12 @@ TEST(MediaWorkerHandles, ForwardsToTheMediaWorkers) {
 
     auto registered = strip_rx.try_recv();
     ASSERT_TRUE(registered.has_value());
-    const auto& registration = std::get<media::RegisterMedia>(*registered);
+    const auto& registration = std::get<tiles::RegisterMedia>(*registered);
     EXPECT_EQ(registration.media_id, 4u);
     EXPECT_EQ(registration.path, "/media/a.mp4");
 
-    const std::pair<std::uint64_t, media::ThumbKind> expected[] = {
-        {4, media::ThumbKind::Video}, {5, media::ThumbKind::Audio}, {6, media::ThumbKind::Image}};
+    const std::pair<std::uint64_t, tiles::ThumbKind> expected[] = {
+        {4, tiles::ThumbKind::Video}, {5, tiles::ThumbKind::Audio}, {6, tiles::ThumbKind::Image}};
     for (const auto& [id, kind] : expected) {
         auto request = thumb_rx.try_recv();
         ASSERT_TRUE(request.has_value());
@@ -53,4 +53,4 @@ TEST(MediaWorkerHandles, ForwardsToTheMediaWorkers) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

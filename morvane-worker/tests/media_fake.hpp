@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 
 class RecordingMedia final : public MediaWorkers {
 public:
@@ -100,4 +100,4 @@ protected:
     std::shared_ptr<RecordingMedia> media_;
 };
 
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 using PlacementTest = TimelineTest;
@@ -319,4 +319,4 @@ TEST_F(PlacementTest, GeneratedDropsGoToATrackOfTheirKind) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

@@ -4,7 +4,7 @@
 #include "morvane/worker/plan_replay.hpp"
 #include "fixture.hpp"
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 using Outcome = ai::agent::BridgeOutcome;
@@ -81,4 +81,4 @@ TEST_F(PlanTest, TheLoopAnswersOnTheReplyChannel) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 using support::test::count_lines_with;
@@ -354,4 +354,4 @@ TEST_F(PropertyTest, OnlyAKeyframedTransformTellsTheInspector) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

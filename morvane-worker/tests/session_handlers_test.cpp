@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,7 +111,7 @@ TEST_F(SessionTest, OpenKeepsMissingMediaAndRegistersOnlyThePresentOnes) {
     serve_all({msg::OpenProject{project_file}});
     EXPECT_TRUE(project().media(kept) != nullptr);
     EXPECT_TRUE(project().media(lost) != nullptr);
-    EXPECT_EQ(sink_->projections().back().missing_media, projection::MissingMedia{lost});
+    EXPECT_EQ(sink_->projections().back().missing_media, ui::projection::MissingMedia{lost});
     const auto registered = media_->thumbs();
     ASSERT_EQ(registered.size(), thumbs + 1);
     EXPECT_EQ(registered.back().media, kept);
@@ -158,7 +158,7 @@ TEST_F(SessionTest, FolderRelinkFindsMovedFilesDirectlyInsideTheFolderOnly) {
     EXPECT_EQ(project().media(in_place)->path.parent_path(), fs::canonical(files_->path() / "stays"));
     EXPECT_EQ(media_->strips().back(), (RecordingMedia::Strip{moved, fs::canonical(folder / "av.mp4")}));
     EXPECT_EQ(sink_->projections().size(), projections + 1);
-    EXPECT_EQ(sink_->projections().back().missing_media, projection::MissingMedia{nested});
+    EXPECT_EQ(sink_->projections().back().missing_media, ui::projection::MissingMedia{nested});
     EXPECT_EQ(undo_depth(engine()), depth);
     EXPECT_TRUE(sink_->errors().empty());
 }
@@ -212,7 +212,7 @@ TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
     const auto track = add_track(models::TrackKind::Sticker);
     add_generated(track, solid(1, 2, 3), 0, 12);
     const fs::path home = files_->path() / "home.morvane";
-    const fs::path slot = autosave::slot_for(dir, home);
+    const fs::path slot = home::autosave::slot_for(dir, home);
     ASSERT_TRUE(project().save_to_file(slot).has_value());
     const std::string saved = project_text(project());
 
@@ -293,4 +293,4 @@ TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

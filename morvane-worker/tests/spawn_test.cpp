@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 namespace {
 
 // A handle whose worker is gone.
@@ -85,7 +85,7 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
     }
     spawned->shutdown(std::chrono::seconds(30));
     // The queued sweep was served before the worker ended.
-    EXPECT_TRUE(std::filesystem::exists(autosave::slot_for(dir.path() / "autosave", std::nullopt)));
+    EXPECT_TRUE(std::filesystem::exists(home::autosave::slot_for(dir.path() / "autosave", std::nullopt)));
 }
 
 // The program quitting during an export: the worker's shutdown cancels the
@@ -123,4 +123,4 @@ TEST(PreviewWorker, ShutdownStopsARunningExportAndWaitsForIt) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

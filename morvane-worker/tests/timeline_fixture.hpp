@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-namespace morvane::ui::preview_worker::testing {
+namespace morvane::worker::testing {
 
 class TimelineTest : public WorkerTest {
 protected:
@@ -195,4 +195,4 @@ protected:
     std::map<models::ClipId, std::string> names_;
 };
 
-}  // namespace morvane::ui::preview_worker::testing
+}  // namespace morvane::worker::testing

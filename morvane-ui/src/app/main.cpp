@@ -72,7 +72,7 @@ namespace qt = morvane::ui::qt;
 namespace shell = morvane::ui::shell;
 namespace log = morvane::support::log;
 namespace settings = morvane::settings;
-using morvane::ui::preview_worker::WorkerHandle;
+using morvane::worker::WorkerHandle;
 
 constexpr std::string_view kTarget = "morvane_ui::app";
 
@@ -139,14 +139,13 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     // renders at, the media whose files are gone and the file's name and path.
     const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
     const QFileInfo info(path);
-    auto missing = morvane::ui::preview_worker::missing_media_of(*project);
-    morvane::ui::preview_worker::ProjectionUpdate update{
-        .project = std::move(*project),
-        .missing_media = std::move(missing),
-        .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
-        .flags = {.has_path = true,
-                  .project_name = info.completeBaseName().toStdString(),
-                  .project_path = info.absoluteFilePath().toStdString()}};
+    auto missing = morvane::worker::missing_media_of(*project);
+    morvane::worker::ProjectionUpdate update{.project = std::move(*project),
+                                             .missing_media = std::move(missing),
+                                             .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
+                                             .flags = {.has_path = true,
+                                                       .project_name = info.completeBaseName().toStdString(),
+                                                       .project_path = info.absoluteFilePath().toStdString()}};
     shell::apply_projection(store, update, {});
     store.bump_session_epoch();
     return true;
@@ -256,16 +255,16 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     const auto gate = shell::PostGate::for_application();
 
     // Media workers.
-    auto thumbnails = std::make_shared<morvane::ui::media::ThumbnailCache>();
-    auto tiles = std::make_shared<morvane::ui::media::StripTiles>();
-    auto thumbnail_worker = morvane::ui::media::ThumbnailWorker::spawn(
+    auto thumbnails = std::make_shared<morvane::tiles::ThumbnailCache>();
+    auto tiles = std::make_shared<morvane::tiles::StripTiles>();
+    auto thumbnail_worker = morvane::tiles::ThumbnailWorker::spawn(
         std::make_shared<shell::QtThumbnailSink>(gate, globals.editor_store, thumbnails));
     if (!thumbnail_worker) {
         fail(QString::fromStdString(thumbnail_worker.error()));
         return 1;
     }
-    auto strip_worker = morvane::ui::media::StripWorker::spawn(
-        std::make_shared<shell::QtStripSink>(gate, globals.strip_backend, tiles));
+    auto strip_worker =
+        morvane::tiles::StripWorker::spawn(std::make_shared<shell::QtStripSink>(gate, globals.strip_backend, tiles));
     if (!strip_worker) {
         fail(QString::fromStdString(strip_worker.error()));
         return 1;
@@ -273,13 +272,13 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     log::debug(kTarget, "media workers spawned");
 
     // Audio: without a device the playback clock follows wall time.
-    auto audio_system = std::make_optional(morvane::ui::audio::AudioSystem::start());
+    auto audio_system = std::make_optional(morvane::playback::AudioSystem::start());
     log::debug(kTarget, "audio system started", {log::field("stream", audio_system->has_stream())});
 
     // Settings: anything unreadable leaves the defaults, without a message.
     const std::filesystem::path config_path = settings::default_config_path();
     auto loaded_settings = std::make_optional(settings::load(config_path).value_or(settings::Settings{}));
-    const morvane::ui::paths::UserDirs dirs = morvane::ui::paths::current_user_dirs();
+    const morvane::home::paths::UserDirs dirs = morvane::home::paths::current_user_dirs();
     const std::filesystem::path cache_dir = loaded_settings->cache_dir.value_or(shell::default_cache_dir(dirs));
     log::debug(kTarget, "settings loaded",
                {log::field("autosave_enabled", loaded_settings->autosave_enabled),
@@ -290,11 +289,11 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     morvane::engine::EngineConfig engine_config;
     engine_config.cache_dir = cache_dir;
     engine_config.cache_budget_bytes = shell::engine_budget_bytes(loaded_settings->cache_budget_mb);
-    morvane::ui::preview_worker::WorkerSinks sinks{std::make_shared<shell::QtUiSink>(gate, globals, thumbnails),
-                                                   std::make_shared<shell::AudioHandleSink>(audio_system->handle()),
-                                                   std::make_shared<morvane::ui::preview_worker::MediaWorkerHandles>(
-                                                       strip_worker->handle(), thumbnail_worker->handle())};
-    auto spawned = morvane::ui::preview_worker::PreviewWorker::spawn(engine_config, std::move(sinks));
+    morvane::worker::WorkerSinks sinks{
+        std::make_shared<shell::QtUiSink>(gate, globals, thumbnails),
+        std::make_shared<shell::AudioHandleSink>(audio_system->handle()),
+        std::make_shared<morvane::worker::MediaWorkerHandles>(strip_worker->handle(), thumbnail_worker->handle())};
+    auto spawned = morvane::worker::PreviewWorker::spawn(engine_config, std::move(sinks));
     if (!spawned) {
         fail(QString::fromStdString(spawned.error()));
         return 1;
@@ -307,9 +306,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
 
     // The agent worker; its sandbox engine is built on the first prompt.
     globals.agent_store->entries()->publish({});
-    auto agent = morvane::ui::agent::AgentWorker::spawn(worker->handle(),
-                                                        std::make_shared<shell::QtAgentSink>(gate, globals.agent_store),
-                                                        morvane::ui::agent::AgentWorkerConfig::for_current_user());
+    auto agent = morvane::worker::agent::AgentWorker::spawn(
+        worker->handle(), std::make_shared<shell::QtAgentSink>(gate, globals.agent_store),
+        morvane::worker::agent::AgentWorkerConfig::for_current_user());
     if (!agent) {
         fail(QString::fromStdString(agent.error()));
         return 1;
@@ -377,7 +376,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
 
     globals.editor_store->recent_projects()->publish_records([] {
         QList<qt::RecentProjectRow> rows;
-        for (auto& row : morvane::ui::recent::rows(morvane::ui::recent::read(morvane::ui::recent::default_path()))) {
+        for (auto& row :
+             morvane::home::recent::rows(morvane::home::recent::read(morvane::home::recent::default_path()))) {
             rows.push_back(qt::RecentProjectRow(std::move(row)));
         }
         return rows;
@@ -395,7 +395,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
                 log::field("interval_ms", autosave_timer->isActive() ? autosave_timer->interval() : 0)});
     if (!screenshot) {
         QTimer::singleShot(300, window.get(), [worker = services->worker, dialogs = services->dialogs] {
-            shell::offer_recovery(worker, *dialogs, morvane::ui::autosave::directory());
+            shell::offer_recovery(worker, *dialogs, morvane::home::autosave::directory());
         });
     }
 
@@ -488,7 +488,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
             arm();
         }
     } else if (with_project) {
-        services->worker.send(morvane::ui::preview_worker::msg::OpenProject{project_path.toStdString()});
+        services->worker.send(morvane::worker::msg::OpenProject{project_path.toStdString()});
     }
     window->show();
     if (script) script->start(window.get(), engine.get());

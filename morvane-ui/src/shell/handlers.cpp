@@ -22,7 +22,7 @@
 namespace morvane::ui::shell {
 
 namespace log = support::log;
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 namespace {
 
@@ -193,18 +193,18 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
 }
 
 void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
-    auto candidate = autosave::find_recovery_candidate(dir);
+    auto candidate = home::autosave::find_recovery_candidate(dir);
     if (!candidate) return;
-    auto started =
-        dialogs.ask(std::string(autosave::recovery_title), autosave::recovery_text(*candidate),
-                    {std::string(autosave::recovery_restore_button), std::string(autosave::recovery_discard_button)},
-                    [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
-                        if (button == autosave::recovery_restore_button) {
-                            worker.send(msg::RestoreAutosave{slot, source});
-                        } else if (button == autosave::recovery_discard_button) {
-                            autosave::discard(slot);
-                        }
-                    });
+    auto started = dialogs.ask(
+        std::string(home::autosave::recovery_title), home::autosave::recovery_text(*candidate),
+        {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
+        [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
+            if (button == home::autosave::recovery_restore_button) {
+                worker.send(msg::RestoreAutosave{slot, source});
+            } else if (button == home::autosave::recovery_discard_button) {
+                home::autosave::discard(slot);
+            }
+        });
     if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
 }
 
@@ -451,7 +451,7 @@ void install_inspector_handlers(const qt::Globals& globals, const ShellServices&
 
 void install_transport_handlers(const qt::Globals& globals, const ShellServices& services) {
     qt::TransportBackend* transport = globals.transport_backend;
-    audio::AudioHandle audio = services.audio;
+    playback::AudioHandle audio = services.audio;
     transport->on_transport_play([audio](int tick, int rate_num, int rate_den) mutable {
         if (rate_num == 1 && rate_den == 1) {
             audio.play(tick);
@@ -578,7 +578,8 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
         // dialog shows.
         std::thread([weak, base_url = std::move(base_url), model = std::move(model), key = std::move(key),
                      key_env = std::move(key_env)] {
-            const agent::ConnectionTestResult result = agent::test_connection(base_url, model, key, key_env);
+            const worker::agent::ConnectionTestResult result =
+                worker::agent::test_connection(base_url, model, key, key_env);
             auto* app = QCoreApplication::instance();
             if (app == nullptr) return;
             QMetaObject::invokeMethod(
@@ -620,8 +621,8 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
 
 void install_strip_handlers(const qt::Globals& globals, const ShellServices& services) {
     if (!services.strips || !services.tiles) return;
-    const media::StripHandle strips = *services.strips;
-    const std::shared_ptr<media::StripTiles> tiles = services.tiles;
+    const tiles::StripHandle strips = *services.strips;
+    const std::shared_ptr<tiles::StripTiles> tiles = services.tiles;
     const auto to_rows = [](const std::vector<StripTile>& found) {
         QList<qt::StripTileRow> rows;
         rows.reserve(static_cast<qsizetype>(found.size()));
@@ -630,7 +631,7 @@ void install_strip_handlers(const qt::Globals& globals, const ShellServices& ser
     };
     const auto query = [](const QString& media_id, float source_start_s, int clip_frames, int fps_num, int fps_den,
                           float speed, float px_per_tick, int first, int last) {
-        return media::TileQuery{text(media_id), source_start_s, clip_frames, fps_num, fps_den,
+        return tiles::TileQuery{text(media_id), source_start_s, clip_frames, fps_num, fps_den,
                                 speed,          px_per_tick,    first,       last};
     };
     globals.strip_backend->on_filmstrip_tiles(
@@ -732,7 +733,7 @@ void fill_catalogues(const qt::Globals& globals) {
     globals.effects_backend->transition_catalog()->publish_records(rows(transitions));
 }
 
-void install_agent_handlers(const qt::Globals& globals, const agent::AgentHandle& handle) {
+void install_agent_handlers(const qt::Globals& globals, const worker::agent::AgentHandle& handle) {
     qt::AgentStore* store = globals.agent_store;
     QPointer<qt::AgentStore> weak_agent = store;
     QPointer<qt::TimelineStore> timeline = globals.timeline_store;
@@ -744,12 +745,14 @@ void install_agent_handlers(const qt::Globals& globals, const agent::AgentHandle
         if (agent_store == nullptr || timeline_store == nullptr || editor_store == nullptr) return;
         // The text goes as typed; the worker decides what an empty prompt
         // means.
-        handle.send(agent::AgentRequest{agent::AgentRequest::Prompt{prompt.toStdString(), agent_store->dry_run(),
-                                                                    editor_context(*timeline_store, *editor_store)}});
+        handle.send(worker::agent::AgentRequest{worker::agent::AgentRequest::Prompt{
+            prompt.toStdString(), agent_store->dry_run(), editor_context(*timeline_store, *editor_store)}});
     });
     store->on_cancel([handle] { handle.cancel(); });
-    store->on_apply_plan([handle] { handle.send(agent::AgentRequest{agent::AgentRequest::ApplyPreview{}}); });
-    store->on_discard_plan([handle] { handle.send(agent::AgentRequest{agent::AgentRequest::DiscardPreview{}}); });
+    store->on_apply_plan(
+        [handle] { handle.send(worker::agent::AgentRequest{worker::agent::AgentRequest::ApplyPreview{}}); });
+    store->on_discard_plan(
+        [handle] { handle.send(worker::agent::AgentRequest{worker::agent::AgentRequest::DiscardPreview{}}); });
     store->on_session_changed([handle] { handle.session_changed(); });
 }
 

@@ -46,7 +46,7 @@ std::int32_t wall_clock_tick(std::int32_t start_tick, std::int32_t start_ms, std
     return clamp_to_int32(Int128{start_tick} + numerator / denominator);
 }
 
-std::int32_t playback_tick(const audio::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
+std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
                            std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num, std::int32_t rate_den,
                            std::int32_t speed_num, std::int32_t speed_den) {
     if (audio != nullptr && sample_rate != 0 && speed_num == 1 && speed_den == 1) {
@@ -111,9 +111,9 @@ std::optional<std::uint8_t> track_flag_code(std::string_view key) {
     return std::nullopt;
 }
 
-preview_worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
-                                                std::int32_t quality) {
-    preview_worker::msg::StartExport request;
+worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
+                                        std::int32_t quality) {
+    worker::msg::StartExport request;
     request.output_path = std::move(output_path);
     if (height > 0) request.height = static_cast<std::uint32_t>(height);
     if (fps > 0) request.fps = static_cast<std::uint32_t>(fps);
@@ -194,11 +194,11 @@ std::optional<std::uint64_t> parse_clip_id(std::string_view text) {
     return value;
 }
 
-std::filesystem::path default_cache_dir(const paths::UserDirs& dirs) {
-    return paths::app_root(dirs.cache, dirs) / "cache";
+std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs) {
+    return home::paths::app_root(dirs.cache, dirs) / "cache";
 }
 
-std::string default_export_path(const std::optional<std::filesystem::path>& videos, const paths::UserDirs& dirs) {
+std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs) {
     std::filesystem::path base;
     if (videos && !videos->empty()) {
         base = *videos;

@@ -23,7 +23,7 @@ namespace morvane::ui::shell {
 namespace {
 
 namespace log = support::log;
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 constexpr std::string_view kTarget = "morvane_ui::shell::signals";
 

@@ -34,7 +34,7 @@ std::expected<void, std::string> PostGate::post(std::function<void()> task) cons
 }
 
 QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& globals,
-                   std::shared_ptr<media::ThumbnailCache> thumbnails)
+                   std::shared_ptr<tiles::ThumbnailCache> thumbnails)
     : gate_(std::move(gate)),
       editor_(globals.editor_store),
       preview_(globals.preview_store),
@@ -42,10 +42,10 @@ QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& glob
       agent_(globals.agent_store),
       thumbnails_(std::move(thumbnails)) {}
 
-void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
+void apply_projection(qt::EditorStore& editor, const worker::ProjectionUpdate& update,
                       const projection::ThumbnailLookup& thumbnail_for) {
-    editor.set_project(qt::ProjectRow(preview_worker::rows_of(update, thumbnail_for)));
-    const preview_worker::SessionFlags& flags = update.flags;
+    editor.set_project(qt::ProjectRow(worker::rows_of(update, thumbnail_for)));
+    const worker::SessionFlags& flags = update.flags;
     editor.set_can_undo(flags.can_undo);
     editor.set_can_redo(flags.can_redo);
     editor.set_dirty(flags.dirty);
@@ -70,8 +70,8 @@ bool AppliedPlanWatch::keep(bool can_undo_applied, std::uint64_t history_revisio
     return keep;
 }
 
-preview_worker::PostResult QtUiSink::post_projection(preview_worker::ProjectionUpdate update) {
-    auto payload = std::make_shared<preview_worker::ProjectionUpdate>(std::move(update));
+worker::PostResult QtUiSink::post_projection(worker::ProjectionUpdate update) {
+    auto payload = std::make_shared<worker::ProjectionUpdate>(std::move(update));
     return gate_->post([editor = editor_, agent = agent_, watch = plan_watch_, thumbnails = thumbnails_, payload] {
         if (!agent.isNull() && !watch->keep(agent->can_undo_applied(), payload->flags.history_revision)) {
             agent->set_can_undo_applied(false);
@@ -81,7 +81,7 @@ preview_worker::PostResult QtUiSink::post_projection(preview_worker::ProjectionU
     });
 }
 
-preview_worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
+worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
     auto payload = std::make_shared<compositor::RgbaFrame>(std::move(frame));
     return gate_->post([preview = preview_, payload] {
         if (preview.isNull()) return;
@@ -102,10 +102,10 @@ preview_worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
     });
 }
 
-preview_worker::PostResult QtUiSink::post_export_state(preview_worker::ExportState state) {
+worker::PostResult QtUiSink::post_export_state(worker::ExportState state) {
     return gate_->post([backend = export_, state = std::move(state)] {
         if (backend.isNull()) return;
-        const preview_worker::ExportProgressView view = preview_worker::progress_view(state);
+        const worker::ExportProgressView view = worker::progress_view(state);
         backend->set_status_text(QString::fromStdString(state.status_text));
         backend->set_frames_done(view.frames_done);
         backend->set_frames_total(view.frames_total);
@@ -116,19 +116,19 @@ preview_worker::PostResult QtUiSink::post_export_state(preview_worker::ExportSta
     });
 }
 
-preview_worker::PostResult QtUiSink::post_session_error(std::string text) {
+worker::PostResult QtUiSink::post_session_error(std::string text) {
     return gate_->post([editor = editor_, text = std::move(text)] {
         if (!editor.isNull()) editor->set_session_error(QString::fromStdString(text));
     });
 }
 
-preview_worker::PostResult QtUiSink::post_session_epoch_bump() {
+worker::PostResult QtUiSink::post_session_epoch_bump() {
     return gate_->post([editor = editor_] {
         if (!editor.isNull()) editor->bump_session_epoch();
     });
 }
 
-preview_worker::PostResult QtUiSink::post_recent_projects(std::vector<RecentProject> rows) {
+worker::PostResult QtUiSink::post_recent_projects(std::vector<RecentProject> rows) {
     return gate_->post([editor = editor_, rows = std::move(rows)] {
         if (editor.isNull()) return;
         QList<qt::RecentProjectRow> records;
@@ -138,24 +138,24 @@ preview_worker::PostResult QtUiSink::post_recent_projects(std::vector<RecentProj
     });
 }
 
-preview_worker::PostResult QtUiSink::post_save_finished(bool ok) {
+worker::PostResult QtUiSink::post_save_finished(bool ok) {
     return gate_->post([editor = editor_, ok] {
         if (!editor.isNull()) editor->on_save_finished(ok);
     });
 }
 
-preview_worker::PostResult QtUiSink::post_transform_revision_bump() {
+worker::PostResult QtUiSink::post_transform_revision_bump() {
     return gate_->post([editor = editor_] {
         if (!editor.isNull()) editor->bump_transform_revision();
     });
 }
 
 QtStripSink::QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
-                         std::shared_ptr<media::StripTiles> tiles)
+                         std::shared_ptr<tiles::StripTiles> tiles)
     : gate_(std::move(gate)), strip_backend_(strip_backend), tiles_(std::move(tiles)) {}
 
-media::PostResult QtStripSink::post_filmstrip(media::FilmstripDelivery delivery) {
-    auto payload = std::make_shared<media::FilmstripDelivery>(std::move(delivery));
+tiles::PostResult QtStripSink::post_filmstrip(tiles::FilmstripDelivery delivery) {
+    auto payload = std::make_shared<tiles::FilmstripDelivery>(std::move(delivery));
     return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
         if (backend.isNull()) return;
         tiles->apply_filmstrip(std::move(*payload));
@@ -163,8 +163,8 @@ media::PostResult QtStripSink::post_filmstrip(media::FilmstripDelivery delivery)
     });
 }
 
-media::PostResult QtStripSink::post_waveform(media::WaveformDelivery delivery) {
-    auto payload = std::make_shared<media::WaveformDelivery>(std::move(delivery));
+tiles::PostResult QtStripSink::post_waveform(tiles::WaveformDelivery delivery) {
+    auto payload = std::make_shared<tiles::WaveformDelivery>(std::move(delivery));
     return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
         if (backend.isNull()) return;
         tiles->apply_waveform(std::move(*payload));
@@ -173,11 +173,11 @@ media::PostResult QtStripSink::post_waveform(media::WaveformDelivery delivery) {
 }
 
 QtThumbnailSink::QtThumbnailSink(std::shared_ptr<const PostGate> gate, qt::EditorStore* editor_store,
-                                 std::shared_ptr<media::ThumbnailCache> thumbnails)
+                                 std::shared_ptr<tiles::ThumbnailCache> thumbnails)
     : gate_(std::move(gate)), editor_(editor_store), thumbnails_(std::move(thumbnails)) {}
 
-media::PostResult QtThumbnailSink::post_thumbnail(media::ThumbnailDelivery delivery) {
-    auto payload = std::make_shared<media::ThumbnailDelivery>(std::move(delivery));
+tiles::PostResult QtThumbnailSink::post_thumbnail(tiles::ThumbnailDelivery delivery) {
+    auto payload = std::make_shared<tiles::ThumbnailDelivery>(std::move(delivery));
     return gate_->post([editor = editor_, thumbnails = thumbnails_, payload] {
         if (editor.isNull()) {
             thumbnails->apply(std::move(*payload), nullptr);
@@ -189,12 +189,12 @@ media::PostResult QtThumbnailSink::post_thumbnail(media::ThumbnailDelivery deliv
     });
 }
 
-media::PostResult QtThumbnailSink::post_forget(std::uint64_t media_id) {
+tiles::PostResult QtThumbnailSink::post_forget(std::uint64_t media_id) {
     return gate_->post([thumbnails = thumbnails_, media_id] { thumbnails->forget(media_id); });
 }
 
 void AudioHandleSink::publish_snapshot(const models::Project& project) {
-    audio_.publish_snapshot(audio::AudioSnapshot::from_project(project));
+    audio_.publish_snapshot(playback::AudioSnapshot::from_project(project));
 }
 
 QtAgentSink::QtAgentSink(std::shared_ptr<const PostGate> gate, qt::AgentStore* store)
@@ -232,8 +232,8 @@ void QtAgentSink::set_can_undo_applied(bool can_undo) {
     with_store([can_undo](qt::AgentStore& store) { store.set_can_undo_applied(can_undo); });
 }
 
-void QtAgentSink::push_entry(agent::EntryKind kind, std::string text) {
-    with_store([kind = QString::fromUtf8(agent::to_string(kind)),
+void QtAgentSink::push_entry(worker::agent::EntryKind kind, std::string text) {
+    with_store([kind = QString::fromUtf8(worker::agent::to_string(kind)),
                 text = QString::fromStdString(text)](qt::AgentStore& store) { push_agent_entry(store, kind, text); });
 }
 
@@ -264,7 +264,7 @@ void append_agent_text(qt::AgentStore& store, const QString& piece) {
     if (entries == nullptr) return;
     QVariantList rows = entries->rows();
     if (!holds_entries(rows)) return;
-    const QString assistant = QString::fromUtf8(agent::to_string(agent::EntryKind::Assistant));
+    const QString assistant = QString::fromUtf8(worker::agent::to_string(worker::agent::EntryKind::Assistant));
     if (!rows.isEmpty()) {
         auto last = rows.last().value<qt::AgentEntry>();
         if (last.kind == assistant) {

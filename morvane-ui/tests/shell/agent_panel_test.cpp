@@ -41,10 +41,10 @@ namespace {
 using test::find_item;
 
 using nlohmann::json;
-using testing::chat::append;
-using testing::chat::data;
-using testing::chat::stream;
-using testing::chat::streamed_call;
+using worker::testing::chat::append;
+using worker::testing::chat::data;
+using worker::testing::chat::stream;
+using worker::testing::chat::streamed_call;
 
 class AgentPanelEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:
@@ -74,9 +74,10 @@ protected:
         saved.ai.base_url = url;
         saved.ai.model = "test-model";
         ASSERT_TRUE(settings::save(dir() / "config.toml", saved).has_value());
-        auto spawned = agent::AgentWorker::spawn(
+        auto spawned = worker::agent::AgentWorker::spawn(
             worker->handle(), std::make_shared<QtAgentSink>(gate, globals.agent_store),
-            agent::AgentWorkerConfig{dir() / "config.toml", agent::sandbox_engine_config(dir() / "sandbox")});
+            worker::agent::AgentWorkerConfig{dir() / "config.toml",
+                                             worker::agent::sandbox_engine_config(dir() / "sandbox")});
         ASSERT_TRUE(spawned.has_value()) << (spawned ? "" : spawned.error());
         agent_worker.emplace(std::move(*spawned));
         install_agent_handlers(globals, agent_worker->handle());
@@ -108,7 +109,7 @@ protected:
         return out;
     }
 
-    std::optional<agent::AgentWorker> agent_worker;
+    std::optional<worker::agent::AgentWorker> agent_worker;
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
 };
 
@@ -173,7 +174,7 @@ TEST_F(AgentPanelEndToEnd, AnotherEditAfterTheAppliedPlanTakesTheUndoAway) {
     globals.agent_store->apply_plan();
     ASSERT_TRUE(QTest::qWaitFor([&] { return globals.agent_store->can_undo_applied(); }, 60000));
     // The user's own edit follows the plan.
-    worker->handle().send(preview_worker::WorkerMsg{preview_worker::msg::AddMarker{"Cue", "", 60}});
+    worker->handle().send(worker::WorkerMsg{worker::msg::AddMarker{"Cue", "", 60}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !globals.agent_store->can_undo_applied(); }, 20000));
     ASSERT_NE(item("undo_button"), nullptr);
     EXPECT_FALSE(item("undo_button")->isVisible());

@@ -83,8 +83,8 @@ TEST(ClipStrips, WorkerTilesAppearInTheShownClips) {
     globals.editor_store->set_project(qt::ProjectRow(std::move(project)));
 
     auto gate = std::make_shared<PostGate>();
-    auto tiles = std::make_shared<media::StripTiles>();
-    auto worker = media::StripWorker::spawn(std::make_shared<QtStripSink>(gate, globals.strip_backend, tiles));
+    auto tiles = std::make_shared<tiles::StripTiles>();
+    auto worker = tiles::StripWorker::spawn(std::make_shared<QtStripSink>(gate, globals.strip_backend, tiles));
     ASSERT_TRUE(worker.has_value()) << (worker ? "" : worker.error());
     worker->handle().register_media(7, fixture("ramp.mp4"));
     worker->handle().register_media(8, fixture("half.wav"));

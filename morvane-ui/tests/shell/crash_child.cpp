@@ -36,7 +36,7 @@ using morvane::ui::shell::test::wait_until;
 bool has_slot(const fs::path& dir) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        if (entry.path().extension() == ".morvane" && fs::exists(morvane::ui::autosave::meta_path(entry.path())))
+        if (entry.path().extension() == ".morvane" && fs::exists(morvane::home::autosave::meta_path(entry.path())))
             return true;
     }
     return false;
@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
     auto owned = std::make_unique<shell::test::OwnedGlobals>();
     const qt::Globals globals = owned->pointers();
     morvane::engine::EngineConfig config;
-    config.cache_dir = shell::default_cache_dir(morvane::ui::paths::current_user_dirs());
-    morvane::ui::preview_worker::WorkerSinks sinks{
+    config.cache_dir = shell::default_cache_dir(morvane::home::paths::current_user_dirs());
+    morvane::worker::WorkerSinks sinks{
         std::make_shared<shell::QtUiSink>(shell::PostGate::for_application(), globals,
-                                          std::make_shared<morvane::ui::media::ThumbnailCache>()),
+                                          std::make_shared<morvane::tiles::ThumbnailCache>()),
         nullptr, nullptr};
-    auto worker = morvane::ui::preview_worker::PreviewWorker::spawn(config, std::move(sinks));
+    auto worker = morvane::worker::PreviewWorker::spawn(config, std::move(sinks));
     if (!worker) return fail("the worker did not start");
 
     auto dialogs = std::make_shared<shell::test::ScriptedDialogs>();
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     // The shortest interval the timer takes; the sweep it sends is the one
     // the program's timer sends.
     (*services->autosave)(true, 1);
-    if (!wait_until([&] { return has_slot(morvane::ui::autosave::directory()); })) return fail("no autosave");
+    if (!wait_until([&] { return has_slot(morvane::home::autosave::directory()); })) return fail("no autosave");
     std::printf("autosaved\n");
     std::fflush(stdout);
     return QCoreApplication::exec();

@@ -34,7 +34,7 @@ namespace {
 
 using test::find_item;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 // Stands in for the desktop's file browser: records the folder it is asked
 // to show.

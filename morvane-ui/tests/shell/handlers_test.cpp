@@ -20,16 +20,16 @@
 namespace morvane::ui::shell {
 namespace {
 
-using preview_worker::WorkerMsg;
+using worker::WorkerMsg;
 using Msgs = std::vector<WorkerMsg>;
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 template <typename M>
 M single(const std::vector<WorkerMsg>& messages) {
     EXPECT_EQ(messages.size(), 1u);
     if (messages.size() != 1) return M{};
     const M* found = messages.front().get_if<M>();
-    EXPECT_NE(found, nullptr) << "got " << preview_worker::variant_name(messages.front());
+    EXPECT_NE(found, nullptr) << "got " << worker::variant_name(messages.front());
     return found != nullptr ? *found : M{};
 }
 
@@ -39,7 +39,7 @@ protected:
         test::application();
         services.worker = recorder.handle();
         services.dialogs = dialogs;
-        services.audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0);
+        services.audio = playback::AudioHandle(audio_channel.first, std::make_shared<playback::PlaybackShared>(), 0);
         globals = owned.pointers();
         install_editing_handlers(globals, services);
         install_inspector_handlers(globals, services);
@@ -48,8 +48,8 @@ protected:
     }
 
     test::Recorder recorder;
-    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
-        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::pair<support::Sender<playback::AudioMsg>, support::Receiver<playback::AudioMsg>> audio_channel =
+        support::make_channel<playback::AudioMsg>(std::nullopt);
     std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
     ShellServices services{.worker = recorder.handle()};
     test::OwnedGlobals owned;
@@ -268,7 +268,7 @@ TEST_F(HandlersTest, PlayheadRendersAndScrubsOnlyWhenNotPlaying) {
     EXPECT_EQ(single<msg::RenderFrame>(recorder.drain()).tick, -43);
     auto scrub = audio_channel.second.try_recv();
     ASSERT_TRUE(scrub.has_value());
-    const auto* request = std::get_if<audio::AudioMsg::Scrub>(&scrub->value);
+    const auto* request = std::get_if<playback::AudioMsg::Scrub>(&scrub->value);
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->tick, -43);
 }
@@ -369,11 +369,11 @@ TEST(AgentHandlersTest, EachCallbackReachesTheAgentInOrder) {
     test::application();
     test::OwnedGlobals owned;
     const qt::Globals globals = owned.pointers();
-    auto [sender, requests] = support::unbounded<agent::AgentRequest>();
+    auto [sender, requests] = support::unbounded<worker::agent::AgentRequest>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    install_agent_handlers(globals, agent::AgentHandle(sender, cancel));
+    install_agent_handlers(globals, worker::agent::AgentHandle(sender, cancel));
     const auto drain = [&requests] {
-        std::vector<agent::AgentRequest> all;
+        std::vector<worker::agent::AgentRequest> all;
         while (auto next = requests.try_recv()) all.push_back(std::move(*next));
         return all;
     };
@@ -388,9 +388,9 @@ TEST(AgentHandlersTest, EachCallbackReachesTheAgentInOrder) {
     owned.timeline_store.set_range_out(-1);
     owned.agent_store.set_dry_run(false);
     owned.agent_store.send(QStringLiteral("  make it pop "));
-    std::vector<agent::AgentRequest> sent = drain();
+    std::vector<worker::agent::AgentRequest> sent = drain();
     ASSERT_EQ(sent.size(), 1u);
-    const auto* prompt = std::get_if<agent::AgentRequest::Prompt>(&sent[0].value);
+    const auto* prompt = std::get_if<worker::agent::AgentRequest::Prompt>(&sent[0].value);
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->text, "  make it pop ");
     EXPECT_FALSE(prompt->preview);
@@ -403,8 +403,8 @@ TEST(AgentHandlersTest, EachCallbackReachesTheAgentInOrder) {
     owned.agent_store.discard_plan();
     sent = drain();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::ApplyPreview>(sent[0].value));
-    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::DiscardPreview>(sent[1].value));
+    EXPECT_TRUE(std::holds_alternative<worker::agent::AgentRequest::ApplyPreview>(sent[0].value));
+    EXPECT_TRUE(std::holds_alternative<worker::agent::AgentRequest::DiscardPreview>(sent[1].value));
 
     // A stop is the shared flag alone.
     owned.agent_store.cancel();
@@ -416,8 +416,8 @@ TEST(AgentHandlersTest, EachCallbackReachesTheAgentInOrder) {
     EXPECT_TRUE(cancel->load());
     sent = drain();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::DiscardPreview>(sent[0].value));
-    EXPECT_TRUE(std::holds_alternative<agent::AgentRequest::ResetConversation>(sent[1].value));
+    EXPECT_TRUE(std::holds_alternative<worker::agent::AgentRequest::DiscardPreview>(sent[0].value));
+    EXPECT_TRUE(std::holds_alternative<worker::agent::AgentRequest::ResetConversation>(sent[1].value));
 
     // Once the agent is gone the requests are dropped without a fault.
     { auto gone = std::move(requests); }

@@ -36,7 +36,7 @@ namespace {
 using test::find_item;
 using test::repeated;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 // The tile of `key` among the shown grid's tiles.
 QQuickItem* find_tile(QQuickItem* root, const QString& key) {

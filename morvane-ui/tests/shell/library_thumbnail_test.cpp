@@ -78,10 +78,10 @@ TEST(LibraryThumbnail, WorkerPictureAppearsInTheShownTile) {
     EXPECT_FALSE(picture->isVisible());
 
     auto gate = std::make_shared<PostGate>();
-    auto cache = std::make_shared<media::ThumbnailCache>();
-    auto worker = media::ThumbnailWorker::spawn(std::make_shared<QtThumbnailSink>(gate, globals.editor_store, cache));
+    auto cache = std::make_shared<tiles::ThumbnailCache>();
+    auto worker = tiles::ThumbnailWorker::spawn(std::make_shared<QtThumbnailSink>(gate, globals.editor_store, cache));
     ASSERT_TRUE(worker.has_value()) << (worker ? "" : worker.error());
-    worker->handle().request({fixture("still.png"), 7, media::ThumbKind::Image});
+    worker->handle().request({fixture("still.png"), 7, tiles::ThumbKind::Image});
 
     ASSERT_TRUE(test::wait_until([&] { return picture->isVisible() && picture->property("status").toInt() == 1; }));
     // The same tile shows it: nothing was rebuilt for the picture.

@@ -46,9 +46,9 @@ protected:
     // program's does. Empty on success, else why one did not start.
     std::string start_media_workers() {
         auto thumbnailer =
-            media::ThumbnailWorker::spawn(std::make_shared<QtThumbnailSink>(gate, globals.editor_store, thumbnails));
+            tiles::ThumbnailWorker::spawn(std::make_shared<QtThumbnailSink>(gate, globals.editor_store, thumbnails));
         if (!thumbnailer) return thumbnailer.error();
-        auto strips = media::StripWorker::spawn(std::make_shared<QtStripSink>(gate, globals.strip_backend, tiles));
+        auto strips = tiles::StripWorker::spawn(std::make_shared<QtStripSink>(gate, globals.strip_backend, tiles));
         if (!strips) return strips.error();
         thumbnail_worker.emplace(std::move(*thumbnailer));
         strip_worker.emplace(std::move(*strips));
@@ -59,20 +59,20 @@ protected:
                              std::shared_ptr<FileDialogs> file_dialogs) {
         engine::EngineConfig config;
         config.cache_dir = dir / "cache";
-        std::shared_ptr<preview_worker::MediaWorkers> media_workers;
+        std::shared_ptr<worker::MediaWorkers> media_workers;
         if (thumbnail_worker && strip_worker) {
-            media_workers = std::make_shared<preview_worker::MediaWorkerHandles>(strip_worker->handle(),
-                                                                                 thumbnail_worker->handle());
+            media_workers =
+                std::make_shared<worker::MediaWorkerHandles>(strip_worker->handle(), thumbnail_worker->handle());
         }
-        preview_worker::WorkerSinks sinks{std::make_shared<QtUiSink>(gate, globals, thumbnails), nullptr,
-                                          std::move(media_workers)};
-        auto spawned = preview_worker::PreviewWorker::spawn(
-            config, std::move(sinks), preview_worker::WorkerPaths{dir / "autosave", dir / "recent.json"});
+        worker::WorkerSinks sinks{std::make_shared<QtUiSink>(gate, globals, thumbnails), nullptr,
+                                  std::move(media_workers)};
+        auto spawned = worker::PreviewWorker::spawn(config, std::move(sinks),
+                                                    worker::WorkerPaths{dir / "autosave", dir / "recent.json"});
         if (!spawned) return spawned.error();
         worker.emplace(std::move(*spawned));
         services = std::make_unique<ShellServices>(ShellServices{
             .worker = worker->handle(),
-            .audio = audio::AudioHandle(audio_channel.first, std::make_shared<audio::PlaybackShared>(), 0),
+            .audio = playback::AudioHandle(audio_channel.first, std::make_shared<playback::PlaybackShared>(), 0),
             .strips = strip_worker ? std::make_optional(strip_worker->handle()) : std::nullopt,
             .tiles = tiles,
             .dialogs = std::move(file_dialogs)});
@@ -101,13 +101,13 @@ protected:
 
     QTemporaryDir files;
     std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
-    std::shared_ptr<media::ThumbnailCache> thumbnails = std::make_shared<media::ThumbnailCache>();
-    std::shared_ptr<media::StripTiles> tiles = std::make_shared<media::StripTiles>();
-    std::optional<media::ThumbnailWorker> thumbnail_worker;
-    std::optional<media::StripWorker> strip_worker;
-    std::optional<preview_worker::PreviewWorker> worker;
-    std::pair<support::Sender<audio::AudioMsg>, support::Receiver<audio::AudioMsg>> audio_channel =
-        support::make_channel<audio::AudioMsg>(std::nullopt);
+    std::shared_ptr<tiles::ThumbnailCache> thumbnails = std::make_shared<tiles::ThumbnailCache>();
+    std::shared_ptr<tiles::StripTiles> tiles = std::make_shared<tiles::StripTiles>();
+    std::optional<tiles::ThumbnailWorker> thumbnail_worker;
+    std::optional<tiles::StripWorker> strip_worker;
+    std::optional<worker::PreviewWorker> worker;
+    std::pair<support::Sender<playback::AudioMsg>, support::Receiver<playback::AudioMsg>> audio_channel =
+        support::make_channel<playback::AudioMsg>(std::nullopt);
     std::unique_ptr<ShellServices> services;
     // Declared last, so they go before the worker they show.
     std::unique_ptr<QQmlEngine> engine;

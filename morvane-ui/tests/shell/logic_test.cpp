@@ -20,7 +20,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 TEST(PlaybackTickTest, AudioClockAtNormalSpeed) {
-    audio::PlaybackShared shared;
+    playback::PlaybackShared shared;
     shared.start_tick = 100;
     shared.frames_played = 48000;
     // 48000 frames at 48 kHz on a 24/1 timeline: one second, 24 ticks.
@@ -160,7 +160,7 @@ TEST(CacheSizeTest, DirectorySizeCountsFilesBelowAndLinksByThemselves) {
 }
 
 TEST(DefaultPathsTest, ExportAndCache) {
-    paths::UserDirs dirs;
+    home::paths::UserDirs dirs;
     dirs.home = "/home/u";
     dirs.cache = "/home/u/.cache";
     EXPECT_EQ(default_export_path(std::filesystem::path("/home/u/Videos"), dirs), "/home/u/Videos/untitled.mp4");

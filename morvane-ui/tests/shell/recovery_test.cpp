@@ -68,20 +68,20 @@ TEST(CrashRecovery, AKilledSessionsEditComesBackAsANewSession) {
     // The restart: this process becomes the program under the same home.
     ASSERT_EQ(::setenv("HOME", home.path().c_str(), 1), 0);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) ::unsetenv(name);
-    const fs::path autosave_dir = autosave::directory();
+    const fs::path autosave_dir = home::autosave::directory();
     ASSERT_TRUE(autosave_dir.string().starts_with(home.path().string())) << autosave_dir;
-    const auto candidate = autosave::find_recovery_candidate(autosave_dir);
+    const auto candidate = home::autosave::find_recovery_candidate(autosave_dir);
     ASSERT_TRUE(candidate.has_value());
     EXPECT_EQ(candidate->source, project);
 
     test::OwnedGlobals owned;
     const qt::Globals globals = owned.pointers();
     engine::EngineConfig config;
-    config.cache_dir = default_cache_dir(paths::current_user_dirs());
-    preview_worker::WorkerSinks sinks{
-        std::make_shared<QtUiSink>(PostGate::for_application(), globals, std::make_shared<media::ThumbnailCache>()),
+    config.cache_dir = default_cache_dir(home::paths::current_user_dirs());
+    worker::WorkerSinks sinks{
+        std::make_shared<QtUiSink>(PostGate::for_application(), globals, std::make_shared<tiles::ThumbnailCache>()),
         nullptr, nullptr};
-    auto worker = preview_worker::PreviewWorker::spawn(config, std::move(sinks));
+    auto worker = worker::PreviewWorker::spawn(config, std::move(sinks));
     ASSERT_TRUE(worker.has_value()) << worker.error();
     qt::EditorStore& editor = owned.editor_store;
     ASSERT_TRUE(wait_until([&] { return editor.revision() > 0; }));
@@ -93,7 +93,7 @@ TEST(CrashRecovery, AKilledSessionsEditComesBackAsANewSession) {
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests.front().kind, "ask");
     EXPECT_NE(dialogs.requests.front().file_name.find("work"), std::string::npos) << dialogs.requests.front().file_name;
-    dialogs.press(std::string(autosave::recovery_restore_button));
+    dialogs.press(std::string(home::autosave::recovery_restore_button));
 
     ASSERT_TRUE(wait_until([&] { return editor.session_epoch() > epoch; }));
     ASSERT_TRUE(wait_until([&] { return !editor.project().row().sequence.markers.empty(); }));

@@ -37,7 +37,7 @@ using test::find_item;
 using test::worker_media;
 
 namespace fs = std::filesystem;
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 class ReopenEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

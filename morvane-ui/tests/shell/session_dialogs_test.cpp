@@ -36,7 +36,7 @@ namespace {
 using test::find_item;
 
 namespace fs = std::filesystem;
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 // The middle of the frame is clearly red.
 bool red_in_the_middle(const QImage& frame) {

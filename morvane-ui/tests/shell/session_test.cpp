@@ -11,12 +11,12 @@
 namespace morvane::ui::shell {
 namespace {
 
-using preview_worker::WorkerMsg;
-namespace msg = preview_worker::msg;
+using worker::WorkerMsg;
+namespace msg = worker::msg;
 
 std::vector<std::string> names(const std::vector<WorkerMsg>& messages) {
     std::vector<std::string> result;
-    for (const WorkerMsg& message : messages) result.emplace_back(preview_worker::variant_name(message));
+    for (const WorkerMsg& message : messages) result.emplace_back(worker::variant_name(message));
     return result;
 }
 

@@ -29,7 +29,7 @@ Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 namespace morvane::ui::shell {
 namespace {
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 std::string read_all(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -165,7 +165,7 @@ TEST_F(ShellFilesTest, RecoveryRestoresDiscardsOrKeepsTheSlot) {
     std::filesystem::create_directories(autosave_dir);
     const auto slot = autosave_dir / "unsaved-41.morvane";
     std::ofstream(slot) << "{}";
-    ASSERT_TRUE(autosave::write_meta(slot, std::nullopt).has_value());
+    ASSERT_TRUE(home::autosave::write_meta(slot, std::nullopt).has_value());
     test::ScriptedDialogs dialogs;
 
     offer_recovery(recorder.handle(), dialogs, autosave_dir);
@@ -187,7 +187,7 @@ TEST_F(ShellFilesTest, RecoveryRestoresDiscardsOrKeepsTheSlot) {
     offer_recovery(recorder.handle(), dialogs, autosave_dir);
     dialogs.press("Discard");
     EXPECT_FALSE(std::filesystem::exists(slot));
-    EXPECT_FALSE(std::filesystem::exists(autosave::meta_path(slot)));
+    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(slot)));
     offer_recovery(recorder.handle(), dialogs, autosave_dir);
     EXPECT_EQ(dialogs.requests.size(), 3u);  // nothing left to offer
 }

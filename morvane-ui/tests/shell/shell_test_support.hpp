@@ -47,21 +47,21 @@ inline QGuiApplication& application() {
 // Every message the handlers send, in order.
 class Recorder {
 public:
-    Recorder() : channel_(support::make_channel<preview_worker::WorkerMsg>(std::nullopt)) {}
+    Recorder() : channel_(support::make_channel<worker::WorkerMsg>(std::nullopt)) {}
 
-    preview_worker::WorkerHandle handle() const { return preview_worker::WorkerHandle(channel_.first); }
+    worker::WorkerHandle handle() const { return worker::WorkerHandle(channel_.first); }
 
-    std::vector<preview_worker::WorkerMsg> drain() {
-        std::vector<preview_worker::WorkerMsg> messages;
+    std::vector<worker::WorkerMsg> drain() {
+        std::vector<worker::WorkerMsg> messages;
         while (auto message = channel_.second.try_recv()) messages.push_back(std::move(*message));
         return messages;
     }
 
     // Drops the receiving end: the worker has ended.
-    void end_worker() { channel_.second = support::make_channel<preview_worker::WorkerMsg>(std::nullopt).second; }
+    void end_worker() { channel_.second = support::make_channel<worker::WorkerMsg>(std::nullopt).second; }
 
 private:
-    std::pair<support::Sender<preview_worker::WorkerMsg>, support::Receiver<preview_worker::WorkerMsg>> channel_;
+    std::pair<support::Sender<worker::WorkerMsg>, support::Receiver<worker::WorkerMsg>> channel_;
 };
 
 // The globals, created by the test instead of an engine.

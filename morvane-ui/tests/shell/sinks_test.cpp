@@ -28,12 +28,12 @@ protected:
     test::OwnedGlobals owned;
     qt::Globals globals;
     std::shared_ptr<PostGate> gate = std::make_shared<PostGate>();
-    std::shared_ptr<media::ThumbnailCache> thumbnails = std::make_shared<media::ThumbnailCache>();
+    std::shared_ptr<tiles::ThumbnailCache> thumbnails = std::make_shared<tiles::ThumbnailCache>();
 };
 
 TEST_F(SinksTest, ProjectionFromAWorkerThreadArrivesOnTheEventLoop) {
     QtUiSink sink(gate, globals, thumbnails);
-    preview_worker::ProjectionUpdate update;
+    worker::ProjectionUpdate update;
     update.flags.can_undo = true;
     update.flags.dirty = true;
     update.flags.has_path = true;
@@ -41,7 +41,7 @@ TEST_F(SinksTest, ProjectionFromAWorkerThreadArrivesOnTheEventLoop) {
     update.flags.project_path = "/p/Holiday.morvane";
     const int revision = owned.editor_store.revision();
 
-    preview_worker::PostResult posted;
+    worker::PostResult posted;
     std::thread worker([&] { posted = sink.post_projection(update); });
     worker.join();
     ASSERT_TRUE(posted.has_value());
@@ -61,7 +61,7 @@ TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
     frame.height = 1;
     frame.data = {255, 0, 0, 255, 0, 0, 255, 255};
     ASSERT_TRUE(sink.post_frame(frame).has_value());
-    preview_worker::ExportState state;
+    worker::ExportState state;
     state.status_text = "Exporting";
     state.frames_done = 5;
     state.frames_total = 10;
@@ -87,7 +87,7 @@ TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
 
 TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
     QtUiSink ui(gate, globals, thumbnails);
-    auto tiles = std::make_shared<media::StripTiles>();
+    auto tiles = std::make_shared<tiles::StripTiles>();
     QtStripSink strips(gate, &owned.strip_backend, tiles);
     QtThumbnailSink thumbs(gate, &owned.editor_store, thumbnails);
     gate->close();
@@ -109,11 +109,11 @@ TEST_F(SinksTest, TheApplicationsGateClosesOnAboutToQuit) {
 }
 
 TEST_F(SinksTest, StripDeliveriesRaiseTheRevision) {
-    auto tiles = std::make_shared<media::StripTiles>();
+    auto tiles = std::make_shared<tiles::StripTiles>();
     QtStripSink sink(gate, &owned.strip_backend, tiles);
     const int revision = owned.strip_backend.revision();
-    ASSERT_TRUE(sink.post_filmstrip(media::FilmstripDelivery{7, {}}).has_value());
-    ASSERT_TRUE(sink.post_waveform(media::WaveformDelivery{7, 0, {}}).has_value());
+    ASSERT_TRUE(sink.post_filmstrip(tiles::FilmstripDelivery{7, {}}).has_value());
+    ASSERT_TRUE(sink.post_waveform(tiles::WaveformDelivery{7, 0, {}}).has_value());
     QTRY_COMPARE(owned.strip_backend.revision(), revision + 2);
 }
 
@@ -132,10 +132,10 @@ TEST_F(SinksTest, AgentTranscriptGrowsTheAssistantRowInPlace) {
     QtAgentSink sink(gate, &owned.agent_store);
     std::thread worker([&] {
         sink.set_busy(true);
-        sink.push_entry(agent::EntryKind::User, "make it pop");
+        sink.push_entry(worker::agent::EntryKind::User, "make it pop");
         sink.append_assistant_text("Sure");
         sink.append_assistant_text(", done.");
-        sink.push_entry(agent::EntryKind::Action, "Added a track");
+        sink.push_entry(worker::agent::EntryKind::Action, "Added a track");
         sink.append_assistant_text("More");
         sink.set_planned_edits({"Added a track"});
         sink.set_has_plan(true);
@@ -157,7 +157,7 @@ TEST_F(SinksTest, AgentTranscriptGrowsTheAssistantRowInPlace) {
 
     // After the loop is gone nothing more arrives.
     gate->close();
-    sink.push_entry(agent::EntryKind::Error, "late");
+    sink.push_entry(worker::agent::EntryKind::Error, "late");
     QCoreApplication::processEvents();
     EXPECT_EQ(owned.agent_store.entries()->count(), 4);
 }

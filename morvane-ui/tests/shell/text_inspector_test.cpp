@@ -38,7 +38,7 @@ namespace {
 
 using test::find_item;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 // How many pixels of the frame the white text covers.
 std::int64_t text_pixels(const QImage& frame) {

@@ -33,7 +33,7 @@ namespace {
 using test::find_item;
 using test::repeated;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 class TimelineClipsEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

@@ -36,7 +36,7 @@ namespace {
 
 using test::find_item;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 // The two sections alone, bound to the clip the selection resolves to, as
 // the inspector binds them.

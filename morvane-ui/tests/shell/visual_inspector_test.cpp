@@ -37,7 +37,7 @@ namespace {
 using test::find_item;
 using test::worker_media;
 
-namespace msg = preview_worker::msg;
+namespace msg = worker::msg;
 
 class VisualInspectorEndToEnd : public ::testing::Test, protected test::LiveWorker {
 protected:

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace morvane::ui::agent {
+namespace morvane::worker::agent {
 
 BridgeOutcome bridge_outcome(const engine::EditChange& change) {
     using C = engine::EditChange;
@@ -57,4 +57,4 @@ void SandboxBridge::end_group() { sandbox_.commit_group(); }
 
 void SandboxBridge::rollback_group() { sandbox_.rollback_group(); }
 
-}  // namespace morvane::ui::agent
+}  // namespace morvane::worker::agent

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <utility>
 
-namespace morvane::ui::agent {
+namespace morvane::worker::agent {
 
 namespace log = support::log;
 
@@ -61,7 +61,7 @@ OpenAiCompatProvider make_provider(const std::string& base_url, const std::strin
 
 class AgentThread {
 public:
-    AgentThread(preview_worker::WorkerHandle worker, std::shared_ptr<AgentSink> sink, AgentWorkerConfig config,
+    AgentThread(worker::WorkerHandle worker, std::shared_ptr<AgentSink> sink, AgentWorkerConfig config,
                 std::shared_ptr<std::atomic<bool>> cancel)
         : worker_(std::move(worker)), sink_(std::move(sink)), config_(std::move(config)), cancel_(std::move(cancel)) {}
 
@@ -102,7 +102,7 @@ private:
     }
 
     void apply_live(std::vector<AgentPlanStep> plan) {
-        preview_worker::LiveApplyReport report = preview_worker::apply_plan_live(worker_, std::move(plan));
+        worker::LiveApplyReport report = worker::apply_plan_live(worker_, std::move(plan));
         sink_->push_entry(report.applied ? EntryKind::Applied : EntryKind::Error, std::move(report.text));
         if (report.applied) sink_->set_can_undo_applied(true);
     }
@@ -207,7 +207,7 @@ private:
         if (preview_.pending()) sink_->set_planned_edits(preview_.cards);
     }
 
-    preview_worker::WorkerHandle worker_;
+    worker::WorkerHandle worker_;
     std::shared_ptr<AgentSink> sink_;
     AgentWorkerConfig config_;
     std::shared_ptr<std::atomic<bool>> cancel_;
@@ -282,9 +282,9 @@ engine::EngineConfig sandbox_engine_config(const std::filesystem::path& dir) {
 }
 
 AgentWorkerConfig AgentWorkerConfig::for_current_user() {
-    const paths::UserDirs dirs = paths::current_user_dirs();
+    const home::paths::UserDirs dirs = home::paths::current_user_dirs();
     return AgentWorkerConfig{settings::default_config_path(),
-                             sandbox_engine_config(paths::app_root(dirs.cache, dirs) / "agent-sandbox")};
+                             sandbox_engine_config(home::paths::app_root(dirs.cache, dirs) / "agent-sandbox")};
 }
 
 AgentWorker::AgentWorker(AgentHandle handle, std::thread thread, std::shared_ptr<Finished> finished)
@@ -317,8 +317,8 @@ bool AgentWorker::shutdown(std::chrono::milliseconds limit) {
     return false;
 }
 
-std::expected<AgentWorker, std::string> AgentWorker::spawn(preview_worker::WorkerHandle worker,
-                                                           std::shared_ptr<AgentSink> sink, AgentWorkerConfig config) {
+std::expected<AgentWorker, std::string> AgentWorker::spawn(worker::WorkerHandle worker, std::shared_ptr<AgentSink> sink,
+                                                           AgentWorkerConfig config) {
     auto [sender, receiver] = support::unbounded<AgentRequest>();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<Finished>();
@@ -370,4 +370,4 @@ bool key_travels_in_clear(std::string_view base_url) {
     return !is_loopback_host(std::string(host));
 }
 
-}  // namespace morvane::ui::agent
+}  // namespace morvane::worker::agent

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::ui::agent {
+namespace morvane::worker::agent {
 namespace {
 
 using ai::provider::Message;
@@ -35,28 +35,28 @@ using ai::testing::Exchange;
 using ai::testing::LoopbackServer;
 using ai::testing::Piece;
 using nlohmann::json;
-using preview_worker::PostResult;
-using preview_worker::PreviewWorker;
-using preview_worker::WorkerHandle;
-using preview_worker::WorkerMsg;
 using testing::chat::append;
 using testing::chat::data;
 using testing::chat::stream;
 using testing::chat::streamed_call;
-namespace msg = preview_worker::msg;
+using worker::PostResult;
+using worker::PreviewWorker;
+using worker::WorkerHandle;
+using worker::WorkerMsg;
+namespace msg = worker::msg;
 
 constexpr std::string_view kStopped = "Stopped \u2014 nothing was applied.";
 constexpr std::string_view kDiscarded = "Plan discarded \u2014 nothing was applied.";
 
 // The edit worker's interface side is not looked at here.
-class NullUiSink final : public preview_worker::UiSink {
+class NullUiSink final : public worker::UiSink {
 public:
-    PostResult post_projection(preview_worker::ProjectionUpdate) override { return {}; }
+    PostResult post_projection(worker::ProjectionUpdate) override { return {}; }
     PostResult post_frame(compositor::RgbaFrame) override { return {}; }
-    PostResult post_export_state(preview_worker::ExportState) override { return {}; }
+    PostResult post_export_state(worker::ExportState) override { return {}; }
     PostResult post_session_error(std::string) override { return {}; }
     PostResult post_session_epoch_bump() override { return {}; }
-    PostResult post_recent_projects(std::vector<RecentProject>) override { return {}; }
+    PostResult post_recent_projects(std::vector<ui::RecentProject>) override { return {}; }
     PostResult post_save_finished(bool) override { return {}; }
     PostResult post_transform_revision_bump() override { return {}; }
 };
@@ -505,4 +505,4 @@ TEST(ConnectionTest, ReportsTheEndpointsAnswer) {
 }
 
 }  // namespace
-}  // namespace morvane::ui::agent
+}  // namespace morvane::worker::agent

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::ui::testing::chat {
+namespace morvane::worker::testing::chat {
 
 using nlohmann::json;
 
@@ -59,4 +59,4 @@ inline void append(std::vector<std::string>& to, std::vector<std::string> more) 
     }
 }
 
-}  // namespace morvane::ui::testing::chat
+}  // namespace morvane::worker::testing::chat

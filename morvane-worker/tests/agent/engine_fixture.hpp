@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::ui::testing {
+namespace morvane::worker::testing {
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -63,4 +63,4 @@ private:
     static inline support::test::TempDir* cache_dir_ = nullptr;
 };
 
-}  // namespace morvane::ui::testing
+}  // namespace morvane::worker::testing

@@ -37,20 +37,20 @@ using morvane::ai::testing::LoopbackServer;
 using morvane::ai::testing::Piece;
 using morvane::models::ClipId;
 using morvane::models::TrackId;
-using morvane::ui::agent::AgentPlanStep;
-using morvane::ui::agent::SandboxBridge;
+using morvane::worker::agent::AgentPlanStep;
+using morvane::worker::agent::SandboxBridge;
 using nlohmann::json;
 
 namespace ai = morvane::ai;
 namespace commands = morvane::commands;
 namespace models = morvane::models;
 
-using morvane::ui::testing::chat::append;
-using morvane::ui::testing::chat::data;
-using morvane::ui::testing::chat::stream;
-using morvane::ui::testing::chat::streamed_call;
+using morvane::worker::testing::chat::append;
+using morvane::worker::testing::chat::data;
+using morvane::worker::testing::chat::stream;
+using morvane::worker::testing::chat::streamed_call;
 
-class PromptEndToEndTest : public morvane::ui::testing::EngineTest {
+class PromptEndToEndTest : public morvane::worker::testing::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();

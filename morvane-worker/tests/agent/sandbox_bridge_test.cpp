@@ -25,14 +25,14 @@ using morvane::ai::wire::WireCommand;
 using morvane::models::ClipId;
 using morvane::models::MarkerId;
 using morvane::models::TrackId;
-using morvane::ui::agent::AgentPlanStep;
-using morvane::ui::agent::SandboxBridge;
+using morvane::worker::agent::AgentPlanStep;
+using morvane::worker::agent::SandboxBridge;
 using nlohmann::json;
 
 namespace ai = morvane::ai;
 namespace engine = morvane::engine;
 
-class SandboxBridgeTest : public morvane::ui::testing::EngineTest {
+class SandboxBridgeTest : public morvane::worker::testing::EngineTest {
 protected:
     std::vector<AgentPlanStep> plan;
 
@@ -265,7 +265,7 @@ TEST(BridgeOutcome, FollowsTheEngineChange) {
         {C::UpdatedCanvas{}, BridgeOutcome{BridgeOutcome::Other{}}},
     };
     for (const auto& [change, expected] : table) {
-        EXPECT_EQ(morvane::ui::agent::bridge_outcome(change), expected) << engine::debug(change);
+        EXPECT_EQ(morvane::worker::agent::bridge_outcome(change), expected) << engine::debug(change);
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include "morvane/home/paths.hpp"
 
-namespace morvane::ui::autosave {
+namespace morvane::home::autosave {
 
 std::filesystem::path directory();
 std::filesystem::path directory(const paths::UserDirs& dirs);
@@ -95,4 +95,4 @@ std::string recovery_text(const RecoveryCandidate& candidate);
 // The repeating timer's period for a configured interval.
 std::uint64_t timer_interval_secs(std::uint64_t configured_secs);
 
-}  // namespace morvane::ui::autosave
+}  // namespace morvane::home::autosave

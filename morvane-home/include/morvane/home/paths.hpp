@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::ui::paths {
+namespace morvane::home::paths {
 
 // The platform's per-user directories; each is absent when the platform
 // gives none. On Linux these follow the XDG base directory rules.
@@ -45,4 +45,4 @@ bool same_components(const std::filesystem::path& a, const std::filesystem::path
 // when the path has no file name (the root, "..", empty).
 std::optional<std::string> file_stem_text(const std::filesystem::path& path);
 
-}  // namespace morvane::ui::paths
+}  // namespace morvane::home::paths

@@ -11,7 +11,7 @@
 #include "morvane/home/paths.hpp"
 #include "morvane/interface/rows/records.hpp"
 
-namespace morvane::ui::recent {
+namespace morvane::home::recent {
 
 inline constexpr std::size_t max_entries = 10;
 
@@ -27,6 +27,6 @@ std::vector<std::filesystem::path> read(const std::filesystem::path& file);
 // returned, so the launch screen shows the new order.
 std::vector<std::filesystem::path> note(const std::filesystem::path& file, const std::filesystem::path& project);
 
-std::vector<RecentProject> rows(const std::vector<std::filesystem::path>& list);
+std::vector<ui::RecentProject> rows(const std::vector<std::filesystem::path>& list);
 
-}  // namespace morvane::ui::recent
+}  // namespace morvane::home::recent

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 inline constexpr std::chrono::milliseconds kMessageWait{4};
 // Blocks a scrub renders from its position.
@@ -178,4 +178,4 @@ void mixer_loop(support::Receiver<AudioMsg> messages, std::shared_ptr<BlockQueue
                 std::shared_ptr<PlaybackShared> shared, std::uint32_t sample_rate,
                 std::size_t cache_budget_bytes = kDefaultRenderCacheBytes);
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 enum class SampleFormat : std::uint8_t { U8, I8, U16, I16, I32, F32 };
 
@@ -46,4 +46,4 @@ public:
 // converts them to whatever the hardware takes.
 std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output();
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -21,7 +21,7 @@
 #include <utility>
 #include <variant>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 // A mixed block: 1024 stereo frames.
 inline constexpr std::size_t kBlockFrames = 1024;
@@ -177,4 +177,4 @@ private:
     std::uint32_t sample_rate_ = 0;
 };
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 // One audible clip. Timeline positions, fades and volume keyframes count in
 // ticks of the snapshot's frame rate; the source range in ticks of
@@ -55,4 +55,4 @@ struct AudioSnapshot {
     friend bool operator==(const AudioSnapshot&, const AudioSnapshot&) = default;
 };
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

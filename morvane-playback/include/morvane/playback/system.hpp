@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 
 class AudioSystem {
 public:
@@ -46,4 +46,4 @@ private:
     std::unique_ptr<AudioOutput> stream_;
 };
 
-}  // namespace morvane::ui::audio
+}  // namespace morvane::playback

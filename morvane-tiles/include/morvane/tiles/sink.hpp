@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
 // Success, or the event loop's error text.
 using PostResult = std::expected<void, std::string>;
@@ -30,7 +30,7 @@ struct RgbaImage {
 };
 
 // The interface's picture holding the pixels as a shared buffer.
-Image into_image(RgbaImage image);
+ui::Image into_image(RgbaImage image);
 
 // One tile of a delivery; no picture when the worker could not make one.
 struct DeliveredTile {
@@ -76,4 +76,4 @@ public:
     virtual PostResult post_forget(std::uint64_t media_id) = 0;
 };
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
 // Filmstrip frames fit within this box, never enlarged.
 inline constexpr std::uint32_t kFilmstripFrameWidth = 256;
@@ -114,4 +114,4 @@ private:
     StripHandle handle_;
 };
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

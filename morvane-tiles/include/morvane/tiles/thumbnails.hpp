@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
 // Video and image thumbnails fit within this box.
 inline constexpr std::uint32_t kThumbnailMaxSize = 256;
@@ -30,8 +30,8 @@ inline constexpr std::uint32_t kAudioThumbPeaks = 40;
 inline constexpr std::uint32_t kAudioThumbCentreRow = 100;
 inline constexpr std::uint32_t kAudioThumbMinHalf = 4;
 inline constexpr std::uint32_t kAudioThumbMaxHalf = 80;
-inline constexpr Color kAudioThumbBackground{42, 70, 200, 255};
-inline constexpr Color kAudioThumbBar{169, 192, 255, 255};
+inline constexpr ui::Color kAudioThumbBackground{42, 70, 200, 255};
+inline constexpr ui::Color kAudioThumbBar{169, 192, 255, 255};
 
 enum class ThumbKind : std::uint8_t { Video, Audio, Image };
 // "Video", "Audio", "Image", as logged.
@@ -88,24 +88,24 @@ private:
 // Writes `thumbnail` into every `library` row of the media; `media` rows keep
 // the picture they were built with until the next projection. Returns how
 // many rows it changed.
-std::size_t set_library_thumbnail(Project& project, std::uint64_t media_id, const Image& thumbnail);
+std::size_t set_library_thumbnail(ui::Project& project, std::uint64_t media_id, const ui::Image& thumbnail);
 
 // The interface thread's thumbnails by media id, without a size bound.
 class ThumbnailCache {
 public:
     // Caches the delivered picture (replacing an older one) and, when the
     // editor's project is given, puts it into its library rows.
-    void apply(ThumbnailDelivery delivery, Project* project);
+    void apply(ThumbnailDelivery delivery, ui::Project* project);
     // Drops the media's picture; nothing when there is none.
     void forget(std::uint64_t media_id);
 
-    std::optional<Image> thumbnail_for(std::uint64_t media_id) const;
+    std::optional<ui::Image> thumbnail_for(std::uint64_t media_id) const;
     // thumbnail_for as the projection asks it; valid while the cache lives.
-    projection::ThumbnailLookup lookup() const;
+    ui::projection::ThumbnailLookup lookup() const;
     std::size_t size() const { return images_.size(); }
 
 private:
-    std::map<std::uint64_t, Image> images_;
+    std::map<std::uint64_t, ui::Image> images_;
 };
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::ui::media {
+namespace morvane::tiles {
 
 inline constexpr double kSegmentWidthPx = 256.0;
 inline constexpr double kFilmstripMinTilePx = 64.0;
@@ -69,8 +69,8 @@ public:
     // each side, at most kMaxTilesPerQuery of them; tiles not cached yet are
     // empty and requested through `strips` unless already in flight. Invalid
     // arguments or nothing visible give no tiles and no request.
-    std::vector<StripTile> filmstrip_tiles(const StripHandle& strips, const TileQuery& query);
-    std::vector<StripTile> waveform_tiles(const StripHandle& strips, const TileQuery& query);
+    std::vector<ui::StripTile> filmstrip_tiles(const StripHandle& strips, const TileQuery& query);
+    std::vector<ui::StripTile> waveform_tiles(const StripHandle& strips, const TileQuery& query);
 
     // Caches the delivered tiles (an absent picture as an empty image, which
     // is not asked for again while cached) and ends their in-flight state.
@@ -85,7 +85,7 @@ public:
 
 private:
     struct Entry {
-        Image image;
+        ui::Image image;
         std::uint64_t stamp = 0;
     };
     using FilmKey = std::pair<std::uint64_t, std::int64_t>;
@@ -98,4 +98,4 @@ private:
     std::uint64_t use_stamp_ = 0;
 };
 
-}  // namespace morvane::ui::media
+}  // namespace morvane::tiles

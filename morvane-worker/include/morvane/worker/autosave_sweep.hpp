@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // What this run last wrote for which session.
 struct AutosaveSlot {
@@ -42,4 +42,4 @@ struct AutosaveState {
 // logged as warnings; the next sweep tries again.
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 inline constexpr std::string_view kLogTarget = "morvane_ui::preview_worker";
 
@@ -129,7 +129,7 @@ std::expected<void, std::string> apply_commands(engine::Engine& engine, const Wo
                                                 std::vector<commands::EditCommand> commands);
 
 // The pool items whose file metadata cannot be read, for whatever reason.
-projection::MissingMedia missing_media_of(const models::Project& project);
+ui::projection::MissingMedia missing_media_of(const models::Project& project);
 
 // Sends the project to the playback mixer, then the projection to the
 // interface.
@@ -146,4 +146,4 @@ void note_recent_project(const WorkerSinks& sinks, const std::filesystem::path& 
                          const std::filesystem::path& project);
 void notify_save_finished(const WorkerSinks& sinks, bool ok);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // The worker's export slot. The flags are shared with the export thread by
 // shared pointer; the thread itself belongs to the slot, which joins it
@@ -44,4 +44,4 @@ void start_export(const engine::Engine& engine, const WorkerSinks& sinks, Export
 // request.
 void stop_export(ExportJobState& job);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -8,11 +8,11 @@
 
 #include <filesystem>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 class MediaWorkerHandles final : public MediaWorkers {
 public:
-    MediaWorkerHandles(media::StripHandle strips, media::ThumbnailHandle thumbnails)
+    MediaWorkerHandles(tiles::StripHandle strips, tiles::ThumbnailHandle thumbnails)
         : strips_(std::move(strips)), thumbnails_(std::move(thumbnails)) {}
 
     void request_thumbnail(const std::filesystem::path& path, models::MediaId media, ThumbKind kind) override;
@@ -20,8 +20,8 @@ public:
     void forget_thumbnail(models::MediaId media) override;
 
 private:
-    media::StripHandle strips_;
-    media::ThumbnailHandle thumbnails_;
+    tiles::StripHandle strips_;
+    tiles::ThumbnailHandle thumbnails_;
 };
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

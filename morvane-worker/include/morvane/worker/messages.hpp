@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // One row of a group move.
 struct GroupMove {
@@ -338,4 +338,4 @@ std::string_view variant_name(const WorkerMsg& message);
 // last, after serving the message outside a drain.
 bool rerenders_after(const WorkerMsg& message);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

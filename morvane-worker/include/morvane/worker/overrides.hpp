@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // An unparsable id is logged and keeps the previous override; an id naming
 // no clip simply matches nothing.
@@ -24,4 +24,4 @@ void clear_generator_override(engine::Engine& engine);
 std::optional<models::Generator> shape_size_from_engine(const engine::Engine& engine, std::string_view clip_id,
                                                         float width, float height);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

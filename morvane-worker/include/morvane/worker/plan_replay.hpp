@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // All steps as one undo step, publishing after each; the first failing step
 // rolls everything back and answers "step {i}/{n}: {reason}".
 PlanResult agent_apply_and_publish(engine::Engine& engine, const std::vector<agent::AgentPlanStep>& plan,
                                    const WorkerSinks& sinks);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // Success, or the event loop's error text.
 using PostResult = std::expected<void, std::string>;
@@ -40,14 +40,14 @@ struct SessionFlags {
 // builds the rows from it (`rows_of`).
 struct ProjectionUpdate {
     models::Project project;
-    projection::GeneratorSizes generator_sizes;
-    projection::MissingMedia missing_media;
-    projection::CanvasSize canvas;
+    ui::projection::GeneratorSizes generator_sizes;
+    ui::projection::MissingMedia missing_media;
+    ui::projection::CanvasSize canvas;
     SessionFlags flags;
 };
 
 // The rows of the projected project.
-Project rows_of(const ProjectionUpdate& update, const projection::ThumbnailLookup& thumbnail_for = {});
+ui::Project rows_of(const ProjectionUpdate& update, const ui::projection::ThumbnailLookup& thumbnail_for = {});
 
 // The store's revision after one more projection; it stops at the largest
 // 32-bit value instead of wrapping.
@@ -88,7 +88,7 @@ public:
     virtual PostResult post_session_error(std::string text) = 0;
     // A new session started.
     virtual PostResult post_session_epoch_bump() = 0;
-    virtual PostResult post_recent_projects(std::vector<RecentProject> rows) = 0;
+    virtual PostResult post_recent_projects(std::vector<ui::RecentProject> rows) = 0;
     virtual PostResult post_save_finished(bool ok) = 0;
     // A transform edit changed keyframes, so the inspector reads its
     // keyframe marks again.
@@ -125,4 +125,4 @@ struct WorkerSinks {
     std::shared_ptr<MediaWorkers> media;
 };
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

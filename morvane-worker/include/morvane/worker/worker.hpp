@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace morvane::ui::preview_worker {
+namespace morvane::worker {
 
 // The cloneable sending side. Sending never blocks; once the worker has
 // ended a message is dropped without notice.
@@ -115,4 +115,4 @@ struct LiveApplyReport {
 };
 LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan);
 
-}  // namespace morvane::ui::preview_worker
+}  // namespace morvane::worker

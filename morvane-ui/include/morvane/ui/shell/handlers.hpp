@@ -31,7 +31,7 @@ class QWindow;
 
 namespace morvane::ui::shell {
 
-using preview_worker::WorkerHandle;
+using worker::WorkerHandle;
 
 // The model's text style from the text inspector's record.
 models::TextStyle text_style_from_ui(const qt::TextClipStyle& style);
@@ -80,10 +80,10 @@ void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std:
 // What the handlers hold.
 struct ShellServices {
     WorkerHandle worker;
-    audio::AudioHandle audio;
-    std::optional<media::StripHandle> strips;
+    playback::AudioHandle audio;
+    std::optional<tiles::StripHandle> strips;
     // The tile caches, touched on the interface's thread only.
-    std::shared_ptr<media::StripTiles> tiles;
+    std::shared_ptr<tiles::StripTiles> tiles;
     std::shared_ptr<FileDialogs> dialogs;
     std::filesystem::path config_path;
     std::filesystem::path cache_dir;
@@ -95,7 +95,7 @@ struct ShellServices {
 
 // The assistant panel's requests to the agent worker: send, cancel,
 // apply_plan, discard_plan and session_changed of AgentStore.
-void install_agent_handlers(const qt::Globals& globals, const agent::AgentHandle& handle);
+void install_agent_handlers(const qt::Globals& globals, const worker::agent::AgentHandle& handle);
 // Editing, preview, media and session callbacks of EditorStore and the
 // marker callbacks of TimelineStore.
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace morvane::ui::audio {
+namespace morvane::playback {
 struct PlaybackShared;
 }
 
@@ -39,7 +39,7 @@ std::int32_t wall_clock_tick(std::int32_t start_tick, std::int32_t start_ms, std
 
 // The playhead during playback: the audio clock while a device plays at
 // normal speed, else the wall clock.
-std::int32_t playback_tick(const audio::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
+std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
                            std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num, std::int32_t rate_den,
                            std::int32_t speed_num, std::int32_t speed_den);
 
@@ -65,8 +65,8 @@ std::optional<std::uint8_t> track_flag_code(std::string_view key);
 // The export dialog's values: a height or frame rate of 0 or less keeps the
 // canvas's or timeline's; quality is the constant rate factor, clamped to
 // 0..51.
-preview_worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
-                                                std::int32_t quality);
+worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
+                                        std::int32_t quality);
 
 // The settings dialog's numbers as the file stores them: an interval of at
 // least 5 seconds, a budget in MB from GB (negative or NaN is 0).
@@ -100,10 +100,10 @@ double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den);
 
 // The default frame-cache directory: "cache" in the application's root of
 // the per-user cache directory.
-std::filesystem::path default_cache_dir(const paths::UserDirs& dirs);
+std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs);
 
 // "untitled.mp4" in the user's video directory when there is one, else in
 // the home directory, else in the temporary directory.
-std::string default_export_path(const std::optional<std::filesystem::path>& videos, const paths::UserDirs& dirs);
+std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs);
 
 }  // namespace morvane::ui::shell

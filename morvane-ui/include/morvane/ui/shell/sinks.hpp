@@ -48,7 +48,7 @@ private:
 
 // Shows a projection: the rows and the session's flags on the editor store,
 // then a new revision. On the interface's thread.
-void apply_projection(qt::EditorStore& editor, const preview_worker::ProjectionUpdate& update,
+void apply_projection(qt::EditorStore& editor, const worker::ProjectionUpdate& update,
                       const projection::ThumbnailLookup& thumbnail_for);
 
 // The assistant's "Undo" takes back only the applied plan, so it may stay
@@ -68,19 +68,19 @@ private:
 
 // The edit and preview worker's outlet: projections, frames, export states,
 // session errors and epochs, the recent list and the end of saves.
-class QtUiSink final : public preview_worker::UiSink {
+class QtUiSink final : public worker::UiSink {
 public:
     QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& globals,
-             std::shared_ptr<media::ThumbnailCache> thumbnails);
+             std::shared_ptr<tiles::ThumbnailCache> thumbnails);
 
-    preview_worker::PostResult post_projection(preview_worker::ProjectionUpdate update) override;
-    preview_worker::PostResult post_frame(compositor::RgbaFrame frame) override;
-    preview_worker::PostResult post_export_state(preview_worker::ExportState state) override;
-    preview_worker::PostResult post_session_error(std::string text) override;
-    preview_worker::PostResult post_session_epoch_bump() override;
-    preview_worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override;
-    preview_worker::PostResult post_save_finished(bool ok) override;
-    preview_worker::PostResult post_transform_revision_bump() override;
+    worker::PostResult post_projection(worker::ProjectionUpdate update) override;
+    worker::PostResult post_frame(compositor::RgbaFrame frame) override;
+    worker::PostResult post_export_state(worker::ExportState state) override;
+    worker::PostResult post_session_error(std::string text) override;
+    worker::PostResult post_session_epoch_bump() override;
+    worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override;
+    worker::PostResult post_save_finished(bool ok) override;
+    worker::PostResult post_transform_revision_bump() override;
 
 private:
     std::shared_ptr<const PostGate> gate_;
@@ -89,55 +89,55 @@ private:
     QPointer<qt::ExportBackend> export_;
     QPointer<qt::AgentStore> agent_;
     // Touched on the interface's thread only.
-    std::shared_ptr<media::ThumbnailCache> thumbnails_;
+    std::shared_ptr<tiles::ThumbnailCache> thumbnails_;
     std::shared_ptr<AppliedPlanWatch> plan_watch_ = std::make_shared<AppliedPlanWatch>();
 };
 
 // The strip worker's outlet: tiles into the cache, then a new revision so
 // that clip views ask for their tiles again.
-class QtStripSink final : public media::StripSink {
+class QtStripSink final : public tiles::StripSink {
 public:
     QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
-                std::shared_ptr<media::StripTiles> tiles);
+                std::shared_ptr<tiles::StripTiles> tiles);
 
-    media::PostResult post_filmstrip(media::FilmstripDelivery delivery) override;
-    media::PostResult post_waveform(media::WaveformDelivery delivery) override;
+    tiles::PostResult post_filmstrip(tiles::FilmstripDelivery delivery) override;
+    tiles::PostResult post_waveform(tiles::WaveformDelivery delivery) override;
 
 private:
     std::shared_ptr<const PostGate> gate_;
     QPointer<qt::StripBackend> strip_backend_;
-    std::shared_ptr<media::StripTiles> tiles_;
+    std::shared_ptr<tiles::StripTiles> tiles_;
 };
 
 // The thumbnail worker's outlet: thumbnails into the cache and onto the
 // library rows of the shown project.
-class QtThumbnailSink final : public media::ThumbnailSink {
+class QtThumbnailSink final : public tiles::ThumbnailSink {
 public:
     QtThumbnailSink(std::shared_ptr<const PostGate> gate, qt::EditorStore* editor_store,
-                    std::shared_ptr<media::ThumbnailCache> thumbnails);
+                    std::shared_ptr<tiles::ThumbnailCache> thumbnails);
 
-    media::PostResult post_thumbnail(media::ThumbnailDelivery delivery) override;
-    media::PostResult post_forget(std::uint64_t media_id) override;
+    tiles::PostResult post_thumbnail(tiles::ThumbnailDelivery delivery) override;
+    tiles::PostResult post_forget(std::uint64_t media_id) override;
 
 private:
     std::shared_ptr<const PostGate> gate_;
     QPointer<qt::EditorStore> editor_;
-    std::shared_ptr<media::ThumbnailCache> thumbnails_;
+    std::shared_ptr<tiles::ThumbnailCache> thumbnails_;
 };
 
 // The playback mixer's outlet: the audio view of every published edit.
-class AudioHandleSink final : public preview_worker::AudioSink {
+class AudioHandleSink final : public worker::AudioSink {
 public:
-    explicit AudioHandleSink(audio::AudioHandle audio) : audio_(std::move(audio)) {}
+    explicit AudioHandleSink(playback::AudioHandle audio) : audio_(std::move(audio)) {}
     void publish_snapshot(const models::Project& project) override;
 
 private:
-    audio::AudioHandle audio_;
+    playback::AudioHandle audio_;
 };
 
 // The agent worker's outlet: the transcript and the agent's state on the
 // agent store, in call order; dropped once the store or the loop is gone.
-class QtAgentSink final : public agent::AgentSink {
+class QtAgentSink final : public worker::agent::AgentSink {
 public:
     QtAgentSink(std::shared_ptr<const PostGate> gate, qt::AgentStore* store);
 
@@ -147,7 +147,7 @@ public:
     void set_has_plan(bool has_plan) override;
     void set_planned_edits(std::vector<std::string> cards) override;
     void set_can_undo_applied(bool can_undo) override;
-    void push_entry(agent::EntryKind kind, std::string text) override;
+    void push_entry(worker::agent::EntryKind kind, std::string text) override;
     void append_assistant_text(std::string piece) override;
 
 private:

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::ui::agent {
+namespace morvane::worker::agent {
 
 using ai::agent::BridgeOutcome;
 
@@ -64,4 +64,4 @@ private:
     std::vector<AgentPlanStep>& plan_;
 };
 
-}  // namespace morvane::ui::agent
+}  // namespace morvane::worker::agent

@@ -28,7 +28,7 @@
 #include <variant>
 #include <vector>
 
-namespace morvane::ui::agent {
+namespace morvane::worker::agent {
 
 struct AgentRequest {
     struct Prompt {
@@ -112,8 +112,8 @@ struct AgentWorkerConfig {
 class AgentWorker {
 public:
     // Starts the thread; fails only when no thread can be created.
-    static std::expected<AgentWorker, std::string> spawn(preview_worker::WorkerHandle worker,
-                                                         std::shared_ptr<AgentSink> sink, AgentWorkerConfig config);
+    static std::expected<AgentWorker, std::string> spawn(worker::WorkerHandle worker, std::shared_ptr<AgentSink> sink,
+                                                         AgentWorkerConfig config);
 
     AgentWorker(AgentWorker&&) noexcept;
     AgentWorker& operator=(AgentWorker&&) noexcept;
@@ -157,4 +157,4 @@ ConnectionTestResult test_connection(const std::string& base_url, const std::str
 // other than the loopback address.
 bool key_travels_in_clear(std::string_view base_url);
 
-}  // namespace morvane::ui::agent
+}  // namespace morvane::worker::agent

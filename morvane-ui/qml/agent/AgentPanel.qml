@@ -16,11 +16,9 @@ Item {
     readonly property real transcript_content_width: panel.width
     readonly property real transcript_content_height: transcript_column.implicitHeight
     readonly property bool transcript_overflows: transcript_area.height < transcript_content_height
-    property bool transcript_scrolling: false
-    readonly property bool transcript_bar_pressed: transcript_bar.pressed
-    readonly property bool transcript_bar_hovered: transcript_bar.has_hover
-    readonly property bool transcript_bar_shown: transcript_overflows || transcript_bar_pressed || transcript_bar_hovered
-    property real transcript_bar_opacity: transcript_scrolling || transcript_bar_pressed || transcript_bar_hovered ? 1 : 0
+    // Set while the conversation moves or changes size, cleared 1100 ms
+    // after the last change.
+    readonly property alias transcript_scrolling: transcript_bars.scroll_active
 
     // The prompt box: it grows with the text up to 110 px, then scrolls.
     readonly property alias prompt_box: prompt_box
@@ -36,7 +34,6 @@ Item {
     readonly property real prompt_view_y: prompt_overflows ? AppStore.theme.space_sm : AppStore.theme.space_sm + (prompt_inner_height - prompt_text_height) / 2
     readonly property real prompt_content_width: Math.max(prompt_box_width - 2 * AppStore.theme.space_md - (AppStore.theme.space_sm + 28), 0)
     readonly property real prompt_content_height: Math.max(prompt_view_height, prompt_text_height)
-    property bool prompt_scrolling: false
     // The least height that shows the header, the provider hint, the plan
     // and the prompt area whole, and the conversation while it holds no
     // entry yet (only its hint); a conversation can scroll.
@@ -80,43 +77,10 @@ Item {
         onTriggered: panel.keep_caret_in_view()
     }
 
-    Behavior on transcript_bar_opacity {
-        NumberAnimation {
-            duration: 200
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-        }
-    }
-
-    // Both flags clear 1100 ms after the last change of their view.
-    Timer {
-        id: transcript_bar_timer
-
-        interval: 1100
-        onTriggered: panel.transcript_scrolling = false
-    }
-    Timer {
-        id: prompt_bar_timer
-
-        interval: 1100
-        onTriggered: panel.prompt_scrolling = false
-    }
-    function transcript_moved() {
-        transcript_scrolling = true
-        transcript_bar_timer.restart()
-    }
-    function prompt_moved() {
-        prompt_scrolling = true
-        prompt_bar_timer.restart()
-    }
     onTranscript_content_heightChanged: {
         // Follow the conversation: show its end whenever it grows or shrinks.
         transcript_view.contentY = Math.max(transcript_content_height - transcript_area.height, 0)
-        transcript_moved()
     }
-    onTranscript_content_widthChanged: transcript_moved()
-    onPrompt_content_heightChanged: prompt_moved()
-    onPrompt_content_widthChanged: prompt_moved()
 
     Rectangle {
         id: frame
@@ -184,8 +148,6 @@ Item {
                 contentHeight: panel.transcript_content_height
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.StopAtBounds
-                onContentXChanged: panel.transcript_moved()
-                onContentYChanged: panel.transcript_moved()
 
                 Column {
                     id: transcript_column
@@ -245,27 +207,14 @@ Item {
                     }
                 }
             }
-            MvScrollBar {
-                id: transcript_bar
+            OverlayScrollBars {
+                id: transcript_bars
 
-                objectName: "transcript_bar"
-                x: panel.width - AppStore.theme.scrollbar_width
-                width: AppStore.theme.scrollbar_width
-                height: transcript_area.height
-                opacity: panel.transcript_bar_opacity
-                visible: panel.transcript_bar_shown
-                horizontal: false
-                content_size: panel.transcript_content_height
-                viewport_size: transcript_view.height
-                position: -transcript_view.contentY
-                track_color: AppStore.theme.scrollbar_track
-                thumb_color: AppStore.theme.scrollbar_thumb
-                thumb_hover_color: AppStore.theme.scrollbar_thumb_hover
-                thumb_pressed_color: AppStore.theme.scrollbar_thumb_pressed
-                thumb_inset: AppStore.theme.scrollbar_thumb_inset
-                min_thumb_length: AppStore.theme.scrollbar_min_thumb
-                thumb_radius: AppStore.theme.scrollbar_thumb_radius
-                onMoved: position => transcript_view.contentY = -position
+                anchors.fill: parent
+                flickable: transcript_view
+                overflow_y: panel.transcript_overflows
+                fade_as_layer: false
+                vertical_holder_name: "transcript_bar"
             }
         }
         Loader {
@@ -346,8 +295,6 @@ Item {
                             contentWidth: panel.prompt_content_width
                             contentHeight: panel.prompt_content_height
                             boundsBehavior: Flickable.StopAtBounds
-                            onContentXChanged: panel.prompt_moved()
-                            onContentYChanged: panel.prompt_moved()
 
                             TextEdit {
                                 id: prompt_input

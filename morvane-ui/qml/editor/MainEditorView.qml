@@ -7,8 +7,8 @@ import Morvane
 // them (linked two-way) so they survive this view being rebuilt. Every
 // placement comes from EditorRules.layout; only the preview and the panel
 // row take up changes of the window size. The values the panels read
-// (project information, timecodes, edge auto-scroll) are set up here as
-// well.
+// (the library's tabs, project information, edge auto-scroll) are set up
+// here as well.
 Item {
     id: view
 
@@ -71,25 +71,12 @@ Item {
         { label: qsTr("Effects"), key: "effects" },
         { label: qsTr("Transitions"), key: "transitions" }
     ]
-    readonly property string preview_title: qsTr("Preview")
     readonly property bool clip_selected: TimelineStore.primary_clip_id !== ""
     readonly property var project_info_rows: EditorRules.project_info_rows(EditorStore.project,
                                                                            EditorStore.project_name,
                                                                            EditorStore.project_path)
 
-    // ---- Preview wiring.
-    readonly property string playhead_timecode: {
-        const seq = EditorStore.project.sequence;
-        return TimelineLib.format_timecode(TimelineActions.shown_playhead, seq.fps_num, seq.fps_den, seq.drop_frame);
-    }
-    readonly property sequence_duration duration: TimelineLib.sequence_duration(EditorStore.project.sequence)
-    readonly property string duration_timecode: TimelineLib.format_timecode(view.duration.ticks,
-                                                                            view.duration.rate_num,
-                                                                            view.duration.rate_den,
-                                                                            EditorStore.project.sequence.drop_frame)
-
     // ---- Timeline wiring.
-    readonly property real playhead_x: TimelineActions.shown_playhead * TimelineStore.zoom
     // Set by the timeline panel's pointer handling: the step per tick it asks
     // for, whether edge scrolling runs, and its scroll limits.
     readonly property TimelinePanel timeline_panel: timeline_frame.content.item as TimelinePanel
@@ -98,36 +85,8 @@ Item {
     property bool auto_scroll_running: view.timeline_panel ? view.timeline_panel.autoscroll_running : false
     property real min_scroll_x: view.timeline_panel ? view.timeline_panel.min_scroll_x : 0
     property real min_scroll_y: view.timeline_panel ? view.timeline_panel.min_scroll_y : 0
-    // The step the last tick applied.
+    // The sideways step the last tick applied.
     property real auto_scroll_step_x: 0
-    property real auto_scroll_step_y: 0
-
-    // A wheel over the preview: control or meta zooms about the pointer,
-    // otherwise the view pans; the backend keeps both inside their limits.
-    function preview_wheel(pointer_x: real, pointer_y: real, delta_x: real, delta_y: real, modifiers: int,
-                           canvas_width: real, canvas_height: real, viewport_width: real,
-                           viewport_height: real) {
-        AppState.focus_request = AppState.focus_request + 1;
-        let next;
-        if (EditorRules.preview_wheel_zooms(modifiers)) {
-            next = PreviewBackend.zoom_to(canvas_width, canvas_height, viewport_width, viewport_height,
-                                          PreviewStore.zoom, PreviewStore.pan_x, PreviewStore.pan_y, pointer_x,
-                                          pointer_y, EditorRules.preview_wheel_zoom(PreviewStore.zoom, delta_y));
-        } else {
-            next = PreviewBackend.pan_view(canvas_width, canvas_height, viewport_width, viewport_height,
-                                           PreviewStore.zoom, PreviewStore.pan_x, PreviewStore.pan_y, delta_x,
-                                           delta_y);
-        }
-        PreviewStore.zoom = next.zoom;
-        PreviewStore.pan_x = next.pan_x;
-        PreviewStore.pan_y = next.pan_y;
-    }
-
-    // The Qt.CursorShape over the preview viewport.
-    function preview_cursor(dragging: bool, gesture_kind: int, hovering: bool, hover_zone: int,
-                            gesture_zone: int): int {
-        return EditorRules.preview_cursor(dragging, gesture_kind, hovering, hover_zone, gesture_zone);
-    }
 
     // One edge-scroll step; a drag or trim in progress moves back by the
     // applied step so the clip stays under the pointer.
@@ -137,7 +96,6 @@ Item {
                                                view.min_scroll_x, view.min_scroll_y, s.drag_dx, s.drag_dy,
                                                s.trim_dx, s.drag_clip_id !== "", s.trim_clip_id !== "");
         view.auto_scroll_step_x = r.step_x;
-        view.auto_scroll_step_y = r.step_y;
         s.scroll_x = r.scroll_x;
         s.scroll_y = r.scroll_y;
         s.drag_dx = r.drag_dx;

@@ -1,8 +1,10 @@
 import QtQuick
 import Morvane
 
-// The 50-pixel title strip at the top of a side panel. The title exists only
+// The 50-pixel title strip at the top of a panel. The title exists only
 // while there is one, so an untitled header offers nothing to accessibility.
+// Given a radius, the strip rounds its top corners with the panel and stays
+// square where it meets the panel's body.
 Rectangle {
     id: header
 
@@ -12,6 +14,13 @@ Rectangle {
     height: 50
     color: AppStore.theme.panel_header_background
 
+    Rectangle {
+        visible: header.radius > 0
+        y: header.radius
+        width: header.width
+        height: header.height - header.radius
+        color: header.color
+    }
     Loader {
         id: title_holder
 

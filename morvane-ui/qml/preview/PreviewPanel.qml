@@ -249,27 +249,12 @@ Rectangle {
     border.width: 0
     clip: true
 
-    Rectangle {
+    PanelHeader {
         id: header
 
         width: panel.width
-        height: 50
-        color: panel.look.panel_header_background
-        // Rounded at the top with the panel, square where it meets the body.
         radius: panel.look.radius_md
-
-        Rectangle {
-            y: header.radius
-            width: header.width
-            height: header.height - header.radius
-            color: header.color
-        }
-        MorvaneText {
-            x: (header.width - width) * 0.5
-            y: (header.height - height) * 0.5
-            color: "#FFFFFF"
-            text: qsTr("Preview")
-        }
+        title: qsTr("Preview")
     }
 
     Item {

@@ -17,20 +17,12 @@ Item {
     readonly property real pane_width: pane.width
     readonly property real content_height: page_column.implicitHeight
     readonly property bool overflows: pane.height < content_height
-    property bool scroll_active: false
-    // The bar's own pressed and hover states, false while it does not exist.
-    readonly property MvScrollBar vbar: vbar_layer.item as MvScrollBar
-    readonly property bool vbar_pressed: vbar !== null && vbar.pressed
-    readonly property bool vbar_hovered: vbar !== null && vbar.has_hover
-    readonly property bool bar_engaged: vbar_pressed || vbar_hovered
-    property real bar_opacity: scroll_active || bar_engaged ? 1 : 0
-    readonly property bool show_vbar: overflows || vbar_pressed || vbar_hovered
+    readonly property alias scroll_active: bars.scroll_active
     readonly property theme look: AppStore.theme
 
     readonly property alias card: card
     readonly property alias pane: pane
     readonly property alias viewport: viewport
-    readonly property alias scroll_hide_timer: scroll_hide_timer
     readonly property Item current_page: (page === 0 ? ai_cell : page === 1 ? appearance_cell
                                                                 : page === 2 ? general_cell : cache_cell).item as Item
 
@@ -44,19 +36,6 @@ Item {
     function reveal_config() {
         SettingsBackend.reveal_config();
     }
-    function scrolled() {
-        dialog.scroll_active = true;
-        scroll_hide_timer.restart();
-    }
-
-    Behavior on bar_opacity {
-        NumberAnimation {
-            duration: 200
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-        }
-    }
-
     // Keys a focused field leaves unused end here, as they would at the
     // window: Escape closes the way Done does, every other key is consumed.
     Keys.onPressed: event => {
@@ -64,14 +43,6 @@ Item {
         if (d.action === WindowRules.SaveAndCloseSettings)
             dialog.done();
         event.accepted = true;
-    }
-
-    Timer {
-        id: scroll_hide_timer
-
-        interval: 1100
-        repeat: false
-        onTriggered: dialog.scroll_active = false
     }
 
     Rectangle {
@@ -230,13 +201,6 @@ Item {
                         contentWidth: dialog.pane_width
                         contentHeight: dialog.content_height
 
-                        // The first value of each is only recorded: the
-                        // handlers run on changes after the dialog opened.
-                        onContentXChanged: dialog.scrolled()
-                        onContentYChanged: dialog.scrolled()
-                        onContentWidthChanged: dialog.scrolled()
-                        onContentHeightChanged: dialog.scrolled()
-
                         ColumnLayout {
                             id: page_column
 
@@ -281,35 +245,15 @@ Item {
                         }
                     }
 
-                    Loader {
-                        id: vbar_layer
+                    OverlayScrollBars {
+                        id: bars
 
-                        objectName: "vbar_layer"
-                        active: dialog.show_vbar
-                        x: dialog.pane_width - dialog.look.scrollbar_width
-                        width: dialog.look.scrollbar_width
-                        height: pane.height
-                        opacity: dialog.bar_opacity
-                        sourceComponent: MvScrollBar {
-                            objectName: "vbar"
-                            horizontal: false
-                        }
-                        onLoaded: {
-                            const bar = item as MvScrollBar;
-                            bar.width = Qt.binding(() => dialog.look.scrollbar_width);
-                            bar.height = Qt.binding(() => pane.height);
-                            bar.content_size = Qt.binding(() => dialog.content_height);
-                            bar.viewport_size = Qt.binding(() => pane.height);
-                            bar.position = Qt.binding(() => -viewport.contentY);
-                            bar.track_color = Qt.binding(() => dialog.look.scrollbar_track);
-                            bar.thumb_color = Qt.binding(() => dialog.look.scrollbar_thumb);
-                            bar.thumb_hover_color = Qt.binding(() => dialog.look.scrollbar_thumb_hover);
-                            bar.thumb_pressed_color = Qt.binding(() => dialog.look.scrollbar_thumb_pressed);
-                            bar.thumb_inset = Qt.binding(() => dialog.look.scrollbar_thumb_inset);
-                            bar.min_thumb_length = Qt.binding(() => dialog.look.scrollbar_min_thumb);
-                            bar.thumb_radius = Qt.binding(() => dialog.look.scrollbar_thumb_radius);
-                            bar.moved.connect(next => viewport.contentY = -next);
-                        }
+                        anchors.fill: parent
+                        flickable: viewport
+                        overflow_y: dialog.overflows
+                        fade_as_layer: false
+                        vertical_holder_name: "vbar_layer"
+                        vertical_bar_name: "vbar"
                     }
                 }
             }

@@ -27,18 +27,16 @@ T.Popup {
     readonly property real scroll_x: -list_view.contentX
     readonly property real scroll_y: -list_view.contentY
 
-    readonly property MvScrollBar vertical_bar: bar_holder.item as MvScrollBar
+    readonly property MvScrollBar vertical_bar: bars.vertical_bar
     readonly property bool vertical_overflow: list_height < content_height
-    readonly property bool vertical_bar_pressed: vertical_bar ? vertical_bar.pressed : false
-    readonly property bool vertical_bar_hovered: vertical_bar ? vertical_bar.has_hover : false
+    readonly property bool vertical_bar_pressed: bars.vbar_pressed
+    readonly property bool vertical_bar_hovered: bars.vbar_hovered
     // A bar in use stays, even when the list stops overflowing under it.
-    readonly property bool vertical_bar_shown: vertical_overflow || vertical_bar_pressed || vertical_bar_hovered
-    readonly property bool bars_engaged: vertical_bar_pressed || vertical_bar_hovered
-    property bool scroll_activity: false
-    readonly property bool hide_timer_running: hide_timer.running
-    property real bar_opacity: scroll_activity || bars_engaged ? 1 : 0
-    // Whether the changes of the list count as activity: from show() on.
-    property bool watching: false
+    readonly property bool vertical_bar_shown: bars.show_vbar
+    readonly property bool bars_engaged: bars.bars_engaged
+    readonly property bool scroll_activity: bars.scroll_active
+    readonly property bool hide_timer_running: bars.hide_timer.running
+    readonly property real bar_opacity: bars.bar_opacity
 
     // Opens the popup under the dropdown's field, in place of any popup the
     // dropdown still has open, with an empty search field.
@@ -51,11 +49,12 @@ T.Popup {
         y = 32
         open()
         dropdown.open_popup = popup
-        watching = true
-        // The rows of a fresh popup may be laid out before anything watches
-        // them, so no change would reveal the bar of a list that overflows
-        // from the start: the opening itself counts as activity.
-        note_activity()
+        // The changes of the list count as movement from here on. The rows of
+        // a fresh popup may be laid out before anything watches them, so no
+        // change would reveal the bar of a list that overflows from the
+        // start: the opening itself counts as movement.
+        bars.start_watching()
+        bars.note_movement()
     }
 
     // An option was picked: report it, close, and hand the keyboard back to
@@ -69,41 +68,15 @@ T.Popup {
         AppState.focus_request += 1
     }
 
-    function note_activity() {
-        if (!watching)
-            return
-        scroll_activity = true
-        hide_timer.restart()
-    }
-
     width: dropdown.width
     height: 260
     padding: 0
     closePolicy: T.Popup.CloseOnPressOutside
 
-    onScroll_xChanged: note_activity()
-    onScroll_yChanged: note_activity()
-    onList_widthChanged: note_activity()
-    onContent_heightChanged: note_activity()
     onClosed: {
         if (dropdown.open_popup === popup)
             dropdown.open_popup = null
         popup.destroy()
-    }
-
-    Behavior on bar_opacity {
-        NumberAnimation {
-            duration: 200
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-        }
-    }
-
-    Timer {
-        id: hide_timer
-
-        interval: 1100
-        onTriggered: popup.scroll_activity = false
     }
 
     // The drop shadow needs shaders; the software renderer gets a plain
@@ -198,33 +171,13 @@ T.Popup {
                 }
             }
 
-            Loader {
-                id: bar_holder
+            OverlayScrollBars {
+                id: bars
 
-                active: popup.vertical_bar_shown
-                x: popup.list_width - popup.look.scrollbar_width
-                width: popup.look.scrollbar_width
-                height: popup.list_height
-                opacity: popup.bar_opacity
-                // Fade the bar as one picture, not track and thumb apart.
-                layer.enabled: opacity > 0 && opacity < 1
-
-                sourceComponent: MvScrollBar {
-                    track_color: AppStore.theme.scrollbar_track
-                    thumb_color: AppStore.theme.scrollbar_thumb
-                    thumb_hover_color: AppStore.theme.scrollbar_thumb_hover
-                    thumb_pressed_color: AppStore.theme.scrollbar_thumb_pressed
-                    thumb_inset: AppStore.theme.scrollbar_thumb_inset
-                    min_thumb_length: AppStore.theme.scrollbar_min_thumb
-                    thumb_radius: AppStore.theme.scrollbar_thumb_radius
-                }
-                onLoaded: {
-                    const bar = item as MvScrollBar
-                    bar.content_size = Qt.binding(() => popup.content_height)
-                    bar.viewport_size = Qt.binding(() => popup.list_height)
-                    bar.position = Qt.binding(() => popup.scroll_y)
-                    bar.moved.connect((position) => list_view.contentY = -position)
-                }
+                anchors.fill: parent
+                flickable: list_view
+                overflow_y: popup.vertical_overflow
+                watching: false
             }
         }
     }

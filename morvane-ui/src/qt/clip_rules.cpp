@@ -1,5 +1,7 @@
 #include "morvane/ui/qt/clip_rules.hpp"
 
+#include "morvane/ui/qt/callback.hpp"
+
 #include "morvane/interface/geometry/clip_decorations.hpp"
 #include "morvane/interface/geometry/clip_gestures.hpp"
 
@@ -44,51 +46,34 @@ QString ClipRules::gain_badge_text(float gain) const { return QString::fromStdSt
 
 bool ClipRules::is_generated_item(const QString& key) const { return geometry::is_generated_item(key.toStdString()); }
 
-namespace {
-
-// Stores `value` and tells `changed` when it differs from what was there.
-template <typename T>
-void assign(ClipLayout* layout, T& field, T value, void (ClipLayout::*changed)()) {
-    if (field == value) return;
-    field = value;
-    (layout->*changed)();
-}
-
-}  // namespace
-
 ClipLayout::ClipLayout(QObject* parent) : QObject(parent) { update(); }
 
 void ClipLayout::set_clip_width(double value) {
-    if (clip_width_ == value) return;
-    clip_width_ = value;
+    if (!assign(clip_width_, value)) return;
     emit clip_width_changed();
     update();
 }
 
 void ClipLayout::set_name_width(double value) {
-    if (name_width_ == value) return;
-    name_width_ = value;
+    if (!assign(name_width_, value)) return;
     emit name_width_changed();
     update();
 }
 
 void ClipLayout::set_fade_in(double value) {
-    if (fade_in_ == value) return;
-    fade_in_ = value;
+    if (!assign(fade_in_, value)) return;
     emit fade_in_changed();
     update();
 }
 
 void ClipLayout::set_fade_out(double value) {
-    if (fade_out_ == value) return;
-    fade_out_ = value;
+    if (!assign(fade_out_, value)) return;
     emit fade_out_changed();
     update();
 }
 
 void ClipLayout::set_duration_secs(double value) {
-    if (duration_secs_ == value) return;
-    duration_secs_ = value;
+    if (!assign(duration_secs_, value)) return;
     emit duration_secs_changed();
     update();
 }
@@ -96,16 +81,16 @@ void ClipLayout::set_duration_secs(double value) {
 // The same conversions the invokables make: every width is taken as a float.
 void ClipLayout::update() {
     const auto width = static_cast<float>(clip_width_);
-    assign(this, shows_label_strip_, geometry::shows_label_strip(width), &ClipLayout::shows_label_strip_changed);
-    assign(this, shows_badges_, geometry::shows_badges(width), &ClipLayout::shows_badges_changed);
-    assign(this, shows_duration_, geometry::shows_duration(width), &ClipLayout::shows_duration_changed);
-    assign(this, trim_handle_width_, geometry::trim_handle_width(width), &ClipLayout::trim_handle_width_changed);
-    assign(this, label_name_width_, geometry::label_name_width(static_cast<float>(name_width_), width),
-           &ClipLayout::label_name_width_changed);
-    assign(this, fade_in_width_, geometry::fade_width(static_cast<float>(fade_in_), duration_secs_, width),
-           &ClipLayout::fade_in_width_changed);
-    assign(this, fade_out_width_, geometry::fade_width(static_cast<float>(fade_out_), duration_secs_, width),
-           &ClipLayout::fade_out_width_changed);
+    if (assign(shows_label_strip_, geometry::shows_label_strip(width))) emit shows_label_strip_changed();
+    if (assign(shows_badges_, geometry::shows_badges(width))) emit shows_badges_changed();
+    if (assign(shows_duration_, geometry::shows_duration(width))) emit shows_duration_changed();
+    if (assign(trim_handle_width_, geometry::trim_handle_width(width))) emit trim_handle_width_changed();
+    if (assign(label_name_width_, geometry::label_name_width(static_cast<float>(name_width_), width)))
+        emit label_name_width_changed();
+    if (assign(fade_in_width_, geometry::fade_width(static_cast<float>(fade_in_), duration_secs_, width)))
+        emit fade_in_width_changed();
+    if (assign(fade_out_width_, geometry::fade_width(static_cast<float>(fade_out_), duration_secs_, width)))
+        emit fade_out_width_changed();
 }
 
 }  // namespace morvane::ui::qt

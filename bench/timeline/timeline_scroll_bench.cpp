@@ -3,6 +3,8 @@
 // window (run it under xvfb-run). Each frame moves the view one step; the
 // time between swapped frames is what the user would feel. It also checks
 // that a scroll or zoom keeps the same clip delegates (none is rebuilt).
+//
+// Run: timeline_scroll_bench [CASE] (only the cases whose name contains CASE)
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
@@ -88,6 +90,7 @@ morvane::ui::Project project_with(int clips_per_track) {
             clip.timeline.start = {1, 30, c * 40 + t * 7};
             clip.timeline.duration = {1, 30, 30};
             clip.timeline_start = clip.timeline.start;
+            clip.volume = 1.0f;  // at unity gain, as a clip is imported
             track.clips.push_back(std::move(clip));
         }
         project.sequence.tracks.push_back(std::move(track));
@@ -174,7 +177,10 @@ int main(int argc, char** argv) {
                           {"zoom, 500 clips", 125, 1}};
     std::printf("%-20s %9s %9s %9s %9s  %s\n", "case (1600x400)", "mean ms", "p50 ms", "p95 ms", "max ms",
                 "delegates kept");
+    // An argument runs only the cases whose name contains it (for profiling one).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromLatin1(c.name).contains(only)) continue;
         g.timeline_store->set_zoom(3.0f);
         g.editor_store->set_project(qt::ProjectRow(project_with(c.clips_per_track)));
         const Stats s = run(app, *window, c.kind);

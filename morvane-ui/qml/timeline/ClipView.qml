@@ -69,6 +69,13 @@ Rectangle {
     // The strip columns in view, followed only by clips that show a strip:
     // the others need not wake up at every step of a scroll.
     readonly property bool shows_strip: clip_view.show_filmstrip || clip_view.show_waveform
+    // A plain clip (an opaque body with nothing square drawn over it but the
+    // label band) rounds its band itself, so it needs neither the corner mask
+    // nor a clipping box: a clipping box of its own would keep the scene
+    // graph from drawing the clips' rectangles together in one batch.
+    readonly property bool drawn_plain: !clip_view.shows_strip && !clip_view.dimmed
+                                        && clip_view.clip_row.generator_kind !== "solid"
+                                        && clip_view.track_color.a >= 1
     readonly property int first_visible_tile: clip_view.shows_strip
                                               ? ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
                                                                                  - clip_view.x) : 0
@@ -199,7 +206,9 @@ Rectangle {
     radius: clip_view.width < 4096 ? look.clip_radius : 0
     border.width: 0
     border.color: "transparent"
-    clip: true
+    // Fade knobs and keyframe marks reach past the edges.
+    clip: !clip_view.drawn_plain || fade_handles.count > 0 || keyframe_marks.count > 0
+          || keyframe_drag_indicator.count > 0
 
     // What follows the width: a zoom step writes each clip's width here once
     // and hears back only the answers that changed.
@@ -602,10 +611,27 @@ Rectangle {
             readonly property alias name_text: name_text
             readonly property alias badge_row: badge_row
 
+            readonly property color band_color: Qt.rgba(0, 0, 0, (clip_view.dimmed ? 0x20 : 0x59) / 255)
+
             width: clip_view.width
             height: 14
             border.width: 0
-            color: Qt.rgba(0, 0, 0, (clip_view.dimmed ? 0x20 : 0x59) / 255)
+            // On a plain clip the band is drawn opaque, as it looks over the
+            // body, with its top corners rounded like the body's and its
+            // lower part squared by the rectangle below.
+            radius: clip_view.drawn_plain ? clip_view.radius : 0
+            antialiasing: clip_view.drawn_plain
+            color: clip_view.drawn_plain ? Qt.tint(clip_view.track_color, strip.band_color) : strip.band_color
+
+            Rectangle {
+                visible: clip_view.drawn_plain && strip.radius > 0
+                y: strip.radius
+                width: strip.width
+                height: strip.height - strip.radius
+                border.width: 0
+                antialiasing: true
+                color: strip.color
+            }
 
             TextMetrics {
                 id: name_metrics
@@ -911,7 +937,7 @@ Rectangle {
     // Cuts the strips, fills and label band drawn above, square by
     // themselves, to the body's rounded corners.
     CornerMask {
-        corner_radius: clip_view.radius
+        corner_radius: clip_view.drawn_plain ? 0 : clip_view.radius
         outside_color: clip_view.look.lane_background
     }
 

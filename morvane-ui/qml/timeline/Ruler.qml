@@ -5,9 +5,9 @@ import QtQuick.Shapes
 import Morvane
 
 // The time strip above the lanes: labelled major ticks and minor dots for the
-// visible stretch, the in/out range, the sequence's markers and the playhead.
-// A press or drag on it scrubs the playhead. It draws no background and
-// scrolls with the lanes because every x comes from the zoom and scroll_x.
+// stretch the lanes draw, the in/out range, the sequence's markers and the
+// playhead. A press or drag on it scrubs the playhead. It draws no background
+// and scrolls with the lanes because every x comes from the zoom and scroll_x.
 Item {
     id: ruler
 
@@ -23,19 +23,35 @@ Item {
     // does not lay the ticks out again.
     readonly property int fps_num: ruler.sequence.fps_num
     readonly property int fps_den: ruler.sequence.fps_den
-    readonly property var ticks: RulerBackend.ticks(ruler.scroll_x, ruler.width, ruler.zoom, ruler.fps_num,
-                                                    ruler.fps_den)
-    // Marks keyed by their label (the unlabelled ones by their order), so a
-    // scroll step moves the marks it keeps instead of making them again.
-    readonly property RowListModel tick_rows: RowListModel {
+    // The ticks whose marks are laid out, from the timeline panel.
+    property int drawn_first_tick: 0
+    property int drawn_last_tick: -1
+    // How far past either end a label near it is still shown.
+    readonly property real label_overhang: 30
+    // Where the first drawn tick falls, in whole pixels from tick 0; the
+    // marks' x is counted from there.
+    readonly property real marks_x: Math.round(ruler.drawn_first_tick * ruler.zoom)
+    readonly property var ticks: ruler.drawn_last_tick < ruler.drawn_first_tick
+                                 ? []
+                                 : RulerBackend.ticks(-ruler.marks_x,
+                                                      (ruler.drawn_last_tick - ruler.drawn_first_tick + 1) * ruler.zoom,
+                                                      ruler.zoom, ruler.fps_num, ruler.fps_den)
+    // Labels keyed by their text, so a zoom step moves the labels it keeps
+    // instead of writing them again; the dots match by position.
+    readonly property RowListModel label_rows: RowListModel {
         key: "label"
-        rows: ruler.ticks
+        rows: ruler.ticks.filter(mark => mark.major)
+    }
+    readonly property RowListModel dot_rows: RowListModel {
+        key: ""
+        rows: ruler.ticks.filter(mark => !mark.major)
     }
     readonly property RowListModel marker_rows: RowListModel {
         rows: ruler.sequence.markers
     }
     readonly property alias scrub_area: scrub_area
-    readonly property alias tick_items: tick_items
+    readonly property alias label_items: label_items
+    readonly property alias dot_items: dot_items
     readonly property alias marker_items: marker_items
     readonly property alias playhead_head: playhead_head
 
@@ -70,38 +86,59 @@ Item {
         height: ruler.height
         color: ruler.look.accent
     }
-    Repeater {
-        id: tick_items
-
-        model: ruler.tick_rows
+    // The marks are laid out for the ticks the timeline draws (the view with
+    // a margin, moved only when the view leaves it) in a layer that scrolls
+    // with the lanes: a scroll step moves the layer and makes or moves no
+    // mark. The box shows them over the ruler and, for a label centred near
+    // an end, a little beyond it; it also keeps the layer's draw lists apart
+    // from the clips', so when the marks do change the clips' are not rebuilt.
+    Item {
+        x: -ruler.label_overhang
+        width: ruler.width + 2 * ruler.label_overhang
+        height: ruler.height
+        clip: true
 
         Item {
-            id: tick_item
-
-            required property var row
-            readonly property ruler_tick mark: tick_item.row
-
-            x: tick_item.mark.x
-            width: 0
+            x: ruler.label_overhang + Math.round(ruler.scroll_x) + ruler.marks_x
             height: ruler.height
 
-            Rectangle {
-                visible: !tick_item.mark.major
-                x: -1
-                y: ruler.height / 2 - 1
-                width: 2
-                height: 2
-                radius: 1
-                color: ruler.look.text_dim
+            Repeater {
+                id: dot_items
+
+                model: ruler.dot_rows
+
+                Rectangle {
+                    id: dot
+
+                    required property var row
+                    readonly property ruler_tick mark: dot.row
+
+                    x: dot.mark.x - 1
+                    y: ruler.height / 2 - 1
+                    width: 2
+                    height: 2
+                    radius: 1
+                    color: ruler.look.text_dim
+                }
             }
-            MorvaneText {
-                visible: tick_item.mark.major
-                x: -width / 2
-                y: ruler.height / 2 - height / 2
-                text: tick_item.mark.label
-                color: ruler.look.text_secondary
-                mono: true
-                text_style: ruler.look.typography.caption
+            Repeater {
+                id: label_items
+
+                model: ruler.label_rows
+
+                MorvaneText {
+                    id: label
+
+                    required property var row
+                    readonly property ruler_tick mark: label.row
+
+                    x: label.mark.x - label.width / 2
+                    y: ruler.height / 2 - label.height / 2
+                    text: label.mark.label
+                    color: ruler.look.text_secondary
+                    mono: true
+                    text_style: ruler.look.typography.caption
+                }
             }
         }
     }

@@ -127,9 +127,9 @@ Item {
                                                                                              TimelineStore.magnet)
     // A press on empty lane space is held: a click or the start of a marquee.
     property bool marquee_armed: false
-    // The ticks whose clips the lanes draw: the view with a margin, moved
-    // only when the view leaves it, so a scroll or zoom step seldom changes
-    // which clips are drawn.
+    // The ticks whose clips the lanes and whose marks the ruler draw: the
+    // view with a margin, moved only when the view leaves it, so a scroll or
+    // zoom step seldom changes which clips and marks are drawn.
     property int drawn_first_tick: 0
     property int drawn_last_tick: -1
 
@@ -315,6 +315,8 @@ Item {
             x: panel.lanes_x
             width: panel.lanes_viewport_width
             height: 30
+            drawn_first_tick: panel.drawn_first_tick
+            drawn_last_tick: panel.drawn_last_tick
         }
     }
     Item {

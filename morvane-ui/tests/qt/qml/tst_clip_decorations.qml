@@ -173,6 +173,42 @@ Item {
             compare(test.clip_item(0, 0).solid_preview.count, 0);
         }
 
+        // Every clip's corners are rounded and its label band is the same
+        // shade over the body: a plain clip rounds its own band and needs
+        // no clipping box, the others are clipped and masked. Read back
+        // from the window: the corner pixels show the lane, the band just
+        // inside the left edge shows the band over the body.
+        function test_corners_and_band_with_or_without_the_mask_data() {
+            return [
+                { tag: "plain text clip", row: 2, index: 0, plain: true },
+                { tag: "plain shape clip", row: 3, index: 0, plain: true },
+                { tag: "video clip (masked)", row: 0, index: 0, plain: false }
+            ];
+        }
+
+        function test_corners_and_band_with_or_without_the_mask(data) {
+            const c = test.clip_item(data.row, data.index);
+            compare(c.drawn_plain, data.plain);
+            compare(c.clip, !data.plain);
+            // The playhead's line is moved off the clips' left edges.
+            TimelineStore.playhead = 280;
+            const image = grabImage(top);
+            TimelineStore.playhead = 0;
+            const at = (x, y) => {
+                const p = c.mapToItem(top, x, y);
+                return image.pixel(Math.round(p.x), Math.round(p.y));
+            };
+            const lane = AppStore.theme.lane_background;
+            for (const [x, y] of [[0, 0], [c.width - 1, 0], [0, c.height - 1], [c.width - 1, c.height - 1]])
+                verify(Qt.colorEqual(at(x, y), lane), `corner ${x},${y}: ${at(x, y)}`);
+            const band = Qt.tint(c.track_color, Qt.rgba(0, 0, 0, 0x59 / 255));
+            for (const [x, y] of [[1, 7], [1, 12], [c.width - 2, 12]]) {
+                const seen = at(x, y);
+                verify(Math.abs(seen.r - band.r) < 0.02 && Math.abs(seen.g - band.g) < 0.02
+                       && Math.abs(seen.b - band.b) < 0.02, `band at ${x},${y}: ${seen} against ${band}`);
+            }
+        }
+
         // A fade shades the triangle above its ramp: for the fade-in the
         // top-left corner, the fade's end on the top edge and the
         // bottom-left corner, with the white ramp from the bottom-left corner

@@ -265,23 +265,35 @@ Item {
         }
 
         function test_ruler_marks_and_range() {
-            const r = test.panel.ruler;
-            const ticks = RulerBackend.ticks(0, 840, 3, 30, 1);
-            verify(ticks.length > 0);
-            compare(r.tick_items.count, ticks.length);
-            const major = ticks.findIndex(t => t.major);
-            compare(r.tick_items.itemAt(major).x, ticks[major].x);
-            const last = ticks.findIndex(t => t.label === "00:05");
-            const kept = r.tick_items.itemAt(last);
-            // Scrolling asks for the marks of the new stretch; a labelled
-            // mark still in view keeps its item and moves with the scroll.
+            const p = test.panel;
+            const r = p.ruler;
+            // The marks are laid out for the drawn ticks, from the first of them.
+            const marks_x = Math.round(p.drawn_first_tick * 3);
+            const ticks = RulerBackend.ticks(-marks_x, (p.drawn_last_tick - p.drawn_first_tick + 1) * 3, 3, 30, 1);
+            const labels = ticks.filter(t => t.major);
+            verify(labels.length > 0);
+            compare(r.label_items.count, labels.length);
+            compare(r.dot_items.count, ticks.length - labels.length);
+            const at = item => item.mapToItem(r, item.width / 2, 0).x;
+            const five = r.label_items.itemAt(labels.findIndex(t => t.label === "00:05"));
+            compare(at(five), 150 * 3);
+            const dot = r.dot_items.itemAt(3);
+            const dot_x = at(dot);
+            // A scroll within the drawn ticks moves the marks' layer: every
+            // mark keeps its item and its place in the layer.
             TimelineViewState.scroll_x = -300;
-            const scrolled = RulerBackend.ticks(-300, 840, 3, 30, 1);
-            compare(r.tick_items.count, scrolled.length);
-            const again = scrolled.findIndex(t => t.label === "00:05");
-            verify(again >= 0);
-            verify(r.tick_items.itemAt(again) === kept);
-            compare(kept.x, ticks[last].x - 300);
+            compare(r.label_items.count, labels.length);
+            compare(r.label_items.itemAt(labels.findIndex(t => t.label === "00:05")), five);
+            compare(at(five), 150 * 3 - 300);
+            compare(r.dot_items.itemAt(3), dot);
+            compare(at(dot), dot_x - 300);
+            // A zoom lays them out again; a label still shown keeps its item.
+            TimelineStore.zoom = 6;
+            const kept = r.label_items.model.rows.findIndex(t => t.label === "00:05");
+            verify(kept >= 0);
+            compare(r.label_items.itemAt(kept), five);
+            compare(at(five), 150 * 6 - 300);
+            TimelineStore.zoom = 3;
             // An unset point sits one tick left of tick 0.
             compare(r.range_in_x, -300 - 3);
             TimelineStore.range_in = 10;

@@ -21,6 +21,8 @@
 #                  session_export_bench and export_bench.
 #   OLD_BUILD_DIR  the same targets built from the version to compare with
 #   CORES          the CPUs the benchmarks run on (taskset list, default 0,1)
+#   ROUNDS         runs of the timeline and playback benchmarks, the builds
+#                  taking turns; their figures are the medians (default 1)
 #   EXPORT_ROUNDS  rounds of the 1080p export benchmark (default 1)
 #   LOG_DIR        where each benchmark's output is kept
 # Needs xvfb-run, Mesa's OpenGL and Vulkan (lavapipe will do), ffmpeg and melt.
@@ -29,6 +31,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 old_build=${2:-}
 cores=${CORES:-0,1}
+rounds=${ROUNDS:-1}
 export_rounds=${EXPORT_ROUNDS:-1}
 keep_logs=${LOG_DIR:+yes}
 logs=${LOG_DIR:-$(mktemp -d)}
@@ -105,10 +108,18 @@ display=(xvfb-run -a -s '-screen 0 1920x1080x24')
 for tag in "${tags[@]}"; do measure "$tag-startup" "${display[@]}" "${dirs[$tag]}/bench/startup/startup_bench" 5; done
 for tag in "${tags[@]}"; do measure "$tag-projection" "${dirs[$tag]}/bench/projection_bench" --benchmark_min_time=1; done
 for tag in "${tags[@]}"; do measure "$tag-publish" "${display[@]}" "${dirs[$tag]}/bench/publish/publish_bench" 10; done
-for tag in "${tags[@]}"; do
-  measure "$tag-timeline" "${display[@]}" "${dirs[$tag]}/bench/timeline/timeline_scroll_bench"
+# The timeline and playback move most with the host: each runs ROUNDS
+# times, the builds taking turns.
+for round in $(seq "$rounds"); do
+  for tag in "${tags[@]}"; do
+    measure "$tag-timeline-$round" "${display[@]}" "${dirs[$tag]}/bench/timeline/timeline_scroll_bench"
+  done
 done
-for tag in "${tags[@]}"; do measure "$tag-preview" "${dirs[$tag]}/bench/preview/preview_playback_bench" 10; done
+for round in $(seq "$rounds"); do
+  for tag in "${tags[@]}"; do
+    measure "$tag-preview-$round" "${dirs[$tag]}/bench/preview/preview_playback_bench" 10
+  done
+done
 for tag in "${tags[@]}"; do measure "$tag-export" "${dirs[$tag]}/bench/session/session_export_bench" 3; done
 for tag in "${tags[@]}"; do measure "$tag-export1080" "${dirs[$tag]}/bench/export/export_bench" "$export_rounds"; done
 
@@ -116,6 +127,13 @@ for tag in "${tags[@]}"; do measure "$tag-export1080" "${dirs[$tag]}/bench/expor
 # counted from the end (0 is the last).
 pick() {
   awk -v pattern="$2" -v back="$3" '$0 ~ pattern { print $(NF - back); exit }' "$logs/$1.log"
+}
+
+# The median over the rounds of one value: log base name, then as pick.
+median() {
+  local round
+  for round in $(seq "$rounds"); do pick "$1-$round" "$2" "$3"; done | tr -d '()' |
+    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # The figures of one build, in the table's row order, one per line.
@@ -128,14 +146,15 @@ figures() {
   pick "$t-publish" '^publish to frame shown' 1
   pick "$t-publish" '^worker publish' 2
   pick "$t-publish" '^rows and stores' 2
-  pick "$t-timeline" '^scroll, 500 clips' 4
-  pick "$t-timeline" '^scroll, 500 clips' 2
-  pick "$t-timeline" '^scroll, no clips' 3
-  pick "$t-timeline" '^zoom, 500 clips' 4
-  pick "$t-timeline" '^zoom, 500 clips' 2
-  pick "$t-preview" '^delivered ' 1
-  pick "$t-preview" '^shown ' 1
-  awk '/dropped/ { sub(/.*dropped /, ""); print; exit }' "$logs/$t-preview.log"
+  median "$t-timeline" '^scroll, 500 clips' 4
+  median "$t-timeline" '^scroll, 500 clips' 2
+  median "$t-timeline" '^scroll, no clips' 3
+  median "$t-timeline" '^zoom, 500 clips' 4
+  median "$t-timeline" '^zoom, 500 clips' 2
+  median "$t-preview" '^delivered ' 1
+  median "$t-preview" '^shown ' 1
+  # The dropped steps as "count (share %)", each the median.
+  echo "$(median "$t-preview" 'dropped' 2) ($(median "$t-preview" 'dropped' 1) %)"
   pick "$t-export" '^ours ' 1
   pick "$t-export" '^ours ' 0
   pick "$t-export" '^melt ' 1

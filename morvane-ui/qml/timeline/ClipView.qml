@@ -624,7 +624,7 @@ Rectangle {
             color: clip_view.drawn_plain ? Qt.tint(clip_view.track_color, strip.band_color) : strip.band_color
 
             Rectangle {
-                visible: clip_view.drawn_plain && strip.radius > 0
+                visible: strip.radius > 0
                 y: strip.radius
                 width: strip.width
                 height: strip.height - strip.radius

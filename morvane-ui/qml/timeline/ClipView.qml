@@ -28,8 +28,7 @@ Rectangle {
     // The ticks whose clips are drawn: a clip wholly outside them is hidden,
     // which takes it and everything in it out of the scene graph, unless it
     // holds a gesture (hiding would take the pointer grab away).
-    property int drawn_first_tick: -2147483648
-    property int drawn_last_tick: 2147483647
+    property tick_span drawn_ticks: TimelineRules.every_tick
 
     readonly property theme look: AppStore.theme
     readonly property int start_ticks: clip_view.clip_row.timeline.start.value
@@ -195,8 +194,8 @@ Rectangle {
         TimelineViewState.pointer_window_y = p.y;
     }
 
-    visible: (clip_view.start_ticks + clip_view.duration_ticks >= clip_view.drawn_first_tick
-              && clip_view.start_ticks <= clip_view.drawn_last_tick)
+    visible: (clip_view.start_ticks + clip_view.duration_ticks >= clip_view.drawn_ticks.first
+              && clip_view.start_ticks <= clip_view.drawn_ticks.last)
              || clip_view.dragging || clip_view.trimming || clip_view.fade_drag_edge !== 0
              || clip_view.tick_drag_origin >= 0
     x: clip_view.start_ticks * clip_view.px_per_tick

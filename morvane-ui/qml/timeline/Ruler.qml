@@ -24,17 +24,16 @@ Item {
     readonly property int fps_num: ruler.sequence.fps_num
     readonly property int fps_den: ruler.sequence.fps_den
     // The ticks whose marks are laid out, from the timeline panel.
-    property int drawn_first_tick: 0
-    property int drawn_last_tick: -1
+    property tick_span drawn_ticks
     // How far past either end a label near it is still shown.
     readonly property real label_overhang: 30
     // Where the first drawn tick falls, in whole pixels from tick 0; the
     // marks' x is counted from there.
-    readonly property real marks_x: Math.round(ruler.drawn_first_tick * ruler.zoom)
-    readonly property var ticks: ruler.drawn_last_tick < ruler.drawn_first_tick
+    readonly property real marks_x: Math.round(ruler.drawn_ticks.first * ruler.zoom)
+    readonly property var ticks: ruler.drawn_ticks.last < ruler.drawn_ticks.first
                                  ? []
                                  : RulerBackend.ticks(-ruler.marks_x,
-                                                      (ruler.drawn_last_tick - ruler.drawn_first_tick + 1) * ruler.zoom,
+                                                      (ruler.drawn_ticks.last - ruler.drawn_ticks.first + 1) * ruler.zoom,
                                                       ruler.zoom, ruler.fps_num, ruler.fps_den)
     // Labels keyed by their text, so a zoom step moves the labels it keeps
     // instead of writing them again; the dots match by position.

@@ -129,9 +129,9 @@ Item {
     property bool marquee_armed: false
     // The ticks whose clips the lanes and whose marks the ruler draw: the
     // view with a margin, moved only when the view leaves it, so a scroll or
-    // zoom step seldom changes which clips and marks are drawn.
-    property int drawn_first_tick: 0
-    property int drawn_last_tick: -1
+    // zoom step seldom changes which clips and marks are drawn. One value, so
+    // a move reaches every binding on it once.
+    property tick_span drawn_ticks
 
     readonly property alias ruler: ruler
     readonly property alias heads: heads
@@ -242,11 +242,10 @@ Item {
     }
 
     function update_drawn_ticks() {
-        const span = TimelineRules.drawn_tick_span(panel.drawn_first_tick, panel.drawn_last_tick,
-                                                   TimelineViewState.scroll_x, panel.lanes_viewport_width,
-                                                   TimelineStore.zoom);
-        panel.drawn_first_tick = span.first;
-        panel.drawn_last_tick = span.last;
+        const span = TimelineRules.drawn_tick_span(panel.drawn_ticks, TimelineViewState.scroll_x,
+                                                   panel.lanes_viewport_width, TimelineStore.zoom);
+        if (span.first !== panel.drawn_ticks.first || span.last !== panel.drawn_ticks.last)
+            panel.drawn_ticks = span;
     }
 
     onLibrary_draggingChanged: {
@@ -315,8 +314,7 @@ Item {
             x: panel.lanes_x
             width: panel.lanes_viewport_width
             height: 30
-            drawn_first_tick: panel.drawn_first_tick
-            drawn_last_tick: panel.drawn_last_tick
+            drawn_ticks: panel.drawn_ticks
         }
     }
     Item {
@@ -424,8 +422,7 @@ Item {
                         track: row
                         fps_num: panel.fps_num
                         fps_den: panel.fps_den
-                        drawn_first_tick: panel.drawn_first_tick
-                        drawn_last_tick: panel.drawn_last_tick
+                        drawn_ticks: panel.drawn_ticks
                         y: (index + 1) * panel.row_pitch
                         width: lanes_content.width
                     }

@@ -14,8 +14,7 @@ Rectangle {
     property int fps_num: 0
     property int fps_den: 1
     // The ticks whose clips are drawn (see TimelinePanel).
-    property int drawn_first_tick: -2147483648
-    property int drawn_last_tick: 2147483647
+    property tick_span drawn_ticks: TimelineRules.every_tick
 
     readonly property theme look: AppStore.theme
     readonly property alias clips: clips
@@ -54,8 +53,7 @@ Rectangle {
             track_index: lane.index
             fps_num: lane.fps_num
             fps_den: lane.fps_den
-            drawn_first_tick: lane.drawn_first_tick
-            drawn_last_tick: lane.drawn_last_tick
+            drawn_ticks: lane.drawn_ticks
             clip_height: lane.look.track_height - 5
             y: (lane.look.track_height - (lane.look.track_height - 5)) * 0.5
             px_per_tick: TimelineStore.zoom

@@ -1,5 +1,7 @@
 #include "morvane/ui/qt/timeline_rules.hpp"
 
+#include <limits>
+
 #include "morvane/interface/geometry/timeline_view.hpp"
 #include "morvane/interface/geometry/wheel.hpp"
 
@@ -49,11 +51,15 @@ int TimelineRules::ruler_tick_at(float x, float scroll_x, float zoom) const {
     return geometry::ruler_tick_at(x, scroll_x, zoom);
 }
 
-TickSpanValue TimelineRules::drawn_tick_span(int first, int last, float scroll_x, float viewport_width,
+TickSpanValue TimelineRules::drawn_tick_span(TickSpanValue current, float scroll_x, float viewport_width,
                                              float zoom) const {
     const geometry::TickSpan span =
-        geometry::drawn_tick_span({.first = first, .last = last}, scroll_x, viewport_width, zoom);
+        geometry::drawn_tick_span({.first = current.first, .last = current.last}, scroll_x, viewport_width, zoom);
     return {.first = span.first, .last = span.last};
+}
+
+TickSpanValue TimelineRules::every_tick() {
+    return {.first = std::numeric_limits<int>::min(), .last = std::numeric_limits<int>::max()};
 }
 
 }  // namespace morvane::ui::qt

@@ -268,8 +268,8 @@ Item {
             const p = test.panel;
             const r = p.ruler;
             // The marks are laid out for the drawn ticks, from the first of them.
-            const marks_x = Math.round(p.drawn_first_tick * 3);
-            const ticks = RulerBackend.ticks(-marks_x, (p.drawn_last_tick - p.drawn_first_tick + 1) * 3, 3, 30, 1);
+            const marks_x = Math.round(p.drawn_ticks.first * 3);
+            const ticks = RulerBackend.ticks(-marks_x, (p.drawn_ticks.last - p.drawn_ticks.first + 1) * 3, 3, 30, 1);
             const labels = ticks.filter(t => t.major);
             verify(labels.length > 0);
             compare(r.label_items.count, labels.length);
@@ -406,8 +406,8 @@ Item {
             const lane = p.lanes.itemAt(0);
             // 840 px at 3 px per tick: ticks 0 to 280 in view, as many again
             // each side.
-            compare(p.drawn_first_tick, -281);
-            compare(p.drawn_last_tick, 561);
+            compare(p.drawn_ticks.first, -281);
+            compare(p.drawn_ticks.last, 561);
             const drawn = () => [0, 5, 6, 50, 99].filter(i => lane.clips.itemAt(i).visible);
             compare(drawn(), [0, 5]);
             TimelineViewState.scroll_x = -5000 * 3;

@@ -43,6 +43,8 @@ class TimelineRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Every tick: what a lane or clip draws when no panel limits it.
+    Q_PROPERTY(morvane::ui::qt::TickSpanValue every_tick READ every_tick CONSTANT)
 
 public:
     using QObject::QObject;
@@ -57,10 +59,12 @@ public:
                                                           float delta_x, float delta_y, int modifiers) const;
     Q_INVOKABLE float edge_scroll_step(float pointer, float start, float extent) const;
     Q_INVOKABLE int ruler_tick_at(float x, float scroll_x, float zoom) const;
-    // The span from `first` to `last` kept, or the new one (see
-    // geometry::drawn_tick_span).
-    Q_INVOKABLE morvane::ui::qt::TickSpanValue drawn_tick_span(int first, int last, float scroll_x,
-                                                               float viewport_width, float zoom) const;
+    // The span `current` kept, or the new one (see geometry::drawn_tick_span).
+    Q_INVOKABLE morvane::ui::qt::TickSpanValue drawn_tick_span(morvane::ui::qt::TickSpanValue current,
+                                                               float scroll_x, float viewport_width,
+                                                               float zoom) const;
+
+    static TickSpanValue every_tick();
 };
 
 }  // namespace morvane::ui::qt

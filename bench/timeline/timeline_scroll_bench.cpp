@@ -1,7 +1,8 @@
 // Frame time of the timeline column while it scrolls and zooms: an empty
-// timeline beside 500 clips on four tracks, at 1600 x 400 under a real GL
-// window (run it under xvfb-run). Each frame moves the view one step; the
-// time between swapped frames is what the user would feel. It also checks
+// timeline beside 500 clips on four tracks, at 1600 x 400 in a real window
+// drawn by the renderer the program picks (run it under xvfb-run). Each
+// frame moves the view one step; the time between swapped frames is what
+// the user would feel. It also checks
 // that a scroll or zoom keeps the same clip delegates (none is rebuilt).
 //
 // Run: timeline_scroll_bench [CASE] (only the cases whose name contains CASE)
@@ -23,6 +24,7 @@
 #include "morvane/interface/geometry/timecode.hpp"
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/qt/scene_graph_backend.hpp"
 
 Q_IMPORT_QML_PLUGIN(MorvanePlugin)
 
@@ -142,6 +144,11 @@ Stats run(QGuiApplication& app, QQuickWindow& window, int kind) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    // The renderer the program would choose on this machine.
+    const qt::SceneGraphChoice renderer = qt::choose_scene_graph_backend();
+    std::printf("window renderer: %s\n", renderer.from_environment ? "chosen by the environment"
+                                          : renderer.software       ? "software"
+                                                                    : "OpenGL");
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);

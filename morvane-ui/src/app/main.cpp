@@ -53,6 +53,7 @@
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/pictures.hpp"
 #include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/qt/scene_graph_backend.hpp"
 #include "morvane/ui/shell/dialogs.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/logic.hpp"
@@ -242,6 +243,17 @@ void write_settings_values(const qt::Globals& globals, const settings::Settings&
 
 int run(QApplication& app, const QCommandLineParser& parser, int theme_override, QSize size, const QString& screen,
         bool screenshot) {
+    // Before the first window: without a hardware OpenGL driver the window is
+    // drawn by Qt Quick's software renderer.
+    const qt::SceneGraphChoice renderer = qt::choose_scene_graph_backend();
+    if (renderer.from_environment) {
+        log::info(kTarget, "window renderer chosen by the environment");
+    } else {
+        log::info(kTarget, renderer.software ? "window drawn by the software renderer" : "window drawn with OpenGL",
+                  {log::field("opengl", renderer.opengl_renderer.isEmpty() ? std::string("none")
+                                                                            : renderer.opengl_renderer.toStdString())});
+    }
+
     // Window and globals.
     auto engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
@@ -440,24 +452,33 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         const QString out = parser.value(QStringLiteral("screenshot"));
         QQuickWindow* shown = window.get();
         QPointer<QObject> shown_root(root.object);
-        // The first frame presented once the window shows what it should and
-        // the screen says it has settled; grabbing renders it once more into
-        // an image.
+        // The window once it shows what it should, the screen says it has
+        // settled and no frame has followed for a moment (a Canvas paints a
+        // frame or two after it appears); grabbing renders it once more into
+        // an image. Something that keeps drawing is grabbed a second after
+        // the first ready frame.
         const auto arm = [&app, shown, shown_root, out] {
             auto taken = std::make_shared<bool>(false);
-            QObject::connect(shown, &QQuickWindow::frameSwapped, &app, [shown, shown_root, out, taken] {
+            auto quiet = std::make_shared<QTimer>();
+            quiet->setSingleShot(true);
+            quiet->setInterval(200);
+            const auto grab = [shown, out, taken] {
+                if (*taken) return;
+                *taken = true;
+                const QImage image = shown->grabWindow();
+                if (image.isNull() || !image.save(out, "PNG")) {
+                    fail(QStringLiteral("cannot write %1").arg(out));
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                QCoreApplication::exit(0);
+            };
+            QObject::connect(quiet.get(), &QTimer::timeout, shown, grab);
+            QObject::connect(shown, &QQuickWindow::frameSwapped, &app, [shown, shown_root, taken, quiet, grab] {
                 const QVariant ready = shown_root.isNull() ? QVariant() : shown_root->property("screenshot_ready");
                 if (*taken || (ready.isValid() && !ready.toBool())) return;
-                *taken = true;
-                QTimer::singleShot(0, shown, [shown, out] {
-                    const QImage image = shown->grabWindow();
-                    if (image.isNull() || !image.save(out, "PNG")) {
-                        fail(QStringLiteral("cannot write %1").arg(out));
-                        QCoreApplication::exit(1);
-                        return;
-                    }
-                    QCoreApplication::exit(0);
-                });
+                if (!quiet->isActive()) QTimer::singleShot(1000, shown, grab);
+                quiet->start();
             });
             QTimer::singleShot(10000, &app, [out] {
                 fail(QStringLiteral("the screen never became ready for %1").arg(out));

@@ -188,10 +188,25 @@ printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3"
   "Old archive 1" "Old archive 2"; do printf '"/home/ed/Videos/%s.morvane",' "$n"; done | sed 's/,$//')" \
   >"$recent_config/Morvane/recent.json"
 
+# The shots above are OpenGL's, as on a machine with a graphics driver.
+# These are taken again with the renderer the program picks for itself: on a
+# machine whose only OpenGL draws on the CPU (as here and in CI) that is the
+# software renderer, compared with the software_ goldens; where the program
+# picks OpenGL the shot must match its OpenGL golden.
+software_shots=(
+  window_graphite window_ember window_dark_blue
+  editor_ember clips_dark_blue decorations_graphite overlays_drag_ember
+  library_grids_graphite dropdowns_ember confirm_delete_dark_blue
+  export_running_graphite settings_appearance_ember launch_recent_dark_blue
+  inspector_text_palette_graphite inspector_visual_ember agent_dark_blue
+  fullscreen_graphite
+)
+
 failed=0
-for shot in "${shots[@]}"; do
-  read -r name args <<<"$shot"
-  fixture=(--project "$project")
+# take NAME ARGS RENDERER: RENDERER is "opengl" or "auto"
+take() {
+  local name=$1 args=$2 renderer=$3
+  local fixture=(--project "$project")
   case $name in
     launch_*) fixture=() ;;
     # The library shots open a project with six media files.
@@ -214,30 +229,53 @@ for shot in "${shots[@]}"; do
     # size asked for) and on a 1366 x 768 screen.
     window_least_* | window_1366x768_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
-  (
+  local shot=$name log
+  log=$(
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi
     if [[ $name == *_hint_* ]]; then export HOME=$hint_home; fi
+    if [ "$renderer" = opengl ]; then export QSG_RHI_BACKEND=opengl; else unset QT_QUICK_BACKEND QSG_RHI_BACKEND; fi
     # shellcheck disable=SC2086  # the arguments are split on purpose
-    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.png"
-  )
-  if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
-    cp "$out/$name.png" "$goldens/$name.png"
-    echo "updated $goldens/$name.png"
-    continue
-  fi
-  if [ ! -f "$goldens/$name.png" ]; then
-    echo "no golden for $name; render is $out/$name.png"
+    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.$renderer.png" 2>&1
+  ) || { echo "$log"; echo "$name ($renderer): the program failed"; failed=1; return; }
+  if [ "$renderer" = auto ]; then
+    if grep -q "window drawn by the software renderer" <<<"$log"; then
+    shot=software_$name
+    elif ! grep -q "window drawn with OpenGL" <<<"$log"; then
+    echo "$name (auto): the program did not say which renderer it picked"
     failed=1
-    continue
+    return
+    fi
+  fi
+  mv -f "$out/$name.$renderer.png" "$out/$shot.png"
+  if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
+    cp "$out/$shot.png" "$goldens/$shot.png"
+    echo "updated $goldens/$shot.png"
+    return
+  fi
+  if [ ! -f "$goldens/$shot.png" ]; then
+    echo "no golden for $shot; render is $out/$shot.png"
+    failed=1
+    return
   fi
   # compare writes the count of differing pixels to stderr.
-  differing=$(compare -metric AE -fuzz "$fuzz" "$goldens/$name.png" "$out/$name.png" "$out/$name.diff.png" 2>&1 || true)
+  local differing
+  differing=$(compare -metric AE -fuzz "$fuzz" "$goldens/$shot.png" "$out/$shot.png" "$out/$shot.diff.png" 2>&1 || true)
   differing=${differing%% *}
   if ! [[ "$differing" =~ ^[0-9]+$ ]] || [ "$differing" -gt "$max_pixels" ]; then
-    echo "$name: $differing pixels differ from the golden (see $out/$name.png and $out/$name.diff.png)"
+    echo "$shot: $differing pixels differ from the golden (see $out/$shot.png and $out/$shot.diff.png)"
     failed=1
   else
-    echo "$name: $differing pixels differ"
+    echo "$shot: $differing pixels differ"
   fi
+}
+
+declare -A shot_args
+for shot in "${shots[@]}"; do
+  read -r name args <<<"$shot"
+  shot_args[$name]=$args
+  take "$name" "$args" opengl
+done
+for name in "${software_shots[@]}"; do
+  take "$name" "${shot_args[$name]}" auto
 done
 exit "$failed"

@@ -21,7 +21,16 @@ Rectangle {
     property bool track_locked: false
     property int track_index: 0
     property real clip_height: look.clip_height
+    // The zoom the clip is laid out at. A hidden clip keeps the one it was
+    // last drawn at, so a zoom step lays out only the drawn clips; it takes
+    // the timeline's again when it is drawn.
     property real px_per_tick: TimelineStore.zoom
+    property real zoom: TimelineStore.zoom
+    Binding on px_per_tick {
+        when: clip_view.visible
+        value: clip_view.zoom
+        restoreMode: Binding.RestoreNone
+    }
     // The sequence's rate, for the strips' tiles.
     property int fps_num: 0
     property int fps_den: 1

@@ -56,7 +56,7 @@ Rectangle {
             drawn_ticks: lane.drawn_ticks
             clip_height: lane.look.track_height - 5
             y: (lane.look.track_height - (lane.look.track_height - 5)) * 0.5
-            px_per_tick: TimelineStore.zoom
+            zoom: TimelineStore.zoom
         }
     }
 }

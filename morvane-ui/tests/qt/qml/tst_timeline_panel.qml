@@ -433,6 +433,17 @@ Item {
             mouseRelease(top, at.x - 20, at.y);
             compare(TimelineViewState.drag_clip_id, "");
             compare(drawn(), [0, 5]);
+
+            // Zoomed while hidden, a clip drawn again is laid out at the new
+            // zoom.
+            TimelineViewState.scroll_x = p.min_scroll_x;
+            compare(drawn(), [99]);
+            TimelineStore.zoom = 4;
+            TimelineViewState.scroll_x = 0;
+            const second = lane.clips.itemAt(1);
+            verify(second.visible);
+            compare(second.x, 100 * 4);
+            compare(second.width, 50 * 4);
         }
 
         // A publish touches only what changed: the heads, lanes, clip views

@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     // The renderer the program would choose on this machine.
     const qt::SceneGraphChoice renderer = qt::choose_scene_graph_backend();
     std::printf("window renderer: %s\n", renderer.from_environment ? "chosen by the environment"
-                                          : renderer.software       ? "software"
-                                                                    : "OpenGL");
+                                         : renderer.software       ? "software"
+                                                                   : "OpenGL");
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);

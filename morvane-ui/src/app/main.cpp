@@ -251,7 +251,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     } else {
         log::info(kTarget, renderer.software ? "window drawn by the software renderer" : "window drawn with OpenGL",
                   {log::field("opengl", renderer.opengl_renderer.isEmpty() ? std::string("none")
-                                                                            : renderer.opengl_renderer.toStdString())});
+                                                                           : renderer.opengl_renderer.toStdString())});
     }
 
     // Window and globals.

@@ -15,11 +15,11 @@ namespace {
 
 // What the CPU-side OpenGL drivers call themselves.
 constexpr std::array kSoftwareRenderers{
-    "llvmpipe",           // Mesa
-    "softpipe",           // Mesa
+    "llvmpipe",             // Mesa
+    "softpipe",             // Mesa
     "software rasterizer",  // Mesa's old swrast
-    "swr",                // Mesa's OpenSWR
-    "gdi generic",        // Windows without a driver
+    "swr",                  // Mesa's OpenSWR
+    "gdi generic",          // Windows without a driver
     "apple software renderer",
 };
 
@@ -44,7 +44,7 @@ bool is_software_opengl(const QString& renderer) {
         const QString known = QString::fromLatin1(name);
         // "swr" only as the driver's name, not inside another word.
         if (known == QStringLiteral("swr") ? lowered.startsWith(known + QLatin1Char(' ')) || lowered == known
-                                            : lowered.contains(known)) {
+                                           : lowered.contains(known)) {
             return true;
         }
     }

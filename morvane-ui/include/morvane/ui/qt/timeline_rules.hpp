@@ -60,9 +60,8 @@ public:
     Q_INVOKABLE float edge_scroll_step(float pointer, float start, float extent) const;
     Q_INVOKABLE int ruler_tick_at(float x, float scroll_x, float zoom) const;
     // The span `current` kept, or the new one (see geometry::drawn_tick_span).
-    Q_INVOKABLE morvane::ui::qt::TickSpanValue drawn_tick_span(morvane::ui::qt::TickSpanValue current,
-                                                               float scroll_x, float viewport_width,
-                                                               float zoom) const;
+    Q_INVOKABLE morvane::ui::qt::TickSpanValue drawn_tick_span(morvane::ui::qt::TickSpanValue current, float scroll_x,
+                                                               float viewport_width, float zoom) const;
 
     static TickSpanValue every_tick();
 };

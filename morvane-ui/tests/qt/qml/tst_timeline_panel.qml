@@ -381,14 +381,18 @@ Item {
             call_log.publish_timeline([top.track("1", 0, clips)], []);
             const lane = test.panel.lanes.itemAt(0);
             compare(lane.clips.count, 500);
+            // The last clip, drawn at the end of the timeline.
+            TimelineViewState.scroll_x = test.panel.min_scroll_x;
             const last = lane.clips.itemAt(499);
+            verify(last.visible);
             compare(last.x, 499 * 20 * 3);
             compare(last.width, 45);
             compare(last.y, 2.5);
             compare(last.height, 55);
             TimelineStore.zoom = 6;
-            TimelineViewState.scroll_x = -20000;
+            TimelineViewState.scroll_x = test.panel.min_scroll_x;
             verify(lane.clips.itemAt(499) === last);
+            verify(last.visible);
             compare(last.x, 499 * 20 * 6);
             compare(last.width, 90);
         }

@@ -21,15 +21,13 @@ Rectangle {
     property bool track_locked: false
     property int track_index: 0
     property real clip_height: look.clip_height
-    // The timeline's zoom, and the zoom the clip is laid out at: a hidden
-    // clip keeps the one it was last drawn at (none before it is first
-    // drawn), so a zoom step lays out only the drawn clips; it takes the
-    // timeline's again when it is drawn.
-    property real zoom: TimelineStore.zoom
+    // The zoom the clip is laid out at: a hidden clip keeps the one it was
+    // last drawn at (none before it is first drawn), so a zoom step lays out
+    // only the drawn clips; it takes the timeline's again when it is drawn.
     property real px_per_tick
     Binding on px_per_tick {
         when: clip_view.visible
-        value: clip_view.zoom
+        value: TimelineStore.zoom
         restoreMode: Binding.RestoreNone
     }
     // The sequence's rate, for the strips' tiles.

@@ -56,7 +56,6 @@ Rectangle {
             drawn_ticks: lane.drawn_ticks
             clip_height: lane.look.track_height - 5
             y: (lane.look.track_height - (lane.look.track_height - 5)) * 0.5
-            zoom: TimelineStore.zoom
         }
     }
 }

@@ -7,18 +7,19 @@
 #include <QSGRendererInterface>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 
 namespace morvane::ui::qt {
 
 namespace {
 
-// What the CPU-side OpenGL drivers call themselves.
+// What the CPU-side OpenGL drivers call themselves, inside their
+// GL_RENDERER text; Mesa's OpenSWR starts it with "SWR".
 constexpr std::array kSoftwareRenderers{
     "llvmpipe",             // Mesa
     "softpipe",             // Mesa
     "software rasterizer",  // Mesa's old swrast
-    "swr",                  // Mesa's OpenSWR
     "gdi generic",          // Windows without a driver
     "apple software renderer",
 };
@@ -40,15 +41,9 @@ QString opengl_renderer() {
 
 bool is_software_opengl(const QString& renderer) {
     const QString lowered = renderer.trimmed().toLower();
-    for (const char* name : kSoftwareRenderers) {
-        const QString known = QString::fromLatin1(name);
-        // "swr" only as the driver's name, not inside another word.
-        if (known == QStringLiteral("swr") ? lowered.startsWith(known + QLatin1Char(' ')) || lowered == known
-                                           : lowered.contains(known)) {
-            return true;
-        }
-    }
-    return false;
+    if (lowered == QLatin1String("swr") || lowered.startsWith(QLatin1String("swr "))) return true;
+    return std::ranges::any_of(kSoftwareRenderers,
+                               [&](const char* name) { return lowered.contains(QLatin1String(name)); });
 }
 
 SceneGraphChoice choose_scene_graph_backend() {

@@ -167,24 +167,32 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     const auto [canvas_width, canvas_height] = composite::composite_canvas_size(project);
     std::optional<encoder::Yuv420pPlanes> last;
     std::uint64_t unchanged = 0;
-    // The picture of a frame that only shows one picture unchanged, taken out
-    // of its layers.
-    const auto unchanged_of = [&](LayerStage::Frame& frame) -> std::shared_ptr<const compositor::Yuv> {
-        if (frame.repeat || !frame.layers) return nullptr;
-        compositor::Yuv* picture = unchanged_picture(*frame.layers, canvas_width, canvas_height);
-        if (picture == nullptr) return nullptr;
-        auto taken = std::make_shared<const compositor::Yuv>(std::move(*picture));
-        frame.layers->clear();
-        return taken;
+    std::uint64_t joined = 0;
+    // The planes of a frame that needs no compositor: its one picture
+    // unchanged, taken out of its layers, or a wipe or slide joined from its
+    // sides' samples.
+    const auto direct_of = [&](LayerStage::Frame& frame) -> std::optional<encoder::Yuv420pPlanes> {
+        if (frame.repeat || !frame.layers) return std::nullopt;
+        if (compositor::Yuv* picture = unchanged_picture(*frame.layers, canvas_width, canvas_height)) {
+            auto taken = std::make_shared<const compositor::Yuv>(std::move(*picture));
+            frame.layers->clear();
+            ++unchanged;
+            return encoder_planes(std::move(taken));
+        }
+        if (auto image = joined_transition(*frame.layers, canvas_width, canvas_height)) {
+            frame.layers->clear();
+            ++joined;
+            return encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
+        }
+        return std::nullopt;
     };
-    // The image of a frame: the one before it again, its one picture
-    // unchanged, or composited here.
+    // The image of a frame: the one before it again, made without the
+    // compositor, or composited here.
     const auto image_of = [&](LayerStage::Frame& frame) -> std::optional<EngineError> {
         if (frame.repeat && last) return std::nullopt;
         if (!frame.layers) return std::move(frame.layers.error());
-        if (auto picture = unchanged_of(frame)) {
-            last = encoder_planes(std::move(picture));
-            ++unchanged;
+        if (auto planes = direct_of(frame)) {
+            last = std::move(*planes);
             return std::nullopt;
         }
         auto image = preview::composite_export_frame(project, gpu, compositor, *frame.layers, pixel_path);
@@ -202,15 +210,14 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
         std::optional<LayerStage::Frame> frame = layer_stage.next();
         if (!frame) return std::unexpected(EngineError::export_failed("frame layers ended early"));
         // The next frames go to the helpers while this one is composited,
-        // unless they only repeat the one before or show one picture
-        // unchanged.
+        // unless they only repeat the one before or need no compositor.
         std::vector<std::pair<LayerStage::Frame, CompositeHelper*>> after;
         for (auto& helper : helpers) {
             if (i + 1 + after.size() >= total || !helper->usable()) break;
             std::optional<LayerStage::Frame> next = layer_stage.next();
             if (!next) return std::unexpected(EngineError::export_failed("frame layers ended early"));
             const bool helped = !next->repeat && next->layers &&
-                                !unchanged_picture(*next->layers, canvas_width, canvas_height) &&
+                                !skips_compositor(*next->layers, canvas_width, canvas_height) &&
                                 helper->start(*next->layers);
             after.emplace_back(std::move(*next), helped ? helper.get() : nullptr);
         }
@@ -231,7 +238,8 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     }
     if (auto failed = encode_stage.finish()) return std::unexpected(std::move(*failed));
     support::log::debug(kTarget, "frames encoded without compositing",
-                        {support::log::field("unchanged", unchanged), support::log::field("frames", total)});
+                        {support::log::field("unchanged", unchanged), support::log::field("joined", joined),
+                         support::log::field("frames", total)});
 
     auto finished = output.finish();
     if (!finished) return std::unexpected(EngineError(finished.error()));

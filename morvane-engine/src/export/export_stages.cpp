@@ -7,16 +7,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <variant>
 
 namespace morvane::engine::export_loop {
 
-compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                   std::uint32_t canvas_height) {
-    if (layers.size() != 1) return nullptr;
-    compositor::CompositeLayer& layer = layers.front();
-    auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
+namespace {
+
+// The layer's picture when the layer alone would go to the encoder
+// unchanged (see unchanged_picture).
+const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
+                                     std::uint32_t canvas_height) {
+    const auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
     if (yuv == nullptr || yuv->full_range || yuv->width != canvas_width || yuv->height != canvas_height) return nullptr;
     if (!layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) return nullptr;
     if (!compositor::fills_canvas_exactly(layer, canvas_width, canvas_height)) return nullptr;
@@ -30,6 +35,151 @@ compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers,
         return nullptr;
     }
     return yuv;
+}
+
+// Where a wipe or a slide shows its incoming side, in pixels along the axis
+// it moves on, and how far it moves each side's picture: output position i
+// shows a side's position i + shift.
+struct Split {
+    bool across_rows = false;  // the sides meet at a row rather than a column
+    std::uint32_t first = 0;   // the incoming side shows at [first, end)
+    std::uint32_t end = 0;
+    std::int64_t from_shift = 0;
+    std::int64_t to_shift = 0;
+};
+
+// As the transition programs decide it: a pixel shows the incoming side of a
+// wipe when its centre is on that side of the edge (the edge itself
+// included), and a slide moves both pictures by the progress times the
+// width. None for other kinds, and for a slide by a fraction of a pixel or
+// an odd number of pixels.
+std::optional<Split> split_of(const compositor::Transition& transition, std::uint32_t width, std::uint32_t height) {
+    if (!std::isfinite(transition.progress)) return std::nullopt;
+    const double p = std::clamp(double{transition.progress}, 0.0, 1.0);
+    // The first pixel whose centre is at or past `edge`, and one past the
+    // last whose centre is at or before it.
+    const auto from_edge = [](double edge, std::uint32_t n) {
+        return static_cast<std::uint32_t>(std::clamp(std::ceil(edge - 0.5), 0.0, double(n)));
+    };
+    const auto to_edge = [](double edge, std::uint32_t n) {
+        return static_cast<std::uint32_t>(std::clamp(std::floor(edge - 0.5) + 1.0, 0.0, double(n)));
+    };
+    const std::string& kind = transition.kind;
+    if (kind == "wipe_left") return Split{false, from_edge((1.0 - p) * width, width), width};
+    if (kind == "wipe_right") return Split{false, 0, to_edge(p * width, width)};
+    if (kind == "wipe_up") return Split{true, from_edge((1.0 - p) * height, height), height};
+    if (kind == "wipe_down") return Split{true, 0, to_edge(p * height, height)};
+    if (kind == "slide") {
+        const double offset = p * width;
+        const double whole = std::round(offset);
+        if (std::abs(offset - whole) > 1e-3) return std::nullopt;
+        const auto moved = static_cast<std::uint32_t>(whole);
+        if (moved % 2 != 0) return std::nullopt;
+        return Split{false, width - moved, width, moved, -static_cast<std::int64_t>(width - moved)};
+    }
+    return std::nullopt;
+}
+
+// The two sides of a frame whose one layer is a transition between pictures
+// that would each go unchanged, and where it splits them.
+struct Joinable {
+    const compositor::Yuv* from = nullptr;
+    const compositor::Yuv* to = nullptr;
+    Split split;
+};
+
+std::optional<Joinable> joinable(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                 std::uint32_t canvas_height) {
+    if (layers.size() != 1) return std::nullopt;
+    const auto* transition = std::get_if<compositor::Transition>(&layers.front().content);
+    if (transition == nullptr || !transition->from || !transition->to) return std::nullopt;
+    const compositor::Yuv* from = plain_picture(*transition->from, canvas_width, canvas_height);
+    const compositor::Yuv* to = plain_picture(*transition->to, canvas_width, canvas_height);
+    if (from == nullptr || to == nullptr) return std::nullopt;
+    const std::optional<Split> split = split_of(*transition, canvas_width, canvas_height);
+    if (!split) return std::nullopt;
+    return Joinable{from, to, *split};
+}
+
+// One row of a plane whose samples each cover `k` pixels along the split's
+// axis: the outgoing side where it shows, the incoming side over the samples
+// wholly on its side, and the mean of both where a sample straddles the edge.
+void join_row(std::uint8_t* out, const std::uint8_t* from, const std::uint8_t* to, std::uint32_t samples,
+              std::uint32_t k, const Split& split) {
+    const std::int64_t from_shift = split.from_shift / k;
+    const std::int64_t to_shift = split.to_shift / k;
+    std::memcpy(out, from + from_shift, static_cast<std::size_t>(samples - from_shift));
+    const std::uint32_t to_first = (split.first + k - 1) / k;
+    const std::uint32_t to_end = split.end / k;
+    if (to_end > to_first) std::memcpy(out + to_first, to + to_first + to_shift, to_end - to_first);
+    for (const std::uint32_t j : {split.first / k, split.end / k}) {
+        if (j >= samples) continue;
+        const std::uint32_t lo = std::max(split.first, j * k);
+        const std::uint32_t hi = std::min(split.end, j * k + k);
+        if (hi <= lo || hi - lo == k) continue;
+        out[j] = static_cast<std::uint8_t>((from[j + from_shift] + to[j + to_shift] + 1) / 2);
+    }
+}
+
+// One plane of the joined frame: `k` is 1 for luma, 2 for the half-size
+// chroma planes.
+void join_plane(std::uint8_t* out, std::uint32_t width, std::uint32_t rows, const std::uint8_t* from,
+                std::size_t from_stride, const std::uint8_t* to, std::size_t to_stride, std::uint32_t k,
+                const Split& split) {
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint8_t* line = out + std::size_t{r} * width;
+        const std::uint8_t* from_line = from + r * from_stride;
+        const std::uint8_t* to_line = to + r * to_stride;
+        if (!split.across_rows) {
+            join_row(line, from_line, to_line, width, k, split);
+            continue;
+        }
+        const std::uint32_t lo = std::max(split.first, r * k);
+        const std::uint32_t hi = std::min(split.end, r * k + k);
+        const std::uint32_t shown = hi > lo ? hi - lo : 0;
+        if (shown == 0 || shown == k) {
+            std::memcpy(line, shown == 0 ? from_line : to_line, width);
+            continue;
+        }
+        for (std::uint32_t i = 0; i < width; ++i) {
+            line[i] = static_cast<std::uint8_t>((from_line[i] + to_line[i] + 1) / 2);
+        }
+    }
+}
+
+}  // namespace
+
+compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                   std::uint32_t canvas_height) {
+    if (layers.size() != 1 || plain_picture(layers.front(), canvas_width, canvas_height) == nullptr) return nullptr;
+    return std::get_if<compositor::Yuv>(&layers.front().content);
+}
+
+std::optional<support::Yuv420pImage> joined_transition(std::span<const compositor::CompositeLayer> layers,
+                                                       std::uint32_t canvas_width, std::uint32_t canvas_height) {
+    const std::optional<Joinable> sides = joinable(layers, canvas_width, canvas_height);
+    if (!sides) return std::nullopt;
+    const compositor::Yuv& from = *sides->from;
+    const compositor::Yuv& to = *sides->to;
+    const std::uint32_t cw = canvas_width / 2;
+    const std::uint32_t ch = canvas_height / 2;
+    support::Yuv420pImage image;
+    image.width = canvas_width;
+    image.height = canvas_height;
+    image.y.resize(std::size_t{canvas_width} * canvas_height);
+    image.u.resize(std::size_t{cw} * ch);
+    image.v.resize(std::size_t{cw} * ch);
+    join_plane(image.y.data(), canvas_width, canvas_height, from.y.data(), from.y_stride, to.y.data(), to.y_stride, 1,
+               sides->split);
+    join_plane(image.u.data(), cw, ch, from.u.data(), from.u_stride, to.u.data(), to.u_stride, 2, sides->split);
+    join_plane(image.v.data(), cw, ch, from.v.data(), from.v_stride, to.v.data(), to.v_stride, 2, sides->split);
+    return image;
+}
+
+bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                      std::uint32_t canvas_height) {
+    return (layers.size() == 1 && plain_picture(layers.front(), canvas_width, canvas_height) != nullptr) ||
+           joinable(layers, canvas_width, canvas_height).has_value();
 }
 
 namespace {

@@ -97,6 +97,24 @@ struct FramePlan {
 compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
                                    std::uint32_t canvas_height);
 
+// The frame of a wipe (any direction) or a slide whose one layer is that
+// transition between two pictures that would each go to the encoder
+// unchanged on their own, put together from their samples: each luma sample
+// is the side's the transition shows at that pixel, and a chroma sample whose
+// two columns (or rows) of pixels fall on different sides is the rounded mean
+// of both sides' samples. Drawing it would convert both sides to RGB and back
+// and give the neighbouring unchanged frames' samples only at best. None for
+// any other frame, and for a slide that moves the pictures by anything but a
+// whole number of chroma samples (which the compositor filters): those are
+// composited.
+std::optional<support::Yuv420pImage> joined_transition(std::span<const compositor::CompositeLayer> layers,
+                                                       std::uint32_t canvas_width, std::uint32_t canvas_height);
+
+// Whether a frame goes to the encoder without the compositor: its one picture
+// unchanged, or a transition joined from its sides' samples.
+bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                      std::uint32_t canvas_height);
+
 // A frame's planes for the encoder, read where they lie and kept alive by the
 // handle: a composited image, or a decoded picture at its own strides.
 encoder::Yuv420pPlanes encoder_planes(std::shared_ptr<const support::Yuv420pImage> image);

@@ -23,7 +23,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace morvane::engine::export_loop {
@@ -511,10 +513,123 @@ TEST(UnchangedFrames, OnlyFramesOfOnePlainFullCanvasPicture) {
     }
 }
 
+// A wipe or a slide between two plain pictures is put together from their
+// samples: every luma sample is the one the transition's program shows at
+// that pixel, every chroma sample its side's or, across the edge, the
+// rounded mean of both; the compositor's frame of the same layers differs
+// only by its round trip through RGB. A slide by an odd number of pixels and
+// a cross-fade are composited.
+TEST_F(ExportLoop, WipesAndSlidesAreJoinedFromTheirSidesSamples) {
+    struct Case {
+        const char* kind;
+        bool across_rows;
+        // At position `pos` along the axis the transition moves on (of `n`
+        // pixels), at progress p: whether the incoming side shows there, and
+        // the position on that side it shows, as the transition's program
+        // computes them from the pixel's centre. None: never joined.
+        std::function<std::pair<bool, std::uint32_t>(std::uint32_t pos, float p, float n)> shows;
+    };
+    const auto at = [](std::uint32_t pos, float n) { return (static_cast<float>(pos) + 0.5f) / n; };
+    const Case cases[] = {
+        {"wipe_left", false,
+         [&](auto x, float p, float n) {
+             return std::pair{at(x, n) >= 1.0f - p, x};
+         }},
+        {"wipe_right", false,
+         [&](auto x, float p, float n) {
+             return std::pair{at(x, n) <= p, x};
+         }},
+        {"wipe_up", true,
+         [&](auto y, float p, float n) {
+             return std::pair{at(y, n) >= 1.0f - p, y};
+         }},
+        {"wipe_down", true,
+         [&](auto y, float p, float n) {
+             return std::pair{at(y, n) <= p, y};
+         }},
+        {"slide", false,
+         [&](auto x, float p, float n) {
+             const bool incoming = at(x, n) >= 1.0f - p;
+             const float moved = std::round(p * n);
+             return std::pair{incoming,
+                              static_cast<std::uint32_t>(static_cast<float>(x) + moved - (incoming ? n : 0.0f))};
+         }},
+        {"crossfade", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlainTimeline t;
+        const auto second = t.cut_to("plain_b.mp4", 170, 96);
+        t.b.track_mut(t.video).transitions.push_back(models::Transition{t.first, second, c.kind, 10});
+        DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+        GeneratorRaster raster;
+        int joined = 0;
+        // The window is [25, 35): progress k / 10 at tick 25 + k.
+        for (std::int64_t tick = 25; tick < 35; ++tick) {
+            SCOPED_TRACE(tick);
+            auto layers = preview::export_frame_layers(t.b.project, pool, raster, models::RationalTime{tick, {30, 1}},
+                                                       PixelPath::Gpu, 0.0f);
+            ASSERT_TRUE(layers.has_value()) << layers.error().message();
+            const auto image = joined_transition(*layers, 170, 96);
+            EXPECT_EQ(image.has_value(), skips_compositor(*layers, 170, 96));
+            // A slide at k / 10 moves the pictures 17 k pixels.
+            const bool expected = c.shows && (std::string_view(c.kind) != "slide" || (tick - 25) % 2 == 0);
+            ASSERT_EQ(image.has_value(), expected);
+            if (!image) continue;
+            ++joined;
+            const auto& transition = std::get<compositor::Transition>(layers->front().content);
+            const support::Yuv420pImage from = tight(std::get<compositor::Yuv>(transition.from->content));
+            const support::Yuv420pImage to = tight(std::get<compositor::Yuv>(transition.to->content));
+            const float p = transition.progress;
+            // Luma and chroma: a sample of `k` x `k` pixels at (x, y) of a
+            // plane `w` samples wide.
+            const auto check_plane = [&](const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& a,
+                                         const std::vector<std::uint8_t>& b, std::uint32_t w, std::uint32_t h,
+                                         std::uint32_t k, const char* plane) {
+                int wrong = 0;
+                for (std::uint32_t y = 0; y < h; ++y) {
+                    for (std::uint32_t x = 0; x < w; ++x) {
+                        std::uint32_t value[2] = {};
+                        bool side[2] = {};
+                        for (std::uint32_t i = 0; i < k; ++i) {
+                            const std::uint32_t pos = (c.across_rows ? y : x) * k + i;
+                            const auto [incoming, source] = c.shows(pos, p, c.across_rows ? 96.0f : 170.0f);
+                            const std::uint32_t sx = c.across_rows ? x : source / k;
+                            const std::uint32_t sy = c.across_rows ? source / k : y;
+                            side[i] = incoming;
+                            value[i] = (incoming ? b : a)[std::size_t{sy} * w + sx];
+                        }
+                        const std::uint32_t want =
+                            k == 1 || side[0] == side[1] ? value[0] : (value[0] + value[1] + 1) / 2;
+                        if (got[std::size_t{y} * w + x] != want && wrong++ == 0) {
+                            ADD_FAILURE() << plane << " at " << x << "," << y << ": "
+                                          << int(got[std::size_t{y} * w + x]) << " not " << want;
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << plane;
+            };
+            check_plane(image->y, from.y, to.y, 170, 96, 1, "luma");
+            check_plane(image->u, from.u, to.u, 85, 48, 2, "Cb");
+            check_plane(image->v, from.v, to.v, 85, 48, 2, "Cr");
+
+            auto composited =
+                preview::composite_export_frame(t.b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu);
+            ASSERT_TRUE(composited.has_value()) << composited.error().message();
+            // As for a plain picture on this canvas (below): luma 43 dB,
+            // chroma 29 dB at the test pictures' worst.
+            EXPECT_GT(psnr(image->y, composited->y), 40.0);
+            EXPECT_GT(std::min(psnr(image->u, composited->u), psnr(image->v, composited->v)), 26.0);
+        }
+        EXPECT_EQ(joined, !c.shows ? 0 : std::string_view(c.kind) == "slide" ? 5 : 10);
+    }
+}
+
 // A lossless export (crf 0) of plain stretches, a wipe and a clip at 0.99
-// opacity: the unchanged frames hold their pictures' samples exactly, every
-// other frame the compositor's, frame for frame at the right times, also at
-// twice the timeline's rate where each picture serves two frames.
+// opacity: the unchanged frames hold their pictures' samples exactly, the
+// wipe's frames the samples joined from its sides, every other frame the
+// compositor's, frame for frame at the right times, also at twice the
+// timeline's rate where each picture serves two frames.
 TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
     PlainTimeline t;
     const auto second = t.cut_to("plain_b.mp4", 170, 96);
@@ -565,6 +680,7 @@ TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
         DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
         GeneratorRaster raster;
         int unchanged = 0;
+        int joined = 0;
         double luma_psnr = 99.0;
         double chroma_psnr = 99.0;
         for (std::uint64_t i = 0; i < frames; ++i) {
@@ -574,7 +690,12 @@ TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
             ASSERT_TRUE(composited.has_value()) << composited.error().message();
             const support::Yuv420pImage& got = decoded.frames[i];
             if (!unchanged_at(tick)) {
-                EXPECT_EQ(got, *composited) << "composited frame " << i;
+                auto layers = preview::export_frame_layers(project, pool, raster, models::RationalTime{tick, {30, 1}},
+                                                           PixelPath::Gpu, 0.0f);
+                ASSERT_TRUE(layers.has_value()) << layers.error().message();
+                const auto joined_frame = joined_transition(*layers, 170, 96);
+                joined += joined_frame.has_value() ? 1 : 0;
+                EXPECT_EQ(got, joined_frame ? *joined_frame : *composited) << "frame " << i;
                 continue;
             }
             ++unchanged;
@@ -585,6 +706,7 @@ TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
             chroma_psnr = std::min({chroma_psnr, psnr(got.u, composited->u), psnr(got.v, composited->v)});
         }
         EXPECT_EQ(unchanged, rate.num == 30 ? 50 : 100);
+        EXPECT_EQ(joined, rate.num == 30 ? 10 : 20);
         // Through the compositor, on this canvas of partial 8 x 2 blocks, the
         // same pictures come back drawn, converted to RGB and back: colours
         // outside RGB are clipped (luma moves too), and chroma is smoothed by

@@ -101,6 +101,17 @@ std::optional<Joinable> joinable(std::span<const compositor::CompositeLayer> lay
     return Joinable{from, to, *split};
 }
 
+// How many of the `k` pixels that sample `j` covers along the split's axis
+// show the incoming side: 0 or `k` where the sample lies wholly on one side.
+std::uint32_t incoming_pixels(const Split& split, std::uint32_t j, std::uint32_t k) {
+    const std::uint32_t lo = std::max(split.first, j * k);
+    const std::uint32_t hi = std::min(split.end, j * k + k);
+    return hi > lo ? hi - lo : 0;
+}
+
+// The rounded mean of a sample on each side of the edge.
+std::uint8_t mean(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>((a + b + 1) / 2); }
+
 // One row of a plane whose samples each cover `k` pixels along the split's
 // axis: the outgoing side where it shows, the incoming side over the samples
 // wholly on its side, and the mean of both where a sample straddles the edge.
@@ -113,11 +124,8 @@ void join_row(std::uint8_t* out, const std::uint8_t* from, const std::uint8_t* t
     const std::uint32_t to_end = split.end / k;
     if (to_end > to_first) std::memcpy(out + to_first, to + to_first + to_shift, to_end - to_first);
     for (const std::uint32_t j : {split.first / k, split.end / k}) {
-        if (j >= samples) continue;
-        const std::uint32_t lo = std::max(split.first, j * k);
-        const std::uint32_t hi = std::min(split.end, j * k + k);
-        if (hi <= lo || hi - lo == k) continue;
-        out[j] = static_cast<std::uint8_t>((from[j + from_shift] + to[j + to_shift] + 1) / 2);
+        const std::uint32_t shown = j < samples ? incoming_pixels(split, j, k) : 0;
+        if (shown != 0 && shown != k) out[j] = mean(from[j + from_shift], to[j + to_shift]);
     }
 }
 
@@ -134,24 +142,26 @@ void join_plane(std::uint8_t* out, std::uint32_t width, std::uint32_t rows, cons
             join_row(line, from_line, to_line, width, k, split);
             continue;
         }
-        const std::uint32_t lo = std::max(split.first, r * k);
-        const std::uint32_t hi = std::min(split.end, r * k + k);
-        const std::uint32_t shown = hi > lo ? hi - lo : 0;
+        const std::uint32_t shown = incoming_pixels(split, r, k);
         if (shown == 0 || shown == k) {
             std::memcpy(line, shown == 0 ? from_line : to_line, width);
             continue;
         }
-        for (std::uint32_t i = 0; i < width; ++i) {
-            line[i] = static_cast<std::uint8_t>((from_line[i] + to_line[i] + 1) / 2);
-        }
+        for (std::uint32_t i = 0; i < width; ++i) line[i] = mean(from_line[i], to_line[i]);
     }
+}
+
+// The one picture of a frame that would go to the encoder unchanged.
+const compositor::Yuv* unchanged_in(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                    std::uint32_t canvas_height) {
+    return layers.size() == 1 ? plain_picture(layers.front(), canvas_width, canvas_height) : nullptr;
 }
 
 }  // namespace
 
 compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
                                    std::uint32_t canvas_height) {
-    if (layers.size() != 1 || plain_picture(layers.front(), canvas_width, canvas_height) == nullptr) return nullptr;
+    if (unchanged_in(layers, canvas_width, canvas_height) == nullptr) return nullptr;
     return std::get_if<compositor::Yuv>(&layers.front().content);
 }
 
@@ -178,7 +188,7 @@ std::optional<support::Yuv420pImage> joined_transition(std::span<const composito
 
 bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
                       std::uint32_t canvas_height) {
-    return (layers.size() == 1 && plain_picture(layers.front(), canvas_width, canvas_height) != nullptr) ||
+    return unchanged_in(layers, canvas_width, canvas_height) != nullptr ||
            joinable(layers, canvas_width, canvas_height).has_value();
 }
 

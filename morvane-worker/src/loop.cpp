@@ -2,6 +2,7 @@
 
 #include "engine_access.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/overloaded.hpp"
 #include "morvane/worker/overrides.hpp"
 #include "morvane/worker/plan_replay.hpp"
 
@@ -19,12 +20,7 @@ constexpr bool kAt = std::is_same_v<std::variant_alternative_t<I, WorkerMsg::Var
 static_assert(kAt<0, msg::RenderFrame> && kAt<10, msg::ShapeSizeOverride> && kAt<29, msg::TransformOverride> &&
               kAt<31, msg::GeneratorOverride> && kAt<56, msg::RemoveMedia> && kAt<61, msg::AgentApplyPlan>);
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using support::Overloaded;
 
 // The override a drain holds back until the drain ends or another request
 // has to be served first.

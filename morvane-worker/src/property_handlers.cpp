@@ -1,6 +1,7 @@
 #include "engine_access.hpp"
 #include "morvane/models/effects.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/overloaded.hpp"
 #include "morvane/worker/overrides.hpp"
 #include "placement_handlers.hpp"
 #include "session_handlers.hpp"
@@ -24,6 +25,7 @@ namespace log = support::log;
 using commands::EditCommand;
 using engine::ApplyOutcome;
 using engine::EditChange;
+using support::Overloaded;
 
 models::Rational timeline_rate(const engine::Engine& engine) { return project_of(engine).timeline.frame_rate; }
 
@@ -498,13 +500,6 @@ void remove_marker_and_publish(WorkerContext& ctx, const msg::RemoveMarker& m) {
     log::info(kLogTarget, "removed timeline marker", std::move(fields));
     publish_projection(ctx.engine, ctx.sinks);
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

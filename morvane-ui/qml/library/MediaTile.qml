@@ -17,6 +17,8 @@ Item {
 
     readonly property theme look: AppStore.theme
     readonly property string thumbnail_source: LibraryRules.thumbnail_source(tile.media)
+    // The colour the tile lies on, which its rounded corners show.
+    property color outside_color: tile.look.panel_background
     // Where the menu opens: the last right press inside the tile.
     property real menu_x: 0
     property real menu_y: 0
@@ -77,24 +79,51 @@ Item {
         color: tile.media.is_audio ? Qt.rgba(0x2a / 255, 0x46 / 255, 0xc8 / 255, 1) : tile.look.tile_background
     }
 
-    Image {
-        id: thumbnail
+    // The thumbnail and the name bar, cut to the tile's rounded corners by
+    // painting the colour the grid lies on over them: an opacity mask would
+    // need shaders, which the software renderer does not have.
+    Item {
+        id: rounded
 
-        objectName: "thumbnail"
         anchors.fill: parent
-        visible: tile.thumbnail_source !== ""
-        source: tile.thumbnail_source
-        fillMode: Image.PreserveAspectCrop
-        cache: false
-        // The rounded corners need shaders; the software renderer keeps the
-        // square ones.
-        layer.enabled: visible && tile.GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: thumbnail.width
-                height: thumbnail.height
-                radius: 4
+        clip: true
+
+        Image {
+            id: thumbnail
+
+            objectName: "thumbnail"
+            anchors.fill: parent
+            visible: tile.thumbnail_source !== ""
+            source: tile.thumbnail_source
+            fillMode: Image.PreserveAspectCrop
+            cache: false
+        }
+
+        Rectangle {
+            objectName: "name_bar"
+
+            y: tile.height - 22
+            width: tile.width
+            height: 22
+            color: Qt.rgba(0, 0, 0, 0xa0 / 255)
+
+            MorvaneText {
+                objectName: "name_label"
+
+                x: 4
+                y: (22 - height) / 2
+                width: tile.width - 8
+                text: tile.media.name
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text_style: tile.look.typography.ui
             }
+        }
+
+        CornerMask {
+            objectName: "corner_mask"
+            corner_radius: 4
+            outside_color: tile.outside_color
         }
     }
 
@@ -145,37 +174,6 @@ Item {
             x: 4
             y: 2
             text: tile.media.is_image ? qsTr("IMG") : tile.media.duration_label
-            text_style: tile.look.typography.ui
-        }
-    }
-
-    // The bar's lower corners follow the tile's rounding: a rounded
-    // rectangle whose upper corners the square clip cuts off.
-    Item {
-        objectName: "name_bar"
-
-        y: tile.height - 22
-        width: tile.width
-        height: 22
-        clip: true
-
-        Rectangle {
-            y: -4
-            width: parent.width
-            height: 26
-            radius: 4
-            color: Qt.rgba(0, 0, 0, 0xa0 / 255)
-        }
-
-        MorvaneText {
-            objectName: "name_label"
-
-            x: 4
-            y: (22 - height) / 2
-            width: tile.width - 8
-            text: tile.media.name
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
             text_style: tile.look.typography.ui
         }
     }

@@ -495,19 +495,39 @@ Item {
             compare(panel.content_item.tiles.flickable.contentX, 0);
         }
 
-        // The name bar's lower corners follow the tile's rounding: the grid
-        // shows in the corner pixels, the bar's tint between them.
-        function test_name_bar_has_round_corners() {
+        // The tile is cut to its 4 px rounding at all four corners, the
+        // thumbnail and the name bar with it, under the software renderer
+        // these tests draw with: the panel's colour shows in each corner
+        // pixel, the thumbnail (or the tile's own colour) just inside it.
+        function test_tile_corners_are_round_data() {
+            return [
+                { tag: "thumbnail", id: "1", inside: Qt.rgba(1, 0, 0, 1) },
+                { tag: "still without a thumbnail", id: "3", inside: Qt.rgba(0, 0, 0, 1) },
+                { tag: "sound", id: "4", inside: Qt.rgba(0x2a / 255, 0x46 / 255, 0xc8 / 255, 1) }
+            ];
+        }
+        function test_tile_corners_are_round(data) {
             make_panel();
-            const tile = media_tiles().find((t) => t.media.id === "3");
-            const y = tile.height - 1;
+            const tile = media_tiles().find((t) => t.media.id === data.id);
+            compare(tile.GraphicsInfo.api, GraphicsInfo.Software);
+            const w = tile.width;
+            const h = tile.height;
             const off = (a, b) => Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b));
-            const left = pixel_of(tile, -2, y);
-            const right = pixel_of(tile, tile.width + 1, y);
-            verify(off(pixel_of(tile, 0, y), left) < 0.03, pixel_of(tile, 0, y) + " against " + left);
-            verify(off(pixel_of(tile, tile.width - 1, y), right) < 0.03,
-                   pixel_of(tile, tile.width - 1, y) + " against " + right);
-            verify(off(pixel_of(tile, tile.width / 2, y), left) > 0.05);
+            // The panel's own colour, which the grid lies on in the editor.
+            const grid = AppStore.theme.panel_background;
+            // corner pixel, a pixel inside the rounding, whether the name bar's tint lies over it
+            const corners = [[0, 0, 3, 3, false], [w - 1, 0, w - 4, 3, false],
+                             [0, h - 1, 3, h - 4, true], [w - 1, h - 1, w - 4, h - 4, true]];
+            for (const [x, y, in_x, in_y, under_bar] of corners) {
+                const corner = pixel_of(tile, x, y);
+                verify(off(corner, grid) < 0.06, `corner ${x},${y}: ${corner} against the grid's ${grid}`);
+                const inside = pixel_of(tile, in_x, in_y);
+                // The bar is black at 160/255 over the picture.
+                const expected = under_bar ? Qt.rgba(data.inside.r * 95 / 255, data.inside.g * 95 / 255,
+                                                     data.inside.b * 95 / 255, 1)
+                                           : data.inside;
+                verify(off(inside, expected) < 0.03, `inside ${in_x},${in_y}: ${inside} against ${expected}`);
+            }
         }
 
         // A drag whose grab is lost (the tile's area hidden, as when the

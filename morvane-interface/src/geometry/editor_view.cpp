@@ -91,6 +91,10 @@ std::string project_title(bool dirty, std::string_view file_stem, std::string_vi
     return title;
 }
 
+float title_bar_lead(bool native_window_buttons, bool platform_buttons_in_window, float padding) {
+    return native_window_buttons && platform_buttons_in_window ? 78.0f : padding;
+}
+
 bool starts_window_drag(float press_x, float press_y, float x, float y) {
     return std::abs(x - press_x) > 2.0f || std::abs(y - press_y) > 2.0f;
 }

@@ -106,6 +106,22 @@ TEST(TitleBar, ProjectTitleFallsBackFromStemToNameToUntitled) {
     EXPECT_EQ(project_title(true, "", ""), "\u25CF Untitled project");
 }
 
+TEST(TitleBar, LeadLeavesRoomOnlyForButtonsInsideTheWindow) {
+    struct Case {
+        bool native;
+        bool in_window;
+        float lead;
+    };
+    const Case cases[] = {
+        {true, true, 78.0f},   // the platform's buttons over the window's corner
+        {true, false, 10.0f},  // the window manager's frame holds them
+        {false, true, 10.0f},  // the program's own, at the right end
+        {false, false, 10.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(title_bar_lead(c.native, c.in_window, 10.0f), c.lead) << c.native << c.in_window;
+}
+
 TEST(TitleBar, WindowDragStartsBeyondTwoPixels) {
     EXPECT_FALSE(starts_window_drag(10, 10, 12, 8));
     EXPECT_TRUE(starts_window_drag(10, 10, 13, 10));

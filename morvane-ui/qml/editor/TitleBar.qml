@@ -103,7 +103,7 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: AppState.native_window_buttons ? 78 : bar.look.space_md
+        anchors.leftMargin: EditorRules.title_bar_lead(AppState.native_window_buttons, bar.look.space_md)
         anchors.rightMargin: AppState.native_window_buttons ? bar.look.space_sm : bar.look.space_none
         spacing: bar.look.space_sm
 

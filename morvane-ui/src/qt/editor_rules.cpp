@@ -62,6 +62,18 @@ QString EditorRules::project_title(bool dirty, const QString& file_stem, const Q
     return text_of(geometry::project_title(dirty, text_of(file_stem), text_of(project_name)));
 }
 
+float EditorRules::title_bar_lead(bool native_window_buttons, float padding) const {
+    // macOS draws its window buttons over the top-left corner of the window's
+    // area; X11 and Wayland window managers and Windows draw them in a frame
+    // outside it.
+#ifdef Q_OS_MACOS
+    constexpr bool kButtonsInWindow = true;
+#else
+    constexpr bool kButtonsInWindow = false;
+#endif
+    return geometry::title_bar_lead(native_window_buttons, kButtonsInWindow, padding);
+}
+
 bool EditorRules::starts_window_drag(float press_x, float press_y, float x, float y) const {
     return geometry::starts_window_drag(press_x, press_y, x, y);
 }

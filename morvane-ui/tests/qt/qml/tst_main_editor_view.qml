@@ -335,7 +335,8 @@ Item {
             compare(call_log.take(), []);
             AppState.native_window_buttons = true;
             compare(bar.caption_buttons.item, null);
-            compare(window_x(bar.logo), 78);
+            // The window manager draws its buttons outside the window.
+            compare(window_x(bar.logo), 10);
         }
 
         function test_window_drag_threshold() {
@@ -366,7 +367,7 @@ Item {
         function test_title_bar_row_data() {
             return [
                 { tag: "drawn caption buttons", native: false, lead: 10, export_end: 1600 - 3 * 44 - 2 * 8 - 26 },
-                { tag: "the platform's buttons", native: true, lead: 78, export_end: 1600 - 26 },
+                { tag: "the window manager's buttons", native: true, lead: 10, export_end: 1600 - 26 },
             ];
         }
         function test_title_bar_row(data) {

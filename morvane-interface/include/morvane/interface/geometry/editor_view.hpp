@@ -75,6 +75,13 @@ std::string export_label(bool running, float progress);
 // "Untitled project".
 std::string project_title(bool dirty, std::string_view file_stem, std::string_view project_name);
 
+// Where the brand starts from the bar's left edge: 78 px of room where the
+// platform draws its window buttons over the window's own top-left corner,
+// else the bar's `padding`, as where the program draws its caption buttons at
+// the right end or the window manager draws the buttons in its frame, outside
+// the window.
+float title_bar_lead(bool native_window_buttons, bool platform_buttons_in_window, float padding);
+
 // A press on the bar's background turns into a window move once the pointer
 // went more than 2 px away along either axis.
 bool starts_window_drag(float press_x, float press_y, float x, float y);

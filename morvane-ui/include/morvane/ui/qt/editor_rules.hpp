@@ -82,6 +82,8 @@ public:
 
     Q_INVOKABLE QString export_label(bool running, float progress) const;
     Q_INVOKABLE QString project_title(bool dirty, const QString& file_stem, const QString& project_name) const;
+    // The brand's distance from the bar's left edge on this platform.
+    Q_INVOKABLE float title_bar_lead(bool native_window_buttons, float padding) const;
     Q_INVOKABLE bool starts_window_drag(float press_x, float press_y, float x, float y) const;
     Q_INVOKABLE bool save_enabled(bool dirty, bool has_path) const;
     Q_INVOKABLE bool open_recent_enabled(int recent_count) const;

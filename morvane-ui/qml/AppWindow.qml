@@ -107,13 +107,17 @@ ApplicationWindow {
 
     width: 1280
     height: 800
-    // The editor's least size, with the menu bar above it. The window system
-    // only keeps the user from going below it, so a window that is smaller
-    // when the least size grows (the editor opening, the assistant shown)
+    // The least size of the screen shown, the editor or the launch screen,
+    // with the menu bar above it. The window system only keeps the user from
+    // going below it, so a window that is smaller when the least size grows
+    // (the editor opening, the assistant shown, recent projects listed)
     // grows itself.
-    minimumWidth: Math.ceil(editor_view.item ? (editor_view.item as MainEditorView).minimum_width : 0)
+    minimumWidth: Math.ceil(editor_view.item ? (editor_view.item as MainEditorView).minimum_width
+                                             : launch_view.item ? (launch_view.item as LaunchScreen).minimum_width : 0)
     minimumHeight: Math.ceil(menu_bar.height
-                             + (editor_view.item ? (editor_view.item as MainEditorView).minimum_height : 0))
+                             + (editor_view.item ? (editor_view.item as MainEditorView).minimum_height
+                                                 : launch_view.item ? (launch_view.item as LaunchScreen).minimum_height
+                                                                    : 0))
     onMinimumWidthChanged: root.width = Math.max(root.width, root.minimumWidth)
     onMinimumHeightChanged: root.height = Math.max(root.height, root.minimumHeight)
     visible: true
@@ -131,37 +135,7 @@ ApplicationWindow {
 
         active: AppState.native_window_buttons
         height: active && item ? Math.max((item as MenuBar).implicitHeight, 40) : 0
-        sourceComponent: MenuBar {
-            objectName: "application_menu_bar"
-
-            // In the theme, like the rest of the window; its menu inherits it.
-            palette.window: AppStore.theme.panel_header_background
-            palette.base: AppStore.theme.panel_background
-            palette.button: AppStore.theme.panel_background
-            palette.windowText: AppStore.theme.text_primary
-            palette.buttonText: AppStore.theme.text_primary
-            palette.text: AppStore.theme.text_primary
-            palette.highlight: AppStore.theme.accent
-            palette.highlightedText: AppStore.theme.on_accent
-            palette.light: AppStore.theme.overlay_hover
-            palette.mid: AppStore.theme.divider
-            palette.dark: AppStore.theme.divider
-
-            Menu {
-                objectName: "application_menu"
-                title: qsTr("Morvane")
-
-                MenuItem {
-                    objectName: "settings_item"
-
-                    action: Action {
-                        text: qsTr("Settings…")
-                        shortcut: "Ctrl+,"
-                        onTriggered: AppState.settings_open = true
-                    }
-                }
-            }
-        }
+        sourceComponent: ApplicationMenuBar {}
     }
 
     Item {
@@ -182,6 +156,8 @@ ApplicationWindow {
 
             // Conditional 1: the launch screen, made anew each time it shows.
             Loader {
+                id: launch_view
+
                 objectName: "launch_screen"
                 anchors.fill: parent
                 active: AppState.close_pending

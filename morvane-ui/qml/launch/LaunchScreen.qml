@@ -12,6 +12,14 @@ Rectangle {
     readonly property int recent_count: EditorStore.recent_projects.count
     // The press on the header the drag slop is measured from.
     property point press_point
+    // The least size at which every part shows whole and apart: the rail
+    // beside the main column's widest part, and under the header the taller
+    // of the two columns, the recent section with its list or empty box.
+    // The window keeps at least this size while the screen shows.
+    readonly property real minimum_width: rail.Layout.preferredWidth + 2 * AppStore.theme.page_margin
+                                          + main_content.minimum_width
+    readonly property real minimum_height: AppStore.theme.header_height
+                                           + Math.max(rail_content.minimum_height, main_content.minimum_height)
 
     color: AppStore.theme.window_background
 
@@ -107,6 +115,13 @@ Rectangle {
                 }
 
                 ColumnLayout {
+                    id: rail_content
+
+                    // Only the filler between the entries and the footer
+                    // grows, from nothing, so the column's own height is
+                    // its least.
+                    readonly property real minimum_height: anchors.topMargin + implicitHeight + anchors.bottomMargin
+
                     x: AppStore.theme.space_xl
                     width: 252 - 2 * AppStore.theme.space_xl
                     anchors.top: parent.top
@@ -116,6 +131,7 @@ Rectangle {
                     spacing: AppStore.theme.space_lg
 
                     RowLayout {
+                        objectName: "brand_row"
                         Layout.fillHeight: false
                         spacing: AppStore.theme.space_sm
 
@@ -149,6 +165,7 @@ Rectangle {
                     }
 
                     ColumnLayout {
+                        objectName: "nav_list"
                         Layout.fillHeight: false
                         spacing: 2
 
@@ -183,6 +200,7 @@ Rectangle {
                     }
 
                     ColumnLayout {
+                        objectName: "rail_footer"
                         Layout.fillHeight: false
                         spacing: AppStore.theme.space_sm
 
@@ -234,6 +252,20 @@ Rectangle {
                 ColumnLayout {
                     id: main_content
 
+                    // The headings stay whole, the first card keeps its own
+                    // least width beside the second, and the recent section
+                    // its heading row and its empty box; the recent rows
+                    // elide their texts and need less than the second card.
+                    readonly property real minimum_width: Math.max(start_title.implicitWidth,
+                                                                   start_line.implicitWidth,
+                                                                   new_card.implicitWidth + AppStore.theme.space_md
+                                                                   + open_card.width,
+                                                                   recent_section.minimum_width)
+                    // Only the recent section grows, and it asks for no more
+                    // than its least height, so the column's own height is
+                    // its least.
+                    readonly property real minimum_height: anchors.topMargin + implicitHeight + anchors.bottomMargin
+
                     objectName: "main_content"
                     x: AppStore.theme.page_margin
                     width: main_column.width - 2 * AppStore.theme.page_margin
@@ -248,6 +280,9 @@ Rectangle {
                         spacing: AppStore.theme.space_xs
 
                         MorvaneText {
+                            id: start_title
+
+                            objectName: "start_title"
                             Layout.fillWidth: true
                             text: "Start a project"
                             font.pixelSize: 22
@@ -256,6 +291,9 @@ Rectangle {
                         }
 
                         MorvaneText {
+                            id: start_line
+
+                            objectName: "start_line"
                             Layout.fillWidth: true
                             text: "Create a new edit, or reopen something recent."
                             text_style: AppStore.theme.typography.body
@@ -282,6 +320,8 @@ Rectangle {
                         }
 
                         ActionCard {
+                            id: open_card
+
                             objectName: "open_card"
                             x: new_card.width + AppStore.theme.space_md
                             width: 320
@@ -302,11 +342,17 @@ Rectangle {
                         id: recent_section
 
                         readonly property real body_y: section_header.height + AppStore.theme.space_sm
+                        readonly property real minimum_width: Math.max(
+                            section_heading.width + (count_badge.visible ? AppStore.theme.space_sm
+                                                                           + count_badge.implicitWidth : 0),
+                            empty_state.item ? empty_state.implicitWidth : 0)
 
                         objectName: "recent_section"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        Layout.minimumHeight: body_y + (recent_list.item ? recent_list.implicitHeight : 0)
+                        Layout.minimumHeight: body_y + (recent_list.item ? recent_list.implicitHeight
+                                                                         : empty_state.item ? empty_state.implicitHeight
+                                                                                            : 0)
 
                         Item {
                             id: section_header

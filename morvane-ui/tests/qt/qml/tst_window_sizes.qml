@@ -237,9 +237,11 @@ Item {
             AppState.agent_panel_open = false;
             compare(win.minimumWidth, Math.ceil(needed - look.panel_min_width - look.split_grip_width));
             AppState.agent_panel_open = true;
+            // The launch screen brings its own least size.
             AppState.close_pending = true;
-            compare(win.minimumWidth, 0);
-            compare(win.minimumHeight, 40);
+            const launch = findChild(win.content, "launch_screen").item as LaunchScreen;
+            compare(win.minimumWidth, Math.ceil(launch.minimum_width));
+            compare(win.minimumHeight, Math.ceil(40 + launch.minimum_height));
         }
 
         // In a window too short for the timeline's height and the panel

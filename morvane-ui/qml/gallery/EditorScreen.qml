@@ -1,21 +1,28 @@
 import QtQuick
 import Morvane
 
-// The editor screen on its own, with the program's drawn caption buttons and
-// the assistant column open or closed: what the screenshot mode shows of it
-// while the window starts on the launch screen.
+// The editor screen on its own, with the assistant column open or closed,
+// under the window's menu bar as the program's window shows it: what the
+// screenshot mode shows of the editor while the window starts on the launch
+// screen.
 Rectangle {
     id: screen
 
     property bool agent_open: true
 
     color: AppStore.theme.window_background
-    Component.onCompleted: {
-        AppState.native_window_buttons = false;
-        AppState.agent_panel_open = screen.agent_open;
+    Component.onCompleted: AppState.agent_panel_open = screen.agent_open
+
+    ApplicationMenuBar {
+        id: menu_bar
+
+        width: screen.width
+        height: Math.max(menu_bar.implicitHeight, 40)
     }
 
     MainEditorView {
-        anchors.fill: parent
+        y: menu_bar.height
+        width: screen.width
+        height: screen.height - menu_bar.height
     }
 }

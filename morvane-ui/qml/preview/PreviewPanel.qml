@@ -275,6 +275,7 @@ Rectangle {
             PreviewFrameItem {
                 id: frame_image
 
+                objectName: "preview_frame_item"
                 width: panel.fit_width * PreviewStore.zoom
                 height: panel.fit_height * PreviewStore.zoom
                 x: (viewport.width - width) * 0.5 + PreviewStore.pan_x

@@ -3,6 +3,16 @@
 # compares each with its reviewed golden image, allowing a few pixels of
 # antialiasing drift. Run it under xvfb-run (CTest does).
 #
+# Every screen is drawn with the renderer the program picks for itself: on a
+# machine whose only OpenGL draws on the CPU (Mesa's llvmpipe, as here and in
+# CI) that is Qt Quick's software renderer, which the goldens show. The few
+# screens with drop shadows, which only OpenGL draws, are taken once more with
+# OpenGL asked for (the opengl_ goldens). The media_ shots are the program as
+# a user finds it: a project with generated media opened by the editing
+# worker, the thumbnails its thumbnail worker made in the library, clips with
+# their filmstrips and waveform on the timeline and the frame its compositor
+# drew in the preview.
+#
 # Usage: screenshot_test.sh PROGRAM GOLDEN_DIR OUT_DIR PROJECT
 # With MORVANE_UPDATE_GOLDENS=1 the renders replace the goldens instead; look
 # at every changed image before committing it.
@@ -178,9 +188,8 @@ shots=(
 
 # The launch shots open no project; the launch_recent ones find twelve
 # projects in their recent file, of which the list holds the newest ten (the
-# badge reads 10). At the window's own size the last rows run past its
-# bottom edge: the list does not scroll. A shot at another size is grabbed
-# right after the resize, before the nested layouts have settled.
+# badge reads 10). The list does not scroll, so the window grows to the
+# launch screen's least height, which holds all ten rows.
 recent_config=$home/recent-config
 mkdir -p "$recent_config/Morvane"
 printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3" "Wedding highlights" "Drone reel" \
@@ -188,22 +197,60 @@ printf '[%s]\n' "$(for n in "Harbour walk" "Interview A-cam" "Product teaser v3"
   "Old archive 1" "Old archive 2"; do printf '"/home/ed/Videos/%s.morvane",' "$n"; done | sed 's/,$//')" \
   >"$recent_config/Morvane/recent.json"
 
-# The shots above are OpenGL's, as on a machine with a graphics driver.
-# These are taken again with the renderer the program picks for itself: on a
-# machine whose only OpenGL draws on the CPU (as here and in CI) that is the
-# software renderer, compared with the software_ goldens; where the program
-# picks OpenGL the shot must match its OpenGL golden.
-software_shots=(
-  window_graphite window_ember window_dark_blue
-  editor_ember clips_dark_blue decorations_graphite overlays_drag_ember
-  library_grids_graphite dropdowns_ember confirm_delete_dark_blue
-  export_running_graphite settings_appearance_ember launch_recent_dark_blue
-  inspector_text_palette_graphite inspector_visual_ember agent_dark_blue
-  fullscreen_graphite
+# Screens with drop shadows (dialog cards, the settings dialog, dropdowns,
+# the text colour popup), taken again with OpenGL: the software renderer
+# draws them without the shadow.
+opengl_shots=(
+  dropdowns_ember export_ready_graphite export_running_graphite export_done_dark_blue export_failed_ember
+  canvas_graphite relink_graphite confirm_delete_dark_blue message_ember settings_ai_graphite
+  inspector_text_palette_graphite
 )
 
 failed=0
-# take NAME ARGS RENDERER: RENDERER is "opengl" or "auto"
+# Set when the program draws with OpenGL by its own choice: the goldens are
+# the software renderer's, so this machine cannot check them.
+picked_opengl=0
+
+# check SHOT: compares $out/SHOT.png with its golden, or replaces the golden.
+check() {
+  local shot=$1
+  if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
+    cp "$out/$shot.png" "$goldens/$shot.png"
+    echo "updated $goldens/$shot.png"
+    return
+  fi
+  if [ ! -f "$goldens/$shot.png" ]; then
+    echo "no golden for $shot; render is $out/$shot.png"
+    failed=1
+    return
+  fi
+  # compare writes the count of differing pixels to stderr.
+  local differing
+  differing=$(compare -metric AE -fuzz "$fuzz" "$goldens/$shot.png" "$out/$shot.png" "$out/$shot.diff.png" 2>&1 || true)
+  differing=${differing%% *}
+  if ! [[ "$differing" =~ ^[0-9]+$ ]] || [ "$differing" -gt "$max_pixels" ]; then
+    echo "$shot: $differing pixels differ from the golden (see $out/$shot.png and $out/$shot.diff.png)"
+    failed=1
+  else
+    echo "$shot: $differing pixels differ"
+  fi
+}
+
+# renderer_of LOG: whether the program's log says it picked the software
+# renderer (0) or OpenGL (1); anything else fails the test.
+renderer_of() {
+  if grep -q "window drawn by the software renderer" <<<"$1"; then return 0; fi
+  if grep -q "window drawn with OpenGL" <<<"$1"; then
+    picked_opengl=1
+    return 1
+  fi
+  echo "the program did not say which renderer it picked"
+  failed=1
+  return 1
+}
+
+# take NAME ARGS RENDERER: RENDERER is "auto" (the program's pick) or
+# "opengl"; the OpenGL shots are named opengl_NAME.
 take() {
   local name=$1 args=$2 renderer=$3
   local fixture=(--project "$project")
@@ -230,52 +277,106 @@ take() {
     window_least_* | window_1366x768_*) fixture=(--project "$(dirname "$project")/timeline.morvane") ;;
   esac
   local shot=$name log
+  if [ "$renderer" = opengl ]; then shot=opengl_$name; fi
   log=$(
     if [[ $name == launch_recent_* ]]; then export XDG_CONFIG_HOME=$recent_config; fi
     if [[ $name == *_hint_* ]]; then export HOME=$hint_home; fi
     if [ "$renderer" = opengl ]; then export QSG_RHI_BACKEND=opengl; else unset QT_QUICK_BACKEND QSG_RHI_BACKEND; fi
     # shellcheck disable=SC2086  # the arguments are split on purpose
-    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$name.$renderer.png" 2>&1
-  ) || { echo "$log"; echo "$name ($renderer): the program failed"; failed=1; return; }
-  if [ "$renderer" = auto ]; then
-    if grep -q "window drawn by the software renderer" <<<"$log"; then
-    shot=software_$name
-    elif ! grep -q "window drawn with OpenGL" <<<"$log"; then
-    echo "$name (auto): the program did not say which renderer it picked"
+    QT_QPA_PLATFORM=xcb "$program" "${fixture[@]}" $args --screenshot "$out/$shot.png" 2>&1
+  ) || { echo "$log"; echo "$shot: the program failed"; failed=1; return; }
+  if [ "$renderer" = auto ] && ! renderer_of "$log"; then return; fi
+  check "$shot"
+}
+
+# The media shots' files, made the way a user's arrive: camera-like H.264
+# video with and without sound, a still picture and a piece of music. They
+# live in one fixed place, which the fixture project names.
+media=$fixtures/media
+mkdir -p "$media"
+ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=6 -f lavfi -i sine=frequency=440:duration=6 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$media/Harbour walk.mp4"
+ffmpeg -v error -y -f lavfi -i mandelbrot=size=640x360:rate=30 -t 4 -c:v libx264 -pix_fmt yuv420p "$media/Drone reel.mp4"
+ffmpeg -v error -y -f lavfi -i smptebars=size=800x800 -frames:v 1 "$media/Colour bars.png"
+ffmpeg -v error -y -f lavfi -i "aevalsrc=0.6*sin(2*PI*220*t)*(0.55+0.45*sin(2*PI*0.75*t)):s=48000:c=stereo:d=8" \
+  "$media/Theme tune.wav"
+
+# media_shot NAME THEME: the editor once the worker has opened the media
+# project and every picture has arrived. Also checks that the still's
+# thumbnail is cut to the tile's rounded corners: each corner pixel shows the
+# panel behind the tile, the picture shows just inside the top corners.
+media_shot() {
+  local name=$1 theme=$2 log
+  cat >"$out/$name.script" <<SCRIPT
+wait EditorStore.project.media.length == 4 30000
+wait thumbnail[2].visible == true 30000
+wait preview_frame_item.uploads >= 1 30000
+wait StripBackend.revision >= 1 30000
+sleep 2000
+locate application_menu_bar@0,0
+locate thumbnail[2]@0,0
+shot $out/$name.png
+SCRIPT
+  log=$(
+    unset QT_QUICK_BACKEND QSG_RHI_BACKEND
+    QT_QPA_PLATFORM=xcb "$program" --project "$fixtures/media.morvane" --theme "$theme" --size 1600x1000 \
+      --script "$out/$name.script" 2>&1
+  ) || { echo "$log"; echo "$name: the program failed"; failed=1; return; }
+  if ! renderer_of "$log"; then return; fi
+  local window_x window_y tile_x tile_y
+  read -r window_x window_y < <(sed -n 's/^script: locate application_menu_bar \([0-9-]*\) \([0-9-]*\)$/\1 \2/p' <<<"$log") || true
+  read -r tile_x tile_y < <(sed -n 's/^script: locate thumbnail\[2\] \([0-9-]*\) \([0-9-]*\)$/\1 \2/p' <<<"$log") || true
+  if [ -z "$window_x" ] || [ -z "$tile_x" ]; then
+    echo "$log"
+    echo "$name: the script did not locate the window and the tile"
     failed=1
     return
-    fi
   fi
-  mv -f "$out/$name.$renderer.png" "$out/$shot.png"
-  if [ "${MORVANE_UPDATE_GOLDENS:-0}" = 1 ]; then
-    cp "$out/$shot.png" "$goldens/$shot.png"
-    echo "updated $goldens/$shot.png"
-    return
-  fi
-  if [ ! -f "$goldens/$shot.png" ]; then
-    echo "no golden for $shot; render is $out/$shot.png"
+  local panel=(38,38,38 36,30,25 26,32,48)
+  if ! python3 - "$out/$name.png" $((tile_x - window_x)) $((tile_y - window_y)) "${panel[$theme]}" <<'PY'; then
+import subprocess, sys
+path, x0, y0, panel = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), [int(v) for v in sys.argv[4].split(",")]
+
+def pixel(x, y):
+    out = subprocess.run(["convert", path, "-format",
+                          f"%[fx:round(255*p{{{x},{y}}}.r)] %[fx:round(255*p{{{x},{y}}}.g)] %[fx:round(255*p{{{x},{y}}}.b)]",
+                          "info:"], check=True, capture_output=True, text=True).stdout
+    return [int(v) for v in out.split()]
+
+def off(a, b):
+    return max(abs(p - q) for p, q in zip(a, b))
+
+bad = []
+for x, y in [(0, 0), (99, 0), (0, 99), (99, 99)]:
+    p = pixel(x0 + x, y0 + y)
+    if off(p, panel) > 12:
+        bad.append(f"corner {x},{y} is {p}, not the panel's {panel}")
+for x, y in [(3, 3), (96, 3)]:
+    p = pixel(x0 + x, y0 + y)
+    if off(p, panel) < 60:
+        bad.append(f"the picture does not reach {x},{y}: {p}")
+print(f"still's tile at {x0},{y0}: " + ("; ".join(bad) if bad else "round corners"))
+sys.exit(1 if bad else 0)
+PY
     failed=1
-    return
   fi
-  # compare writes the count of differing pixels to stderr.
-  local differing
-  differing=$(compare -metric AE -fuzz "$fuzz" "$goldens/$shot.png" "$out/$shot.png" "$out/$shot.diff.png" 2>&1 || true)
-  differing=${differing%% *}
-  if ! [[ "$differing" =~ ^[0-9]+$ ]] || [ "$differing" -gt "$max_pixels" ]; then
-    echo "$shot: $differing pixels differ from the golden (see $out/$shot.png and $out/$shot.diff.png)"
-    failed=1
-  else
-    echo "$shot: $differing pixels differ"
-  fi
+  check "$name"
 }
 
 declare -A shot_args
 for shot in "${shots[@]}"; do
   read -r name args <<<"$shot"
   shot_args[$name]=$args
-  take "$name" "$args" opengl
+  take "$name" "$args" auto
 done
-for name in "${software_shots[@]}"; do
-  take "$name" "${shot_args[$name]}" auto
+for name in "${opengl_shots[@]}"; do
+  take "$name" "${shot_args[$name]}" opengl
 done
+media_shot media_graphite 0
+media_shot media_ember 1
+media_shot media_dark_blue 2
+if [ "$picked_opengl" = 1 ]; then
+  echo "the program draws with OpenGL on this machine; its goldens are the software renderer's: skipped"
+  exit 77
+fi
 exit "$failed"

@@ -52,6 +52,24 @@ strip_pts() { # strip_pts <input> <expression of the packet number N>
 make numbered_ps_360.mpg 'ff -f lavfi -i "$(noisy_numbered 25 15)" -frames:v 360 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f mpeg "$tmp"'
 make numbered_ps_untimed.mpg 'strip_pts numbered_ps_360.mpg "between(N,104,107)+between(N,178,181)"'
 make numbered_ps_untimed_start.mpg 'strip_pts numbered_ps_360.mpg "between(N,0,1)"'
+# Program streams as the system's ffmpeg writes them from a 320x240 30 fps
+# test picture with the number columns across its middle, 360 frames: most
+# pictures are too small to start a packet each and carry no timestamp, and
+# a keyframe whose sequence and GOP headers end one packet while its picture
+# starts the next is given that packet's timestamp, which belongs to the
+# picture after it in decoding order. With two B-pictures that is the first
+# B-picture, shown two frames before the keyframe (the demuxer then reports
+# that time twice); without B-pictures it is the P-picture shown one frame
+# after it. The quantiser of each is one that puts a keyframe's headers at
+# the end of a packet.
+banded_numbered() { # banded_numbered <size> <rate> <seconds>
+  echo "yuvtestsrc=s=$1:r=$2:d=$3,geq=lum='if(between(Y,104,135)*lt(X,160),if(mod(floor(N/pow(2,floor(X/16))),2),220,30),lum(X,Y))':cb='cb(X,Y)':cr='cr(X,Y)'"
+}
+banded_ps() { # banded_ps <quantiser> <b-pictures>
+  ff -f lavfi -i "$(banded_numbered 320x240 30 13)" -frames:v 360 -c:v mpeg2video -q:v "$1" -g 15 -bf "$2" -f mpeg "$tmp"
+}
+make numbered_ps_repeated.mpg 'banded_ps 15 2'
+make numbered_ps_late.mpg 'banded_ps 25 0'
 # Matroska copy whose clock starts at 10 s.
 make numbered_offset.mkv 'ff -i numbered_gop30.mp4 -c copy -output_ts_offset 10 -f matroska "$tmp"'
 # 4:2:2 H.264: decoded frames must be brought to 4:2:0.

@@ -118,6 +118,14 @@ struct AudioReader::State {
     bool checks_first_stamp = false;
     ffmpeg::FramePtr lookahead;
     bool has_lookahead = false;
+    // Ogg: the demuxer remembers every packet it has read under the byte
+    // position of the page the packet starts on, and a later seek may start
+    // at such a page while taking the time of a packet further into it. On
+    // the last page of the stream, whose packets the demuxer cannot time by
+    // itself, the packets then count on from that later time, and the sound
+    // comes out early by up to a page. A demuxer opened afresh knows no such
+    // times and never lands on the last page, so each seek starts from one.
+    bool seeks_afresh = false;
     std::uint32_t out_rate = 0;
     bool eof_sent = false;
     bool drained = false;
@@ -451,6 +459,11 @@ struct AudioReader::State {
         const std::int64_t origin_us =
             av_rescale_q(origin_ticks.value_or(container_start_ticks()), time_base, AV_TIME_BASE_Q);
         const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + origin_us;
+        if (seeks_afresh) {
+            auto reopened = open_audio_input(path);
+            if (!reopened) return std::unexpected(reopened.error());
+            in = std::move(*reopened);
+        }
         if (avformat_seek_file(in.input.get(), -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
             log::debug(kTarget, "audio seek failed; decoding from current position",
                        {log::field("target", target), log::field("us", us)});
@@ -509,8 +522,9 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->trimmed = ffmpeg::make_frame();
     state->lookahead = ffmpeg::make_frame();
     state->in_rate = state->in.decoder->sample_rate;
-    state->checks_first_stamp =
-        stream->codecpar->codec_id == AV_CODEC_ID_VORBIS && std::string_view(state->in.input->iformat->name) == "ogg";
+    const bool ogg = std::string_view(state->in.input->iformat->name) == "ogg";
+    state->checks_first_stamp = stream->codecpar->codec_id == AV_CODEC_ID_VORBIS && ogg;
+    state->seeks_afresh = ogg;
     // Snapping to the frame grid only where a tick is longer than a sample
     // and shorter than a grid step, so that rounding cannot reach the
     // neighbouring grid point.

@@ -24,6 +24,7 @@ extern "C" {
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace morvane::decoder {
 namespace {
@@ -31,8 +32,10 @@ namespace {
 constexpr const char* kTarget = "morvane_decoder::video::decoder";
 namespace log = support::log;
 
-// Frames without a timestamp held after a seek until a frame with one gives
-// them theirs. Older ones are let go: a request for one of them finds the
+// Frames held until their times are known: after a seek, until a frame with
+// a timestamp gives them theirs; in a program stream also those from a
+// keyframe whose timestamp waits for the next one to confirm it. With no
+// time known older ones are let go: a request for one of them finds the
 // first frame placed past it and starts from an earlier keyframe.
 constexpr std::size_t kMaxUntimedFrames = 16;
 
@@ -130,13 +133,18 @@ struct Decoder::State {
     // when none came before it since the seek, one frame before the frame
     // after it, counted back from the first frame that has a timestamp. Those
     // wait in `untimed` until it arrives; then they and it wait in `placed`,
-    // in display order, to be looked at by this request or the next. From the
-    // start of a program stream the first frame's time is known without
-    // waiting: the index's start (`start_anchor`, until the first frame).
+    // in display order, to be looked at by this request or the next. In a
+    // program stream a keyframe's timestamp may be another picture's, and
+    // only the count of frames tells: `picture_timing` decides which
+    // timestamps are taken and when the frames waiting in `untimed` get their
+    // times. From the start of a program stream the first frame's time is
+    // known without waiting: the index's start (`start_anchor`, until a frame
+    // is placed).
     std::int64_t frame_ticks = 0;
     std::deque<ffmpeg::FramePtr> untimed;
     std::deque<ffmpeg::FramePtr> placed;
     std::optional<std::int64_t> start_anchor;
+    std::optional<ffmpeg::PictureTiming> picture_timing;
     // A program stream's packets hold several small pictures, and a seek lands
     // at a packet's start, often inside a picture begun in the packet before.
     // The demuxer then gives that packet's timestamp to the piece of picture,
@@ -182,6 +190,8 @@ struct Decoder::State {
     // The next frame in display order with its timestamp (its own or the one
     // its neighbours imply) as its best-effort timestamp; nothing at the end.
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_timed_frame();
+    // The frames waiting in `untimed` with `times`, one each, moved to `placed`.
+    void place_untimed(const std::vector<std::int64_t>& times);
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_video_frame();
     std::expected<void, DecodeError> read_packet();
     int send_packet(const AVPacket* packet);
@@ -242,6 +252,7 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     // Read at every packet, so it holds from the first seek on (every request
     // of a fresh decoder seeks, and a seek drops what was read while opening).
     if (state->program_stream) ctx->flags |= AVFMT_FLAG_NOFILLIN;
+    if (state->program_stream && state->frame_ticks > 0) state->picture_timing.emplace(state->frame_ticks);
     state->skips_unreferenced = par->codec_id == AV_CODEC_ID_H264;
 
     state->scratch_frame = ffmpeg::make_frame();
@@ -351,6 +362,7 @@ std::expected<void, DecodeError> Decoder::State::seek_to_keyframe(std::size_t ke
     untimed.clear();
     placed.clear();
     start_anchor.reset();
+    if (picture_timing) picture_timing->reset();
     if (ret < 0) {
         // The demuxer may have moved anyway; the next request seeks afresh.
         last_pts.reset();
@@ -431,12 +443,39 @@ std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next
         }
         auto next = next_video_frame();
         if (!next) return std::unexpected(next.error());
+        // Before the first frame is placed the index's start stands for the
+        // time of the frame before it.
+        const std::optional<std::int64_t> previous = last_pts ? last_pts
+                                                     : start_anchor
+                                                         ? std::optional<std::int64_t>(*start_anchor - frame_ticks)
+                                                         : std::nullopt;
         if (!*next) {
+            if (picture_timing) {
+                place_untimed(picture_timing->settle(previous));
+                picture_timing->reset();
+            }
             // Frames that no timestamp followed have no place.
             untimed.clear();
+            if (!placed.empty()) continue;
             return std::optional<ffmpeg::FramePtr>();
         }
         ffmpeg::FramePtr frame = std::move(**next);
+        if (picture_timing) {
+            std::vector<std::int64_t> times =
+                picture_timing->add(ffmpeg::picture_timestamp(*frame), frame->pict_type == AV_PICTURE_TYPE_I, previous);
+            untimed.push_back(std::move(frame));
+            if (times.empty() && untimed.size() > kMaxUntimedFrames) {
+                // Too many wait: they take the times known so far, or, with
+                // none known, the oldest is let go.
+                times = picture_timing->settle(previous);
+                if (times.empty()) {
+                    untimed.pop_front();
+                    picture_timing->drop_oldest();
+                }
+            }
+            place_untimed(times);
+            continue;
+        }
         std::optional<std::int64_t> timestamp = ffmpeg::frame_timestamp(*frame);
         const std::optional<std::int64_t> anchor = std::exchange(start_anchor, std::nullopt);
         if (!timestamp && anchor) {
@@ -461,6 +500,17 @@ std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next
         untimed.clear();
         placed.push_back(std::move(frame));
     }
+}
+
+void Decoder::State::place_untimed(const std::vector<std::int64_t>& times) {
+    if (times.empty()) return;
+    std::size_t i = 0;
+    for (ffmpeg::FramePtr& waiting : untimed) {
+        waiting->best_effort_timestamp = times.at(i++);
+        placed.push_back(std::move(waiting));
+    }
+    untimed.clear();
+    start_anchor.reset();
 }
 
 std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next_video_frame() {

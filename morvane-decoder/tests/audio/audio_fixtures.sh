@@ -46,6 +46,7 @@ done
 gated='aevalsrc=exprs=0.4*sin(2*PI*440*t)*gt(sin(2*PI*3.1*t)\,0)|0.4*sin(2*PI*(200+150*t)*t)*gt(sin(2*PI*2.3*t)\,0):s=48000:d=20'
 make gated.wav 'ff -f lavfi -i "$gated" -c:a pcm_s16le -f wav "$tmp"'
 make gated_vorbis.ogg 'ff -i gated.wav -c:a libvorbis -q:a 4 -f ogg "$tmp"'
+make gated_vorbis_native.ogg 'ff -i gated.wav -c:a vorbis -strict experimental -f ogg "$tmp"'
 make gated_aac.m4a 'ff -i gated.wav -c:a aac -aac_pns 0 -b:a 128k -f mp4 "$tmp"'
 make gated_aac.mka 'ff -i gated.wav -c:a aac -aac_pns 0 -b:a 128k -f matroska "$tmp"'
 make gated_alac.m4a 'ff -i gated.wav -c:a alac -f mp4 "$tmp"'

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -286,6 +288,16 @@ INSTANTIATE_TEST_SUITE_P(Files, ContainerSeek,
                              return file;
                          });
 
+// The largest difference between `got` and the sequential decode from frame
+// `target` on.
+double largest_difference(const std::vector<float>& seq, const std::vector<float>& got, std::int64_t target) {
+    double difference = 0.0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        difference = std::max(difference, static_cast<double>(std::fabs(got[i] - seq[2 * target + i])));
+    }
+    return difference;
+}
+
 // The frame of the sequential decode where `got` starts, searched within
 // `reach` frames of `near`; none when it matches nowhere there.
 std::optional<std::int64_t> place_in_sequential(const std::vector<float>& seq, const std::vector<float>& got,
@@ -332,10 +344,7 @@ TEST_P(SeekTable, EverySeekAcrossTheFileMatchesTheSequentialDecode) {
         EXPECT_EQ(reader->position(), target);
         const auto got = read_frames(*reader, kCompared);
         ASSERT_EQ(got.size(), 2 * kCompared) << "target " << target;
-        double difference = 0.0;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            difference = std::max(difference, static_cast<double>(std::fabs(got[i] - seq[2 * target + i])));
-        }
+        const double difference = largest_difference(seq, got, target);
         if (difference > worst) {
             worst = difference;
             worst_at = target;
@@ -354,9 +363,65 @@ TEST_P(SeekTable, EverySeekAcrossTheFileMatchesTheSequentialDecode) {
                           << "; inexact at" << inexact;
 }
 
+// The same files, with one reader seeking again and again, a block read
+// after each seek, as a playback head moved by hand does: jumps far forward
+// and back, into the last second from early in the file and out of it again.
+// Every block is compared with the sequential decode; the worst difference
+// is reported.
+TEST_P(SeekTable, OneReaderSeekingAgainAndAgainMatchesTheSequentialDecode) {
+    const char* name = GetParam();
+    constexpr std::int64_t kRate = 48000;
+    constexpr std::int64_t kBlock = 4096;
+    const auto& seq = sequential(name, kRate);
+    const auto total = static_cast<std::int64_t>(seq.size() / 2);
+    ASSERT_GT(total, 19 * kRate + kBlock);
+
+    // Blocks end inside the stream: how much a read finds at its very end is
+    // not what this compares.
+    std::vector<std::int64_t> targets = {141275, 924036, 379491, 937494, 0, total - kBlock, 12, total / 2, 950000};
+    std::mt19937_64 random(20250611);
+    std::uniform_int_distribution<std::int64_t> anywhere(0, total - kBlock);
+    for (int i = 0; i < 200; ++i) targets.push_back(anywhere(random));
+
+    auto reader = AudioReader::open(fixture(name), kRate);
+    ASSERT_TRUE(reader);
+    double worst = 0.0;
+    std::int64_t worst_at = -1;
+    std::int64_t previous = -1;
+    int inexact_count = 0;
+    std::string inexact;
+    for (std::int64_t target : targets) {
+        ASSERT_TRUE(reader->seek_to_frame(target));
+        EXPECT_EQ(reader->position(), target);
+        const auto got = read_frames(*reader, kBlock);
+        ASSERT_EQ(got.size(), 2 * static_cast<std::size_t>(kBlock)) << "target " << target;
+        const double difference = largest_difference(seq, got, target);
+        if (difference > worst) {
+            worst = difference;
+            worst_at = target;
+        }
+        if (difference > 0.0) {
+            ++inexact_count;
+            inexact += " " + std::to_string(previous) + "->" + std::to_string(target);
+            if (auto at = place_in_sequential(seq, got, target, 4096)) {
+                const std::int64_t early = target - *at;
+                inexact += " (" + std::to_string(std::abs(early)) + " samples " + (early > 0 ? "early)" : "late)");
+            } else {
+                inexact += " (matches nowhere near)";
+            }
+        }
+        previous = target;
+    }
+    RecordProperty("seeks", static_cast<int>(targets.size()));
+    RecordProperty("worst_difference", std::to_string(worst));
+    std::cout << name << ": " << targets.size() << " seeks of one reader, worst difference " << worst << "\n";
+    EXPECT_EQ(worst, 0.0) << inexact_count << " of " << targets.size() << " seeks inexact; worst difference " << worst
+                          << " at frame " << worst_at << "; inexact (from->to):" << inexact;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, SeekTable,
-                         ::testing::Values("gated_vorbis.ogg", "gated_aac.m4a", "gated_aac.mka", "gated_alac.m4a",
-                                           "gated.mp3", "gated.wav"),
+                         ::testing::Values("gated_vorbis.ogg", "gated_vorbis_native.ogg", "gated_aac.m4a",
+                                           "gated_aac.mka", "gated_alac.m4a", "gated.mp3", "gated.wav"),
                          [](const auto& info) {
                              std::string file = info.param;
                              std::replace(file.begin(), file.end(), '.', '_');

@@ -209,11 +209,23 @@ TEST(FrameAccuracySeeks, ASeekSkipsOnlyUnreferencedH264PicturesBeforeItsTarget) 
 }
 
 // Program streams of 360 frames in which some pictures carry no timestamp
-// (recorder and disc material), and the same stream with all of them: each
-// such frame takes the time its neighbours imply, so that every frame of
-// FFmpeg's own decode of the file is reached, picture for picture, walking
-// on, in order, at random and from a fresh decoder.
+// (recorder and disc material), the same stream with all of them, and two
+// in which a keyframe carries the timestamp of another picture, so that a
+// time comes twice or out of order: each frame takes the time its neighbours
+// imply where it has none or one that is not its own, so that every frame
+// of FFmpeg's own decode of the file is reached, picture for picture,
+// walking on, in order, at random and from a fresh decoder.
 constexpr int kProgramStreamFrames = 360;
+
+struct ProgramStream {
+    const char* file;
+    models::Rational rate = kRate;
+    // FFmpeg's own decode gives every frame its time where it gives one
+    // (its guess goes wrong around a keyframe stamped late).
+    bool ffmpeg_times_hold = true;
+};
+
+void PrintTo(const ProgramStream& stream, std::ostream* out) { *out << stream.file; }
 
 // FFmpeg's own decode of a file's video, frame by frame: the luma rows and
 // the best-effort timestamp (absent where it gives none).
@@ -267,12 +279,12 @@ std::vector<std::uint8_t> luma_of(const DecodedFrame& frame) {
     return luma;
 }
 
-class UntimedPictures : public testing::TestWithParam<const char*> {
+class UntimedPictures : public testing::TestWithParam<ProgramStream> {
 protected:
     void SetUp() override {
         static std::map<std::string, std::vector<ReferenceFrame>> decoded;
-        auto& entry = decoded[GetParam()];
-        if (entry.empty()) entry = ffmpeg_decode(fixture(GetParam()));
+        auto& entry = decoded[GetParam().file];
+        if (entry.empty()) entry = ffmpeg_decode(fixture(GetParam().file));
         reference = &entry;
         // The file itself is sound: FFmpeg gives every frame, in order.
         ASSERT_EQ(reference->size(), static_cast<std::size_t>(kProgramStreamFrames));
@@ -289,14 +301,14 @@ protected:
     }
 
     std::optional<Decoder> open() const {
-        auto opened = Decoder::open_with(fixture(GetParam()), HwAccelMode::Off);
+        auto opened = Decoder::open_with(fixture(GetParam().file), HwAccelMode::Off);
         EXPECT_TRUE(opened) << opened.error().message();
         if (!opened) return std::nullopt;
         return std::move(*opened);
     }
 
     static std::int64_t ticks_of(const Decoder& decoder, int n) {
-        return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, kRate);
+        return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, GetParam().rate);
     }
 
     // Frame n asked for at its source position is FFmpeg's frame n, at the
@@ -309,7 +321,7 @@ protected:
         EXPECT_TRUE(luma_of(**frame) == ref.luma)
             << "asked for frame " << n << ", got frame " << test::frame_number(**frame).value_or(-1);
         EXPECT_EQ((*frame)->pts, ticks_of(decoder, n)) << "frame " << n;
-        if (ref.timestamp) {
+        if (ref.timestamp && GetParam().ffmpeg_times_hold) {
             EXPECT_EQ((*frame)->pts, *ref.timestamp) << "frame " << n;
         }
     }
@@ -334,7 +346,9 @@ TEST_P(UntimedPictures, WalkingOnFromTheStartDeliversEveryFrameOnce) {
     }
     std::vector<int> every(kProgramStreamFrames);
     std::iota(every.begin(), every.end(), 0);
-    EXPECT_EQ(delivered, every);
+    const auto differ = std::mismatch(delivered.begin(), delivered.end(), every.begin(), every.end());
+    EXPECT_EQ(delivered, every) << delivered.size() << " frames delivered, the first unlike FFmpeg's at "
+                                << (differ.first - delivered.begin());
 }
 
 TEST_P(UntimedPictures, EveryFrameInOrderAndShuffled) {
@@ -356,14 +370,85 @@ TEST_P(UntimedPictures, EveryFrameFromAFreshDecoder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStreams, UntimedPictures,
-                         testing::Values("numbered_ps_360.mpg", "numbered_ps_untimed.mpg",
-                                         "numbered_ps_untimed_start.mpg"),
+                         testing::Values(ProgramStream{"numbered_ps_360.mpg"}, ProgramStream{"numbered_ps_untimed.mpg"},
+                                         ProgramStream{"numbered_ps_untimed_start.mpg"},
+                                         ProgramStream{"numbered_ps_repeated.mpg", {30, 1}},
+                                         ProgramStream{"numbered_ps_late.mpg", {30, 1}, false}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.file;
                              std::replace_if(
                                  name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
+
+// The program streams encoded at 30 fps hold what the cases above are
+// about, as FFmpeg reads them: packets without a timestamp and, in display
+// order, a keyframe whose own timestamp is that of a picture decoded after
+// it, two frames early (a time the demuxer then reports twice) or one late.
+TEST(ProgramStreamFixtures, HoldUntimedPacketsAndAKeyframeWithAnotherPicturesTime) {
+    struct Case {
+        const char* file;
+        int keyframe_off;  // frames between a keyframe's own timestamp and its place
+        bool time_twice;
+    };
+    for (const Case& c : {Case{"numbered_ps_repeated.mpg", -2, true}, Case{"numbered_ps_late.mpg", 1, false}}) {
+        SCOPED_TRACE(c.file);
+        auto input = ffmpeg::open_local_input(fixture(c.file));
+        ASSERT_TRUE(input);
+        AVFormatContext& ctx = **input;
+        const int stream = av_find_best_stream(&ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        ASSERT_GE(stream, 0);
+        const std::int64_t frame_ticks = ffmpeg::frame_duration_ticks(ctx, *ctx.streams[stream]);
+        ASSERT_GT(frame_ticks, 0);
+
+        ffmpeg::PacketPtr packet = ffmpeg::make_packet();
+        int packets = 0;
+        int untimed = 0;
+        std::map<std::int64_t, int> times;
+        while (av_read_frame(&ctx, packet.get()) >= 0) {
+            if (packet->stream_index == stream) {
+                ++packets;
+                if (packet->pts == AV_NOPTS_VALUE) {
+                    ++untimed;
+                } else {
+                    ++times[packet->pts];
+                }
+            }
+            av_packet_unref(packet.get());
+        }
+        EXPECT_EQ(packets, kProgramStreamFrames);
+        EXPECT_GT(untimed, 0);
+        const bool twice = std::any_of(times.begin(), times.end(), [](const auto& t) { return t.second > 1; });
+        EXPECT_EQ(twice, c.time_twice);
+
+        // Decoded with the demuxer filling in nothing, each picture shows the
+        // timestamp its packet carried.
+        ctx.flags |= AVFMT_FLAG_NOFILLIN;
+        ASSERT_GE(avformat_seek_file(&ctx, -1, 0, 0, 0, AVSEEK_FLAG_BYTE), 0);
+        const AVCodecParameters* par = ctx.streams[stream]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+        ASSERT_GE(avcodec_parameters_to_context(decoder.get(), par), 0);
+        ASSERT_GE(avcodec_open2(decoder.get(), codec, nullptr), 0);
+        ffmpeg::FramePtr frame = ffmpeg::make_frame();
+        bool eof_sent = false;
+        std::optional<std::int64_t> first;
+        std::vector<std::int64_t> misplaced;  // off, in frames, of each keyframe not at its place
+        for (std::int64_t n = 0;; ++n) {
+            auto got = ffmpeg::receive_frame(ctx, stream, *decoder, *packet, eof_sent, *frame);
+            ASSERT_TRUE(got);
+            if (!*got) break;
+            if (n == 0) first = frame->pts;
+            if (frame->pict_type == AV_PICTURE_TYPE_I && frame->pts != AV_NOPTS_VALUE && first &&
+                frame->pts != *first + n * frame_ticks) {
+                misplaced.push_back((frame->pts - *first - n * frame_ticks) / frame_ticks);
+            }
+            av_frame_unref(frame.get());
+        }
+        ASSERT_TRUE(first.has_value()) << "the first picture carries its timestamp";
+        EXPECT_EQ(misplaced, std::vector<std::int64_t>{c.keyframe_off});
+    }
+}
 
 // Inputs that are odd in one way or another give a correct frame or the
 // documented error, never a crash.

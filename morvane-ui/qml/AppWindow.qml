@@ -128,13 +128,12 @@ ApplicationWindow {
     font.weight: AppStore.theme.typography.body.weight
 
     // Conditional 0: the in-window menu bar. Linux offers no native menu
-    // bar, so the menu always lives in the window; its row is at least 40
-    // pixels high.
+    // bar, so the menu always lives in the window.
     menuBar: Loader {
         id: menu_bar
 
         active: AppState.native_window_buttons
-        height: active && item ? Math.max((item as MenuBar).implicitHeight, 40) : 0
+        height: active && item ? (item as ApplicationMenuBar).row_height : 0
         sourceComponent: ApplicationMenuBar {}
     }
 

@@ -461,8 +461,7 @@ std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next
         }
         ffmpeg::FramePtr frame = std::move(**next);
         if (picture_timing) {
-            std::vector<std::int64_t> times =
-                picture_timing->add(ffmpeg::picture_timestamp(*frame), frame->pict_type == AV_PICTURE_TYPE_I, previous);
+            std::vector<std::int64_t> times = picture_timing->add(*frame, previous);
             untimed.push_back(std::move(frame));
             if (times.empty() && untimed.size() > kMaxUntimedFrames) {
                 // Too many wait: they take the times known so far, or, with

@@ -67,11 +67,6 @@ std::int64_t frame_duration_ticks(AVFormatContext& input, AVStream& stream) {
     return std::max<std::int64_t>(av_rescale_q(1, av_inv_q(rate), stream.time_base), 0);
 }
 
-std::optional<std::int64_t> picture_timestamp(const AVFrame& frame) {
-    if (frame.pts == AV_NOPTS_VALUE) return std::nullopt;
-    return frame.pts;
-}
-
 // The first frame's time as the frames after it place it. (The demuxer's
 // start is the first timestamp it read, which may belong to a later picture.)
 std::optional<std::int64_t> program_stream_start_ticks(AVFormatContext& input, int stream_index) {
@@ -81,8 +76,7 @@ std::optional<std::int64_t> program_stream_start_ticks(AVFormatContext& input, i
     std::optional<std::int64_t> start;
     int frames = 0;
     const bool decoded = decode_from(input, stream_index, 0, [&](const AVFrame& frame) {
-        if (const auto times = timing.add(picture_timestamp(frame), frame.pict_type == AV_PICTURE_TYPE_I, std::nullopt);
-            !times.empty()) {
+        if (const auto times = timing.add(frame, std::nullopt); !times.empty()) {
             start = times.front();
             return false;
         }
@@ -114,9 +108,7 @@ std::optional<std::int64_t> program_stream_end_ticks(AVFormatContext& input, int
         const bool decoded = decode_from(input, stream_index, from, [&](const AVFrame& frame) {
             keyframe_seen = keyframe_seen || frame.pict_type == AV_PICTURE_TYPE_I;
             if (!keyframe_seen) return true;
-            if (const auto times = timing.add(picture_timestamp(frame), frame.pict_type == AV_PICTURE_TYPE_I, last);
-                !times.empty())
-                last = times.back();
+            if (const auto times = timing.add(frame, last); !times.empty()) last = times.back();
             return true;
         });
         if (!decoded) return std::nullopt;
@@ -155,6 +147,11 @@ std::vector<std::int64_t> PictureTiming::add(std::optional<std::int64_t> own, bo
     times.push_back(*own);
     reset();
     return times;
+}
+
+std::vector<std::int64_t> PictureTiming::add(const AVFrame& picture, std::optional<std::int64_t> previous) {
+    const auto own = picture.pts == AV_NOPTS_VALUE ? std::nullopt : std::optional<std::int64_t>(picture.pts);
+    return add(own, picture.pict_type == AV_PICTURE_TYPE_I, previous);
 }
 
 std::vector<std::int64_t> PictureTiming::settle(std::optional<std::int64_t> previous) {

@@ -7,6 +7,9 @@ import Morvane
 MenuBar {
     objectName: "application_menu_bar"
 
+    // The height of the row it takes: at least 40 pixels.
+    readonly property real row_height: Math.max(implicitHeight, 40)
+
     // Its menu inherits the palette and the font.
     font.pixelSize: AppStore.theme.typography.body.size
     font.weight: AppStore.theme.typography.body.weight

@@ -17,7 +17,7 @@ Rectangle {
         id: menu_bar
 
         width: screen.width
-        height: Math.max(menu_bar.implicitHeight, 40)
+        height: menu_bar.row_height
     }
 
     MainEditorView {

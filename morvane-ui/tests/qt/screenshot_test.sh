@@ -336,23 +336,23 @@ SCRIPT
   if ! python3 - "$out/$name.png" $((tile_x - window_x)) $((tile_y - window_y)) "${panel[$theme]}" <<'PY'; then
 import subprocess, sys
 path, x0, y0, panel = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), [int(v) for v in sys.argv[4].split(",")]
+# The tile's 100 x 100 pixels, RGB, a row after another.
+tile = subprocess.run(["convert", path, "-crop", f"100x100+{x0}+{y0}", "+repage", "-depth", "8", "rgb:-"],
+                      check=True, capture_output=True).stdout
 
 def pixel(x, y):
-    out = subprocess.run(["convert", path, "-format",
-                          f"%[fx:round(255*p{{{x},{y}}}.r)] %[fx:round(255*p{{{x},{y}}}.g)] %[fx:round(255*p{{{x},{y}}}.b)]",
-                          "info:"], check=True, capture_output=True, text=True).stdout
-    return [int(v) for v in out.split()]
+    return list(tile[3 * (100 * y + x):3 * (100 * y + x) + 3])
 
 def off(a, b):
     return max(abs(p - q) for p, q in zip(a, b))
 
 bad = []
 for x, y in [(0, 0), (99, 0), (0, 99), (99, 99)]:
-    p = pixel(x0 + x, y0 + y)
+    p = pixel(x, y)
     if off(p, panel) > 12:
         bad.append(f"corner {x},{y} is {p}, not the panel's {panel}")
 for x, y in [(3, 3), (96, 3)]:
-    p = pixel(x0 + x, y0 + y)
+    p = pixel(x, y)
     if off(p, panel) < 60:
         bad.append(f"the picture does not reach {x},{y}: {p}")
 print(f"still's tile at {x0},{y0}: " + ("; ".join(bad) if bad else "round corners"))

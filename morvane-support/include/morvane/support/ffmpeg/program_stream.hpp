@@ -25,11 +25,6 @@ bool is_program_stream(const AVFormatContext& input);
 // rate FFmpeg guesses for it; 0 when it has none.
 std::int64_t frame_duration_ticks(AVFormatContext& input, AVStream& stream);
 
-// The timestamp a program stream's picture carried in its own packet, if
-// any. (FFmpeg's best-effort guess for a picture without one is the decoding
-// time of the packet sent when the picture came out, another picture's.)
-std::optional<std::int64_t> picture_timestamp(const AVFrame& frame);
-
 // The time of the first frame of the video stream `stream_index`, in its
 // time base, as PictureTiming places it. None when the stream has no frame
 // rate or no frame with a timestamp comes among the first few. Decodes from
@@ -75,6 +70,11 @@ public:
     // pictures that waited and of this one, oldest first, once they are
     // known; empty while this one waits too.
     std::vector<std::int64_t> add(std::optional<std::int64_t> own, bool keyframe, std::optional<std::int64_t> previous);
+    // The same for a decoded picture: the timestamp its own packet carried
+    // (not FFmpeg's best-effort guess, which for a picture without one is the
+    // decoding time of the packet sent when it came out, another picture's)
+    // and its type.
+    std::vector<std::int64_t> add(const AVFrame& picture, std::optional<std::int64_t> previous);
 
     // When no picture follows, or too many wait: the times of those waiting,
     // counted on from `previous` where it is known (a keyframe's timestamp

@@ -164,12 +164,14 @@ struct Decoder::State {
     // by another (HEVC's marking holds only within a temporal layer).
     // `walk_target` is the target of the request being served; `below_sent`
     // and `below_shown` count the pictures before it sent to the codec and
-    // received back, and `below_last` is the largest timestamp sent before it.
+    // received back, `below_last` is the largest timestamp sent before it,
+    // and `sent_untimed` tells that a packet without a timestamp was sent.
     bool skips_unreferenced = false;
     std::optional<std::int64_t> walk_target;
     std::size_t below_sent = 0;
     std::size_t below_shown = 0;
     std::optional<std::int64_t> below_last;
+    bool sent_untimed = false;
 
     // What decoding forward found: the frame reaching the target (nothing when
     // the stream ended first), or, when a seek may go back further, that the
@@ -386,6 +388,7 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
     below_sent = 0;
     below_shown = 0;
     below_last.reset();
+    sent_untimed = false;
     // Packets sent after this request are decoded whole until the next one.
     struct EndWalk {
         std::optional<std::int64_t>& target;
@@ -423,9 +426,15 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
         kept_frame = std::move(**next);
         kept_pts = timestamp;
         // A skipped picture lies between the one shown before and this one:
-        // a request for it must not be answered with this picture.
+        // a request for it must not be answered with this picture. The first
+        // picture shown after a seek has none shown before it, and the
+        // pictures sent before it tell how far back it may answer only when
+        // each carried its timestamp: one sent without (a program stream's
+        // pictures that share a packet, or whose timestamp a keyframe took)
+        // may be the picture just before it, never shown after the seek (an
+        // open GOP's leading pictures), and its request must decode afresh.
         kept_previous = previous;
-        if (below_last && (!kept_previous || *kept_previous < *below_last)) kept_previous = below_last;
+        if (below_last && (kept_previous ? *kept_previous < *below_last : !sent_untimed)) kept_previous = below_last;
         if (below_sent > below_shown) {
             log::debug(kTarget, "skipped pictures the target does not need",
                        {log::field("target_ticks", target), log::field("skipped", below_sent - below_shown)});
@@ -571,6 +580,7 @@ int Decoder::State::send_packet(const AVPacket* packet) {
     const bool skippable = skips_unreferenced && below && (packet->flags & AV_PKT_FLAG_KEY) == 0;
     decoder->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     const int ret = avcodec_send_packet(decoder.get(), packet);
+    if (ret == 0 && walk_target && packet->pts == AV_NOPTS_VALUE) sent_untimed = true;
     if (ret == 0 && below) {
         ++below_sent;
         if (!below_last || *below_last < packet->pts) below_last = packet->pts;

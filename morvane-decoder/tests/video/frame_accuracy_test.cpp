@@ -24,6 +24,43 @@ using test::fixture;
 constexpr models::Rational kRate{25, 1};
 constexpr int kFrames = 200;
 
+// The preview's one-frame step left after each step right: on one decoder,
+// frame n and then frame n - 1, for every n from 1 to frames - 1. Returns a
+// line for each request that gave another picture (read from its content)
+// or time than its own; empty when every one was right.
+std::vector<std::string> step_back_misses(Decoder& decoder, int frames, models::Rational rate) {
+    std::vector<std::string> misses;
+    const auto ticks = [&](int n) { return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, rate); };
+    const auto check = [&](int n, const char* step) {
+        auto frame = decoder.frame_at_ticks(ticks(n));
+        if (!frame || !*frame) {
+            misses.push_back(std::string(step) + " " + std::to_string(n) + ": " +
+                             (frame ? std::string("stream ended") : frame.error().message()));
+            return;
+        }
+        const std::optional<int> number = test::frame_number(**frame);
+        if (number != n || (*frame)->pts != ticks(n)) {
+            misses.push_back(std::string(step) + " " + std::to_string(n) + ": got frame " +
+                             std::to_string(number.value_or(-1)) + " at " + std::to_string((*frame)->pts));
+        }
+    };
+    for (int n = 1; n < frames; ++n) {
+        check(n, "forward to");
+        check(n - 1, "back to");
+    }
+    return misses;
+}
+
+::testing::AssertionResult steps_back_exactly(Decoder& decoder, int frames, models::Rational rate) {
+    const std::vector<std::string> misses = step_back_misses(decoder, frames, rate);
+    const auto back = std::count_if(misses.begin(), misses.end(), [](const auto& m) { return m.starts_with("back"); });
+    if (misses.empty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure()
+                   << (frames - 1 - back) << " of " << (frames - 1) << " steps back returned their own frame; missed:";
+    for (const std::string& miss : misses) failure << "\n  " << miss;
+    return failure;
+}
+
 struct Variant {
     std::string file;
     std::size_t keyframes;  // expected index size
@@ -114,6 +151,10 @@ TEST_P(FrameAccuracy, TargetBeforeTheFirstKeyframeFailsAndLeavesTheDecoderUsable
     EXPECT_EQ(before.error().message(), "unsupported: target is before the first keyframe");
     expect_frame(11);
     expect_frame(0);
+}
+
+TEST_P(FrameAccuracy, EachFrameThenTheOneBeforeIt) {
+    EXPECT_TRUE(steps_back_exactly(*decoder, kFrames, GetParam().rate));
 }
 
 TEST_P(FrameAccuracy, SameTargetTwiceGivesTheSameFrame) {
@@ -209,12 +250,15 @@ TEST(FrameAccuracySeeks, ASeekSkipsOnlyUnreferencedH264PicturesBeforeItsTarget) 
 }
 
 // Program streams of 360 frames in which some pictures carry no timestamp
-// (recorder and disc material), the same stream with all of them, and two
-// in which a keyframe carries the timestamp of another picture, so that a
-// time comes twice or out of order: each frame takes the time its neighbours
-// imply where it has none or one that is not its own, so that every frame
-// of FFmpeg's own decode of the file is reached, picture for picture,
-// walking on, in order, at random and from a fresh decoder.
+// (recorder and disc material), the same stream with all of them, two in
+// which a keyframe carries the timestamp of another picture, so that a time
+// comes twice or out of order, and ones made as cameras, converters and disc
+// authoring make them (MPEG-2 with scene-cut I-pictures or at a set bit
+// rate, with sound interleaved, as a VOB; MPEG-1): each frame takes the time
+// its neighbours imply where it has none or one that is not its own, so that
+// every frame of FFmpeg's own decode of the file is reached, picture for
+// picture, walking on, one frame back from each frame and, on the first
+// five, in order, at random and from a fresh decoder.
 constexpr int kProgramStreamFrames = 360;
 
 struct ProgramStream {
@@ -326,10 +370,14 @@ protected:
         }
     }
 
+    void walk_on_from_the_start();
+    void every_frame_in_order_and_shuffled();
+    void each_frame_then_the_one_before_it();
+
     const std::vector<ReferenceFrame>* reference = nullptr;
 };
 
-TEST_P(UntimedPictures, WalkingOnFromTheStartDeliversEveryFrameOnce) {
+void UntimedPictures::walk_on_from_the_start() {
     auto decoder = open();
     ASSERT_TRUE(decoder);
     // Source position 0 is FFmpeg's first frame.
@@ -351,7 +399,7 @@ TEST_P(UntimedPictures, WalkingOnFromTheStartDeliversEveryFrameOnce) {
                                 << (differ.first - delivered.begin());
 }
 
-TEST_P(UntimedPictures, EveryFrameInOrderAndShuffled) {
+void UntimedPictures::every_frame_in_order_and_shuffled() {
     auto decoder = open();
     ASSERT_TRUE(decoder);
     for (int n = 0; n < kProgramStreamFrames; ++n) expect_frame(*decoder, n);
@@ -360,6 +408,16 @@ TEST_P(UntimedPictures, EveryFrameInOrderAndShuffled) {
     std::shuffle(order.begin(), order.end(), std::mt19937(76));
     for (int n : order) expect_frame(*decoder, n);
 }
+
+void UntimedPictures::each_frame_then_the_one_before_it() {
+    auto decoder = open();
+    ASSERT_TRUE(decoder);
+    EXPECT_TRUE(steps_back_exactly(*decoder, kProgramStreamFrames, GetParam().rate));
+}
+
+TEST_P(UntimedPictures, WalkingOnFromTheStartDeliversEveryFrameOnce) { walk_on_from_the_start(); }
+TEST_P(UntimedPictures, EveryFrameInOrderAndShuffled) { every_frame_in_order_and_shuffled(); }
+TEST_P(UntimedPictures, EachFrameThenTheOneBeforeIt) { each_frame_then_the_one_before_it(); }
 
 TEST_P(UntimedPictures, EveryFrameFromAFreshDecoder) {
     for (int n = 0; n < kProgramStreamFrames; ++n) {
@@ -374,6 +432,28 @@ INSTANTIATE_TEST_SUITE_P(ProgramStreams, UntimedPictures,
                                          ProgramStream{"numbered_ps_untimed_start.mpg"},
                                          ProgramStream{"numbered_ps_repeated.mpg", {30, 1}},
                                          ProgramStream{"numbered_ps_late.mpg", {30, 1}, false}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+// Program streams made as cameras, converters and disc authoring make them,
+// walked through and stepped back through, whose every step back seeks: the
+// other orders are asked of the streams above, whose pictures' timing is
+// harder.
+class MadeProgramStreams : public UntimedPictures {};
+
+TEST_P(MadeProgramStreams, WalkingOnFromTheStartDeliversEveryFrameOnce) { walk_on_from_the_start(); }
+TEST_P(MadeProgramStreams, EachFrameThenTheOneBeforeIt) { each_frame_then_the_one_before_it(); }
+
+INSTANTIATE_TEST_SUITE_P(ProgramStreams, MadeProgramStreams,
+                         testing::Values(ProgramStream{"numbered_ps_cuts.mpg", {30, 1}},
+                                         ProgramStream{"numbered_ps_2mbit.mpg", {30, 1}},
+                                         ProgramStream{"numbered_ps_sound.mpg", {30, 1}},
+                                         ProgramStream{"numbered_ps_cuts.vob", {30, 1}},
+                                         ProgramStream{"numbered_ps_mpeg1.mpg", {30, 1}}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::replace_if(

@@ -3,6 +3,11 @@
 #include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+#include <libavutil/mathematics.h>
+}
+
 #include <algorithm>
 
 namespace morvane::decoder::audio {
@@ -12,7 +17,8 @@ namespace {
 constexpr std::string_view kTarget = "morvane_decoder::audio::mp3_index";
 }
 
-std::optional<Mp3SeekIndex> Mp3SeekIndex::from_entries(std::vector<Mp3IndexEntry> entries) {
+std::optional<Mp3SeekIndex> Mp3SeekIndex::from_entries(std::vector<Mp3IndexEntry> entries,
+                                                       std::optional<std::int64_t> end_pts) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Mp3IndexEntry& a, const Mp3IndexEntry& b) { return a.pts < b.pts; });
     // The stable sort keeps read order among equal timestamps, so the
@@ -21,7 +27,7 @@ std::optional<Mp3SeekIndex> Mp3SeekIndex::from_entries(std::vector<Mp3IndexEntry
                               [](const Mp3IndexEntry& a, const Mp3IndexEntry& b) { return a.pts == b.pts; }),
                   entries.end());
     if (entries.empty()) return std::nullopt;
-    return Mp3SeekIndex(std::move(entries));
+    return Mp3SeekIndex(std::move(entries), end_pts);
 }
 
 const Mp3IndexEntry& Mp3SeekIndex::entry_at_or_before(std::int64_t key) const {
@@ -50,6 +56,9 @@ std::expected<Mp3SeekIndex, DecodeError> Mp3SeekIndex::build(const std::filesyst
     if (!packet) return std::unexpected(DecodeError::demux(AVERROR(ENOMEM)));
     std::vector<Mp3IndexEntry> entries;
     std::int64_t running = 0;
+    std::optional<std::int64_t> end_pts;
+    const AVStream& stream = *ctx->streams[stream_index];
+    const int sample_rate = stream.codecpar->sample_rate;
     while (true) {
         const int ret = av_read_frame(ctx, packet.get());
         if (ret == AVERROR_EOF) break;
@@ -57,12 +66,21 @@ std::expected<Mp3SeekIndex, DecodeError> Mp3SeekIndex::build(const std::filesyst
         if (packet->stream_index == stream_index) {
             if (packet->pts != AV_NOPTS_VALUE) running = packet->pts;
             if (packet->pos >= 0) entries.push_back({running, packet->pos});
-            running += std::max<std::int64_t>(packet->duration, 0);
+            const std::int64_t duration = std::max<std::int64_t>(packet->duration, 0);
+            // The samples to drop at the packet's end: the encoder's padding.
+            std::size_t size = 0;
+            const std::uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip != nullptr && size >= 8 && AV_RL32(skip + 4) > 0 && sample_rate > 0 && !end_pts) {
+                const std::int64_t padding =
+                    av_rescale_q(AV_RL32(skip + 4), AVRational{1, sample_rate}, stream.time_base);
+                end_pts = running + std::max<std::int64_t>(duration - padding, 0);
+            }
+            running += duration;
         }
         av_packet_unref(packet.get());
     }
 
-    auto index = from_entries(std::move(entries));
+    auto index = from_entries(std::move(entries), end_pts);
     if (!index) return std::unexpected(DecodeError::unsupported("no byte-positioned MP3 frames found"));
     log::debug(kTarget, "built mp3 seek index", {log::field("frames", index->entries().size())});
     return std::move(*index);

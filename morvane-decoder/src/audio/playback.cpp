@@ -139,6 +139,9 @@ struct AudioReader::State {
     // Source sample (counted from the origin) of the next decoded sample,
     // when a byte seek knows it better than the frames' timestamps.
     std::optional<std::int64_t> sync_sample;
+    // Source sample just after the last frame decoded, once `position` is
+    // known: where the next frame starts.
+    std::optional<std::int64_t> source_next;
     // After a byte seek the demuxer takes the first packet it reads for the
     // stream's first and asks the decoder to drop the encoder delay from it
     // again. Positions there come from the index, where the delay lies before
@@ -160,6 +163,13 @@ struct AudioReader::State {
     }
 
     std::size_t available() const { return (pending.size() - pending_pos) / 2; }
+
+    // The source sample (counted from the origin) where the sound ends, where
+    // the reader knows it.
+    std::optional<std::int64_t> sound_end() const {
+        if (!mp3_index || !mp3_index->end_pts() || !origin_ticks) return std::nullopt;
+        return samples_of_ticks(*mp3_index->end_pts());
+    }
 
     std::expected<void, DecodeError> rebuild_resampler() {
         const AVChannelLayout out = stereo_layout();
@@ -201,7 +211,7 @@ struct AudioReader::State {
     // is decoded from its start; the few source samples before that point
     // (and any before the origin) are dropped. Returns the frame to convert,
     // or null when the whole frame lies before that point.
-    std::expected<const AVFrame*, DecodeError> place_first_frame() {
+    std::expected<AVFrame*, DecodeError> place_first_frame() {
         std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame);
         if (checks_first_stamp && stamp && !sync_sample) {
             auto next = receive_into(*lookahead);
@@ -247,6 +257,7 @@ struct AudioReader::State {
         } else {
             position = clamp_to_i64(static_cast<Int128>(start) * out_rate / in_rate);
         }
+        source_next = first + frame->nb_samples;
         if (drop <= 0) return frame.get();
 
         av_frame_unref(trimmed.get());
@@ -323,7 +334,7 @@ struct AudioReader::State {
                 av_channel_layout_uninit(&frame->ch_layout);
                 av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
             }
-            const AVFrame* source = frame.get();
+            AVFrame* source = frame.get();
             if (!position) {
                 auto placed = place_first_frame();
                 if (!placed) {
@@ -335,6 +346,20 @@ struct AudioReader::State {
                     continue;
                 }
                 source = *placed;
+            } else if (source_next) {
+                *source_next += frame->nb_samples;
+            }
+            // The part of the frame past the end of the sound, as a read from
+            // the start ends it, is dropped: after a byte seek the decoder is
+            // not asked to drop an MP3's padding (see Mp3SeekIndex::end_pts).
+            if (const auto end = sound_end(); end && source_next && *source_next > *end) {
+                const std::int64_t keep = source->nb_samples - (*source_next - *end);
+                if (keep <= 0) {
+                    av_frame_unref(frame.get());
+                    av_frame_unref(trimmed.get());
+                    continue;
+                }
+                source->nb_samples = static_cast<int>(keep);
             }
             auto prepared = prepare_converted(0);
             if (!prepared) {

@@ -541,6 +541,60 @@ TEST_P(Mp3Seek, SeeksThroughTheIndexMatchSequentialDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, Mp3Seek, ::testing::Values(44100U, 48000U));
 
+// An MP3 read from its start ends where the LAME header says the sound
+// does: the decoder drops the encoder's padding. A seek into the last 2000
+// samples, by a fresh reader or by one seeking back again and again, ends
+// there too, the samples and their count those of the sequential decode.
+TEST(Mp3Seek, SeeksNearTheEndEndWhereTheSequentialDecodeEnds) {
+    struct Case {
+        const char* file;
+        std::uint32_t rate;
+        std::int64_t seconds;  // the sound's length, at the file's own rate
+        std::uint32_t file_rate;
+    };
+    const Case cases[] = {
+        {"signal.mp3", 44100, 8, 44100},
+        {"signal.mp3", 48000, 8, 44100},
+        {"gated.mp3", 48000, 20, 48000},
+        {"gated.mp3", 44100, 20, 48000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.rate));
+        const auto& seq = sequential(c.file, c.rate);
+        const auto total = static_cast<std::int64_t>(seq.size() / 2);
+        if (c.rate == c.file_rate) {
+            EXPECT_EQ(total, c.seconds * c.rate);
+        }
+        std::vector<std::int64_t> targets;
+        for (std::int64_t back : {2000, 1999, 1500, 1152, 1001, 1000, 816, 815, 814, 577, 100, 1}) {
+            targets.push_back(total - back);
+        }
+        auto again = AudioReader::open(fixture(c.file), c.rate);
+        ASSERT_TRUE(again);
+        std::string wrong;
+        for (std::int64_t target : targets) {
+            auto fresh = AudioReader::open(fixture(c.file), c.rate);
+            ASSERT_TRUE(fresh);
+            for (AudioReader* reader : {&*fresh, &*again}) {
+                ASSERT_TRUE(reader->seek_to_frame(target));
+                EXPECT_EQ(reader->position(), target);
+                const auto got = read_frames(*reader, 4000);
+                const auto frames = static_cast<std::int64_t>(got.size() / 2);
+                if (frames != total - target || !same_as_sequential(seq, target, got)) {
+                    wrong += " " + std::to_string(total - target) + " before the end (" + std::to_string(frames) +
+                             " frames read" + (reader == &*fresh ? ", fresh)" : ", seeking again)");
+                }
+                std::vector<float> more(2 * 16);
+                auto after = reader->read(more);
+                ASSERT_TRUE(after);
+                EXPECT_EQ(*after, 0U);
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << "reads unlike the sequential decode from" << wrong;
+        EXPECT_TRUE(again->mp3_index());
+    }
+}
+
 TEST(Mp3Seek, ShortHopsNeverTouchTheDemuxer) {
     auto reader = AudioReader::open(fixture("signal.mp3"), 48000);
     ASSERT_TRUE(reader);

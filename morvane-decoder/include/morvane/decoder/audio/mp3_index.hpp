@@ -29,17 +29,28 @@ public:
 
     // Builds an index from entries in any order (sorted by pts, the first-read
     // entry of each timestamp kept); nothing when there are none.
-    static std::optional<Mp3SeekIndex> from_entries(std::vector<Mp3IndexEntry> entries);
+    static std::optional<Mp3SeekIndex> from_entries(std::vector<Mp3IndexEntry> entries,
+                                                    std::optional<std::int64_t> end_pts = std::nullopt);
 
     // Sorted by pts ascending, timestamps unique, never empty.
     const std::vector<Mp3IndexEntry>& entries() const { return entries_; }
+
+    // Where the sound ends when the file is read from its start, in the
+    // stream's time base: the demuxer then asks the decoder to drop the
+    // encoder's padding after the last real sample (the gapless information
+    // of the LAME header), which it cannot do for packets read after a byte
+    // seek, whose timestamps it does not know. Absent when it asks for no
+    // such drop.
+    std::optional<std::int64_t> end_pts() const { return end_pts_; }
 
     // The last entry whose pts is at most `key`; the first entry when none is.
     const Mp3IndexEntry& entry_at_or_before(std::int64_t key) const;
 
 private:
-    explicit Mp3SeekIndex(std::vector<Mp3IndexEntry> entries) : entries_(std::move(entries)) {}
+    Mp3SeekIndex(std::vector<Mp3IndexEntry> entries, std::optional<std::int64_t> end_pts)
+        : entries_(std::move(entries)), end_pts_(end_pts) {}
     std::vector<Mp3IndexEntry> entries_;
+    std::optional<std::int64_t> end_pts_;
 };
 
 }  // namespace morvane::decoder::audio

@@ -75,8 +75,9 @@ make numbered_ps_late.mpg 'banded_ps 25 0'
 # B-pictures at a fine fixed quantiser with extra I-pictures where scenes cut
 # (placed at fixed frames here, as an encoder's scene detection would place
 # them); the same at 2 Mb/s without them; the first with MP2 sound
-# interleaved, and as a VOB; MPEG-1 with GOPs of 18. One encoder thread, so
-# that the pictures are cut into the same slices on any machine.
+# interleaved, and as a VOB; MPEG-1 with GOPs of 18, two B-pictures and the
+# same cuts. One encoder thread, so that the pictures are cut into the same
+# slices on any machine.
 scene_cut_i='-force_key_frames expr:eq(mod(n,23),11)+eq(mod(n,41),29)'
 camera_ps() { # camera_ps <codec options...> -- <muxer options...>
   local codec=()
@@ -89,7 +90,7 @@ make numbered_ps_cuts.mpg 'camera_ps -c:v mpeg2video -q:v 2 -g 15 -bf 2 $scene_c
 make numbered_ps_2mbit.mpg 'camera_ps -c:v mpeg2video -b:v 2M -g 15 -bf 2 -sc_threshold 1000000000 -- -an -f mpeg'
 make numbered_ps_sound.mpg 'camera_ps -c:v mpeg2video -q:v 2 -g 15 -bf 2 $scene_cut_i -- -c:a mp2 -b:a 192k -shortest -f mpeg'
 make numbered_ps_cuts.vob 'camera_ps -c:v mpeg2video -q:v 2 -g 15 -bf 2 $scene_cut_i -- -c:a mp2 -b:a 192k -shortest -f vob'
-make numbered_ps_mpeg1.mpg 'camera_ps -c:v mpeg1video -q:v 2 -g 18 -bf 2 -- -an -f mpeg'
+make numbered_ps_mpeg1.mpg 'camera_ps -c:v mpeg1video -q:v 2 -g 18 -bf 2 $scene_cut_i -- -an -f mpeg'
 # Matroska copy whose clock starts at 10 s.
 make numbered_offset.mkv 'ff -i numbered_gop30.mp4 -c copy -output_ts_offset 10 -f matroska "$tmp"'
 # 4:2:2 H.264: decoded frames must be brought to 4:2:0.

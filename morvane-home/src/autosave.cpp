@@ -1,8 +1,10 @@
 #include "morvane/home/autosave.hpp"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include <fmt/format.h>
@@ -27,6 +29,17 @@ const std::string& run_token() {
     }();
     return token;
 }
+
+// Taken when the program is loaded, from the coarse real-time clock the
+// kernel stamps files with: the precise clock runs up to a tick ahead of it,
+// so a slot written right after the start could otherwise look older.
+const std::filesystem::file_time_type started_at = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const auto since_epoch = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch)));
+}();
 
 std::optional<std::filesystem::path> source_of(const nlohmann::json& value, bool& ok) {
     if (value.is_null()) return std::nullopt;
@@ -122,7 +135,7 @@ SlotWriter text_writer(std::string project_text) {
 }
 
 std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& request, const SlotWriter& writer) {
-    const std::filesystem::path slot = slot_for(request.dir, request.source);
+    const std::filesystem::path slot = request.slot ? *request.slot : slot_for(request.dir, request.source);
 
     std::error_code ec;
     std::filesystem::create_directories(request.dir, ec);
@@ -147,6 +160,48 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
     // Only now that the new copy is complete may the old one go.
     if (request.previous_slot && *request.previous_slot != slot) discard(*request.previous_slot);
     return slot;
+}
+
+std::filesystem::file_time_type run_started() { return started_at; }
+
+std::optional<RecoveryCandidate> awaiting_answer(const std::filesystem::path& slot) {
+    auto meta = read_meta(meta_path(slot));
+    if (!meta) return std::nullopt;
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(slot, ec);
+    // Written by this run: the run's own copy, not a question left open.
+    if (ec || modified >= started_at) return std::nullopt;
+    if (meta->source) {
+        // Saved after the copy by an earlier run: never offered again. A save
+        // during this run does not answer the question for it.
+        const auto saved = std::filesystem::last_write_time(*meta->source, ec);
+        if (!ec && saved >= modified && saved < started_at) return std::nullopt;
+    }
+    return RecoveryCandidate{slot, meta->source, modified};
+}
+
+std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path& dir,
+                                                     const std::filesystem::path& project) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+
+    std::optional<RecoveryCandidate> best;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->path().extension() != ".morvane") continue;
+        auto candidate = awaiting_answer(it->path());
+        if (!candidate || !candidate->source || !paths::same_components(*candidate->source, project)) continue;
+        if (!best || candidate->modified > best->modified) best = std::move(candidate);
+    }
+    return best;
+}
+
+std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_t session) {
+    // An unsaved project's slot already carries the token.
+    std::string stem = support::path_text(slot.stem());
+    if (stem.find(run_token()) == std::string::npos) stem += "-" + run_token();
+    return slot.parent_path() / fmt::format("{}-session{}{}", stem, session, support::path_text(slot.extension()));
 }
 
 std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::path& dir) {

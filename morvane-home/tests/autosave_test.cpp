@@ -281,6 +281,69 @@ TEST_F(Slots, EqualTimesKeepTheFirstListed) {
     EXPECT_EQ(offered->slot, first_listed);
 }
 
+TEST(AsideSlot, IsOwnedByOneSessionOfThisRun) {
+    const path shared = slot_for("/d", path("/p/trip.morvane"));
+    const path aside = aside_slot(shared, 3);
+    EXPECT_EQ(aside.parent_path(), path("/d"));
+    EXPECT_EQ(aside.extension(), ".morvane");
+    EXPECT_TRUE(std::regex_match(aside.filename().string(),
+                                 std::regex(shared.stem().string() + "-[0-9a-f]{16}-session3\\.morvane")))
+        << aside;
+    EXPECT_NE(aside, aside_slot(shared, 4));
+    // An unsaved project's slot already names the run once.
+    const std::string unsaved = aside_slot(slot_for("/d", std::nullopt), 0).filename().string();
+    EXPECT_TRUE(std::regex_match(unsaved, std::regex("unsaved-[0-9]+-[0-9a-f]{16}-session0\\.morvane"))) << unsaved;
+}
+
+// Which slots hold an earlier run's work that no one has answered for:
+// written before this run began, with its project not saved by an earlier
+// run since.
+TEST_F(Slots, AwaitsAnAnswerOnlyForAnEarlierRunsUnsavedWork) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    const auto started = run_started();
+    EXPECT_LE(started, std::filesystem::file_time_type::clock::now());
+    const auto at = [&](const path& file, std::filesystem::file_time_type time) {
+        std::filesystem::last_write_time(file, time);
+        return file;
+    };
+    const path trip = dir() / "trip.morvane";
+    write_bytes(trip, "{}");
+
+    const path earlier = at(make_slot("earlier.morvane", trip, seconds(0)), started - hours(1));
+    at(trip, started - hours(2));
+    auto waiting = awaiting_answer(earlier);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->source, trip);
+    EXPECT_EQ(waiting->modified, started - hours(1));
+    // Saved during this run: the question for the copy is still open.
+    at(trip, started + seconds(1));
+    EXPECT_TRUE(awaiting_answer(earlier));
+    // Saved after the copy by an earlier run: nothing to answer.
+    at(trip, started - seconds(1));
+    EXPECT_FALSE(awaiting_answer(earlier));
+    at(trip, started - hours(2));
+
+    const path unsaved = at(make_slot("unsaved.morvane", std::nullopt, seconds(0)), started - hours(3));
+    EXPECT_TRUE(awaiting_answer(unsaved));
+    const path mine = at(make_slot("mine.morvane", trip, seconds(0)), started);
+    EXPECT_FALSE(awaiting_answer(mine));
+    std::filesystem::remove(meta_path(unsaved));
+    EXPECT_FALSE(awaiting_answer(unsaved));
+    EXPECT_FALSE(awaiting_answer(autosave_dir() / "missing.morvane"));
+
+    // The newest copy of the opened project, however its path is written.
+    const path older = at(make_slot("older.morvane", trip, seconds(0)), started - std::chrono::minutes(90));
+    at(make_slot("other.morvane", dir() / "other.morvane", seconds(0)), started - seconds(5));
+    auto offered = awaiting_answer_for(autosave_dir(), dir() / "." / "trip.morvane");
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->slot, earlier);
+    std::filesystem::remove(earlier);
+    EXPECT_EQ(awaiting_answer_for(autosave_dir(), trip)->slot, older);
+    EXPECT_FALSE(awaiting_answer_for(autosave_dir(), dir() / "none.morvane"));
+    EXPECT_FALSE(awaiting_answer_for(dir() / "missing", trip));
+}
+
 TEST(AutosaveDirectory, LivesInTheDataDirectory) {
     paths::UserDirs dirs;
     dirs.home = "/home/ana";

@@ -21,9 +21,7 @@ std::string path_text(const std::filesystem::path& path) { return support::utf8_
 // The earlier session's copy under a name of its own, beside the original,
 // so that the new session can use the shared name.
 std::expected<void, std::error_code> keep_aside(const AutosaveSlot& old) {
-    const std::filesystem::path kept =
-        old.slot.parent_path() /
-        fmt::format("{}-session{}{}", path_text(old.slot.stem()), old.session, path_text(old.slot.extension()));
+    const std::filesystem::path kept = home::autosave::aside_slot(old.slot, old.session);
     std::error_code ec;
     std::filesystem::rename(old.slot, kept, ec);
     if (ec) return std::unexpected(ec);
@@ -36,20 +34,32 @@ std::expected<void, std::error_code> keep_aside(const AutosaveSlot& old) {
 
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state) {
     const auto& project_path = project_path_of(engine);
-    const std::filesystem::path slot = home::autosave::slot_for(autosave_dir, project_path);
+    const std::filesystem::path shared = home::autosave::slot_for(autosave_dir, project_path);
 
     if (state.written && state.written->session != state.session) {
         // Another project's copy: written before that project was replaced,
-        // it is that session's unsaved work and stays for recovery.
-        if (home::paths::same_components(state.written->slot, slot)) {
+        // it is that session's unsaved work and stays for recovery. A
+        // restored copy this run never rewrote is still the earlier run's,
+        // which stays where it is (below).
+        if (home::paths::same_components(state.written->slot, shared) && !home::autosave::awaiting_answer(shared)) {
             if (auto kept = keep_aside(*state.written); !kept) {
                 log::warn(kLogTarget,
                           fmt::format("autosave skipped: couldn't keep the earlier slot: {}", kept.error().message()),
-                          {log::field("slot", path_text(slot))});
+                          {log::field("slot", path_text(shared))});
                 return;
             }
         }
         state.written.reset();
+    }
+
+    // The shared name may hold an earlier run's unsaved work that the user has
+    // not answered for yet (not offered so far, or the question dismissed):
+    // it is neither removed nor overwritten, and this session's copy goes
+    // beside it.
+    std::filesystem::path slot = shared;
+    const bool own_shared = state.written && home::paths::same_components(state.written->slot, shared);
+    if (!own_shared && home::autosave::awaiting_answer(shared)) {
+        slot = home::autosave::aside_slot(shared, state.session);
     }
 
     // A slot of this session under another name: the project was saved
@@ -72,7 +82,8 @@ void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& a
         if (auto saved = project.save_to_file(target); !saved) return std::unexpected(saved.error().message());
         return {};
     };
-    auto written = home::autosave::write_slot(home::autosave::SlotWrite{autosave_dir, project_path, previous}, writer);
+    auto written =
+        home::autosave::write_slot(home::autosave::SlotWrite{autosave_dir, project_path, previous, slot}, writer);
     if (!written) return;
     state.written = AutosaveSlot{*written, revision_of(engine), state.session};
 }

@@ -197,6 +197,11 @@ Parsed parse_tokens(const Tokens& tokens) {
         }
         return wheel;
     }
+    // The next question goes unanswered, as when the user presses Escape.
+    if (command == "dismiss-ask") {
+        if (count != 1) return std::unexpected("usage: dismiss-ask");
+        return Answer{Panel::ask, ""};
+    }
     if (command == "key" || command == "type" || command == "shot" || command == "answer-open" ||
         command == "answer-save" || command == "answer-ask") {
         if (count != 2 || tokens[1].empty()) return std::unexpected(usage(command));

@@ -18,7 +18,7 @@
 //   wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]    (OP: == != < <= > >= ~)
 //   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
 //   sleep MS    quit
-//   answer-open PATH   answer-save PATH   answer-ask BUTTON
+//   answer-open PATH   answer-save PATH   answer-ask BUTTON   dismiss-ask
 //   locate POINT    desktop-panels
 //
 // `locate` prints where a user would aim at the point, in screen
@@ -127,7 +127,8 @@ struct Quit {
 
 enum class Panel { open, save, ask };
 
-// The answer the next panel of that kind gives.
+// The answer the next panel of that kind gives; an empty answer to a
+// question dismisses it (`dismiss-ask`).
 struct Answer {
     Panel panel = Panel::open;
     std::string value;

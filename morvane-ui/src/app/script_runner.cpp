@@ -183,6 +183,10 @@ public:
         }
         std::string button = std::move(asks.front());
         asks.pop_front();
+        if (button.empty()) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] { done(std::nullopt); });
+            return {};
+        }
         if (std::find(buttons.begin(), buttons.end(), button) == buttons.end()) {
             QStringList offered;
             for (const auto& offer : buttons) offered.push_back(text_of(offer));

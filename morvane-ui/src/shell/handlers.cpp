@@ -72,14 +72,47 @@ void log_dialog_failure(std::string_view message, const DialogStart& started) {
     if (!started) log::error(kTarget, fmt::format(fmt::runtime(message), started.error()));
 }
 
+// The recovery question for one slot: Restore sends the restore request,
+// Discard removes the slot, dismissing the question keeps it. A restore that
+// replaces a project the user opened sweeps it first, as every change of
+// session does.
+void ask_to_restore(const WorkerHandle& worker, FileDialogs& dialogs,
+                    const home::autosave::RecoveryCandidate& candidate, bool sweep_first) {
+    auto started = dialogs.ask(
+        std::string(home::autosave::recovery_title), home::autosave::recovery_text(candidate),
+        {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
+        [worker, slot = candidate.slot, source = candidate.source, sweep_first](std::optional<std::string> button) {
+            if (button == home::autosave::recovery_restore_button) {
+                if (sweep_first) worker.send(msg::AutosaveSweep{});
+                worker.send(msg::RestoreAutosave{slot, source});
+            } else if (button == home::autosave::recovery_discard_button) {
+                home::autosave::discard(slot);
+            }
+        });
+    if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
+}
+
+// Opens a project, then asks about the unsaved work an earlier run left for
+// it, if the user has not answered for that yet: the start offers one slot
+// only, and the one of the project being opened may not be it.
+void open_project(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
+                  std::filesystem::path path) {
+    worker.send(msg::AutosaveSweep{});
+    worker.send(msg::OpenProject{path});
+    if (auto waiting = home::autosave::awaiting_answer_for(autosave_dir, path)) {
+        ask_to_restore(worker, dialogs, *waiting, true);
+    }
+}
+
 // The import and relink panels offer the same filters.
-void start_open_project(const WorkerHandle& worker, FileDialogs& dialogs) {
+void start_open_project(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir) {
+    // The panel belongs to `dialogs`, so its answer never comes after it is gone.
     log_dialog_failure("failed to open project dialog: {}",
-                       dialogs.open_file(project_filters(), [worker](std::optional<std::filesystem::path> chosen) {
-                           if (!chosen) return;
-                           worker.send(msg::AutosaveSweep{});
-                           worker.send(msg::OpenProject{*chosen});
-                       }));
+                       dialogs.open_file(project_filters(),
+                                         [worker, &dialogs, autosave_dir](std::optional<std::filesystem::path> chosen) {
+                                             if (!chosen) return;
+                                             open_project(worker, dialogs, autosave_dir, std::move(*chosen));
+                                         }));
 }
 
 }  // namespace
@@ -165,7 +198,8 @@ void AutosaveApplier::operator()(bool enabled, std::uint64_t interval_secs) cons
     timer->start(std::chrono::milliseconds(std::min(secs, max_secs) * 1000));
 }
 
-void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change) {
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
+                    SessionChange change) {
     std::visit(
         [&](auto& request) {
             using T = std::decay_t<decltype(request)>;
@@ -173,10 +207,9 @@ void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionCha
                 worker.send(msg::AutosaveSweep{});
                 worker.send(msg::NewProject{});
             } else if constexpr (std::is_same_v<T, OpenPathSession>) {
-                worker.send(msg::AutosaveSweep{});
-                worker.send(msg::OpenProject{std::move(request.path)});
+                open_project(worker, dialogs, autosave_dir, std::move(request.path));
             } else {
-                start_open_project(worker, dialogs);
+                start_open_project(worker, dialogs, autosave_dir);
             }
         },
         change);
@@ -195,17 +228,7 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
 void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
     auto candidate = home::autosave::find_recovery_candidate(dir);
     if (!candidate) return;
-    auto started = dialogs.ask(
-        std::string(home::autosave::recovery_title), home::autosave::recovery_text(*candidate),
-        {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
-        [worker, slot = candidate->slot, source = candidate->source](std::optional<std::string> button) {
-            if (button == home::autosave::recovery_restore_button) {
-                worker.send(msg::RestoreAutosave{slot, source});
-            } else if (button == home::autosave::recovery_discard_button) {
-                home::autosave::discard(slot);
-            }
-        });
-    if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
+    ask_to_restore(worker, dialogs, *candidate, false);
 }
 
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services) {
@@ -316,10 +339,14 @@ void install_editing_handlers(const qt::Globals& globals, const ShellServices& s
                                    if (chosen) worker.send(msg::SaveProject{with_project_extension(*chosen)});
                                }));
     });
-    editor->on_on_new_requested([worker, dialogs] { change_session(worker, *dialogs, NewSession{}); });
-    editor->on_on_open_requested([worker, dialogs] { change_session(worker, *dialogs, OpenDialogSession{}); });
-    editor->on_on_open_recent_requested(
-        [worker, dialogs](const QString& path) { change_session(worker, *dialogs, OpenPathSession{path_of(path)}); });
+    const std::filesystem::path autosave_dir = services.autosave_dir;
+    editor->on_on_new_requested(
+        [worker, dialogs, autosave_dir] { change_session(worker, *dialogs, autosave_dir, NewSession{}); });
+    editor->on_on_open_requested(
+        [worker, dialogs, autosave_dir] { change_session(worker, *dialogs, autosave_dir, OpenDialogSession{}); });
+    editor->on_on_open_recent_requested([worker, dialogs, autosave_dir](const QString& path) {
+        change_session(worker, *dialogs, autosave_dir, OpenPathSession{path_of(path)});
+    });
 
     qt::TimelineStore* timeline_store = globals.timeline_store;
     timeline_store->on_on_marker_added([worker](int tick, const QString& label, const QString& colour) {

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"shot out/01.png", Shot{"out/01.png"}}, GoodLine{"sleep 250", Sleep{250}}, GoodLine{"quit", Quit{}},
         GoodLine{"answer-open /tmp/a.mp4", Answer{Panel::open, "/tmp/a.mp4"}},
         GoodLine{"answer-save \"/tmp/a b.morvane\"", Answer{Panel::save, "/tmp/a b.morvane"}},
-        GoodLine{"answer-ask Restore", Answer{Panel::ask, "Restore"}},
+        GoodLine{"answer-ask Restore", Answer{Panel::ask, "Restore"}}, GoodLine{"dismiss-ask", Answer{Panel::ask, ""}},
         GoodLine{"locate library_panel/import_button", Locate{{"library_panel/import_button", std::nullopt}}},
         GoodLine{"locate a@3,4", Locate{{"a", std::pair{3.0, 4.0}}}}, GoodLine{"desktop-panels", DesktopPanels{}}));
 
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"wait a.b == 1 soon", "bad timeout soon"},
                     BadLine{"wait a.b ==", "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]"},
                     BadLine{"sleep -1", "bad duration -1"}, BadLine{"quit now", "usage: quit"},
-                    BadLine{"answer-ask", "usage: answer-ask VALUE"},
+                    BadLine{"answer-ask", "usage: answer-ask VALUE"}, BadLine{"dismiss-ask now", "usage: dismiss-ask"},
                     BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"},
                     BadLine{"save PreviewStore f.png", "save needs a target and a property: PreviewStore"},
                     BadLine{"save PreviewStore.frame", "usage: save TARGET.PROPERTY FILE"},

@@ -65,6 +65,8 @@ struct SlotWrite {
     std::optional<std::filesystem::path> source;  // the project's own path, if it has one
     // The slot this session wrote last, removed once the new one is complete.
     std::optional<std::filesystem::path> previous_slot;
+    // Where the copy goes: `slot_for(dir, source)` unless that name is not free.
+    std::optional<std::filesystem::path> slot;
 };
 
 // One autosave of the open project: creates the directory, removes what
@@ -78,6 +80,27 @@ struct RecoveryCandidate {
     std::optional<std::filesystem::path> source;
     std::filesystem::file_time_type modified;
 };
+
+// When this run of the program began, on the clock the file system stamps
+// files with: every slot this run writes is modified at or after it.
+std::filesystem::file_time_type run_started();
+
+// A slot that holds an earlier run's unsaved work, as the question offers it:
+// readable metadata, last written before this run began, and its project not
+// saved between the copy and this run's start. Until the user answers the
+// question for it (Restore or Discard), nothing this run does may remove or
+// overwrite it.
+std::optional<RecoveryCandidate> awaiting_answer(const std::filesystem::path& slot);
+
+// The newest slot awaiting an answer whose project is `project` (paths
+// compared component by component); none when the directory cannot be listed.
+std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path& dir,
+                                                     const std::filesystem::path& project);
+
+// A name beside `slot` for one session's copy when the slot's own name is not
+// free: it carries this run's token and the session, so no other run or
+// session ever writes it.
+std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_t session);
 
 // The slot to offer after a crash: among slots with readable metadata whose
 // source was not saved after the copy was made, the most recently modified

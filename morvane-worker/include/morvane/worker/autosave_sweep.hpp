@@ -38,8 +38,10 @@ struct AutosaveState {
 // wrote under another name is removed only after its replacement is
 // complete. A slot left by an earlier session stays on disk for recovery; when
 // the new session's slot would have its name (every unsaved project of one
-// run shares a name), the old copy is first renamed aside. Failures are
-// logged as warnings; the next sweep tries again.
+// run shares a name), the old copy is first renamed aside. A slot an earlier
+// run left and the user has not answered for is never touched: the session
+// writes its copy under a name of its own beside it. Failures are logged as
+// warnings; the next sweep tries again.
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state);
 
 }  // namespace morvane::worker

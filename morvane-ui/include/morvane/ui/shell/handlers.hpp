@@ -66,7 +66,11 @@ using SessionChange = std::variant<NewSession, OpenDialogSession, OpenPathSessio
 
 // Every change first asks for an autosave sweep, so the old project's
 // unsaved work stays in its recovery slot; a cancelled dialog sends nothing.
-void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change);
+// Opening a project for which an earlier run left unsaved work in
+// `autosave_dir`, not yet restored or discarded, asks the recovery question
+// for it, as the start does.
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
+                    SessionChange change);
 
 // The two-step close: while a project is shown, ask for one autosave sweep
 // and return to the launch screen; on the launch screen, quit.
@@ -87,6 +91,8 @@ struct ShellServices {
     std::shared_ptr<FileDialogs> dialogs;
     std::filesystem::path config_path;
     std::filesystem::path cache_dir;
+    // Where the recovery slots are; none are offered when it is empty.
+    std::filesystem::path autosave_dir;
     std::shared_ptr<AutosaveApplier> autosave;
     QPointer<QWindow> window;
     // Ends the event loop; by default QCoreApplication::quit.

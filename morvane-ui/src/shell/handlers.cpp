@@ -535,53 +535,152 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
     });
 }
 
+namespace {
+
+// The settings dialog's fields as they stand.
+struct DialogValues {
+    QString base_url;
+    QString model;
+    QString api_key;
+    QString api_key_env;
+    bool autosave_enabled = true;
+    int autosave_interval_secs = 30;
+    float cache_budget_gb = 50.0f;
+    int theme_index = 2;
+
+    bool operator==(const DialogValues&) const = default;
+};
+
+DialogValues dialog_values(const qt::SettingsBackend& dialog, const qt::AppStore* app_store) {
+    return {dialog.ai_base_url(),      dialog.ai_model(),
+            dialog.ai_api_key(),       dialog.ai_api_key_env(),
+            dialog.autosave_enabled(), dialog.autosave_interval_secs(),
+            dialog.cache_budget_gb(),  app_store == nullptr ? 2 : app_store->theme_index()};
+}
+
+// What the dialog knows of the settings file: the values last read from it or
+// written to it, and the fields as the dialog showed them when it opened.
+struct SettingsSeen {
+    settings::Settings file;
+    DialogValues shown;
+};
+
+// Shows in the dialog every value the file changed since it was last read or
+// written (a hand edit); the others keep what the dialog holds, such as a
+// palette chosen on the command line.
+void show_file_changes(qt::SettingsBackend& dialog, qt::AppStore* app_store, const settings::Settings& now,
+                       const settings::Settings& before) {
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    if (now.ai.base_url != before.ai.base_url) dialog.set_ai_base_url(text(now.ai.base_url));
+    if (now.ai.model != before.ai.model) dialog.set_ai_model(text(now.ai.model));
+    if (now.ai.api_key != before.ai.api_key) dialog.set_ai_api_key(text(now.ai.api_key.value_or("")));
+    if (now.ai.api_key_env != before.ai.api_key_env) dialog.set_ai_api_key_env(text(now.ai.api_key_env.value_or("")));
+    if (now.autosave_enabled != before.autosave_enabled) dialog.set_autosave_enabled(now.autosave_enabled);
+    if (now.autosave_interval_secs != before.autosave_interval_secs) {
+        // The low 32 bits, as the start shows them.
+        dialog.set_autosave_interval_secs(static_cast<int>(static_cast<std::uint32_t>(now.autosave_interval_secs)));
+    }
+    if (now.cache_budget_mb != before.cache_budget_mb) {
+        dialog.set_cache_budget_gb(static_cast<float>(static_cast<double>(now.cache_budget_mb) / 1024.0));
+    }
+    if (now.theme != before.theme && app_store != nullptr) app_store->set_theme_index(static_cast<int>(now.theme));
+}
+
+// The record to save: `into` with each field the user changed since the
+// dialog showed `shown` taken from the dialog.
+void take_changes(settings::Settings& into, const DialogValues& now, const DialogValues& shown) {
+    const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
+    const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
+        std::string result = trimmed(value);
+        if (result.empty()) return std::nullopt;
+        return result;
+    };
+    if (now.base_url != shown.base_url) into.ai.base_url = trimmed(now.base_url);
+    if (now.model != shown.model) into.ai.model = trimmed(now.model);
+    if (now.api_key != shown.api_key) into.ai.api_key = optional_text(now.api_key);
+    if (now.api_key_env != shown.api_key_env) into.ai.api_key_env = optional_text(now.api_key_env);
+    if (now.theme_index != shown.theme_index) {
+        into.theme = now.theme_index == 0   ? settings::ThemeChoice::Default
+                     : now.theme_index == 1 ? settings::ThemeChoice::Ember
+                                            : settings::ThemeChoice::DarkBlue;
+    }
+    if (now.autosave_enabled != shown.autosave_enabled) into.autosave_enabled = now.autosave_enabled;
+    if (now.autosave_interval_secs != shown.autosave_interval_secs) {
+        into.autosave_interval_secs = saved_autosave_interval(now.autosave_interval_secs);
+    }
+    if (now.cache_budget_gb != shown.cache_budget_gb) into.cache_budget_mb = budget_mb_from_gb(now.cache_budget_gb);
+}
+
+}  // namespace
+
 void install_settings_handlers(const qt::Globals& globals, const ShellServices& services) {
     qt::SettingsBackend* backend = globals.settings_backend;
     QPointer<qt::SettingsBackend> weak = backend;
+    QPointer<qt::AppState> app_state = globals.app_state;
     QPointer<qt::AppStore> app_store = globals.app_store;
     QPointer<qt::AgentStore> agent_store = globals.agent_store;
     QPointer<qt::EditorStore> editor_store = globals.editor_store;
 
-    backend->on_save([weak, app_store, agent_store, editor_store, config = services.config_path,
+    // The file is the settings' only keeper, and the user may edit it by hand
+    // while the program runs: the dialog shows what it holds at each opening,
+    // and closing writes only what the user changed in the dialog.
+    auto seen =
+        std::make_shared<SettingsSeen>(SettingsSeen{settings::load(services.config_path).value_or(settings::Settings{}),
+                                                    dialog_values(*backend, upgrade(app_store))});
+    if (globals.app_state != nullptr) {
+        QObject::connect(globals.app_state, &qt::AppState::settings_open_changed, backend,
+                         [weak, app_state, app_store, seen, config = services.config_path] {
+                             qt::AppState* state = upgrade(app_state);
+                             qt::SettingsBackend* dialog = upgrade(weak);
+                             if (state == nullptr || dialog == nullptr || !state->settings_open()) return;
+                             if (auto now = settings::load(config)) {
+                                 show_file_changes(*dialog, upgrade(app_store), *now, seen->file);
+                                 seen->file = std::move(*now);
+                             } else {
+                                 // Closing reports it if anything is to be written.
+                                 log::warn(kTarget,
+                                           fmt::format("settings shown as last read: {}", now.error().message));
+                             }
+                             seen->shown = dialog_values(*dialog, upgrade(app_store));
+                         });
+    }
+
+    backend->on_save([weak, app_store, agent_store, editor_store, seen, config = services.config_path,
                       autosave = services.autosave] {
         qt::SettingsBackend* dialog = upgrade(weak);
         if (dialog == nullptr) return;
-        // A file that does not read or parse is never replaced by defaults:
-        // the user's other settings would be lost.
-        auto loaded = settings::load(config);
-        // The dialog closes all the same, so nothing holds the user in it;
-        // the message dialog says why (the error names the file).
-        auto report = [&](const std::string& why) {
-            log::error(kTarget, fmt::format("failed to save settings: {}", why));
-            if (qt::EditorStore* editor = upgrade(editor_store)) {
-                editor->set_session_error(QString::fromStdString(fmt::format("Couldn't save the settings: {}", why)));
+        const DialogValues now = dialog_values(*dialog, upgrade(app_store));
+        // Nothing changed: the file stays as it is, byte for byte.
+        settings::Settings saved = seen->file;
+        if (now != seen->shown) {
+            // A file that does not read or parse is never replaced by
+            // defaults: the user's other settings would be lost.
+            auto loaded = settings::load(config);
+            // The dialog closes all the same, so nothing holds the user in
+            // it; the message dialog says why (the error names the file).
+            auto report = [&](const std::string& why) {
+                log::error(kTarget, fmt::format("failed to save settings: {}", why));
+                if (qt::EditorStore* editor = upgrade(editor_store)) {
+                    editor->set_session_error(
+                        QString::fromStdString(fmt::format("Couldn't save the settings: {}", why)));
+                }
+            };
+            if (!loaded) {
+                report(loaded.error().message);
+                return;
             }
-        };
-        if (!loaded) {
-            report(loaded.error().message);
-            return;
-        }
-        settings::Settings saved = *loaded;
-        const auto trimmed = [](const QString& value) { return value.trimmed().toStdString(); };
-        const auto optional_text = [&](const QString& value) -> std::optional<std::string> {
-            std::string result = trimmed(value);
-            if (result.empty()) return std::nullopt;
-            return result;
-        };
-        saved.ai.base_url = trimmed(dialog->ai_base_url());
-        saved.ai.model = trimmed(dialog->ai_model());
-        saved.ai.api_key = optional_text(dialog->ai_api_key());
-        saved.ai.api_key_env = optional_text(dialog->ai_api_key_env());
-        const int theme = app_store.isNull() ? 2 : app_store->theme_index();
-        saved.theme = theme == 0   ? settings::ThemeChoice::Default
-                      : theme == 1 ? settings::ThemeChoice::Ember
-                                   : settings::ThemeChoice::DarkBlue;
-        saved.autosave_enabled = dialog->autosave_enabled();
-        saved.autosave_interval_secs = saved_autosave_interval(dialog->autosave_interval_secs());
-        saved.cache_budget_mb = budget_mb_from_gb(dialog->cache_budget_gb());
-        if (auto written = settings::save(config, saved); !written) {
-            report(written.error().message);
-            return;
+            // Values edited in the file meanwhile stay unless the user
+            // changed the same ones in the dialog.
+            saved = std::move(*loaded);
+            take_changes(saved, now, seen->shown);
+            if (auto written = settings::save(config, saved); !written) {
+                report(written.error().message);
+                return;
+            }
+            // What was edited in the file while the dialog was open is shown
+            // at its next opening.
+            take_changes(seen->file, now, seen->shown);
+            seen->shown = now;
         }
         if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
         if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());

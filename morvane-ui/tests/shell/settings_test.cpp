@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -150,6 +151,73 @@ TEST_F(ShellFilesTest, SaveKeepsTheFilesCommentsAndPrivateMode) {
     // The file holds a key: only its owner may read it.
     const auto mode = std::filesystem::status(services.config_path).permissions() & std::filesystem::perms::all;
     EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The file edited by hand while the program runs: opening the dialog shows
+// what the file holds, closing it untouched leaves the file as it was, and a
+// change in the dialog writes that change without undoing the hand edits.
+TEST_F(ShellFilesTest, TheDialogFollowsHandEditsAndWritesOnlyWhatTheUserChanged) {
+    namespace fs = std::filesystem;
+    fs::create_directories(services.config_path.parent_path());
+    const std::string edited =
+        "# my endpoint\n"
+        "[ai]\n"
+        "base_url = \"http://127.0.0.1:8080/v1\"   # the local one\n"
+        "model = 'qwen3:14b'\n"
+        "api_key = \"sk-edited\"\n"
+        "[general]\n"
+        "autosave_interval_secs = 2\n";
+    std::ofstream(services.config_path) << edited;
+    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(services.config_path, readable);
+    const auto written_at = fs::last_write_time(services.config_path) - std::chrono::hours(1);
+    fs::last_write_time(services.config_path, written_at);
+    owned.app_store.set_theme_index(0);  // a palette the command line chose
+    qt::SettingsBackend& dialog = owned.settings_backend;
+
+    owned.app_state.set_settings_open(true);
+    EXPECT_EQ(dialog.ai_base_url(), QStringLiteral("http://127.0.0.1:8080/v1"));
+    EXPECT_EQ(dialog.ai_model(), QStringLiteral("qwen3:14b"));
+    EXPECT_EQ(dialog.ai_api_key(), QStringLiteral("sk-edited"));
+    EXPECT_EQ(dialog.autosave_interval_secs(), 5);
+    EXPECT_EQ(owned.app_store.theme_index(), 0);  // the file's theme was not edited
+    // Escape and Done both save, then close.
+    for (int round = 0; round < 2; ++round) {
+        dialog.save();
+        owned.app_state.set_settings_open(false);
+        EXPECT_EQ(read_all(services.config_path), edited);
+        EXPECT_EQ(fs::last_write_time(services.config_path), written_at);
+        EXPECT_EQ(fs::status(services.config_path).permissions() & fs::perms::all, readable);
+        EXPECT_TRUE(owned.editor_store.session_error().isEmpty());
+        owned.app_state.set_settings_open(true);
+    }
+    EXPECT_TRUE(owned.agent_store.configured());
+
+    // The model changed in the dialog while the endpoint is edited in the
+    // file: both stay.
+    dialog.set_ai_model(QStringLiteral("llama3"));
+    std::ofstream(services.config_path) << "# my endpoint\n"
+                                           "[ai]\n"
+                                           "base_url = \"http://127.0.0.1:9090/v1\"\n"
+                                           "model = 'qwen3:14b'\n"
+                                           "api_key = \"sk-edited\"\n"
+                                           "[appearance]\n"
+                                           "theme = \"ember\"\n";
+    dialog.save();
+    owned.app_state.set_settings_open(false);
+    auto saved = settings::load(services.config_path);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->ai.base_url, "http://127.0.0.1:9090/v1");
+    EXPECT_EQ(saved->ai.model, "llama3");
+    EXPECT_EQ(saved->ai.api_key, "sk-edited");
+    EXPECT_EQ(saved->theme, settings::ThemeChoice::Ember);
+    EXPECT_NE(read_all(services.config_path).find("# my endpoint"), std::string::npos);
+
+    // A theme edited by hand is what the dialog, and so the window, shows.
+    owned.app_state.set_settings_open(true);
+    EXPECT_EQ(owned.app_store.theme_index(), 1);
+    EXPECT_EQ(dialog.ai_base_url(), QStringLiteral("http://127.0.0.1:9090/v1"));
+    EXPECT_EQ(dialog.ai_model(), QStringLiteral("llama3"));
 }
 
 TEST_F(ShellFilesTest, CacheSizeIsMeasuredOffTheInterfaceThread) {
@@ -306,7 +374,9 @@ TEST_F(SettingsDialogInWindow, EveryWayOfClosingClosesWhenTheSaveFails) {
             const bool existed = std::filesystem::exists(config);
             const std::string before = existed ? read_all(config) : std::string();
             ASSERT_NO_FATAL_FAILURE(open_with(config));
-            globals.settings_backend->set_ai_model(QStringLiteral("edited"));
+            // A change in every round: closing untouched writes nothing.
+            const QString edited = QStringLiteral("edited %1").arg(round);
+            globals.settings_backend->set_ai_model(edited);
 
             close.act(dialog("settings_dialog"));
             EXPECT_FALSE(globals.app_state->settings_open());
@@ -316,7 +386,7 @@ TEST_F(SettingsDialogInWindow, EveryWayOfClosingClosesWhenTheSaveFails) {
                 EXPECT_EQ(read_all(config), before);
             }
             // The edit stays for this run of the program.
-            EXPECT_EQ(globals.settings_backend->ai_model(), QStringLiteral("edited"));
+            EXPECT_EQ(globals.settings_backend->ai_model(), edited);
 
             const std::string shown = globals.editor_store->session_error().toStdString();
             // The reason names the file or the folder that failed.

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The settings file edited by hand while the real program runs, under a fresh
+# home: Settings, opened from the launch screen's application menu, shows the
+# edited endpoint and key; closing it with Escape, then opening it again and
+# closing it with Done, both without touching anything, leaves the file byte
+# for byte as it was, with its time and permissions. The menu is first
+# opened through the X server (xdotool), after the edit; the script reports
+# where to press and checks what the dialog shows. Run it under xvfb-run
+# (CTest does).
+#
+# Usage: settings_file_test.sh PROGRAM OUT_DIR
+source "$(dirname "$0")/program_test_start.sh"
+[ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+config=$home/.morvane/config.toml
+mkdir -p "$home/.morvane"
+printf '[ai]\nbase_url = "http://127.0.0.1:8080/v1"\nmodel = "old"\n' >"$config"
+
+log=$out/settings.log
+fail() {
+  if [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40; fi
+  echo "FAILED: $*"
+  exit 1
+}
+
+# The screen position the script reported for a target.
+position() {
+  local target=$1 line
+  for _ in $(seq 600); do
+    line=$(grep "^script: locate $target " "$log" || true)
+    if [ -n "$line" ]; then
+      echo "${line##* "$target" }"
+      return
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before locating $target"
+    sleep 0.1
+  done
+  fail "the script never located $target"
+}
+
+click() {
+  local x y
+  read -r x y <<<"$(position "$1")"
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool click 1
+}
+
+cat >"$out/settings.script" <<SCRIPT
+wait launch_screen/new_card.visible == true 30000
+locate application_menu_bar@30,20
+locate settings_item
+wait AppState.settings_open == true 30000
+wait SettingsBackend.ai_base_url == http://127.0.0.1:9090/v1
+wait SettingsBackend.ai_model == qwen3:14b
+wait SettingsBackend.ai_api_key == sk-edited
+key Escape
+wait AppState.settings_open == false
+click application_menu_bar@30,20
+click settings_item
+wait AppState.settings_open == true
+wait SettingsBackend.ai_api_key == sk-edited
+click settings_dialog/done_button
+wait AppState.settings_open == false
+SCRIPT
+"$program" --script "$out/settings.script" >"$log" 2>&1 &
+pid=$!
+
+# The program has read the file and shows its window: edit the file by hand,
+# as the README invites, with a comment, a key of the user's own and a mode
+# that lets the group read it.
+position application_menu_bar >/dev/null
+cat >"$config" <<'TOML'
+# my local server
+[ai]
+base_url = "http://127.0.0.1:9090/v1"   # moved from 8080
+model = 'qwen3:14b'
+api_key = "sk-edited"
+temperature = 0.2
+TOML
+chmod 640 "$config"
+touch -d "2001-02-03 04:05:06" "$config"
+cp -p "$config" "$out/edited.toml"
+
+click application_menu_bar
+click settings_item
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the program exited with $status"
+cmp "$config" "$out/edited.toml" || fail "the settings file changed: $(diff "$out/edited.toml" "$config")"
+[ "$(stat -c '%a %Y' "$config")" = "$(stat -c '%a %Y' "$out/edited.toml")" ] ||
+  fail "the settings file was written: $(stat -c '%a %y' "$config")"
+echo "settings file passed"

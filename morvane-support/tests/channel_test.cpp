@@ -46,6 +46,54 @@ TEST(Channel, BlockedReceiverWakesWhenLastSenderLeaves) {
     t.join();
 }
 
+// The owner's close ends the channel although copies of its sender live on
+// (held by a timer, a queued call): what was queued is still received, in
+// order, and later sends fail through every copy.
+TEST(Channel, CloseEndsTheChannelWhileCopiesOfTheSenderLive) {
+    auto [tx, rx] = morvane::support::unbounded<std::string>();
+    auto kept = tx;
+    ASSERT_TRUE(kept.send("before"));
+    ASSERT_TRUE(tx.send("last"));
+    tx.close();
+    EXPECT_TRUE(kept.is_disconnected());
+    auto late = kept.send("late");
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "late");
+    auto tried = kept.try_send("tried");
+    ASSERT_FALSE(tried);
+    EXPECT_EQ(tried.error().kind, TrySendErrorKind::Disconnected);
+    EXPECT_EQ(rx.recv(), "before");
+    EXPECT_EQ(rx.recv(), "last");
+    EXPECT_EQ(rx.recv(), std::nullopt);
+    EXPECT_EQ(rx.try_recv().error(), TryRecvError::Disconnected);
+    EXPECT_EQ(rx.recv_timeout(5s).error(), RecvError::Disconnected);
+}
+
+// A receiver waiting on an empty channel and a sender waiting for room on a
+// full one both return at the close.
+TEST(Channel, CloseWakesABlockedReceiverAndABlockedSender) {
+    auto [tx, rx] = morvane::support::unbounded<int>();
+    auto kept = tx;
+    std::thread receiving([&rx] { EXPECT_EQ(rx.recv(), std::nullopt); });
+    std::this_thread::sleep_for(20ms);
+    tx.close();
+    receiving.join();
+
+    auto [full_tx, full_rx] = morvane::support::bounded<int>(1);
+    ASSERT_TRUE(full_tx.send(1));
+    auto waiting = full_tx;
+    std::thread sending([&waiting] {
+        auto sent = waiting.send(2);
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), 2);
+    });
+    std::this_thread::sleep_for(20ms);
+    full_tx.close();
+    sending.join();
+    EXPECT_EQ(full_rx.recv(), 1);
+    EXPECT_EQ(full_rx.recv(), std::nullopt);
+}
+
 TEST(Channel, SendFailsAndReturnsMessageOnceReceiverIsGone) {
     auto [tx, rx] = morvane::support::unbounded<std::string>();
     { auto gone = std::move(rx); }

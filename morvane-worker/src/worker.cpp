@@ -110,6 +110,10 @@ PreviewWorker::~PreviewWorker() { shutdown(); }
 WorkerHandle PreviewWorker::handle() const { return WorkerHandle(*sender_); }
 
 bool PreviewWorker::shutdown(std::chrono::milliseconds limit) {
+    // Closed rather than only released: a copy of a handle that outlives the
+    // interface (in a timer's functor or a queued call that never runs) must
+    // not keep the worker waiting for more.
+    if (sender_) sender_->close();
     sender_.reset();
     if (!thread_.joinable()) return true;
     if (finished_ && finished_->wait_for(limit)) {
@@ -146,7 +150,8 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
             WorkerContext ctx(std::move(*created), std::move(sinks), std::move(paths));
             publish_projection(ctx.engine, ctx.sinks);
             serve(ctx, messages);
-            // Every sender is gone: the program is shutting down. An export
+            // The channel is closed or every sender is gone: the program is
+            // shutting down. An export
             // still running is cancelled and waited for, so the worker ends
             // only once no thread of its own is left.
             stop_export(ctx.export_job);

@@ -88,6 +88,27 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
     EXPECT_TRUE(std::filesystem::exists(home::autosave::slot_for(dir.path() / "autosave", std::nullopt)));
 }
 
+// A copy of the handle that outlives the interface (held by a timer that
+// never fired, a queued call that never ran) does not keep the worker
+// serving: the shutdown still ends it once what was queued is served, and
+// the copy's later requests are dropped.
+TEST(PreviewWorker, ShutdownEndsTheWorkerWhileACopyOfItsHandleLives) {
+    support::test::TempDir dir("morvane-worker-spawn");
+    engine::EngineConfig config;
+    config.cache_dir = dir.path() / "cache";
+    auto spawned = PreviewWorker::spawn(config, WorkerSinks{std::make_shared<RecordingSink>(), nullptr, nullptr},
+                                        WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error();
+    const WorkerHandle kept = spawned->handle();
+    kept.send(msg::AddGenerated{"", models::Generator(models::Generator::SolidColor{{10, 200, 10, 255}}), 0, 48, 0});
+    kept.send(msg::AutosaveSweep{});
+
+    EXPECT_TRUE(spawned->shutdown(std::chrono::seconds(30)));
+    EXPECT_TRUE(std::filesystem::exists(home::autosave::slot_for(dir.path() / "autosave", std::nullopt)));
+    EXPECT_FALSE(kept.snapshot_project().has_value());
+    EXPECT_EQ(apply_plan_live(kept, {}), (LiveApplyReport{false, "The editor engine is not responding."}));
+}
+
 // The program quitting during an export: the worker's shutdown cancels the
 // job and returns only after its thread has ended, so the process never
 // runs its static destructors under a thread still writing the file.

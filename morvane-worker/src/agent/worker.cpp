@@ -307,6 +307,9 @@ AgentWorker::~AgentWorker() { shutdown(std::chrono::milliseconds(0)); }
 AgentHandle AgentWorker::handle() const { return *handle_; }
 
 bool AgentWorker::shutdown(std::chrono::milliseconds limit) {
+    // A handle copy held by something that outlives the interface must not
+    // keep an idle agent waiting.
+    if (handle_) handle_->sender_.close();
     handle_.reset();
     if (!thread_.joinable()) return true;
     if (finished_ && limit.count() > 0 && finished_->wait_for(limit)) {

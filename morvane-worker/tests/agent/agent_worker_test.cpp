@@ -409,6 +409,18 @@ TEST_F(AgentWorkerTest, PromptsThatNeverReachTheModel) {
     EXPECT_EQ(sink_->posts().back(), "busy=false");
 }
 
+// A copy of the agent's handle that outlives the interface does not keep the
+// idle agent waiting at the shutdown; what the copy sends later is dropped.
+TEST_F(AgentWorkerTest, ShutdownEndsTheAgentWhileACopyOfItsHandleLives) {
+    ASSERT_TRUE(settings::save(settings_path(), settings::Settings{}).has_value());
+    start_agent();
+    prompt("anything", false);
+    const std::size_t posts = sink_->posts().size();
+    EXPECT_TRUE(agent_->shutdown(std::chrono::seconds(30)));
+    handle_->send(AgentRequest{AgentRequest::Prompt{"too late", false, {}}});
+    EXPECT_EQ(sink_->posts().size(), posts);
+}
+
 Message user(std::size_t bytes) { return Message{Message::User{std::string(bytes, 'u')}}; }
 Message reply(std::size_t bytes) { return Message{Message::Assistant{std::string(bytes, 'a'), {}}}; }
 

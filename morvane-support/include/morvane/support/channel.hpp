@@ -8,7 +8,10 @@
 //
 // Disconnection: when every Sender is gone the receiver still drains what is
 // queued, then sees `Disconnected`; when the Receiver is gone every send
-// fails and hands the message back.
+// fails and hands the message back. An owner that must not wait for every
+// sender to go (copies held by timers or queued calls) closes the channel:
+// the receiver drains what was queued before, then sees `Disconnected`, and
+// every later send fails.
 
 #include <chrono>
 #include <condition_variable>
@@ -43,6 +46,11 @@ struct ChannelState {
     std::optional<std::size_t> capacity;
     std::size_t senders = 1;
     bool receiver_alive = true;
+    bool closed = false;
+
+    // Nothing more can arrive: the receiver ends once the queue is drained.
+    bool no_more_senders() const { return senders == 0 || closed; }
+    bool accepts() const { return receiver_alive && !closed; }
 };
 
 }  // namespace detail
@@ -76,10 +84,9 @@ public:
     // giving the message back, when the receiver is gone.
     std::expected<void, T> send(T message) {
         std::unique_lock lock(state_->mutex);
-        state_->not_full.wait(lock, [&] {
-            return !state_->receiver_alive || !state_->capacity || state_->queue.size() < *state_->capacity;
-        });
-        if (!state_->receiver_alive) return std::unexpected(std::move(message));
+        state_->not_full.wait(
+            lock, [&] { return !state_->accepts() || !state_->capacity || state_->queue.size() < *state_->capacity; });
+        if (!state_->accepts()) return std::unexpected(std::move(message));
         state_->queue.push_back(std::move(message));
         lock.unlock();
         state_->not_empty.notify_one();
@@ -89,7 +96,7 @@ public:
     // Queues the message only if that needs no waiting.
     std::expected<void, TrySendError<T>> try_send(T message) {
         std::unique_lock lock(state_->mutex);
-        if (!state_->receiver_alive)
+        if (!state_->accepts())
             return std::unexpected(TrySendError<T>{TrySendErrorKind::Disconnected, std::move(message)});
         if (state_->capacity && state_->queue.size() >= *state_->capacity)
             return std::unexpected(TrySendError<T>{TrySendErrorKind::Full, std::move(message)});
@@ -101,7 +108,20 @@ public:
 
     bool is_disconnected() const {
         std::lock_guard lock(state_->mutex);
-        return !state_->receiver_alive;
+        return !state_->accepts();
+    }
+
+    // Closes the channel for every sender, this one and its copies: what is
+    // queued is still received, later sends fail, and a sender blocked on a
+    // full channel gives its message back.
+    void close() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+        }
+        state_->not_empty.notify_all();
+        state_->not_full.notify_all();
     }
 
 private:
@@ -143,11 +163,11 @@ public:
     }
     ~Receiver() { release(); }
 
-    // Waits for a message; empty once every sender is gone and the queue is
-    // drained.
+    // Waits for a message; empty once every sender is gone (or the channel
+    // is closed) and the queue is drained.
     std::optional<T> recv() {
         std::unique_lock lock(state_->mutex);
-        state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->no_more_senders(); });
         return pop_locked(lock);
     }
 
@@ -158,7 +178,7 @@ public:
     std::expected<T, RecvError> recv_deadline(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(state_->mutex);
         bool ready = state_->not_empty.wait_until(lock, deadline,
-                                                  [&] { return !state_->queue.empty() || state_->senders == 0; });
+                                                  [&] { return !state_->queue.empty() || state_->no_more_senders(); });
         if (!ready) return std::unexpected(RecvError::Timeout);
         auto message = pop_locked(lock);
         if (!message) return std::unexpected(RecvError::Disconnected);
@@ -168,7 +188,7 @@ public:
     std::expected<T, TryRecvError> try_recv() {
         std::unique_lock lock(state_->mutex);
         if (state_->queue.empty())
-            return std::unexpected(state_->senders == 0 ? TryRecvError::Disconnected : TryRecvError::Empty);
+            return std::unexpected(state_->no_more_senders() ? TryRecvError::Disconnected : TryRecvError::Empty);
         return std::move(*pop_locked(lock));
     }
 

@@ -24,7 +24,8 @@
 namespace morvane::worker {
 
 // The cloneable sending side. Sending never blocks; once the worker has
-// ended a message is dropped without notice.
+// ended or its owner has begun the shutdown, a message is dropped without
+// notice.
 class WorkerHandle {
 public:
     explicit WorkerHandle(support::Sender<WorkerMsg> sender) : sender_(std::move(sender)) {}
@@ -85,13 +86,14 @@ public:
     WorkerHandle handle() const;
     const PreviewSession& session() const { return session_; }
 
-    // Releases this owner's handle, then waits up to `limit` for the worker
-    // to serve what is queued (a final autosave sweep, a save), stop a
-    // running export and end. A worker still busy after that is left to end
-    // with the process; other handles still alive keep it serving. Returns
-    // whether the worker ended (or had no thread); a worker left running
-    // must not outlive `main`'s orderly exit, since static destruction would
-    // pull the ground from under it.
+    // Closes the worker's channel, then waits up to `limit` for the worker
+    // to serve what was queued (a final autosave sweep, a save), stop a
+    // running export and end. Handles still alive elsewhere do not hold it
+    // up: what they send from now on is dropped. A worker still busy after
+    // `limit` is left to end with the process. Returns whether the worker
+    // ended (or had no thread); a worker left running must not outlive
+    // `main`'s orderly exit, since static destruction would pull the ground
+    // from under it.
     bool shutdown(std::chrono::milliseconds limit = kShutdownWait);
 
 private:

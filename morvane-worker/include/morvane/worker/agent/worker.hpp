@@ -61,6 +61,9 @@ public:
     const std::atomic<bool>& cancel_flag() const { return *cancel_; }
 
 private:
+    // The owner closes the channel at its shutdown.
+    friend class AgentWorker;
+
     mutable support::Sender<AgentRequest> sender_;
     std::shared_ptr<std::atomic<bool>> cancel_;
 };
@@ -119,15 +122,16 @@ public:
     AgentWorker& operator=(AgentWorker&&) noexcept;
     AgentWorker(const AgentWorker&) = delete;
     AgentWorker& operator=(const AgentWorker&) = delete;
-    // Drops this owner's sender and detaches the thread: a prompt still
+    // Closes the agent's channel and detaches the thread: a prompt still
     // running ends with the process.
     ~AgentWorker();
 
     AgentHandle handle() const;
 
-    // Drops this owner's sender and waits up to `limit` for the thread to
-    // end (it ends once every handle is gone and the queue is served); a
-    // thread still busy is detached. True when it ended.
+    // Closes the agent's channel and waits up to `limit` for the thread to
+    // end (it ends once the queue is served, whatever handles are still
+    // alive; their later requests are dropped); a thread still busy is
+    // detached. True when it ended.
     bool shutdown(std::chrono::milliseconds limit);
 
 private:

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -431,18 +432,22 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     shell::fill_catalogues(globals);
     log::debug(kTarget, "handlers installed");
 
-    // The font list takes a while on systems with many fonts.
-    std::thread([inspector = QPointer<qt::InspectorBackend>(globals.inspector_backend)] {
+    // The font list takes a while on systems with many fonts. The shutdown
+    // waits a moment for it: the thread reads the application's font
+    // database and posts to the application, so it must not outlive either.
+    std::promise<void> fonts_listed;
+    std::future<void> font_list = fonts_listed.get_future();
+    std::thread font_thread([inspector = QPointer<qt::InspectorBackend>(globals.inspector_backend),
+                             listed = std::move(fonts_listed)]() mutable {
         const QStringList families = QFontDatabase::families();
-        if (auto* application = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                application,
-                [inspector, families] {
-                    if (!inspector.isNull()) inspector->set_font_families(families);
-                },
-                Qt::QueuedConnection);
-        }
-    }).detach();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [inspector, families] {
+                if (!inspector.isNull()) inspector->set_font_families(families);
+            },
+            Qt::QueuedConnection);
+        listed.set_value();
+    });
 
     window->resize(size);
     // The editor's window binds its own colour to the theme.
@@ -521,9 +526,11 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     log::debug(kTarget, "event loop running");
     const int result = QApplication::exec();
 
-    // Shutdown. The window and its engine go first: their handlers hold the
-    // worker's last other senders, so the worker can end as soon as it has
-    // served a final sweep or save, which it is given a bounded time for.
+    // Shutdown. The window and its engine go first, so that what their
+    // handlers sent (a final sweep or save) is queued before the workers'
+    // channels close; each worker is given a bounded time to serve it and
+    // end, whatever copies of its handle a timer or a queued call still
+    // holds.
     window->removeEventFilter(close_interceptor.get());
     window.reset();
     engine.reset();
@@ -538,12 +545,19 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();
-    if (!agent_ended || !worker_ended) {
+    const bool fonts_ended = font_list.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    if (fonts_ended) {
+        font_thread.join();
+    } else {
+        font_thread.detach();
+    }
+    if (!agent_ended || !worker_ended || !fonts_ended) {
         // Work still running (a save or export that did not stop in time, a
-        // prompt) ends with the process: leave without static destructors,
-        // which those threads may still use.
+        // prompt, the font list) ends with the process: leave without static
+        // destructors, which those threads may still use.
         log::info(kTarget, "shut down with work still running",
-                  {log::field("agent_ended", agent_ended), log::field("worker_ended", worker_ended)});
+                  {log::field("agent_ended", agent_ended), log::field("worker_ended", worker_ended),
+                   log::field("fonts_ended", fonts_ended)});
         std::fflush(nullptr);
         std::quick_exit(result);
     }

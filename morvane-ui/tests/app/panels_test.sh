@@ -63,6 +63,17 @@ position() {
   fail "the script never located $target"
 }
 
+# Waits until the script has begun the step written as $1, that is until
+# every step before it is done.
+reached() {
+  for _ in $(seq 600); do
+    sed -n 's/^script: line [0-9]*: //p' "$log" | grep -xF -- "$1" >/dev/null && return
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the step \"$1\""
+    sleep 0.1
+  done
+  fail "the script never reached the step \"$1\""
+}
+
 # A real click on the N-th reported position of a target.
 click() {
   local x y
@@ -171,7 +182,8 @@ window_requests
 # Settings from the launch screen, through the application menu.
 click application_menu_bar
 click settings_item
-sleep 1
+# The dialog is open once the script waits for it to close.
+reached "wait AppState.settings_open == false 30000"
 xdotool key Escape
 click launch_screen/new_card
 position library_panel/import_button >/dev/null

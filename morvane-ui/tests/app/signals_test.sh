@@ -5,7 +5,13 @@
 # unsaved edit (a sound imported through the import panel), the signal is
 # sent, and the program must end within a few seconds with success, its
 # worker finished, after writing the project to an autosave slot; the next
-# start offers that slot and restoring it brings the edit back. Run it under
+# start offers that slot and restoring it brings the edit back.
+# Then each signal at moments when what the start set off by itself may still
+# be under way (the recovery offer's timer, the worker's first projection, the
+# font list): at once, 50, 100 and 300 ms and 1 s after the launch screen's
+# event loop runs, and as long after a new project's first edit (a marker).
+# Each must end within 2 s, every worker finished, with the edit in a slot
+# where there was one and no slot where there was none. Run it under
 # xvfb-run (CTest does).
 #
 # Usage: signals_test.sh PROGRAM OUT_DIR
@@ -99,5 +105,107 @@ EOF
   (cd "$out" && timeout 60 "$program" --script "$out/$signal-restore.script") >"$log" 2>&1 ||
     failed "$log" "SIG$signal: the start after the signal failed"
   grep -q 'script: asked "Restore unsaved work?"' "$log" || failed "$log" "SIG$signal: no autosave was offered"
+done
+
+# The moments after the mark, in milliseconds, and how long the close may
+# take: a clean one takes a fraction of a second, one held up by a worker
+# waits 5 s for it.
+moments=(0 50 100 300 1000)
+close_limit_s=2
+
+# Starts the program with its log read through a pipe, so that the signal
+# follows the mark closely: SIGNAL SCREEN (launch, or editor: a new project
+# with a marker added) MOMENT_MS.
+signal_at() {
+  local signal=$1 screen=$2 moment=$3
+  local name=$signal-$screen-$moment
+  home=$scratch/home-$name
+  mkdir -p "$home/.morvane"
+  export HOME=$home XDG_RUNTIME_DIR=$home/runtime SDL_DISKAUDIOFILE=$home/played.raw
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
+  slots=$home/.local/share/Morvane/autosave
+  log=$out/$name.log
+  : >"$log"
+
+  local args=() mark="morvane_ui::app: event loop running"
+  if [ "$screen" = editor ]; then
+    cat >"$out/$name.script" <<EOF
+key ctrl+n
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+key m
+wait EditorStore.dirty == true
+sleep 60000
+EOF
+    args=(--script "$out/$name.script")
+    mark="sleep 60000"
+  fi
+
+  local pipe=$scratch/$name.pipe line found=0
+  mkfifo "$pipe"
+  (cd "$out" && exec env --default-signal=INT "$program" "${args[@]}") >"$pipe" 2>&1 &
+  pid=$!
+  exec 3<"$pipe"
+  while IFS= read -r -t 60 -u 3 line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ $line == *"$mark"* ]]; then
+      found=1
+      break
+    fi
+  done
+  # The rest of the log, until the program's end closes the pipe.
+  cat <&3 >>"$log" &
+  local drain=$!
+  exec 3<&-
+  if [ "$found" -ne 1 ]; then
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    wait "$drain" || true
+    failed "$log" "$name: the program never reached its mark"
+  fi
+
+  if [ "$moment" -gt 0 ]; then sleep "$(awk -v ms="$moment" 'BEGIN { printf "%.3f", ms / 1000 }')"; fi
+  local sent=$EPOCHREALTIME took
+  kill -s "$signal" "$pid" || true
+  while kill -0 "$pid" 2>/dev/null; do
+    took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+    if awk -v t="$took" -v l="$close_limit_s" 'BEGIN { exit !(t > l) }'; then
+      # The shutdown's own wait runs out first, so the log tells what held it.
+      sleep 6
+      kill -9 "$pid" 2>/dev/null || true
+      wait "$pid" || true
+      wait "$drain" || true
+      failed "$log" "$name: the program still ran ${close_limit_s} s after the signal"
+    fi
+    sleep 0.02
+  done
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+  local status=0
+  wait "$pid" || status=$?
+  wait "$drain" || true
+  echo "$name: ended $took s after the signal with status $status"
+  [ "$status" -eq 0 ] || failed "$log" "$name: the program ended with status $status"
+  if grep -qE "still running|still busy" "$log"; then
+    failed "$log" "$name: the shutdown left work running"
+  fi
+  grep -qE "morvane_ui::app: shut down$" "$log" || failed "$log" "$name: no orderly shutdown"
+
+  local slot=""
+  if [ -d "$slots" ]; then slot=$(find "$slots" -name '*.morvane' | head -n 1); fi
+  if [ "$screen" = editor ]; then
+    [ -n "$slot" ] && [ -s "$slot.meta.json" ] || failed "$log" "$name: no autosave slot was written"
+    grep -A1 '"markers": \[' "$slot" | grep -q '{' || failed "$log" "$name: the autosave slot lacks the marker"
+  else
+    [ -z "$slot" ] || failed "$log" "$name: a slot was written without an edit"
+  fi
+}
+
+for signal in TERM INT; do
+  for screen in launch editor; do
+    for moment in "${moments[@]}"; do
+      signal_at "$signal" "$screen" "$moment"
+    done
+  done
 done
 echo "signals passed"

@@ -1,6 +1,8 @@
 #include "morvane/ui/shell/dialogs.hpp"
 
 #include "dialog_reply.hpp"
+#include "morvane/support/home.hpp"
+#include "morvane/ui/shell/logic.hpp"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -54,9 +56,17 @@ QString qt_path(const std::filesystem::path& path) { return QString::fromStdStri
 
 QUrl question_window() { return QUrl(QStringLiteral("qrc:/Morvane/dialogs/QuestionWindow.qml")); }
 
+// Panels for the same kind of file start in the same folder: the open and
+// save panels of projects, the import and locate panels of media. The
+// folder chooser is a kind of its own.
+std::string panel_kind(const std::vector<FileFilter>& filters) {
+    return filters.empty() ? std::string("folder") : "file:" + filters.front().name;
+}
+
 class DesktopFileDialogs final : public FileDialogs {
 public:
-    DesktopFileDialogs(QQmlEngine& engine, QWindow& parent) : engine_(&engine), parent_(&parent) {}
+    DesktopFileDialogs(QQmlEngine& engine, QWindow& parent)
+        : engine_(&engine), parent_(&parent), folders_(std::make_shared<PanelFolders>(support::home_directory())) {}
 
     // Panels still open at shutdown go with the shell: their answers hold
     // the worker's senders, which must be gone before the worker can end.
@@ -68,7 +78,7 @@ public:
         auto dialog = panel(QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
         if (!dialog) return std::unexpected(dialog.error());
         (*dialog)->setNameFilters(name_filters(filters));
-        return show(*dialog, std::move(done));
+        return show(*dialog, panel_kind(filters), std::nullopt, std::move(done));
     }
 
     DialogStart save_file(std::vector<FileFilter> filters, std::optional<std::filesystem::path> directory,
@@ -76,16 +86,14 @@ public:
         auto dialog = panel(QFileDialog::AcceptSave, QFileDialog::AnyFile);
         if (!dialog) return std::unexpected(dialog.error());
         (*dialog)->setNameFilters(name_filters(filters));
-        if (directory) (*dialog)->setDirectory(qt_path(*directory));
-        (*dialog)->selectFile(QString::fromStdString(file_name));
-        return show(*dialog, std::move(done));
+        return show(*dialog, panel_kind(filters), std::move(directory), std::move(done), std::move(file_name));
     }
 
     DialogStart choose_folder(PathChoice done) override {
         auto dialog = panel(QFileDialog::AcceptOpen, QFileDialog::Directory);
         if (!dialog) return std::unexpected(dialog.error());
         (*dialog)->setOption(QFileDialog::ShowDirsOnly);
-        return show(*dialog, std::move(done));
+        return show(*dialog, panel_kind({}), std::nullopt, std::move(done));
     }
 
     DialogStart ask(std::string title, std::string text, std::vector<std::string> buttons, ButtonChoice done) override {
@@ -146,15 +154,23 @@ private:
         open_.push_back(panel);
     }
 
-    DialogStart show(QFileDialog* dialog, PathChoice done) {
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-            const QStringList chosen = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) {
-                done(local_path(chosen.front()));
-            } else {
-                done(std::nullopt);
-            }
-        });
+    // Opens the panel in the folder it starts in, rather than the program's
+    // working directory, with `file_name` proposed in it.
+    DialogStart show(QFileDialog* dialog, std::string kind, std::optional<std::filesystem::path> asked, PathChoice done,
+                     std::string file_name = {}) {
+        if (auto start = folders_->start(kind, asked)) dialog->setDirectory(qt_path(*start));
+        if (!file_name.empty()) dialog->selectFile(QString::fromStdString(file_name));
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, kind = std::move(kind), folders = folders_, done = std::move(done)](int result) {
+                             const QStringList chosen = dialog->selectedFiles();
+                             if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) {
+                                 const std::filesystem::path path = local_path(chosen.front());
+                                 folders->picked(kind, path);
+                                 done(path);
+                             } else {
+                                 done(std::nullopt);
+                             }
+                         });
         const QRect frame = parent_->geometry();
         dialog->resize(std::min(860, std::max(frame.width() - 80, 480)),
                        std::min(560, std::max(frame.height() - 80, 360)));
@@ -166,6 +182,8 @@ private:
 
     QPointer<QQmlEngine> engine_;
     QPointer<QWindow> parent_;
+    // Where each kind of panel starts; the panels' answers update it.
+    std::shared_ptr<PanelFolders> folders_;
     // Panels and questions not yet answered (answered ones are gone).
     QList<QPointer<QObject>> open_;
 };

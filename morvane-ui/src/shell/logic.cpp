@@ -216,4 +216,27 @@ double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den) {
     return static_cast<double>(rate_den) / static_cast<double>(rate_num);
 }
 
+PanelFolders::PanelFolders(std::optional<std::filesystem::path> home) : home_(std::move(home)) {}
+
+std::optional<std::filesystem::path> PanelFolders::start(std::string_view kind,
+                                                         const std::optional<std::filesystem::path>& asked) const {
+    const auto last = last_.find(kind);
+    const std::optional<std::filesystem::path> candidates[] = {
+        asked, last != last_.end() ? std::optional(last->second) : std::nullopt, home_};
+    for (const std::optional<std::filesystem::path>& folder : candidates) {
+        std::error_code error;
+        if (folder && !folder->empty() && std::filesystem::is_directory(*folder, error)) return folder;
+    }
+    return std::nullopt;
+}
+
+void PanelFolders::picked(std::string_view kind, const std::filesystem::path& path) {
+    // A folder picked with a trailing separator still names itself, not a
+    // file in it.
+    const std::filesystem::path named = path.has_filename() ? path : path.parent_path();
+    const std::filesystem::path folder = named.parent_path();
+    if (folder.empty()) return;
+    last_.insert_or_assign(std::string(kind), folder);
+}
+
 }  // namespace morvane::ui::shell

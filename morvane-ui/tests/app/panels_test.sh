@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The program's own file panels and question window, used through the X
 # server as a person would (xdotool's pointer and keys), under a fresh home
-# directory: Settings from the launch screen's application menu, a new
-# project, Import (the panel appears over the main window,
-# a typed path and Return accept it, the media reaches the library), File ->
-# Save As (a typed name without extension saves NAME.morvane), File -> Open
-# (another project opens); then a crash with unsaved work and the next
-# start's recovery question, answered with Return. The main window keeps the
+# directory, started in another working directory: Settings from the launch
+# screen's application menu, a new project, Import (the panel appears over
+# the main window in the home directory: a path typed relative to it and
+# Return accept it, the media reaches the library), a second Import (it
+# starts in the folder the first picked from: a bare file name is enough),
+# File -> Save As (it starts in the home directory, not where media was
+# imported; a typed name without extension saves NAME.morvane), File -> Open
+# (it starts where Save As saved; another project opens); then a crash with
+# unsaved work and the next start's recovery question, answered with Return. The main window keeps the
 # window manager's frame, has the program's icon and, with the editor shown,
 # a minimum size. The program's script mode
 # only reports where its buttons are and waits for what each step must
@@ -29,8 +32,13 @@ mkdir -p "$home/.morvane"
 printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
 
 media=$home/media
-mkdir -p "$media"
+mkdir -p "$media" "$home/projects"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p "$media/clip.mp4"
+ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$media/tone.wav"
+# The panels must not start in the working directory, which holds no media
+# and no projects.
+workdir=$out/workdir
+mkdir -p "$workdir"
 
 log=""
 fail() {
@@ -44,7 +52,7 @@ start() {
   local name=$1
   cat >"$out/$name.script"
   log=$out/$name.log
-  "$program" --script "$out/$name.script" >"$log" 2>&1 &
+  (cd "$workdir" && exec "$program" --script "$out/$name.script") >"$log" 2>&1 &
   pid=$!
 }
 
@@ -167,6 +175,8 @@ locate launch_screen/new_card
 wait AppState.close_pending == false 30000
 locate library_panel/import_button
 wait EditorStore.project.media.length == 1 60000
+locate library_panel/import_button
+wait EditorStore.project.media.length == 2 60000
 shot $out/01_imported.png
 locate file_button
 locate save_as_item
@@ -188,23 +198,34 @@ xdotool key Escape
 click launch_screen/new_card
 position library_panel/import_button >/dev/null
 editor_minimum_size
-click library_panel/import_button
+# Each panel is answered with a path relative to the folder it should start
+# in; from any other folder the name would not be found (or, for Save As,
+# the project would be saved elsewhere).
+click library_panel/import_button 1
 panel Open
 import -window root "$out/panel_open.png" 2>/dev/null || true
-answer "$media/clip.mp4"
+answer "media/clip.mp4"
+click library_panel/import_button 2
+panel Open
+import -window root "$out/panel_open_again.png" 2>/dev/null || true
+answer "tone.wav"
 click file_button 1
 click save_as_item
 panel "Save As"
-answer "$home/saved"
-for _ in $(seq 300); do [ -s "$home/saved.morvane" ] && break; sleep 0.1; done
-[ -s "$home/saved.morvane" ] || fail "Save As wrote no saved.morvane"
-grep -q "clip.mp4" "$home/saved.morvane" || fail "the saved project does not hold the imported media"
-cp "$home/saved.morvane" "$home/other.morvane"
+import -window root "$out/panel_save_as.png" 2>/dev/null || true
+answer "projects/saved"
+saved=$home/projects/saved.morvane
+for _ in $(seq 300); do [ -s "$saved" ] && break; sleep 0.1; done
+[ -s "$saved" ] || fail "Save As wrote no projects/saved.morvane in the home directory"
+grep -q "clip.mp4" "$saved" || fail "the saved project does not hold the imported media"
+grep -q "tone.wav" "$saved" || fail "the saved project does not hold the second import"
+cp "$saved" "$home/projects/other.morvane"
 click file_button 2
 click open_item
 panel Open
-answer "$home/other.morvane"
+answer "other.morvane"
 ended
+[ -z "$(ls -A "$workdir")" ] || fail "a panel wrote into the working directory: $(ls -A "$workdir")"
 echo "import, save as and open through the panels: ok"
 
 # 2. Unsaved work at a crash, offered by the real question at the next start.

@@ -1,5 +1,5 @@
 // The shell's numbers: the playback clock, the dialogs' clamps, the cache
-// size text and the save-as name rule.
+// size text, the save-as name rule and where the file panels start.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +166,65 @@ TEST(DefaultPathsTest, ExportAndCache) {
     EXPECT_EQ(default_export_path(std::filesystem::path("/home/u/Videos"), dirs), "/home/u/Videos/untitled.mp4");
     EXPECT_EQ(default_export_path(std::nullopt, dirs), "/home/u/untitled.mp4");
     EXPECT_EQ(default_cache_dir(dirs), std::filesystem::path("/home/u/.cache/Morvane/cache"));
+}
+
+// Real folders in a temporary directory: a folder that has gone is passed
+// over, as a panel cannot start in it.
+class PanelFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("morvane_panel_folders_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::remove_all(root_);
+        for (const char* name : {"home", "media", "media/day 2", "projects", "out"})
+            std::filesystem::create_directories(root_ / name);
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::filesystem::path at(const char* name) const { return root_ / name; }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(PanelFoldersTest, StartsInHomeThenWherePickedPerKind) {
+    PanelFolders folders(at("home"));
+    for (const char* kind : {"media", "projects", "folder"}) EXPECT_EQ(folders.start(kind, std::nullopt), at("home"));
+
+    folders.picked("media", at("media") / "clip.mp4");
+    folders.picked("projects", at("projects") / "trip.morvane");
+    folders.picked("folder", at("media") / "day 2");
+    EXPECT_EQ(folders.start("media", std::nullopt), at("media"));
+    EXPECT_EQ(folders.start("projects", std::nullopt), at("projects"));
+    // A folder is picked from the one it lies in.
+    EXPECT_EQ(folders.start("folder", std::nullopt), at("media"));
+    EXPECT_EQ(folders.start("export", std::nullopt), at("home"));
+
+    // The latest pick counts; a folder named with a trailing separator is
+    // still that folder.
+    folders.picked("media", at("media") / "day 2" / "b.wav");
+    EXPECT_EQ(folders.start("media", std::nullopt), at("media") / "day 2");
+    folders.picked("folder", std::filesystem::path((at("media") / "day 2").string() + "/"));
+    EXPECT_EQ(folders.start("folder", std::nullopt), at("media"));
+}
+
+TEST_F(PanelFoldersTest, AskedFolderFirstAndGoneFoldersPassedOver) {
+    PanelFolders folders(at("home"));
+    folders.picked("export", at("projects") / "a.mp4");
+    // The caller's folder wins while it exists.
+    EXPECT_EQ(folders.start("export", at("out")), at("out"));
+    EXPECT_EQ(folders.start("export", at("missing")), at("projects"));
+    EXPECT_EQ(folders.start("export", std::filesystem::path()), at("projects"));
+
+    std::filesystem::remove_all(at("projects"));
+    EXPECT_EQ(folders.start("export", at("missing")), at("home"));
+
+    // No home folder either: the panel keeps its own choice.
+    EXPECT_EQ(PanelFolders(at("missing")).start("media", std::nullopt), std::nullopt);
+    EXPECT_EQ(PanelFolders(std::nullopt).start("media", std::nullopt), std::nullopt);
+    EXPECT_EQ(PanelFolders(std::nullopt).start("media", at("out")), at("out"));
+    // A file is no folder to start in.
+    std::ofstream(at("home") / "note.txt") << "x";
+    EXPECT_EQ(PanelFolders(at("home") / "note.txt").start("media", std::nullopt), std::nullopt);
 }
 
 }  // namespace

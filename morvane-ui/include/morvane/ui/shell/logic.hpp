@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,5 +107,27 @@ std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs);
 // "untitled.mp4" in the user's video directory when there is one, else in
 // the home directory, else in the temporary directory.
 std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs);
+
+// Where the file panels start, remembered for the run as the desktop's own
+// panels remember it. A panel starts in the folder its caller asks for (the
+// export panel follows its output path), else in the folder a panel of the
+// same kind last picked from, else in the home directory, taking the first
+// of these that is an existing folder; with none, the panel keeps its own
+// choice. Kinds are the caller's names: panels for the same kind of file
+// share one folder, so Save As proposes where the last project was opened.
+class PanelFolders {
+public:
+    explicit PanelFolders(std::optional<std::filesystem::path> home);
+
+    std::optional<std::filesystem::path> start(std::string_view kind,
+                                               const std::optional<std::filesystem::path>& asked) const;
+    // A path picked in a panel of `kind`, a file or a folder: the next panel
+    // of that kind starts in the folder it was picked from.
+    void picked(std::string_view kind, const std::filesystem::path& path);
+
+private:
+    std::optional<std::filesystem::path> home_;
+    std::map<std::string, std::filesystem::path, std::less<>> last_;
+};
 
 }  // namespace morvane::ui::shell

@@ -187,4 +187,12 @@ double easing_popup_height(double padding) {
     return list + 2.0 * padding;
 }
 
+double reveal_offset(double offset, double view_width, double content_width, double start, double end, double margin) {
+    const double last = std::max(content_width - view_width, 0.0);
+    double wanted = std::clamp(offset, 0.0, last);
+    if (end + margin > wanted + view_width) wanted = end + margin - view_width;
+    if (start - margin < wanted) wanted = start - margin;
+    return std::clamp(wanted, 0.0, last);
+}
+
 }  // namespace morvane::ui::widgets

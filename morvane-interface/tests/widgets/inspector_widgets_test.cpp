@@ -200,5 +200,27 @@ TEST(KeyframeControlRules, EasingListMarksOnlyAnOfferedCurve) {
     EXPECT_DOUBLE_EQ(easing_popup_height(8.0), 136.0);
 }
 
+TEST(RevealOffset, MovesTheStripJustEnoughToShowTheSpanWhole) {
+    struct Case {
+        const char* name;
+        double offset, start, end, expected;
+    };
+    // A 350 wide view on 450 of content, 16 of margin beside the span.
+    const Case cases[] = {
+        {"whole already", 0, 100, 200, 0},
+        {"whole with its margin at the right edge", 0, 100, 334, 0},
+        {"cut at the right edge", 0, 300, 400, 66},
+        {"the last span goes to the content's end", 0, 320, 434, 100},
+        {"cut at the left edge", 100, 90, 180, 74},
+        {"the first span goes to the content's start", 100, 16, 80, 0},
+        {"wider than the view shows its start", 0, 60, 420, 44},
+        {"an offset past the end comes back", 400, 200, 300, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(reveal_offset(c.offset, 350, 450, c.start, c.end, 16), c.expected) << c.name;
+    // Content narrower than the view never scrolls.
+    EXPECT_DOUBLE_EQ(reveal_offset(0, 350, 300, 200, 290, 16), 0);
+}
+
 }  // namespace
 }  // namespace morvane::ui::widgets

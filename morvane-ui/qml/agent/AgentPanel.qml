@@ -77,10 +77,16 @@ Item {
         onTriggered: panel.keep_caret_in_view()
     }
 
-    onTranscript_content_heightChanged: {
-        // Follow the conversation: show its end whenever it grows or shrinks.
+    // Follow the conversation: show its end whenever it grows or shrinks,
+    // and when the sections around it take room from it (the planned-edit
+    // card arriving under the reply that announced it), so the newest lines
+    // stay in view above the card instead of sliding under it.
+    function show_transcript_end() {
         transcript_view.contentY = Math.max(transcript_content_height - transcript_area.height, 0)
     }
+    onTranscript_content_heightChanged: show_transcript_end()
+    readonly property real transcript_area_height: transcript_area.height
+    onTranscript_area_heightChanged: show_transcript_end()
 
     Rectangle {
         id: frame

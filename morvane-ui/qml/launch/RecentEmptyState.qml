@@ -7,8 +7,12 @@ import Morvane
 Rectangle {
     id: empty_state
 
-    implicitWidth: Math.max(title_line.implicitWidth, hint_line.implicitWidth)
-    implicitHeight: lines.implicitHeight
+    // The box at its least size keeps the lines clear of its border and
+    // rounded corners rather than drawing them over the text.
+    readonly property real padding: AppStore.theme.space_md
+
+    implicitWidth: Math.max(title_line.implicitWidth, hint_line.implicitWidth) + 2 * empty_state.padding
+    implicitHeight: lines.implicitHeight + 2 * empty_state.padding
     color: "transparent"
     border.width: AppStore.theme.hairline
     border.color: Qt.rgba(1, 1, 1, 0x12 / 255)

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Morvane
 
-// A catalogue's content in the library: a one-line hint over a scrolling
+// A catalogue's content in the library: a short hint over a scrolling
 // grid with one tile per catalogue row, in the catalogue's order. The tiles
 // act only while a clip is selected; a click hands the entry to `picked`.
 Item {
@@ -42,6 +42,10 @@ Item {
             height: grid.hint_height
             text: grid.has_target ? grid.ready_hint : grid.idle_hint
             verticalAlignment: Text.AlignVCenter
+            // The library is often narrower than one line of the hint; two
+            // lines of it fit the band.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: grid.look.text_secondary
             text_style: grid.look.typography.caption

@@ -78,11 +78,21 @@ Rectangle {
             height: pill.height
             cursorShape: Qt.PointingHandCursor
 
+            // Centred on the pill while it clears the remove button; a
+            // caption too wide for that moves below the button's row, where
+            // it has the whole width, rather than lying under the button. A
+            // caption too long even there is elided.
             MorvaneText {
                 id: label
 
+                readonly property bool below_button: label.implicitWidth - label.leftPadding - label.rightPadding
+                                                     > pill.width - 2 * (pill.width - remove_button.x)
+
+                y: label.below_button ? remove_button.y + remove_button.height : 0
                 width: pill.width
-                height: pill.height
+                height: pill.height - label.y
+                leftPadding: 2
+                rightPadding: 2
                 text: pill.transition.label
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -77,6 +77,11 @@ QString InspectorWidgetLib::current_easing_label(int easing) const {
 
 double InspectorWidgetLib::easing_popup_height(double padding) const { return widgets::easing_popup_height(padding); }
 
+double InspectorWidgetLib::reveal_offset(double offset, double view_width, double content_width, double start,
+                                         double end, double margin) const {
+    return widgets::reveal_offset(offset, view_width, content_width, start, end, margin);
+}
+
 namespace {
 
 QVariantList flat(std::initializer_list<widgets::Span> spans) {

@@ -151,8 +151,9 @@ Item {
         // column inside their column's content and apart (the empty box, or
         // the list with the gap below its last row), the rows inside the
         // list, the window buttons inside the header, and every text inside
-        // the place it belongs to (a card within its padding, a row, the
-        // empty box, a rail entry, a column) and clear of every other text.
+        // the place it belongs to (a card within its padding, the empty box
+        // clear of its border's rounded corners, a row, a rail entry, a
+        // column) and clear of every other text.
         function faults() {
             const found = [];
             const s = screen();
@@ -190,7 +191,8 @@ Item {
             const entries = ["nav_home", "nav_templates", "nav_learn"].map(part);
             const places = [
                 ...cards.map(c => ({ item: c, inset: look.space_lg })),
-                ...[...rows, box || list, ...entries, header, rail_content, main_content].map(
+                ...(box ? [{ item: box, inset: box.radius }] : []),
+                ...[...rows, ...(list ? [list] : []), ...entries, header, rail_content, main_content].map(
                     p => ({ item: p, inset: 0 }))
             ];
             const texts = visible_texts(s, []);

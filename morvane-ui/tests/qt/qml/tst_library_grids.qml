@@ -274,6 +274,31 @@ Item {
             compare(grid.hint.visible, true);
         }
 
+        // In the library at its least and default width (350, a 237 px
+        // slot) and a little wider, each hint shows whole in its band, on
+        // one line or two, the longest included.
+        function test_hints_show_whole_data() {
+            const rows = [];
+            for (const category of ["effects", "transitions"]) {
+                for (const content of [237, 300]) {
+                    for (const selected of [false, true])
+                        rows.push({ tag: `${category}, ${content} px, ${selected ? "clip selected" : "none"}`,
+                                    category: category, content: content, selected: selected });
+                }
+            }
+            return rows;
+        }
+
+        function test_hints_show_whole(data) {
+            TimelineStore.primary_clip_id = data.selected ? "12" : "";
+            const grid = make_panel(data.category, data.content);
+            const hint = grid.hint;
+            verify(!hint.truncated, hint.text);
+            verify(hint.lineCount <= 2, hint.lineCount);
+            verify(hint.contentWidth <= hint.width + 0.01, `${hint.contentWidth} in ${hint.width}`);
+            verify(hint.contentHeight <= grid.hint_height, `${hint.contentHeight} in ${grid.hint_height}`);
+        }
+
         function test_selection_enables_tiles_data() {
             return [
                 { tag: "effects", category: "effects",

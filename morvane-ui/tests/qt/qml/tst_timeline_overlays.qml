@@ -432,6 +432,42 @@ Item {
             compare(p.remove_button.x, 18 - 14);
         }
 
+        // The caption never lies under the remove button: centred on the
+        // pill while it clears the button, below the button's row when it
+        // is wider than that, elided only when the pill is narrower still.
+        function test_caption_clear_of_the_remove_button_data() {
+            return [
+                { tag: "Dissolve, 30 ticks", duration: 30, label: "Dissolve", width: 90, below: false, whole: true },
+                { tag: "Fade, 20 ticks", duration: 20, label: "Fade", width: 60, below: false, whole: true },
+                { tag: "Cross Fade, 24 ticks", duration: 24, label: "Cross Fade", width: 72, below: true,
+                  whole: true },
+                { tag: "Fade, narrower than its caption", duration: 10, label: "Fade", width: 30, below: true },
+                { tag: "long caption", duration: 20, label: "A very long transition caption", width: 60,
+                  below: true, whole: false }
+            ];
+        }
+
+        function test_caption_clear_of_the_remove_button(data) {
+            pill_test.start(data.duration, data.label);
+            const p = pill_test.pill();
+            const l = p.label;
+            const b = p.remove_button;
+            compare(p.width, data.width);
+            compare([b.x, b.y, b.width, b.height], [data.width - 14, 1, 13, 13]);
+            verify(b.visible);
+            compare(l.below_button, data.below);
+            if (data.whole !== undefined)
+                compare(l.truncated, !data.whole);
+            // Where the letters are drawn: centred in the label.
+            const left = l.x + (l.width - l.contentWidth) / 2;
+            const top = l.y + (l.height - l.contentHeight) / 2;
+            const clear = left + l.contentWidth <= b.x || top >= b.y + b.height;
+            verify(clear, `"${l.text}" at ${left},${top} ${l.contentWidth}x${l.contentHeight} under the button`);
+            verify(top + l.contentHeight <= p.height + 0.01, top + l.contentHeight);
+            if (!data.below)
+                compare(top, (p.height - l.contentHeight) / 2);
+        }
+
         function test_edge_drag_data() {
             return [
                 { tag: "30 px right proposes 30 + 60 / 3 ticks", moves: [10, 30], calls: ["set_transition(a,50)"] },

@@ -237,6 +237,63 @@ Item {
             compare(cells(), before)
         }
 
+        // A tab that the header's right edge cuts to its first letters
+        // comes whole into view when clicked, the last one flush with the
+        // content's end; a click on the first scrolls back. The clicks still
+        // switch nothing and hand the keys back once each.
+        function test_a_click_on_a_cut_tab_shows_it_whole() {
+            const header = frame.tab_header
+            const strip = header.strip
+            const row = findChild(header, "tab_row")
+            const tab = caption => {
+                for (let i = 0; i < row.children.length; ++i) {
+                    if (row.children[i].modelData === caption)
+                        return row.children[i]
+                }
+                return null
+            }
+            const shown = item => {
+                const left = item.mapToItem(header, 0, 0).x
+                return left >= 0 && left + item.width <= header.width
+            }
+            // The inspector as wide as it is beside the assistant in a
+            // 1920 px editor: the last caption's first letter shows.
+            const last = tab("Adjustment")
+            frame.width = last.x + 30
+            verify(header.content_width > header.width, header.content_width)
+            verify(!shown(last))
+            const cut_x = last.mapToItem(header, 0, 0).x
+            compare(cut_x, header.width - 30)
+
+            mouseClick(header, (cut_x + header.width) / 2, 25)
+            compare(strip.contentX, header.content_width - header.width)
+            verify(shown(last))
+            compare(AppState.focus_request, 1)
+            compare(header.current_tab, 0)
+
+            // Clicks on the tab the left edge cuts bring each in, with the
+            // row's margin before it, back to the first.
+            let clicks = 1
+            while (strip.contentX > 0 && clicks < 5) {
+                const before = strip.contentX
+                const cut = Array.from(row.children).find(t => t.modelData !== undefined && !shown(t)
+                                                          && t.mapToItem(header, t.width, 0).x > 2)
+                mouseClick(header, cut.mapToItem(header, cut.width, 0).x / 2, 25)
+                ++clicks
+                verify(shown(cut), cut.modelData)
+                verify(strip.contentX < before)
+                compare(cut.mapToItem(header, 0, 0).x, strip.contentX > 0 ? AppStore.theme.space_lg : cut.x)
+            }
+            compare(strip.contentX, 0)
+            verify(shown(tab("Video")))
+            // A tab already whole leaves the strip where it is.
+            mouseClick(header, tab("Animation").mapToItem(header, 10, 0).x, 25)
+            ++clicks
+            compare(strip.contentX, 0)
+            compare(AppState.focus_request, clicks)
+            compare(header.current_tab, 0)
+        }
+
         // ---- the scroll bar
 
         function test_bar_only_while_the_column_overflows() {

@@ -58,6 +58,9 @@ Item {
             // The next editor starts from the window's sizes again.
             AppState.close_pending = true;
             win.pane_size_3 = 400;
+            AgentStore.has_plan = false;
+            AgentStore.planned_edits = [];
+            AgentStore.entries.rows = [];
         }
 
         function view(): MainEditorView {
@@ -224,6 +227,34 @@ Item {
             verify(timeline.bottom <= win.contentItem.height + 0.01,
                    `${timeline.bottom} past ${win.contentItem.height}`);
             verify(v.panel_row.y + v.panel_row.height <= v.timeline_grip.y + 0.01);
+        }
+
+        // At 1280 x 800 a preview prompt's answer ends just above the
+        // planned-edit card that arrives after it: the conversation keeps
+        // its newest lines in view instead of sliding them under the card.
+        function test_plan_card_leaves_the_answer_in_view() {
+            resize_to(1280, 800);
+            const assistant = agent_panel();
+            const rows = [{ kind: "user", text: "add a title INTRO at the start and fade the first clip in" }];
+            for (let i = 0; i < 3; ++i)
+                rows.push({ kind: "assistant", text: "Planned step " + i + ": " + "a few words more. ".repeat(6) });
+            AgentStore.entries.rows = rows;
+            const area = findChild(assistant, "transcript_area");
+            const column = findChild(assistant, "transcript_column");
+            waitForItemPolished(column);
+            tryVerify(() => assistant.transcript_overflows);
+
+            AgentStore.planned_edits = ["Add text INTRO at 0 s", "Set fade in of clip 1 to 1 s"];
+            AgentStore.has_plan = true;
+            const card = findChild(assistant, "plan_card");
+            tryVerify(() => card.item !== null && card.height > 0);
+            waitForItemPolished(column);
+            const answer = findChild(assistant, "transcript_rows").itemAt(rows.length - 1);
+            const bottom = answer.mapToItem(area, 0, answer.height).y;
+            verify(area.height > 40, area.height);
+            verify(bottom <= area.height + 0.01 && bottom > 0,
+                   `the answer ends at ${bottom} in a transcript ${area.height} high`);
+            compare(area.y + area.height, card.y);
         }
 
         // The least window is what the columns need at their least widths,

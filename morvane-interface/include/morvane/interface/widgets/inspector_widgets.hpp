@@ -122,4 +122,11 @@ inline constexpr double kEasingRowHeight = 26.0;
 // padding added once more, 136 for the theme's 8 px.
 double easing_popup_height(double padding);
 
+// The offset of a sideways strip (a tab header) that shows the span from
+// `start` to `end` of its content whole, with `margin` beside it where the
+// content has room, moving as little as possible from `offset`; always
+// within 0 .. content_width - view_width. A span wider than the view shows
+// its start.
+double reveal_offset(double offset, double view_width, double content_width, double start, double end, double margin);
+
 }  // namespace morvane::ui::widgets

@@ -66,6 +66,9 @@ public:
     // The label of the easing list's row for `easing`; empty when no row offers it.
     Q_INVOKABLE QString current_easing_label(int easing) const;
     Q_INVOKABLE double easing_popup_height(double padding) const;
+    // The tab strip's offset that shows a clicked tab whole.
+    Q_INVOKABLE double reveal_offset(double offset, double view_width, double content_width, double start, double end,
+                                     double margin) const;
 
     // Where the cells of the shared rows stand, flat as offset, size, ...:
     // a slider row's caption, slider, value box, unit and keyframe control;

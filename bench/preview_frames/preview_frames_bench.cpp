@@ -138,7 +138,7 @@ std::optional<std::vector<double>> random_ms(const fs::path& cache, const fs::pa
 class FrameClock final : public worker::UiSink {
 public:
     worker::PostResult post_projection(worker::ProjectionUpdate) override { return {}; }
-    worker::PostResult post_frame(compositor::RgbaFrame) override {
+    worker::PostResult post_frame(compositor::RgbaFrame, worker::FrameStamp) override {
         {
             std::lock_guard lock(mutex_);
             arrivals_.push_back(Clock::now());

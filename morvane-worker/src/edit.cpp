@@ -363,7 +363,8 @@ void render_frame(engine::Engine& engine, const WorkerSinks& sinks, std::int64_t
     }
     log::debug(kLogTarget, "rendered preview frame",
                {log::field("tick", tick), log::field("width", frame->width), log::field("height", frame->height)});
-    log_post_failure(sinks.ui->post_frame(std::move(*frame)), "deliver preview frame to UI");
+    log_post_failure(sinks.ui->post_frame(std::move(*frame), FrameStamp{tick, engine.revision()}),
+                     "deliver preview frame to UI");
 }
 
 void publish_session_error(const WorkerSinks& sinks, std::string text) {

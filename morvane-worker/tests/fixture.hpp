@@ -29,7 +29,16 @@ namespace morvane::worker::testing {
 class RecordingSink final : public UiSink {
 public:
     PostResult post_projection(ProjectionUpdate update) override { return record(projections_, std::move(update)); }
-    PostResult post_frame(compositor::RgbaFrame frame) override { return record(frames_, std::move(frame)); }
+    PostResult post_frame(compositor::RgbaFrame frame, FrameStamp stamp) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return std::unexpected(std::string("event loop is gone"));
+            frames_.push_back(std::move(frame));
+            stamps_.push_back(stamp);
+        }
+        changed_.notify_all();
+        return {};
+    }
     PostResult post_export_state(ExportState state) override { return record(exports_, std::move(state)); }
     PostResult post_session_error(std::string text) override { return record(errors_, std::move(text)); }
     PostResult post_session_epoch_bump() override { return record(epochs_, 1); }
@@ -47,6 +56,8 @@ public:
 
     std::vector<ProjectionUpdate> projections() const { return copy(projections_); }
     std::vector<compositor::RgbaFrame> frames() const { return copy(frames_); }
+    // What each frame was rendered for, in the frames' order.
+    std::vector<FrameStamp> stamps() const { return copy(stamps_); }
     std::vector<ExportState> exports() const { return copy(exports_); }
     std::vector<std::string> errors() const { return copy(errors_); }
     std::size_t epoch_bumps() const { return copy(epochs_).size(); }
@@ -83,6 +94,7 @@ private:
     bool closed_ = false;
     std::vector<ProjectionUpdate> projections_;
     std::vector<compositor::RgbaFrame> frames_;
+    std::vector<FrameStamp> stamps_;
     std::vector<ExportState> exports_;
     std::vector<std::string> errors_;
     std::vector<int> epochs_;

@@ -123,6 +123,22 @@ TEST_F(LoopTest, ReRendersAfterEditsAtTheLastTickAndOnlyWhereTheTableSays) {
     EXPECT_FALSE(ctx_->linkage);
 }
 
+TEST_F(LoopTest, EachFrameCarriesItsTickAndTheHistoryRevisionItShows) {
+    two_colours(100);
+    serve_all({msg::RenderFrame{30}});
+    const std::uint64_t before = engine().revision();
+    // The re-render after an undo shows the undone project at the same tick,
+    // and says so with the revision the undo's projection carries.
+    serve_all({msg::Undo{}});
+    serve_all({msg::RenderFrame{10}, msg::RenderFrame{12}});
+
+    const auto projections = sink_->projections();
+    ASSERT_EQ(projections.size(), 1u);
+    const std::uint64_t undone = projections[0].flags.history_revision;
+    EXPECT_NE(undone, before);
+    EXPECT_EQ(sink_->stamps(), (std::vector<FrameStamp>{{30, before}, {30, undone}, {12, undone}}));
+}
+
 TEST_F(LoopTest, AnOverrideBeforeAnEditIsInstalledFirstAndSurvivesUndo) {
     two_colours(100);
     models::ClipTransform moved;

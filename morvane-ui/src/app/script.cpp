@@ -131,6 +131,7 @@ std::string usage(std::string_view command) {
     if (command == "drag") return "usage: drag POINT POINT [MOVES]";
     if (command == "wheel") return "usage: wheel POINT DELTA_Y [MODIFIERS]";
     if (command == "wait") return "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]";
+    if (command == "wait-preview") return "usage: wait-preview [TIMEOUT_MS]";
     if (command == "sleep") return "usage: sleep MS";
     if (command == "save") return "usage: save TARGET.PROPERTY FILE";
     if (command == "quit") return "usage: quit";
@@ -227,6 +228,16 @@ Parsed parse_tokens(const Tokens& tokens) {
         }
         return wait;
     }
+    if (command == "wait-preview") {
+        if (count > 2) return std::unexpected(usage(command));
+        WaitPreview wait;
+        if (count == 2) {
+            const auto timeout = to_int(tokens[1]);
+            if (!timeout || *timeout < 0) return std::unexpected("bad timeout " + tokens[1]);
+            wait.timeout_ms = *timeout;
+        }
+        return wait;
+    }
     if (command == "save") {
         if (count != 3 || tokens[2].empty()) return std::unexpected(usage(command));
         if (!property_target(tokens[1])) return std::unexpected("save needs a target and a property: " + tokens[1]);
@@ -307,6 +318,15 @@ bool compare(std::string_view actual, Op op, std::string_view expected) {
         case Op::contains: break;
     }
     return false;
+}
+
+std::optional<std::string> preview_lag(const std::optional<PreviewFrame>& shown, const PreviewFrame& wanted) {
+    const auto frame = [](const PreviewFrame& f) {
+        return "tick " + std::to_string(f.tick) + " at revision " + std::to_string(f.history_revision);
+    };
+    if (!shown) return "no frame rendered yet for " + frame(wanted);
+    if (*shown == wanted) return std::nullopt;
+    return "the frame shown is for " + frame(*shown) + ", not " + frame(wanted);
 }
 
 }  // namespace morvane::ui::app::script

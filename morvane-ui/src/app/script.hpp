@@ -16,10 +16,15 @@
 //   rclick POINT [MODIFIERS]          drag POINT POINT [MOVES]
 //   wheel POINT DELTA_Y [MODIFIERS]   key SEQUENCE      type TEXT
 //   wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]    (OP: == != < <= > >= ~)
+//   wait-preview [TIMEOUT_MS]
 //   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
 //   sleep MS    quit
 //   answer-open PATH   answer-save PATH   answer-ask BUTTON   dismiss-ask
 //   locate POINT    desktop-panels
+//
+// `wait-preview` waits until the preview shows the frame rendered for the
+// playhead's tick and the project as last shown, so a `save` or `shot` after
+// it cannot catch a frame still on its way.
 //
 // `locate` prints where a user would aim at the point, in screen
 // coordinates ("script: locate TARGET X Y" on standard output), so that a
@@ -32,6 +37,7 @@
 // window's close request; a script ending with it waits for the program to
 // end, any other script ends the program after its last step.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -101,6 +107,12 @@ struct Wait {
     bool operator==(const Wait&) const = default;
 };
 
+struct WaitPreview {
+    int timeout_ms = 5000;
+
+    bool operator==(const WaitPreview&) const = default;
+};
+
 struct Shot {
     std::string file;
 
@@ -146,8 +158,8 @@ struct DesktopPanels {
     bool operator==(const DesktopPanels&) const = default;
 };
 
-using Action =
-    std::variant<Click, Drag, Wheel, Key, Type, Wait, Shot, Save, Sleep, Quit, Answer, Locate, DesktopPanels>;
+using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, WaitPreview, Shot, Save, Sleep, Quit, Answer, Locate,
+                            DesktopPanels>;
 
 struct Step {
     int line = 0;
@@ -165,5 +177,18 @@ std::expected<std::vector<Step>, std::string> parse(std::string_view text);
 // Compares a property's value, as text, with a step's value: numerically when
 // both read as numbers, as text otherwise (`~`: contains).
 bool compare(std::string_view actual, Op op, std::string_view expected);
+
+// What a preview frame shows: the playhead's tick and the edit history's
+// revision of the project.
+struct PreviewFrame {
+    std::int64_t tick = 0;
+    std::uint64_t history_revision = 0;
+
+    bool operator==(const PreviewFrame&) const = default;
+};
+
+// Why the preview does not yet show the frame wanted (`shown` is empty
+// before any frame was rendered), or nothing once it does.
+std::optional<std::string> preview_lag(const std::optional<PreviewFrame>& shown, const PreviewFrame& wanted);
 
 }  // namespace morvane::ui::app::script

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "morvane/ui/qt/globals.hpp"
+#include "morvane/ui/qt/stores.hpp"
+
 namespace morvane::ui::app {
 namespace {
 
@@ -484,6 +487,43 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
             timer->deleteLater();
             fail(value ? QStringLiteral("still %1 after %2 ms").arg(actual).arg(wait.timeout_ms)
                        : QStringLiteral("%1 (after %2 ms)").arg(value.error()).arg(wait.timeout_ms));
+        };
+        QObject::connect(timer, &QTimer::timeout, this, check);
+        timer->start();
+        return;
+    }
+    if (const auto* wait = std::get_if<script::WaitPreview>(&action)) {
+        const qt::Globals globals = qt::globals_of(*engine_);
+        if (globals.preview_store == nullptr || globals.timeline_store == nullptr || globals.editor_store == nullptr)
+            return fail(QStringLiteral("the preview's stores are missing"));
+        // The stores live as long as the engine, which outlives the script
+        // and so this step's timer.
+        const auto lag = [globals] {
+            std::optional<script::PreviewFrame> shown;
+            if (const auto rendered = globals.preview_store->frame_rendered_for())
+                shown = script::PreviewFrame{rendered->tick, rendered->history_revision};
+            return script::preview_lag(shown, script::PreviewFrame{globals.timeline_store->playhead(),
+                                                                   globals.editor_store->history_revision()});
+        };
+        auto timer = new QTimer(this);
+        timer->setInterval(25);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        const auto check = [this, timer, waited, lag, timeout_ms = wait->timeout_ms, done] {
+            if (window_.isNull()) {
+                timer->deleteLater();
+                return fail(QStringLiteral("the window is gone"));
+            }
+            const auto behind = lag();
+            if (!behind) {
+                timer->stop();
+                timer->deleteLater();
+                return done();
+            }
+            if (waited->elapsed() < timeout_ms) return;
+            timer->stop();
+            timer->deleteLater();
+            fail(QStringLiteral("%1 after %2 ms").arg(text_of(*behind)).arg(timeout_ms));
         };
         QObject::connect(timer, &QTimer::timeout, this, check);
         timer->start();

@@ -53,6 +53,7 @@ void apply_projection(qt::EditorStore& editor, const worker::ProjectionUpdate& u
     editor.set_project_name(QString::fromStdString(flags.project_name));
     editor.set_project_path(QString::fromStdString(flags.project_path));
     editor.set_missing_media_count(static_cast<int>(update.missing_media.size()));
+    editor.set_history_revision(flags.history_revision);
     editor.bump_revision();
 }
 
@@ -81,15 +82,16 @@ worker::PostResult QtUiSink::post_projection(worker::ProjectionUpdate update) {
     });
 }
 
-worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
+worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame, worker::FrameStamp stamp) {
     auto payload = std::make_shared<compositor::RgbaFrame>(std::move(frame));
-    return gate_->post([preview = preview_, payload] {
+    return gate_->post([preview = preview_, payload, stamp] {
         if (preview.isNull()) return;
+        const qt::PreviewStore::RenderedFor rendered_for{stamp.tick, stamp.history_revision};
         const auto width = static_cast<int>(payload->width);
         const auto height = static_cast<int>(payload->height);
         if (width <= 0 || height <= 0 ||
             payload->data.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-            preview->set_frame(QImage());
+            preview->set_frame(QImage(), rendered_for);
             return;
         }
         // The image borrows the frame's pixels and keeps the frame alive
@@ -98,7 +100,7 @@ worker::PostResult QtUiSink::post_frame(compositor::RgbaFrame frame) {
         QImage image(
             payload->data.data(), width, height, width * 4, QImage::Format_RGBA8888,
             [](void* held) { delete static_cast<std::shared_ptr<compositor::RgbaFrame>*>(held); }, owner);
-        preview->set_frame(image);
+        preview->set_frame(image, rendered_for);
     });
 }
 

@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"wait EditorStore.revision > 2", Wait{"EditorStore.revision", Op::greater, "2", 5000}},
         GoodLine{"wait a/b[1].text ~ \"two words\" 800", Wait{"a/b[1].text", Op::contains, "two words", 800}},
         GoodLine{"wait a.x <= -3", Wait{"a.x", Op::less_equal, "-3", 5000}},
+        GoodLine{"wait-preview", WaitPreview{5000}}, GoodLine{"wait-preview 30000", WaitPreview{30000}},
         GoodLine{"shot out/01.png", Shot{"out/01.png"}}, GoodLine{"sleep 250", Sleep{250}}, GoodLine{"quit", Quit{}},
         GoodLine{"answer-open /tmp/a.mp4", Answer{Panel::open, "/tmp/a.mp4"}},
         GoodLine{"answer-save \"/tmp/a b.morvane\"", Answer{Panel::save, "/tmp/a b.morvane"}},
@@ -80,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"wait a.b = 1", "bad comparison = (want == != < <= > >= ~)"},
                     BadLine{"wait a.b == 1 soon", "bad timeout soon"},
                     BadLine{"wait a.b ==", "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]"},
+                    BadLine{"wait-preview soon", "bad timeout soon"}, BadLine{"wait-preview -5", "bad timeout -5"},
+                    BadLine{"wait-preview 100 200", "usage: wait-preview [TIMEOUT_MS]"},
                     BadLine{"sleep -1", "bad duration -1"}, BadLine{"quit now", "usage: quit"},
                     BadLine{"answer-ask", "usage: answer-ask VALUE"}, BadLine{"dismiss-ask now", "usage: dismiss-ask"},
                     BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"},
@@ -131,6 +134,21 @@ TEST(ScriptCompare, NumbersAsNumbersAndTextAsText) {
     for (const auto& row : table) {
         EXPECT_EQ(compare(row.actual, row.op, row.expected), row.holds) << row.actual << " vs " << row.expected;
     }
+}
+
+TEST(ScriptPreview, WaitsForTheFrameOfThePlayheadAndTheLatestEdit) {
+    const PreviewFrame wanted{24, 7};
+    const struct {
+        std::optional<PreviewFrame> shown;
+        std::optional<std::string> lag;
+    } table[] = {
+        {std::nullopt, "no frame rendered yet for tick 24 at revision 7"},
+        {PreviewFrame{23, 7}, "the frame shown is for tick 23 at revision 7, not tick 24 at revision 7"},
+        // The playhead's frame from before the last edit.
+        {PreviewFrame{24, 6}, "the frame shown is for tick 24 at revision 6, not tick 24 at revision 7"},
+        {PreviewFrame{24, 7}, std::nullopt},
+    };
+    for (const auto& row : table) EXPECT_EQ(preview_lag(row.shown, wanted), row.lag);
 }
 
 }  // namespace

@@ -294,14 +294,16 @@ wait text_inspector.item.opacity_value < 0.21
 # A click on the row's caption gives the keys back to the window.
 click text_inspector/opacity_row/caption
 wait text_inspector/opacity_row/value_input.activeFocus == false
-sleep 1000
+# The edit is published (the held value let go of), then its frame shown.
+wait PreviewStore.held_transform_active == false
+wait-preview 30000
 save PreviewStore.frame title_at_3s.png
 shot 21b_second_keyframe.png
 key Escape
 key Home
 $(steps "key Right" 24)
 wait TimelineStore.playhead == 24
-sleep 1000
+wait-preview 30000
 save PreviewStore.frame title_at_1s.png
 shot 21c_title_at_1s.png
 
@@ -311,7 +313,7 @@ key Home
 wait TimelineStore.playhead == 0
 $(for _ in $(seq 36); do echo "key Right"; done)
 wait timeline_panel/timecode_text.text ~ "00:00:01:12 /"
-sleep 1000
+wait-preview 30000
 save PreviewStore.frame preview_at_1.5s.png
 shot 22_preview_at_1.5s.png
 click main_editor_view/title_bar.export_button

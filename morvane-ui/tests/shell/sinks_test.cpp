@@ -39,6 +39,7 @@ TEST_F(SinksTest, ProjectionFromAWorkerThreadArrivesOnTheEventLoop) {
     update.flags.has_path = true;
     update.flags.project_name = "Holiday";
     update.flags.project_path = "/p/Holiday.morvane";
+    update.flags.history_revision = 41;
     const int revision = owned.editor_store.revision();
 
     worker::PostResult posted;
@@ -52,6 +53,7 @@ TEST_F(SinksTest, ProjectionFromAWorkerThreadArrivesOnTheEventLoop) {
     EXPECT_TRUE(owned.editor_store.dirty());
     EXPECT_EQ(owned.editor_store.project_name(), QStringLiteral("Holiday"));
     EXPECT_EQ(owned.editor_store.project_path(), QStringLiteral("/p/Holiday.morvane"));
+    EXPECT_EQ(owned.editor_store.history_revision(), 41u);
 }
 
 TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
@@ -60,7 +62,7 @@ TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
     frame.width = 2;
     frame.height = 1;
     frame.data = {255, 0, 0, 255, 0, 0, 255, 255};
-    ASSERT_TRUE(sink.post_frame(frame).has_value());
+    ASSERT_TRUE(sink.post_frame(frame, worker::FrameStamp{24, 7}).has_value());
     worker::ExportState state;
     state.status_text = "Exporting";
     state.frames_done = 5;
@@ -78,6 +80,10 @@ TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
     ASSERT_EQ(image.size(), QSize(2, 1));
     EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(1, 0), QColor(0, 0, 255));
+    EXPECT_EQ(owned.preview_store.frame_rendered_for(), (qt::PreviewStore::RenderedFor{24, 7}));
+    // A frame from elsewhere is no playhead's.
+    owned.preview_store.set_frame(QImage(1, 1, QImage::Format_RGBA8888));
+    EXPECT_FALSE(owned.preview_store.frame_rendered_for().has_value());
     EXPECT_EQ(owned.export_backend.status_text(), QStringLiteral("Exporting"));
     EXPECT_FLOAT_EQ(owned.export_backend.progress(), 0.5f);
     EXPECT_TRUE(owned.export_backend.running());
@@ -92,7 +98,7 @@ TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
     QtThumbnailSink thumbs(gate, &owned.editor_store, thumbnails);
     gate->close();
     EXPECT_FALSE(ui.post_session_epoch_bump().has_value());
-    EXPECT_FALSE(ui.post_frame({}).has_value());
+    EXPECT_FALSE(ui.post_frame({}, {}).has_value());
     EXPECT_FALSE(strips.post_waveform({}).has_value());
     EXPECT_FALSE(thumbs.post_forget(3).has_value());
     const int epoch = owned.editor_store.session_epoch();

@@ -52,7 +52,7 @@ constexpr std::string_view kDiscarded = "Plan discarded \u2014 nothing was appli
 class NullUiSink final : public worker::UiSink {
 public:
     PostResult post_projection(worker::ProjectionUpdate) override { return {}; }
-    PostResult post_frame(compositor::RgbaFrame) override { return {}; }
+    PostResult post_frame(compositor::RgbaFrame, worker::FrameStamp) override { return {}; }
     PostResult post_export_state(worker::ExportState) override { return {}; }
     PostResult post_session_error(std::string) override { return {}; }
     PostResult post_session_epoch_bump() override { return {}; }

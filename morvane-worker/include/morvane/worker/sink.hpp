@@ -74,6 +74,15 @@ struct ExportProgressView {
 };
 ExportProgressView progress_view(const ExportState& state);
 
+// What a preview frame was rendered for: the playhead's tick and the
+// project as of that history revision.
+struct FrameStamp {
+    std::int64_t tick = 0;
+    std::uint64_t history_revision = 0;
+
+    bool operator==(const FrameStamp&) const = default;
+};
+
 // The interface's side. Every call hands a payload over and returns at once;
 // payloads reach the interface in call order. Implementations must accept
 // calls from any thread: the export job posts from its own.
@@ -82,7 +91,7 @@ public:
     virtual ~UiSink() = default;
 
     virtual PostResult post_projection(ProjectionUpdate update) = 0;
-    virtual PostResult post_frame(compositor::RgbaFrame frame) = 0;
+    virtual PostResult post_frame(compositor::RgbaFrame frame, FrameStamp stamp) = 0;
     virtual PostResult post_export_state(ExportState state) = 0;
     // A sentence the message dialog shows.
     virtual PostResult post_session_error(std::string text) = 0;

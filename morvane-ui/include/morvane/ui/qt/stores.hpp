@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <cstdint>
+#include <optional>
 
 #include "morvane/ui/qt/callback.hpp"
 #include "morvane/ui/qt/records.hpp"
@@ -422,6 +424,10 @@ public:
     void set_session_error(const QString& value) {
         if (assign(session_error_, value)) emit session_error_changed();
     }
+    // The edit history's revision of the project last shown, as the worker
+    // counts it; the preview's frames carry the one they were rendered at.
+    std::uint64_t history_revision() const { return history_revision_; }
+    void set_history_revision(std::uint64_t value) { history_revision_ = value; }
 
     // Callbacks: each forwards to the handler its installer put in and
     // answers the zero value of its result while there is none.
@@ -583,6 +589,7 @@ private:
     RowListModel* recent_projects_;
     int session_epoch_ = 0;
     QString session_error_;
+    std::uint64_t history_revision_ = 0;
     Callback<void(const QString&, const QString&, int, int, bool)> on_clip_dropped_;
     Callback<void(const QString&, const QString&, int, int, bool)> on_clip_moved_;
     Callback<void(const QString&, int)> on_clip_split_;
@@ -635,14 +642,28 @@ class PreviewStore : public QObject {
 public:
     explicit PreviewStore(QObject* parent = nullptr);
 
+    // What a frame the worker rendered shows: the playhead's tick and the
+    // edit history's revision of the project.
+    struct RenderedFor {
+        std::int64_t tick = 0;
+        std::uint64_t history_revision = 0;
+
+        bool operator==(const RenderedFor&) const = default;
+    };
+
     QImage frame() const { return frame_; }
     // Each posted frame is news, even with the same pixels: comparing them
-    // would read a whole frame on the interface thread for nothing.
-    void set_frame(const QImage& value) {
+    // would read a whole frame on the interface thread for nothing. A frame
+    // set without saying what it was rendered for is not known to be any
+    // playhead's.
+    void set_frame(const QImage& value) { set_frame(value, std::nullopt); }
+    void set_frame(const QImage& value, std::optional<RenderedFor> rendered_for) {
+        frame_rendered_for_ = rendered_for;
         if (frame_.cacheKey() == value.cacheKey()) return;
         frame_ = value;
         emit frame_changed();
     }
+    std::optional<RenderedFor> frame_rendered_for() const { return frame_rendered_for_; }
     morvane::ui::qt::PreviewDragResolution held_transform() const { return held_transform_; }
     void set_held_transform(const PreviewDragResolution& value) {
         if (assign(held_transform_, value)) emit held_transform_changed();
@@ -684,6 +705,7 @@ signals:
 
 private:
     QImage frame_;
+    std::optional<RenderedFor> frame_rendered_for_;
     morvane::ui::qt::PreviewDragResolution held_transform_;
     bool held_transform_active_ = false;
     QString held_clip_id_;

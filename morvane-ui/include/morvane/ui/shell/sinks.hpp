@@ -74,7 +74,7 @@ public:
              std::shared_ptr<tiles::ThumbnailCache> thumbnails);
 
     worker::PostResult post_projection(worker::ProjectionUpdate update) override;
-    worker::PostResult post_frame(compositor::RgbaFrame frame) override;
+    worker::PostResult post_frame(compositor::RgbaFrame frame, worker::FrameStamp stamp) override;
     worker::PostResult post_export_state(worker::ExportState state) override;
     worker::PostResult post_session_error(std::string text) override;
     worker::PostResult post_session_epoch_bump() override;

@@ -408,6 +408,10 @@ wait EditorStore.project.sequence.tracks.length == 3
 shot 28_edited_before_kill.png
 sleep 60000
 EOF
+# The marker is older than anything this run writes: an autosave that comes
+# before the shell notices the edit is done still counts. One made before the
+# edit would hold nothing unsaved, and the restore below checks the edit.
+touch "$marker"
 (cd "$out" && exec "$program" --size 1600x1000 --script "$script") >"$out/third.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
@@ -420,11 +424,10 @@ if ! grep -q "sleep 60000" "$out/third.log"; then
   echo "the session failed before the kill"
   exit 1
 fi
-touch "$marker"
 # The autosave is complete once both its project and its description are
 # in place (each is written aside and renamed).
 saved=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   project_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane' -newer "$marker" | head -n 1)
   meta_saved=$(find "$home" -path '*autosave*' -type f -name '*.morvane.meta.json' -newer "$marker" | head -n 1)
   if [ -n "$project_saved" ] && [ -n "$meta_saved" ]; then

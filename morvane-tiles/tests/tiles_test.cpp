@@ -190,28 +190,40 @@ TEST_F(TileQueries, AFarOffsetNeverOverflowsTheTileStarts) {
 }
 
 TEST_F(TileQueries, AnsweredTilesAreNotAskedForAgainEvenWithoutPicture) {
+    EXPECT_EQ(tiles_.in_flight(), 0u);
     tiles_.filmstrip_tiles(strips_, one_pps());
-    ASSERT_EQ(sent().size(), 1u);
+    const auto asked = sent();
+    ASSERT_EQ(asked.size(), 1u);
+    const std::size_t frames = std::get<FilmstripRequest>(asked[0]).times_us.size();
+    ASSERT_GT(frames, 2u);
+    EXPECT_EQ(tiles_.in_flight(), frames);
     // Still in flight: asking again sends nothing.
     tiles_.filmstrip_tiles(strips_, one_pps());
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(tiles_.filmstrip_in_flight(7, 0));
+    EXPECT_EQ(tiles_.in_flight(), frames);
 
     // The worker could not make the first two tiles.
     tiles_.apply_filmstrip(FilmstripDelivery{7, {{0, std::nullopt}, {64'000'000, std::nullopt}}});
     EXPECT_FALSE(tiles_.filmstrip_in_flight(7, 0));
     EXPECT_FALSE(tiles_.filmstrip_in_flight(7, 64'000'000));
     EXPECT_TRUE(tiles_.filmstrip_in_flight(7, 128'000'000));
+    EXPECT_EQ(tiles_.in_flight(), frames - 2);
     const auto tiles = tiles_.filmstrip_tiles(strips_, one_pps());
     EXPECT_TRUE(tiles[0].image.empty());
     EXPECT_TRUE(sent().empty());
 
     // A waveform delivery without pictures ends its in-flight state too.
     tiles_.waveform_tiles(strips_, one_pps());
+    const auto waves = sent();
+    ASSERT_EQ(waves.size(), 1u);
+    const std::size_t wave_tiles = std::get<WaveformRequest>(waves[0]).tiles_us.size();
+    EXPECT_EQ(tiles_.in_flight(), frames - 2 + wave_tiles);
     ASSERT_TRUE(tiles_.waveform_in_flight(7, 0, 7));
     tiles_.apply_waveform(WaveformDelivery{7, 7, {{0, std::nullopt}}});
     EXPECT_FALSE(tiles_.waveform_in_flight(7, 0, 7));
     EXPECT_TRUE(tiles_.waveform_in_flight(7, 128'000'000, 7));
+    EXPECT_EQ(tiles_.in_flight(), frames - 3 + wave_tiles);
 }
 
 TEST_F(TileQueries, ClipsOfOneMediaShareTiles) {

@@ -760,18 +760,29 @@ void install_strip_handlers(const qt::Globals& globals, const ShellServices& ser
         return tiles::TileQuery{text(media_id), source_start_s, clip_frames, fps_num, fps_den,
                                 speed,          px_per_tick,    first,       last};
     };
-    globals.strip_backend->on_filmstrip_tiles(
-        [strips, tiles, to_rows, query](const QString& media_id, float source_start_s, int clip_frames, int fps_num,
-                                        int fps_den, float speed, float px_per_tick, int first, int last, int) {
-            return to_rows(tiles->filmstrip_tiles(strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den,
-                                                                speed, px_per_tick, first, last)));
-        });
-    globals.strip_backend->on_waveform_tiles(
-        [strips, tiles, to_rows, query](const QString& media_id, float source_start_s, int clip_frames, int fps_num,
-                                        int fps_den, float speed, float px_per_tick, int first, int last, int) {
-            return to_rows(tiles->waveform_tiles(strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den,
-                                                               speed, px_per_tick, first, last)));
-        });
+    // A query asks the worker for the tiles it lacks.
+    const QPointer<qt::StripBackend> backend = globals.strip_backend;
+    const auto asked = [backend, tiles] {
+        if (!backend.isNull()) backend->set_tiles_in_flight(static_cast<int>(tiles->in_flight()));
+    };
+    globals.strip_backend->on_filmstrip_tiles([strips, tiles, to_rows, query, asked](
+                                                  const QString& media_id, float source_start_s, int clip_frames,
+                                                  int fps_num, int fps_den, float speed, float px_per_tick, int first,
+                                                  int last, int) {
+        auto found = tiles->filmstrip_tiles(
+            strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den, speed, px_per_tick, first, last));
+        asked();
+        return to_rows(found);
+    });
+    globals.strip_backend->on_waveform_tiles([strips, tiles, to_rows, query, asked](
+                                                 const QString& media_id, float source_start_s, int clip_frames,
+                                                 int fps_num, int fps_den, float speed, float px_per_tick, int first,
+                                                 int last, int) {
+        auto found = tiles->waveform_tiles(
+            strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den, speed, px_per_tick, first, last));
+        asked();
+        return to_rows(found);
+    });
 }
 
 void install_window_handlers(const qt::Globals& globals, const ShellServices& services) {

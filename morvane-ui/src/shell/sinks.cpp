@@ -161,6 +161,7 @@ tiles::PostResult QtStripSink::post_filmstrip(tiles::FilmstripDelivery delivery)
     return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
         if (backend.isNull()) return;
         tiles->apply_filmstrip(std::move(*payload));
+        backend->set_tiles_in_flight(static_cast<int>(tiles->in_flight()));
         backend->bump_revision();
     });
 }
@@ -170,6 +171,7 @@ tiles::PostResult QtStripSink::post_waveform(tiles::WaveformDelivery delivery) {
     return gate_->post([backend = strip_backend_, tiles = tiles_, payload] {
         if (backend.isNull()) return;
         tiles->apply_waveform(std::move(*payload));
+        backend->set_tiles_in_flight(static_cast<int>(tiles->in_flight()));
         backend->bump_revision();
     });
 }

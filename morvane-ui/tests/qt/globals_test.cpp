@@ -193,7 +193,7 @@ TEST(Globals, BackendsStartAtTheirDefaults) {
                             {"cache_size_text", s("\u2014")},
                             {"config_path", s("")}});
     StripBackend strip;
-    check_global(strip, {{"revision", 0}});
+    check_global(strip, {{"revision", 0}, {"tiles_in_flight", 0}});
     WindowBackend window;
     check_global(window, {{"maximized", false}});
     // Callback-only backends declare no property.

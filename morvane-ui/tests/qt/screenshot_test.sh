@@ -292,27 +292,59 @@ take() {
 # The media shots' files, made the way a user's arrive: camera-like H.264
 # video with and without sound, a still picture and a piece of music. They
 # live in one fixed place, which the fixture project names.
+# Every shot must come out the same on any machine, so no picture may follow
+# a choice the machine makes. How x264 codes a picture follows the threads it
+# picks from the processors and the instruction sets it finds; coded
+# losslessly, the pictures decode to the source's own samples whatever it
+# decides. swscale's colour conversions are asked to be bit-exact, as its
+# faster ones follow the instruction sets too. AAC's encoder (the native one)
+# and WAV do not vary.
 media=$fixtures/media
 mkdir -p "$media"
-ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=6 -f lavfi -i sine=frequency=440:duration=6 \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$media/Harbour walk.mp4"
-ffmpeg -v error -y -f lavfi -i mandelbrot=size=640x360:rate=30 -t 4 -c:v libx264 -pix_fmt yuv420p "$media/Drone reel.mp4"
-ffmpeg -v error -y -f lavfi -i smptebars=size=800x800 -frames:v 1 "$media/Colour bars.png"
+harbour_walk=(-f lavfi -i testsrc2=size=1280x720:rate=30:duration=6 -f lavfi -i sine=frequency=440:duration=6)
+drone_reel=(-f lavfi -i mandelbrot=size=640x360:rate=30 -t 4)
+# h264 OUTPUT INPUTS [OPTION...]: the inputs (the name of an array of
+# ffmpeg's input arguments) coded losslessly into OUTPUT, a keyframe a
+# second as cameras write them.
+h264() {
+  local output=$1
+  local -n inputs=$2
+  shift 2
+  ffmpeg -v error -y "${inputs[@]}" -c:v libx264 -qp 0 -g 30 -pix_fmt yuv420p -sws_flags +accurate_rnd+bitexact "$@" \
+    "$output"
+}
+# pictures FILE: a checksum of the decoded pictures.
+pictures() { ffmpeg -v error -i "$1" -map 0:v -f framemd5 - | grep -v '^#' | md5sum; }
+h264 "$media/Harbour walk.mp4" harbour_walk -c:a aac -shortest
+h264 "$media/Drone reel.mp4" drone_reel
+ffmpeg -v error -y -f lavfi -i smptebars=size=800x800 -frames:v 1 -sws_flags +accurate_rnd+bitexact "$media/Colour bars.png"
 ffmpeg -v error -y -f lavfi -i "aevalsrc=0.6*sin(2*PI*220*t)*(0.55+0.45*sin(2*PI*0.75*t)):s=48000:c=stereo:d=8" \
   "$media/Theme tune.wav"
+# x264 decides otherwise with another preset, one thread and no assembly:
+# the pictures must not change.
+for name in harbour_walk drone_reel; do
+  h264 "$out/$name.check.mp4" "$name" -an -preset ultrafast -threads 1 -x264-params asm=0
+done
+if [ "$(pictures "$media/Harbour walk.mp4")" != "$(pictures "$out/harbour_walk.check.mp4")" ] ||
+  [ "$(pictures "$media/Drone reel.mp4")" != "$(pictures "$out/drone_reel.check.mp4")" ]; then
+  echo "the media's pictures follow x264's decisions: the media shots would differ from machine to machine"
+  failed=1
+fi
 
 # media_shot NAME THEME: the editor once the worker has opened the media
-# project and every picture has arrived. Also checks that the still's
-# thumbnail is cut to the tile's rounded corners: each corner pixel shows the
-# panel behind the tile, the picture shows just inside the top corners.
+# project and every picture has arrived: all four thumbnails shown, the
+# preview's frame, and every tile the clips asked for (once the first came,
+# so the clips have asked). Also checks that the still's thumbnail is cut to
+# the tile's rounded corners: each corner pixel shows the panel behind the
+# tile, the picture shows just inside the top corners.
 media_shot() {
   local name=$1 theme=$2 log
   cat >"$out/$name.script" <<SCRIPT
 wait EditorStore.project.media.length == 4 30000
-wait thumbnail[2].visible == true 30000
+wait thumbnail[3].visible == true 30000
 wait preview_frame_item.uploads >= 1 30000
 wait StripBackend.revision >= 1 30000
-sleep 2000
+wait StripBackend.tiles_in_flight == 0 60000
 locate application_menu_bar@0,0
 locate thumbnail[2]@0,0
 shot $out/$name.png

@@ -81,6 +81,8 @@ public:
     std::size_t waveform_cache_size() const { return waveform_cache_.size(); }
     bool filmstrip_cached(std::uint64_t media_id, std::int64_t start_us) const;
     bool filmstrip_in_flight(std::uint64_t media_id, std::int64_t start_us) const;
+    // Tiles asked of the strip worker and not delivered yet.
+    std::size_t in_flight() const { return filmstrip_in_flight_.size() + waveform_in_flight_.size(); }
     bool waveform_in_flight(std::uint64_t media_id, std::int64_t start_us, std::int32_t zoom) const;
 
 private:

@@ -877,6 +877,9 @@ class StripBackend : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int revision READ revision WRITE set_revision NOTIFY revision_changed)
+    // Tiles the clip views asked for that have not arrived: 0 once every
+    // shown clip has its pictures (or, before any query, none asked yet).
+    Q_PROPERTY(int tiles_in_flight READ tiles_in_flight NOTIFY tiles_in_flight_changed)
 
 public:
     explicit StripBackend(QObject* parent = nullptr);
@@ -887,6 +890,11 @@ public:
     int revision() const { return revision_; }
     void set_revision(int value) {
         if (assign(revision_, value)) emit revision_changed();
+    }
+
+    int tiles_in_flight() const { return tiles_in_flight_; }
+    void set_tiles_in_flight(int value) {
+        if (assign(tiles_in_flight_, value)) emit tiles_in_flight_changed();
     }
 
     // Callbacks: each forwards to the handler its installer put in and
@@ -916,9 +924,11 @@ public:
 
 signals:
     void revision_changed();
+    void tiles_in_flight_changed();
 
 private:
     int revision_ = 0;
+    int tiles_in_flight_ = 0;
     Callback<QList<StripTileRow>(const QString&, float, int, int, int, float, float, int, int, int)> filmstrip_tiles_;
     Callback<QList<StripTileRow>(const QString&, float, int, int, int, float, float, int, int, int)> waveform_tiles_;
 };

@@ -61,15 +61,18 @@ make numbered_ps_untimed_start.mpg 'strip_pts numbered_ps_360.mpg "between(N,0,1
 # B-picture, shown two frames before the keyframe (the demuxer then reports
 # that time twice); without B-pictures it is the P-picture shown one frame
 # after it. The quantiser of each is one that puts a keyframe's headers at
-# the end of a packet.
+# the end of a packet. The encoder codes one slice per thread and picks its
+# threads from the processors, which moves where packets end; it is held to
+# one, so the files are alike on every machine.
 banded_numbered() { # banded_numbered <size> <rate> <seconds>
   echo "yuvtestsrc=s=$1:r=$2:d=$3,geq=lum='if(between(Y,104,135)*lt(X,160),if(mod(floor(N/pow(2,floor(X/16))),2),220,30),lum(X,Y))':cb='cb(X,Y)':cr='cr(X,Y)'"
 }
 banded_ps() { # banded_ps <quantiser> <b-pictures>
-  ff -f lavfi -i "$(banded_numbered 320x240 30 13)" -frames:v 360 -c:v mpeg2video -q:v "$1" -g 15 -bf "$2" -f mpeg "$tmp"
+  ff -f lavfi -i "$(banded_numbered 320x240 30 13)" -frames:v 360 -c:v mpeg2video -q:v "$1" -g 15 -bf "$2" \
+    -threads 1 -f mpeg "$tmp"
 }
 make numbered_ps_repeated.mpg 'banded_ps 15 2'
-make numbered_ps_late.mpg 'banded_ps 25 0'
+make numbered_ps_late.mpg 'banded_ps 20 0'
 # Program streams made the way cameras, converters and disc authoring write
 # them, from the same picture, 12 s: MPEG-2 with GOPs of 15 and two
 # B-pictures at a fine fixed quantiser with extra I-pictures where scenes cut

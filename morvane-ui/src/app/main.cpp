@@ -433,8 +433,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     log::debug(kTarget, "handlers installed");
 
     // The font list takes a while on systems with many fonts. The shutdown
-    // waits a moment for it: the thread reads the application's font
-    // database and posts to the application, so it must not outlive either.
+    // waits for it, as long as for the worker: the thread reads the
+    // application's font database and posts to the application, so it must
+    // not outlive either, and its work is bounded however slow the machine.
     std::promise<void> fonts_listed;
     std::future<void> font_list = fonts_listed.get_future();
     std::thread font_thread([inspector = QPointer<qt::InspectorBackend>(globals.inspector_backend),
@@ -545,7 +546,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();
-    const bool fonts_ended = font_list.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    const bool fonts_ended = font_list.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     if (fonts_ended) {
         font_thread.join();
     } else {

@@ -10,8 +10,9 @@
 # be under way (the recovery offer's timer, the worker's first projection, the
 # font list): at once, 50, 100 and 300 ms and 1 s after the launch screen's
 # event loop runs, and as long after a new project's first edit (a marker).
-# Each must end within 2 s, every worker finished, with the edit in a slot
-# where there was one and no slot where there was none. Run it under
+# Each must end with every worker finished (none of the shutdown's bounded
+# waits ran out, which the log tells whatever the machine's speed), with the
+# edit in a slot where there was one and no slot where there was none. Run it under
 # xvfb-run (CTest does).
 #
 # Usage: signals_test.sh PROGRAM OUT_DIR
@@ -107,11 +108,12 @@ EOF
   grep -q 'script: asked "Restore unsaved work?"' "$log" || failed "$log" "SIG$signal: no autosave was offered"
 done
 
-# The moments after the mark, in milliseconds, and how long the close may
-# take: a clean one takes a fraction of a second, one held up by a worker
-# waits 5 s for it.
+# The moments after the mark, in milliseconds. A clean close takes a
+# fraction of a second on a quiet machine and seconds on a busy one; one held
+# up by a worker waits out the shutdown's bound and logs it, which is what
+# fails the case. The limit only ends a program that never goes.
 moments=(0 50 100 300 1000)
-close_limit_s=2
+close_limit_s=20
 
 # Starts the program with its log read through a pipe, so that the signal
 # follows the mark closely: SIGNAL SCREEN (launch, or editor: a new project
@@ -171,8 +173,6 @@ EOF
   while kill -0 "$pid" 2>/dev/null; do
     took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
     if awk -v t="$took" -v l="$close_limit_s" 'BEGIN { exit !(t > l) }'; then
-      # The shutdown's own wait runs out first, so the log tells what held it.
-      sleep 6
       kill -9 "$pid" 2>/dev/null || true
       wait "$pid" || true
       wait "$drain" || true

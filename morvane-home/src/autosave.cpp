@@ -162,26 +162,23 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
     return slot;
 }
 
-std::filesystem::file_time_type run_started() { return started_at; }
+namespace {
 
-std::optional<RecoveryCandidate> awaiting_answer(const std::filesystem::path& slot) {
+// A slot with its description and the time it was written, or none when
+// either cannot be read.
+std::optional<RecoveryCandidate> read_candidate(const std::filesystem::path& slot) {
     auto meta = read_meta(meta_path(slot));
     if (!meta) return std::nullopt;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(slot, ec);
-    // Written by this run: the run's own copy, not a question left open.
-    if (ec || modified >= started_at) return std::nullopt;
-    if (meta->source) {
-        // Saved after the copy by an earlier run: never offered again. A save
-        // during this run does not answer the question for it.
-        const auto saved = std::filesystem::last_write_time(*meta->source, ec);
-        if (!ec && saved >= modified && saved < started_at) return std::nullopt;
-    }
+    if (ec) return std::nullopt;
     return RecoveryCandidate{slot, meta->source, modified};
 }
 
-std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path& dir,
-                                                     const std::filesystem::path& project) {
+// The newest of the slots in `dir` that `pick` makes a candidate of; none
+// when the directory cannot be listed.
+template <class Pick>
+std::optional<RecoveryCandidate> newest_slot(const std::filesystem::path& dir, Pick pick) {
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
     if (ec) return std::nullopt;
@@ -190,11 +187,39 @@ std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (it->path().extension() != ".morvane") continue;
-        auto candidate = awaiting_answer(it->path());
-        if (!candidate || !candidate->source || !paths::same_components(*candidate->source, project)) continue;
-        if (!best || candidate->modified > best->modified) best = std::move(candidate);
+        auto candidate = pick(it->path());
+        if (candidate && (!best || candidate->modified > best->modified)) best = std::move(candidate);
     }
     return best;
+}
+
+}  // namespace
+
+std::filesystem::file_time_type run_started() { return started_at; }
+
+std::optional<RecoveryCandidate> awaiting_answer(const std::filesystem::path& slot) {
+    auto candidate = read_candidate(slot);
+    // Written by this run: the run's own copy, not a question left open.
+    if (!candidate || candidate->modified >= started_at) return std::nullopt;
+    if (candidate->source) {
+        // Saved after the copy by an earlier run: never offered again. A save
+        // during this run does not answer the question for it.
+        std::error_code ec;
+        const auto saved = std::filesystem::last_write_time(*candidate->source, ec);
+        if (!ec && saved >= candidate->modified && saved < started_at) return std::nullopt;
+    }
+    return candidate;
+}
+
+std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path& dir,
+                                                     const std::filesystem::path& project) {
+    return newest_slot(dir, [&](const std::filesystem::path& slot) {
+        auto candidate = awaiting_answer(slot);
+        if (!candidate || !candidate->source || !paths::same_components(*candidate->source, project)) {
+            return std::optional<RecoveryCandidate>();
+        }
+        return candidate;
+    });
 }
 
 std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_t session) {
@@ -205,27 +230,16 @@ std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_
 }
 
 std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec);
-    if (ec) return std::nullopt;
-
-    std::optional<RecoveryCandidate> best;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const std::filesystem::path slot = it->path();
-        if (slot.extension() != ".morvane") continue;
-        auto meta = read_meta(meta_path(slot));
-        if (!meta) continue;
-        const auto modified = std::filesystem::last_write_time(slot, ec);
-        if (ec) continue;
-        if (meta->source) {
+    return newest_slot(dir, [](const std::filesystem::path& slot) {
+        auto candidate = read_candidate(slot);
+        if (candidate && candidate->source) {
             // Saved after the copy was made: the copy holds nothing newer.
-            const auto saved = std::filesystem::last_write_time(*meta->source, ec);
-            if (!ec && saved >= modified) continue;
+            std::error_code ec;
+            const auto saved = std::filesystem::last_write_time(*candidate->source, ec);
+            if (!ec && saved >= candidate->modified) return std::optional<RecoveryCandidate>();
         }
-        if (!best || modified > best->modified) best = RecoveryCandidate{slot, meta->source, modified};
-    }
-    return best;
+        return candidate;
+    });
 }
 
 std::string recovery_name(const RecoveryCandidate& candidate) {

@@ -35,13 +35,17 @@ std::expected<void, std::error_code> keep_aside(const AutosaveSlot& old) {
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state) {
     const auto& project_path = project_path_of(engine);
     const std::filesystem::path shared = home::autosave::slot_for(autosave_dir, project_path);
+    // The shared name may hold an earlier run's unsaved work that the user has
+    // not answered for yet (not offered so far, or the question dismissed):
+    // it is neither moved, removed nor overwritten.
+    const bool shared_awaits_answer = home::autosave::awaiting_answer(shared).has_value();
 
     if (state.written && state.written->session != state.session) {
         // Another project's copy: written before that project was replaced,
         // it is that session's unsaved work and stays for recovery. A
         // restored copy this run never rewrote is still the earlier run's,
         // which stays where it is (below).
-        if (home::paths::same_components(state.written->slot, shared) && !home::autosave::awaiting_answer(shared)) {
+        if (home::paths::same_components(state.written->slot, shared) && !shared_awaits_answer) {
             if (auto kept = keep_aside(*state.written); !kept) {
                 log::warn(kLogTarget,
                           fmt::format("autosave skipped: couldn't keep the earlier slot: {}", kept.error().message()),
@@ -52,13 +56,10 @@ void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& a
         state.written.reset();
     }
 
-    // The shared name may hold an earlier run's unsaved work that the user has
-    // not answered for yet (not offered so far, or the question dismissed):
-    // it is neither removed nor overwritten, and this session's copy goes
-    // beside it.
+    // This session's copy then goes beside it.
     std::filesystem::path slot = shared;
     const bool own_shared = state.written && home::paths::same_components(state.written->slot, shared);
-    if (!own_shared && home::autosave::awaiting_answer(shared)) {
+    if (!own_shared && shared_awaits_answer) {
         slot = home::autosave::aside_slot(shared, state.session);
     }
 

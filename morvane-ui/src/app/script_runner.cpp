@@ -346,6 +346,28 @@ std::expected<QVariant, QString> resolve(QQuickWindow* window, QQmlEngine* engin
 
 }  // namespace
 
+void ScriptRunner::poll(int timeout_ms, std::function<std::optional<QString>()> unmet,
+                        const std::function<void()>& done) {
+    auto timer = new QTimer(this);
+    timer->setInterval(25);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    const auto check = [this, timer, waited, timeout_ms, unmet = std::move(unmet), done] {
+        if (window_.isNull()) {
+            timer->deleteLater();
+            return fail(QStringLiteral("the window is gone"));
+        }
+        const std::optional<QString> why = unmet();
+        if (why && waited->elapsed() < timeout_ms) return;
+        timer->stop();
+        timer->deleteLater();
+        if (why) return fail(*why);
+        done();
+    };
+    QObject::connect(timer, &QTimer::timeout, this, check);
+    timer->start();
+}
+
 void ScriptRunner::run(const script::Action& action, const std::function<void()>& done) {
     QQuickWindow* window = window_.data();
     // A point on the window, where a user would aim at the target.
@@ -466,31 +488,16 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
         return done();
     }
     if (const auto* wait = std::get_if<script::Wait>(&action)) {
-        auto timer = new QTimer(this);
-        timer->setInterval(25);
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        const auto check = [this, timer, waited, wait = *wait, done] {
-            if (window_.isNull()) {
-                timer->deleteLater();
-                return fail(QStringLiteral("the window is gone"));
-            }
-            auto value = resolve(window_.data(), engine_, wait.target);
-            const QString actual = value ? display(*value) : QString();
-            if (value && script::compare(actual.toStdString(), wait.op, wait.value)) {
-                timer->stop();
-                timer->deleteLater();
-                return done();
-            }
-            if (waited->elapsed() < wait.timeout_ms) return;
-            timer->stop();
-            timer->deleteLater();
-            fail(value ? QStringLiteral("still %1 after %2 ms").arg(actual).arg(wait.timeout_ms)
-                       : QStringLiteral("%1 (after %2 ms)").arg(value.error()).arg(wait.timeout_ms));
-        };
-        QObject::connect(timer, &QTimer::timeout, this, check);
-        timer->start();
-        return;
+        return poll(
+            wait->timeout_ms,
+            [this, wait = *wait]() -> std::optional<QString> {
+                auto value = resolve(window_.data(), engine_, wait.target);
+                const QString actual = value ? display(*value) : QString();
+                if (value && script::compare(actual.toStdString(), wait.op, wait.value)) return std::nullopt;
+                return value ? QStringLiteral("still %1 after %2 ms").arg(actual).arg(wait.timeout_ms)
+                             : QStringLiteral("%1 (after %2 ms)").arg(value.error()).arg(wait.timeout_ms);
+            },
+            done);
     }
     if (const auto* wait = std::get_if<script::WaitPreview>(&action)) {
         const qt::Globals globals = qt::globals_of(*engine_);
@@ -498,36 +505,19 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
             return fail(QStringLiteral("the preview's stores are missing"));
         // The stores live as long as the engine, which outlives the script
         // and so this step's timer.
-        const auto lag = [globals] {
-            std::optional<script::PreviewFrame> shown;
-            if (const auto rendered = globals.preview_store->frame_rendered_for())
-                shown = script::PreviewFrame{rendered->tick, rendered->history_revision};
-            return script::preview_lag(shown, script::PreviewFrame{globals.timeline_store->playhead(),
-                                                                   globals.editor_store->history_revision()});
-        };
-        auto timer = new QTimer(this);
-        timer->setInterval(25);
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        const auto check = [this, timer, waited, lag, timeout_ms = wait->timeout_ms, done] {
-            if (window_.isNull()) {
-                timer->deleteLater();
-                return fail(QStringLiteral("the window is gone"));
-            }
-            const auto behind = lag();
-            if (!behind) {
-                timer->stop();
-                timer->deleteLater();
-                return done();
-            }
-            if (waited->elapsed() < timeout_ms) return;
-            timer->stop();
-            timer->deleteLater();
-            fail(QStringLiteral("%1 after %2 ms").arg(text_of(*behind)).arg(timeout_ms));
-        };
-        QObject::connect(timer, &QTimer::timeout, this, check);
-        timer->start();
-        return;
+        return poll(
+            wait->timeout_ms,
+            [globals, timeout_ms = wait->timeout_ms]() -> std::optional<QString> {
+                std::optional<script::PreviewFrame> shown;
+                if (const auto rendered = globals.preview_store->frame_rendered_for())
+                    shown = script::PreviewFrame{rendered->tick, rendered->history_revision};
+                const auto behind = script::preview_lag(
+                    shown,
+                    script::PreviewFrame{globals.timeline_store->playhead(), globals.editor_store->history_revision()});
+                if (!behind) return std::nullopt;
+                return QStringLiteral("%1 after %2 ms").arg(text_of(*behind)).arg(timeout_ms);
+            },
+            done);
     }
     if (const auto* shot = std::get_if<script::Shot>(&action)) {
         const QImage image = window->grabWindow();

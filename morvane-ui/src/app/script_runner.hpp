@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "morvane/ui/shell/dialogs.hpp"
@@ -47,6 +48,9 @@ private:
     void fail(const QString& why);
     // Each step calls `done` once it has finished (or calls fail).
     void run(const script::Action& action, const std::function<void()>& done);
+    // Checks `unmet` every 25 ms until it answers nothing, then calls `done`;
+    // once `timeout_ms` has passed, fails with what it last answered.
+    void poll(int timeout_ms, std::function<std::optional<QString>()> unmet, const std::function<void()>& done);
 
     // How long a pointer step waits for its target to be shown and reachable.
     static constexpr qint64 kSettleMs = 5000;

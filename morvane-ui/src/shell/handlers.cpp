@@ -749,40 +749,27 @@ void install_strip_handlers(const qt::Globals& globals, const ShellServices& ser
     if (!services.strips || !services.tiles) return;
     const tiles::StripHandle strips = *services.strips;
     const std::shared_ptr<tiles::StripTiles> tiles = services.tiles;
-    const auto to_rows = [](const std::vector<StripTile>& found) {
-        QList<qt::StripTileRow> rows;
-        rows.reserve(static_cast<qsizetype>(found.size()));
-        for (const StripTile& tile : found) rows.push_back(qt::StripTileRow(tile));
-        return rows;
-    };
-    const auto query = [](const QString& media_id, float source_start_s, int clip_frames, int fps_num, int fps_den,
-                          float speed, float px_per_tick, int first, int last) {
-        return tiles::TileQuery{text(media_id), source_start_s, clip_frames, fps_num, fps_den,
-                                speed,          px_per_tick,    first,       last};
-    };
-    // A query asks the worker for the tiles it lacks.
     const QPointer<qt::StripBackend> backend = globals.strip_backend;
-    const auto asked = [backend, tiles] {
-        if (!backend.isNull()) backend->set_tiles_in_flight(static_cast<int>(tiles->in_flight()));
+    // Both kinds of tile are asked for alike: a query answers the tiles at
+    // hand and asks the worker for the ones it lacks, which the backend
+    // counts until they arrive.
+    using Lookup = std::vector<StripTile> (tiles::StripTiles::*)(const tiles::StripHandle&, const tiles::TileQuery&);
+    const auto handler = [strips, tiles, backend](Lookup lookup) {
+        return [strips, tiles, backend, lookup](const QString& media_id, float source_start_s, int clip_frames,
+                                                int fps_num, int fps_den, float speed, float px_per_tick, int first,
+                                                int last, int) {
+            const std::vector<StripTile> found =
+                ((*tiles).*lookup)(strips, tiles::TileQuery{text(media_id), source_start_s, clip_frames, fps_num,
+                                                            fps_den, speed, px_per_tick, first, last});
+            if (!backend.isNull()) backend->set_tiles_in_flight(static_cast<int>(tiles->in_flight()));
+            QList<qt::StripTileRow> rows;
+            rows.reserve(static_cast<qsizetype>(found.size()));
+            for (const StripTile& tile : found) rows.push_back(qt::StripTileRow(tile));
+            return rows;
+        };
     };
-    globals.strip_backend->on_filmstrip_tiles([strips, tiles, to_rows, query, asked](
-                                                  const QString& media_id, float source_start_s, int clip_frames,
-                                                  int fps_num, int fps_den, float speed, float px_per_tick, int first,
-                                                  int last, int) {
-        auto found = tiles->filmstrip_tiles(
-            strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den, speed, px_per_tick, first, last));
-        asked();
-        return to_rows(found);
-    });
-    globals.strip_backend->on_waveform_tiles([strips, tiles, to_rows, query, asked](
-                                                 const QString& media_id, float source_start_s, int clip_frames,
-                                                 int fps_num, int fps_den, float speed, float px_per_tick, int first,
-                                                 int last, int) {
-        auto found = tiles->waveform_tiles(
-            strips, query(media_id, source_start_s, clip_frames, fps_num, fps_den, speed, px_per_tick, first, last));
-        asked();
-        return to_rows(found);
-    });
+    globals.strip_backend->on_filmstrip_tiles(handler(&tiles::StripTiles::filmstrip_tiles));
+    globals.strip_backend->on_waveform_tiles(handler(&tiles::StripTiles::waveform_tiles));
 }
 
 void install_window_handlers(const qt::Globals& globals, const ShellServices& services) {

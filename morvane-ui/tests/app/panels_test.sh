@@ -18,6 +18,7 @@
 #
 # Usage: panels_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
+source "$(dirname "$0")/x_pointer.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 pid=""
@@ -40,13 +41,6 @@ ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$media/tone.wav"
 workdir=$out/workdir
 mkdir -p "$workdir"
 
-log=""
-fail() {
-  if [ -n "$log" ] && [ -f "$log" ]; then cat "$log"; fi
-  echo "FAILED: $*"
-  exit 1
-}
-
 # Starts the program on a script read from standard input.
 start() {
   local name=$1
@@ -54,21 +48,6 @@ start() {
   log=$out/$name.log
   (cd "$workdir" && exec "$program" --script "$out/$name.script") >"$log" 2>&1 &
   pid=$!
-}
-
-# The screen position the script reported for the N-th `locate TARGET`.
-position() {
-  local target=$1 nth=${2:-1} line
-  for _ in $(seq 600); do
-    line=$(grep "^script: locate $target " "$log" | sed -n "${nth}p" || true)
-    if [ -n "$line" ]; then
-      echo "${line##* "$target" }"
-      return
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before locating $target"
-    sleep 0.1
-  done
-  fail "the script never located $target"
 }
 
 # Waits until the script has begun the step written as $1, that is until
@@ -80,15 +59,6 @@ reached() {
     sleep 0.1
   done
   fail "the script never reached the step \"$1\""
-}
-
-# A real click on the N-th reported position of a target.
-click() {
-  local x y
-  read -r x y <<<"$(position "$@")"
-  xdotool mousemove --sync "$x" "$y"
-  sleep 0.2
-  xdotool click 1
 }
 
 main_window() { { xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null || true; } | head -n1; }

@@ -17,3 +17,12 @@ trap 'rm -rf "$home"' EXIT
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export HOME=$home XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Ends the test with the tail of $log, the program's output, where there is
+# one.
+log=""
+fail() {
+  if [ -n "$log" ] && [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40; fi
+  echo "FAILED: $*"
+  exit 1
+}

@@ -31,13 +31,6 @@ ffmpeg -v error -f lavfi -i sine=frequency=660:duration=1 "$media/later.wav"
 trip=$home/trip.morvane
 slots=$home/.local/share/Morvane/autosave
 
-log=""
-fail() {
-  if [ -n "$log" ] && [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40; fi
-  echo "FAILED: $*"
-  exit 1
-}
-
 # Runs the program on the script read from standard input.
 run() {
   local name=$1

@@ -10,6 +10,7 @@
 #
 # Usage: settings_file_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
+source "$(dirname "$0")/x_pointer.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 pid=""
@@ -24,34 +25,6 @@ mkdir -p "$home/.morvane"
 printf '[ai]\nbase_url = "http://127.0.0.1:8080/v1"\nmodel = "old"\n' >"$config"
 
 log=$out/settings.log
-fail() {
-  if [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40; fi
-  echo "FAILED: $*"
-  exit 1
-}
-
-# The screen position the script reported for a target.
-position() {
-  local target=$1 line
-  for _ in $(seq 600); do
-    line=$(grep "^script: locate $target " "$log" || true)
-    if [ -n "$line" ]; then
-      echo "${line##* "$target" }"
-      return
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before locating $target"
-    sleep 0.1
-  done
-  fail "the script never located $target"
-}
-
-click() {
-  local x y
-  read -r x y <<<"$(position "$1")"
-  xdotool mousemove --sync "$x" "$y"
-  sleep 0.2
-  xdotool click 1
-}
 
 cat >"$out/settings.script" <<SCRIPT
 wait launch_screen/new_card.visible == true 30000

@@ -35,14 +35,19 @@ failed() {
   exit 1
 }
 
-for signal in TERM INT; do
-  home=$scratch/home-$signal
+# A home of its own for each run, $home, with its recovery slots in $slots.
+# Only the close may write a slot.
+fresh_home() {
+  home=$scratch/home-$1
   mkdir -p "$home/.morvane"
   export HOME=$home XDG_RUNTIME_DIR=$home/runtime SDL_DISKAUDIOFILE=$home/played.raw
   mkdir -m 700 "$XDG_RUNTIME_DIR"
-  # Only the close may write a slot.
   printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
   slots=$home/.local/share/Morvane/autosave
+}
+
+for signal in TERM INT; do
+  fresh_home "$signal"
 
   log=$out/$signal-edit.log
   cat >"$out/$signal-edit.script" <<EOF
@@ -121,12 +126,7 @@ close_limit_s=20
 signal_at() {
   local signal=$1 screen=$2 moment=$3
   local name=$signal-$screen-$moment
-  home=$scratch/home-$name
-  mkdir -p "$home/.morvane"
-  export HOME=$home XDG_RUNTIME_DIR=$home/runtime SDL_DISKAUDIOFILE=$home/played.raw
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
-  slots=$home/.local/share/Morvane/autosave
+  fresh_home "$name"
   log=$out/$name.log
   : >"$log"
 

@@ -1,0 +1,29 @@
+# Sourced by the whole-program tests that press the program's buttons
+# through the X server's own pointer (xdotool), after program_test_start.sh.
+# The program runs a script whose `locate TARGET` steps report where each
+# target is on the screen; $log is its output and $pid its process.
+
+# The screen position the script reported for the N-th `locate TARGET`
+# (the first by default).
+position() {
+  local target=$1 nth=${2:-1} line
+  for _ in $(seq 600); do
+    line=$(grep "^script: locate $target " "$log" | sed -n "${nth}p" || true)
+    if [ -n "$line" ]; then
+      echo "${line##* "$target" }"
+      return
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before locating $target"
+    sleep 0.1
+  done
+  fail "the script never located $target"
+}
+
+# A real click on the N-th reported position of a target.
+click() {
+  local x y
+  read -r x y <<<"$(position "$@")"
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool click 1
+}

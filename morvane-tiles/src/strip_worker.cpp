@@ -39,7 +39,8 @@ void StripHandle::request_waveform(std::uint64_t media_id, std::vector<std::int6
 
 // ---------------------------------------------------------------- service
 
-StripService::StripService(std::shared_ptr<StripSink> sink) : sink_(std::move(sink)) {}
+StripService::StripService(std::shared_ptr<StripSink> sink, std::stop_token stop)
+    : sink_(std::move(sink)), stop_(std::move(stop)) {}
 
 void StripService::triage(StripMsg message) {
     std::visit(support::Overloaded{
@@ -77,7 +78,10 @@ void StripService::serve(const FilmstripRequest& request) {
             [&](std::size_t position, decoder::RgbaFrame picture) {
                 if (position >= slots.size()) return;
                 slots[position] = RgbaImage{std::move(picture.pixels), picture.width, picture.height};
-            });
+            },
+            stop_);
+        // A stopped strip is incomplete, and its interface is going away.
+        if (stop_.stop_requested()) return;
         if (!decoded) {
             log::error(
                 kTarget, fmt::format("filmstrip decode failed: {}", decoded.error()),
@@ -122,6 +126,7 @@ const StripService::Peaks* StripService::peaks_for(std::uint64_t media_id) {
 
 void StripService::serve(const WaveformRequest& request) {
     const Peaks* peaks = peaks_for(request.media_id);
+    if (stop_.stop_requested()) return;
     const double span_s = static_cast<double>(tile_span_us(request.zoom)) / 1e6;
 
     if (request.tiles_us.empty()) return;
@@ -144,32 +149,60 @@ void StripService::serve(const WaveformRequest& request) {
 
 // ---------------------------------------------------------------- thread
 
-void strip_worker_loop(support::Receiver<StripMsg> messages, std::shared_ptr<StripSink> sink) {
-    StripService service(std::move(sink));
-    while (true) {
+void strip_worker_loop(support::Receiver<StripMsg> messages, std::shared_ptr<StripSink> sink, std::stop_token stop) {
+    StripService service(std::move(sink), stop);
+    while (!stop.stop_requested()) {
         if (!service.has_pending()) {
             auto first = messages.recv();
             if (!first) return;
             service.triage(std::move(*first));
         }
         while (auto more = messages.try_recv()) service.triage(std::move(*more));
+        // A long clip's filmstrip can queue many slow decodes: a stop must
+        // not wait for them.
+        if (stop.stop_requested()) return;
         service.serve_newest();
     }
 }
 
 std::expected<StripWorker, std::string> StripWorker::spawn(std::shared_ptr<StripSink> sink) {
     auto [sender, receiver] = support::unbounded<StripMsg>();
+    std::stop_source stop;
+    std::promise<void> ended;
+    std::future<void> ended_future = ended.get_future();
+    std::thread thread;
     try {
-        std::thread([receiver = std::move(receiver), sink = std::move(sink)]() mutable {
+        thread = std::thread([receiver = std::move(receiver), sink = std::move(sink), stop = stop.get_token(),
+                              ended = std::move(ended)]() mutable {
             support::set_current_thread_name("morvane-strips");
             // Tiles can wait; preview frames during playback cannot.
             (void)support::lower_current_thread_priority();
-            strip_worker_loop(std::move(receiver), std::move(sink));
-        }).detach();
+            // The loop owns the receiver and the sink, so both (and every
+            // decoder it opened) are gone when it returns.
+            strip_worker_loop(std::move(receiver), std::move(sink), stop);
+            ended.set_value();
+        });
     } catch (const std::system_error& e) {
         return std::unexpected(std::string(e.what()));
     }
-    return StripWorker(StripHandle(std::move(sender)));
+    return StripWorker(StripHandle(std::move(sender)), std::move(stop), std::move(thread), std::move(ended_future));
+}
+
+StripWorker::~StripWorker() {
+    // A worker dropped without a shutdown (a test, a failed start) must not
+    // leave its thread decoding for nobody.
+    if (!shutdown(std::chrono::milliseconds(0)) && thread_.joinable()) thread_.detach();
+}
+
+bool StripWorker::shutdown(std::chrono::milliseconds limit) {
+    stop_.request_stop();
+    // Closed, not only released: copies of the handle held by a timer or a
+    // queued call must neither keep the thread waiting nor reach it later.
+    handle_.sender_.close();
+    if (!thread_.joinable()) return true;
+    if (ended_.wait_for(limit) != std::future_status::ready) return false;
+    thread_.join();
+    return true;
 }
 
 }  // namespace morvane::tiles

@@ -10,11 +10,39 @@ std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(root ? root : "fixtures") / "tiles" / name;
 }
 
+void Gate::hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void Gate::release() {
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+    }
+    changed_.notify_all();
+}
+
+bool Gate::wait_held() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWait, [&] { return held_ > 0; });
+}
+
+void Gate::pass() {
+    std::unique_lock lock(mutex_);
+    if (!holding_) return;
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !holding_; });
+    --held_;
+}
+
 PostResult RecordingStripSink::post_filmstrip(FilmstripDelivery delivery) { return record(std::move(delivery)); }
 
 PostResult RecordingStripSink::post_waveform(WaveformDelivery delivery) { return record(std::move(delivery)); }
 
 PostResult RecordingStripSink::record(Delivery delivery) {
+    gate.pass();
     {
         std::lock_guard lock(mutex_);
         if (!refusal_.empty()) return std::unexpected(refusal_);
@@ -41,6 +69,7 @@ std::vector<RecordingStripSink::Delivery> RecordingStripSink::deliveries() {
 }
 
 PostResult RecordingThumbnailSink::post_thumbnail(ThumbnailDelivery delivery) {
+    gate.pass();
     {
         std::lock_guard lock(mutex_);
         if (!refusal_.empty()) return std::unexpected(refusal_);

@@ -21,6 +21,25 @@ std::filesystem::path fixture(const std::string& name);
 
 inline constexpr std::chrono::seconds kWait{60};
 
+// Holds a worker's posts while the test needs the thread to stay in the
+// request in hand, so what it queues meanwhile is known to be unserved.
+class Gate {
+public:
+    void hold();
+    // Lets the held post and every later one through.
+    void release();
+    // Waits until a post is held (or kWait passed); false when none came.
+    bool wait_held();
+    // A post's first step: waits while the gate holds.
+    void pass();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    std::size_t held_ = 0;
+};
+
 class RecordingStripSink final : public StripSink {
 public:
     using Delivery = std::variant<FilmstripDelivery, WaveformDelivery>;
@@ -34,6 +53,8 @@ public:
     // returns what was recorded.
     std::vector<Delivery> wait_for(std::size_t count);
     std::vector<Delivery> deliveries();
+
+    Gate gate;
 
 private:
     PostResult record(Delivery delivery);
@@ -52,6 +73,8 @@ public:
     void refuse(std::string error);
     std::vector<ThumbnailDelivery> wait_for(std::size_t count);
     std::vector<std::uint64_t> forgotten();
+
+    Gate gate;
 
 private:
     std::mutex mutex_;

@@ -14,9 +14,11 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -222,6 +224,50 @@ TEST(StripWorker, SpawnedWorkerFillsTheTileCaches) {
     }
     EXPECT_EQ(strip_threads, 1);
 #endif
+}
+
+// A request stopped on its way delivers nothing: the interface it would go
+// to is going away, and a filmstrip cut short is incomplete.
+TEST(StripWorker, AStoppedRequestDeliversNothing) {
+    const std::vector<StripMsg> requests = {
+        FilmstripRequest{{0, 1'000'000, 2'000'000}, 1},
+        WaveformRequest{{0}, 2, 0},
+    };
+    for (const StripMsg& request : requests) {
+        auto sink = std::make_shared<RecordingStripSink>();
+        std::stop_source stop;
+        StripService service(sink, stop.get_token());
+        service.triage(RegisterMedia{fixture("ramp.mp4"), 1});
+        service.triage(RegisterMedia{fixture("half.wav"), 2});
+        service.triage(request);
+        stop.request_stop();
+        EXPECT_TRUE(service.serve_newest());
+        EXPECT_TRUE(sink->deliveries().empty()) << request.index();
+    }
+}
+
+// The program's exit waits for the thread. A long clip's filmstrip can queue
+// many slow decodes, so the shutdown serves none of what is queued once the
+// request in hand is done, ends the thread whatever copies of its handle are
+// still held, and the thread lets go of its sink.
+TEST(StripWorker, ShutdownLeavesTheQueueUnservedAndEndsTheThread) {
+    auto sink = std::make_shared<RecordingStripSink>();
+    sink->gate.hold();
+    auto worker = StripWorker::spawn(sink);
+    ASSERT_TRUE(worker.has_value()) << worker.error();
+    const StripHandle kept = worker->handle();
+    kept.register_media(1, fixture("ramp.mp4"));
+    kept.request_filmstrip(1, {0});
+    // The thread is delivering that filmstrip while twenty more are queued.
+    ASSERT_TRUE(sink->gate.wait_held());
+    for (std::int64_t i = 1; i <= 20; ++i) kept.request_filmstrip(1, {i * 100'000});
+
+    // Held in its delivery, it cannot have ended.
+    EXPECT_FALSE(worker->shutdown(std::chrono::milliseconds(0)));
+    sink->gate.release();
+    EXPECT_TRUE(worker->shutdown(test::kWait));
+    EXPECT_EQ(sink->deliveries().size(), 1u);
+    EXPECT_EQ(sink.use_count(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -145,6 +146,32 @@ ui::Media media_row(std::string id) {
     row.id = std::move(id);
     row.name = "clip " + row.id;
     return row;
+}
+
+// The program's exit waits for the thread: the shutdown lets it finish the
+// picture in hand but serve nothing queued behind it, and ends it whatever
+// copies of its handle are still held.
+TEST(ThumbnailWorker, ShutdownLeavesTheQueueUnservedAndEndsTheThread) {
+    auto sink = std::make_shared<RecordingThumbnailSink>();
+    sink->gate.hold();
+    auto worker = ThumbnailWorker::spawn(sink);
+    ASSERT_TRUE(worker.has_value()) << worker.error();
+    const ThumbnailHandle kept = worker->handle();
+    kept.request({fixture("half.wav"), 1, ThumbKind::Audio});
+    // The thread is delivering that picture while twenty more are queued.
+    ASSERT_TRUE(sink->gate.wait_held());
+    for (std::uint64_t id = 2; id <= 21; ++id) kept.request({fixture("ramp.mp4"), id, ThumbKind::Video});
+
+    // Held in its delivery, it cannot have ended.
+    EXPECT_FALSE(worker->shutdown(std::chrono::milliseconds(0)));
+    sink->gate.release();
+    EXPECT_TRUE(worker->shutdown(test::kWait));
+    const auto delivered = sink->wait_for(0);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].media_id, 1u);
+    // The thread let go of its sink: what holds it is this test, the
+    // worker's handle and the kept copy.
+    EXPECT_EQ(sink.use_count(), 3);
 }
 
 TEST(ThumbnailCache, SpawnedWorkerFillsLibraryRowsButNotMediaRows) {

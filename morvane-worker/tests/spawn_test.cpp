@@ -90,13 +90,14 @@ TEST(PreviewWorker, ServesRequestsFromOtherThreadsAndShutsDown) {
 
 // A copy of the handle that outlives the interface (held by a timer that
 // never fired, a queued call that never ran) does not keep the worker
-// serving: the shutdown still ends it once what was queued is served, and
-// the copy's later requests are dropped.
+// serving: the shutdown still ends it once what was queued is served, in
+// order, and the ended thread holds the interface's sink no more.
 TEST(PreviewWorker, ShutdownEndsTheWorkerWhileACopyOfItsHandleLives) {
     support::test::TempDir dir("morvane-worker-spawn");
     engine::EngineConfig config;
     config.cache_dir = dir.path() / "cache";
-    auto spawned = PreviewWorker::spawn(config, WorkerSinks{std::make_shared<RecordingSink>(), nullptr, nullptr},
+    auto sink = std::make_shared<RecordingSink>();
+    auto spawned = PreviewWorker::spawn(config, WorkerSinks{sink, nullptr, nullptr},
                                         WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
     ASSERT_TRUE(spawned.has_value()) << spawned.error();
     const WorkerHandle kept = spawned->handle();
@@ -104,9 +105,13 @@ TEST(PreviewWorker, ShutdownEndsTheWorkerWhileACopyOfItsHandleLives) {
     kept.send(msg::AutosaveSweep{});
 
     EXPECT_TRUE(spawned->shutdown(std::chrono::seconds(30)));
-    EXPECT_TRUE(std::filesystem::exists(home::autosave::slot_for(dir.path() / "autosave", std::nullopt)));
-    EXPECT_FALSE(kept.snapshot_project().has_value());
-    EXPECT_EQ(apply_plan_live(kept, {}), (LiveApplyReport{false, "The editor engine is not responding."}));
+    // The sweep ran after the edit queued before it.
+    const auto slot = models::Project::load_from_file(home::autosave::slot_for(dir.path() / "autosave", std::nullopt));
+    ASSERT_TRUE(slot.has_value());
+    std::size_t clips = 0;
+    for (const auto& [id, track] : slot->timeline.tracks) clips += track.clips.size();
+    EXPECT_EQ(clips, 1u);
+    EXPECT_EQ(sink.use_count(), 1);
 }
 
 // The program quitting during an export: the worker's shutdown cancels the

@@ -34,8 +34,8 @@ constexpr double kEndMarginSeconds = 0.05;
 }  // namespace
 
 std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
-                                             std::uint32_t tile_width, std::uint32_t tile_height,
-                                             const StripSink& sink) {
+                                             std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
+                                             std::stop_token stop) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     if (tile_width == 0 || tile_height == 0) return std::unexpected(DecodeError::unsupported("zero strip dimensions"));
     if (instants_s.empty()) return {};
@@ -76,6 +76,7 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     };
 
     for (const auto& [position, requested] : order) {
+        if (stop.stop_requested()) return {};
         const double t = std::isnan(requested) ? 0.0 : std::clamp(requested, 0.0, latest);
 
         bool seek = true;

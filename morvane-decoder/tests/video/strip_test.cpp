@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,31 @@ TEST(VideoStrip, TilesFitTheBox) {
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].width, 64u);
     EXPECT_EQ(pictures[0].height, 19u);
+}
+
+TEST(VideoStrip, AStopEndsTheStripBeforeTheNextInstant) {
+    // Stopped from the sink after the first picture: the other instants are
+    // not decoded, and the strip still ends with success.
+    std::stop_source stop;
+    Delivered delivered;
+    const double instants[] = {8.0, 2.0, 12.0, 16.0};
+    auto result = video_strip(
+        fixture("numbered_5fps_20s.mp4"), instants, 256, 128,
+        [&](std::size_t position, RgbaFrame picture) {
+            delivered.emplace_back(position, test::frame_number(picture).value_or(-1));
+            stop.request_stop();
+        },
+        stop.get_token());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(delivered, (Delivered{{1, 10}}));
+
+    // Stopped before it began: nothing is decoded.
+    int calls = 0;
+    auto stopped = video_strip(
+        fixture("numbered_5fps_20s.mp4"), instants, 256, 128, [&](std::size_t, RgbaFrame) { ++calls; },
+        stop.get_token());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(VideoStrip, EmptyRequestsAndZeroTiles) {

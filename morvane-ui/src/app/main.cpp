@@ -288,7 +288,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     auto audio_system = std::make_optional(morvane::playback::AudioSystem::start());
     log::debug(kTarget, "audio system started", {log::field("stream", audio_system->has_stream())});
 
-    // Settings: anything unreadable leaves the defaults, without a message.
+    // Settings: anything unreadable leaves the defaults; Settings and the
+    // assistant's panel say why.
     const std::filesystem::path config_path = settings::default_config_path();
     auto loaded_settings = std::make_optional(settings::load(config_path).value_or(settings::Settings{}));
     const morvane::home::paths::UserDirs dirs = morvane::home::paths::current_user_dirs();
@@ -302,9 +303,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     morvane::engine::EngineConfig engine_config;
     engine_config.cache_dir = cache_dir;
     engine_config.cache_budget_bytes = shell::engine_budget_bytes(loaded_settings->cache_budget_mb);
+    auto ui_sink = std::make_shared<shell::QtUiSink>(gate, globals, thumbnails);
     morvane::worker::WorkerSinks sinks{
-        std::make_shared<shell::QtUiSink>(gate, globals, thumbnails),
-        std::make_shared<shell::AudioHandleSink>(audio_system->handle()),
+        ui_sink, std::make_shared<shell::AudioHandleSink>(audio_system->handle()),
         std::make_shared<morvane::worker::MediaWorkerHandles>(strip_worker->handle(), thumbnail_worker->handle())};
     auto spawned = morvane::worker::PreviewWorker::spawn(engine_config, std::move(sinks));
     if (!spawned) {
@@ -375,7 +376,6 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         .dialogs = dialogs,
         .config_path = config_path,
         .cache_dir = cache_dir,
-        .autosave_dir = morvane::home::autosave::directory(),
         .autosave = std::make_shared<shell::AutosaveApplier>(worker->handle(), autosave_timer.get()),
         .window = window.get(),
         .quit = [] { QCoreApplication::quit(); },
@@ -383,6 +383,11 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     shell::install_window_handlers(globals, *services);
     shell::install_agent_handlers(globals, agent_worker->handle());
     shell::install_editing_handlers(globals, *services);
+    ui_sink->set_kept_work_handler(
+        [worker = services->worker, dialogs = std::weak_ptr<shell::FileDialogs>(services->dialogs)](
+            const morvane::home::autosave::RecoveryCandidate& kept) {
+            if (auto held = dialogs.lock()) shell::ask_about_kept_work(worker, *held, kept);
+        });
     // SIGTERM and SIGINT close the program as its own close does, while the window lives.
     if (auto routed = shell::close_on_signals(*window, *services); !routed)
         fail(QString::fromStdString(routed.error()));
@@ -527,11 +532,16 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     log::debug(kTarget, "event loop running");
     const int result = QApplication::exec();
 
-    // Shutdown. The window and its engine go first, so that what their
-    // handlers sent (a final sweep or save) is queued before the workers'
-    // channels close; each worker is given a bounded time to serve it and
-    // end, whatever copies of its handle a timer or a queued call still
-    // holds.
+    // Shutdown. The media workers decode only for the interface, whose event
+    // loop has ended: they stop at once, leaving what is queued, and are
+    // waited for, since a thread still decoding, logging or posting while
+    // static destruction runs would crash the exit.
+    const bool strips_ended = strip_worker->shutdown(std::chrono::seconds(5));
+    const bool thumbnails_ended = thumbnail_worker->shutdown(std::chrono::seconds(5));
+    // The window and its engine go next, so that what their handlers sent (a
+    // final sweep or save) is queued before the other workers' channels
+    // close; each worker is given a bounded time to serve it and end,
+    // whatever copies of its handle a timer or a queued call still holds.
     window->removeEventFilter(close_interceptor.get());
     window.reset();
     engine.reset();
@@ -552,12 +562,13 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     } else {
         font_thread.detach();
     }
-    if (!agent_ended || !worker_ended || !fonts_ended) {
+    if (!agent_ended || !worker_ended || !strips_ended || !thumbnails_ended || !fonts_ended) {
         // Work still running (a save or export that did not stop in time, a
-        // prompt, the font list) ends with the process: leave without static
-        // destructors, which those threads may still use.
+        // prompt, a media worker, the font list) ends with the process: leave
+        // without static destructors, which those threads may still use.
         log::info(kTarget, "shut down with work still running",
                   {log::field("agent_ended", agent_ended), log::field("worker_ended", worker_ended),
+                   log::field("strips_ended", strips_ended), log::field("thumbnails_ended", thumbnails_ended),
                    log::field("fonts_ended", fonts_ended)});
         std::fflush(nullptr);
         std::quick_exit(result);

@@ -132,12 +132,13 @@ std::string usage(std::string_view command) {
     if (command == "wheel") return "usage: wheel POINT DELTA_Y [MODIFIERS]";
     if (command == "wait") return "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]";
     if (command == "wait-preview") return "usage: wait-preview [TIMEOUT_MS]";
+    if (command == "wait-asked") return "usage: wait-asked COUNT [TIMEOUT_MS]";
     if (command == "sleep") return "usage: sleep MS";
     if (command == "save") return "usage: save TARGET.PROPERTY FILE";
     if (command == "quit") return "usage: quit";
     if (command == "key") return "usage: key SEQUENCE";
     if (command == "shot") return "usage: shot FILE";
-    if (command == "locate") return "usage: locate POINT";
+    if (command == "locate") return "usage: locate POINT [TIMEOUT_MS]";
     if (command == "desktop-panels") return "usage: desktop-panels";
     return "usage: " + std::string(command) + (command.starts_with("answer-") ? " VALUE" : " TEXT");
 }
@@ -238,6 +239,18 @@ Parsed parse_tokens(const Tokens& tokens) {
         }
         return wait;
     }
+    if (command == "wait-asked") {
+        if (count < 2 || count > 3) return std::unexpected(usage(command));
+        const auto asked = to_int(tokens[1]);
+        if (!asked || *asked < 0) return std::unexpected("bad count " + tokens[1]);
+        WaitAsked wait{*asked, 5000};
+        if (count == 3) {
+            const auto timeout = to_int(tokens[2]);
+            if (!timeout || *timeout < 0) return std::unexpected("bad timeout " + tokens[2]);
+            wait.timeout_ms = *timeout;
+        }
+        return wait;
+    }
     if (command == "save") {
         if (count != 3 || tokens[2].empty()) return std::unexpected(usage(command));
         if (!property_target(tokens[1])) return std::unexpected("save needs a target and a property: " + tokens[1]);
@@ -254,10 +267,16 @@ Parsed parse_tokens(const Tokens& tokens) {
         return Quit{};
     }
     if (command == "locate") {
-        if (count != 2) return std::unexpected(usage(command));
+        if (count < 2 || count > 3) return std::unexpected(usage(command));
         auto point = to_point(tokens[1]);
         if (!point) return std::unexpected(point.error());
-        return Locate{*point};
+        Locate locate{*point};
+        if (count == 3) {
+            const auto timeout = to_int(tokens[2]);
+            if (!timeout || *timeout < 0) return std::unexpected("bad timeout " + tokens[2]);
+            locate.timeout_ms = *timeout;
+        }
+        return locate;
     }
     if (command == "desktop-panels") {
         if (count != 1) return std::unexpected(usage(command));

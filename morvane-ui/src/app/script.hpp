@@ -20,7 +20,7 @@
 //   shot FILE    save TARGET.PROPERTY FILE (a picture property, as PNG)
 //   sleep MS    quit
 //   answer-open PATH   answer-save PATH   answer-ask BUTTON   dismiss-ask
-//   locate POINT    desktop-panels
+//   locate POINT [TIMEOUT_MS]    desktop-panels
 //
 // `wait-preview` waits until the preview shows the frame rendered for the
 // playhead's tick and the project as last shown, so a `save` or `shot` after
@@ -28,7 +28,10 @@
 //
 // `locate` prints where a user would aim at the point, in screen
 // coordinates ("script: locate TARGET X Y" on standard output), so that a
-// test outside the program can press there through the window system.
+// test outside the program can press there through the window system. Like
+// a pointer step it first waits for the target to be shown and reachable,
+// here for up to TIMEOUT_MS (a pointer step's 5 s by default): what brings
+// the target up is often that test's own press, which a busy machine delays.
 // `desktop-panels`, anywhere in the script, makes the file panels and
 // questions the desktop's own: whoever sits at the display answers them, and
 // the answer steps are then unused.
@@ -113,6 +116,16 @@ struct WaitPreview {
     bool operator==(const WaitPreview&) const = default;
 };
 
+// Waits until the program has asked `count` questions since the start (the
+// start's recovery offer among them): a question the program asks on its own
+// comes at a moment of its own, which a script must not race.
+struct WaitAsked {
+    int count = 0;
+    int timeout_ms = 5000;
+
+    bool operator==(const WaitAsked&) const = default;
+};
+
 struct Shot {
     std::string file;
 
@@ -150,6 +163,7 @@ struct Answer {
 
 struct Locate {
     Point point;
+    int timeout_ms = 5000;
 
     bool operator==(const Locate&) const = default;
 };
@@ -158,8 +172,8 @@ struct DesktopPanels {
     bool operator==(const DesktopPanels&) const = default;
 };
 
-using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, WaitPreview, Shot, Save, Sleep, Quit, Answer, Locate,
-                            DesktopPanels>;
+using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, WaitPreview, WaitAsked, Shot, Save, Sleep, Quit,
+                            Answer, Locate, DesktopPanels>;
 
 struct Step {
     int line = 0;

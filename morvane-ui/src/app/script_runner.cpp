@@ -164,6 +164,8 @@ public:
     std::deque<std::string> opens;
     std::deque<std::string> saves;
     std::deque<std::string> asks;
+    // Questions asked so far, answered or not.
+    int asked = 0;
     std::function<void(QString)> unanswered;
 
     shell::DialogStart open_file(std::vector<shell::FileFilter>, shell::PathChoice done) override {
@@ -180,6 +182,7 @@ public:
     shell::DialogStart ask(std::string title, std::string text, std::vector<std::string> buttons,
                            shell::ButtonChoice done) override {
         std::fprintf(stderr, "script: asked \"%s\": %s\n", title.c_str(), text.c_str());
+        ++asked;
         if (asks.empty()) {
             unanswered(QStringLiteral("the question \"%1\" opened with no answer-ask queued").arg(text_of(title)));
             return {};
@@ -400,9 +403,9 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
     // A pointer step waits a while for its target the way a user waits for
     // the window to settle: on a busy machine a panel can still be laying
     // out, or the window still taking its size, when the step comes up.
-    const auto wait_for_target = [this, &action, &done](const QString& why) {
+    const auto wait_for_target = [this, &action, &done](const QString& why, int limit_ms = kSettleMs) {
         if (!aiming_.isValid()) aiming_.start();
-        if (aiming_.elapsed() >= kSettleMs) {
+        if (aiming_.elapsed() >= limit_ms) {
             aiming_.invalidate();
             return fail(why);
         }
@@ -499,6 +502,18 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
             },
             done);
     }
+    if (const auto* wait = std::get_if<script::WaitAsked>(&action)) {
+        return poll(
+            wait->timeout_ms,
+            [dialogs = dialogs_, wait = *wait]() -> std::optional<QString> {
+                if (dialogs->asked >= wait.count) return std::nullopt;
+                return QStringLiteral("%1 of %2 questions asked after %3 ms")
+                    .arg(dialogs->asked)
+                    .arg(wait.count)
+                    .arg(wait.timeout_ms);
+            },
+            done);
+    }
     if (const auto* wait = std::get_if<script::WaitPreview>(&action)) {
         const qt::Globals globals = qt::globals_of(*engine_);
         if (globals.preview_store == nullptr || globals.timeline_store == nullptr || globals.editor_store == nullptr)
@@ -547,7 +562,7 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
     }
     if (const auto* locate = std::get_if<script::Locate>(&action)) {
         auto at = aim(locate->point);
-        if (!at) return wait_for_target(at.error());
+        if (!at) return wait_for_target(at.error(), locate->timeout_ms);
         aiming_.invalidate();
         const QPoint global = window->mapToGlobal(*at);
         std::fprintf(stdout, "script: locate %s %d %d\n", locate->point.target.c_str(), global.x(), global.y());

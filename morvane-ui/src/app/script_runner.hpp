@@ -53,7 +53,7 @@ private:
     void poll(int timeout_ms, std::function<std::optional<QString>()> unmet, const std::function<void()>& done);
 
     // How long a pointer step waits for its target to be shown and reachable.
-    static constexpr qint64 kSettleMs = 5000;
+    static constexpr int kSettleMs = 5000;
 
     std::vector<script::Step> steps_;
     std::size_t next_ = 0;

@@ -67,7 +67,7 @@ main_window() { { xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null ||
 # main window and lies over it, and gives it the keyboard.
 panel() {
   local title=$1 wid="" owner
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for \"$title\""
@@ -99,7 +99,7 @@ PY
 # frame (no Motif hint turning decorations off) and the program's icon.
 window_requests() {
   local wid="" decorations
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid=$(main_window)
     [ -n "$wid" ] && break
     sleep 0.1
@@ -137,24 +137,24 @@ ended() {
 # 1. Import, Save As and Open through the panels.
 start panels <<EOF
 desktop-panels
-locate application_menu_bar@30,20
-locate settings_item
+locate application_menu_bar@30,20 60000
+locate settings_item 60000
 wait AppState.settings_open == true 30000
 wait AppState.settings_open == false 30000
-locate launch_screen/new_card
+locate launch_screen/new_card 60000
 wait AppState.close_pending == false 30000
-locate library_panel/import_button
+locate library_panel/import_button 60000
 wait EditorStore.project.media.length == 1 60000
-locate library_panel/import_button
+locate library_panel/import_button 60000
 wait EditorStore.project.media.length == 2 60000
 shot $out/01_imported.png
-locate file_button
-locate save_as_item
+locate file_button 60000
+locate save_as_item 60000
 wait EditorStore.has_path == true 60000
 wait EditorStore.dirty == false 30000
 shot $out/02_saved.png
-locate file_button
-locate open_item
+locate file_button 60000
+locate open_item 60000
 wait EditorStore.project_name == other 60000
 shot $out/03_opened.png
 EOF
@@ -185,7 +185,7 @@ panel "Save As"
 import -window root "$out/panel_save_as.png" 2>/dev/null || true
 answer "projects/saved"
 saved=$home/projects/saved.morvane
-for _ in $(seq 300); do [ -s "$saved" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$saved" ] && break; sleep 0.1; done
 [ -s "$saved" ] || fail "Save As wrote no projects/saved.morvane in the home directory"
 grep -q "clip.mp4" "$saved" || fail "the saved project does not hold the imported media"
 grep -q "tone.wav" "$saved" || fail "the saved project does not hold the second import"
@@ -201,9 +201,9 @@ echo "import, save as and open through the panels: ok"
 # 2. Unsaved work at a crash, offered by the real question at the next start.
 start crash <<EOF
 desktop-panels
-locate launch_screen/new_card
+locate launch_screen/new_card 60000
 wait AppState.close_pending == false 30000
-locate library_panel/import_button
+locate library_panel/import_button 60000
 wait EditorStore.project.media.length == 1 60000
 sleep 60000
 EOF
@@ -213,7 +213,7 @@ panel Open
 answer "$media/clip.mp4"
 slots=$home/.local/share/Morvane/autosave
 # A slot counts once its description is written beside it.
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   compgen -G "$slots/*.morvane.meta.json" >/dev/null && break
   sleep 0.1
 done

@@ -47,10 +47,12 @@ trip_slots() {
 # The questions asked, one line each: the project's name in them.
 questions() { grep -o 'script: asked "Restore unsaved work?": .*' "$log" | sed 's/.*work for “\(.*\)” was.*/\1/'; }
 
-# The start's question comes from a timer of 300 ms started before the
-# window shows; a script step's sleep of 500 ms starts later and so ends
-# after it, whatever the machine's speed: the first queued answer is the
-# start's.
+# The start's question comes from a timer of its own: each run waits until
+# it has been asked before opening "trip", so the first queued answer is the
+# start's, and until the opening's question has been asked before closing.
+# The setup run is asked nothing: its home is new, and the slots it writes
+# are this run's, which the start never offers, however late its timer
+# fires.
 
 run setup <<EOF
 answer-open $media/tone.wav
@@ -99,11 +101,12 @@ run opened_unedited <<EOF
 answer-ask Discard
 dismiss-ask
 wait launch_screen/recent_list/name[0].text == trip 30000
-sleep 500
+wait-asked 1 30000
 click launch_screen/recent_list/name[0]
 wait AppState.close_pending == false 10000
 wait EditorStore.project_name == trip 30000
 wait EditorStore.project.media.length == 1 30000
+wait-asked 2 30000
 quit
 wait AppState.close_pending == true 10000
 quit
@@ -119,10 +122,11 @@ dismiss-ask
 dismiss-ask
 answer-open $media/later.wav
 wait launch_screen/recent_list/name[0].text == trip 30000
-sleep 500
+wait-asked 1 30000
 click launch_screen/recent_list/name[0]
 wait AppState.close_pending == false 10000
 wait EditorStore.project.media.length == 1 30000
+wait-asked 2 30000
 click library_panel/import_button
 wait EditorStore.project.media.length == 2 30000
 wait EditorStore.dirty == true
@@ -142,9 +146,10 @@ run restored <<EOF
 answer-ask Discard
 answer-ask Restore
 wait launch_screen/recent_list/name[0].text == trip 30000
-sleep 500
+wait-asked 1 30000
 click launch_screen/recent_list/name[0]
 wait AppState.close_pending == false 10000
+wait-asked 2 30000
 wait EditorStore.project.media.length == 2 30000
 wait EditorStore.project_name == trip
 wait EditorStore.has_path == true

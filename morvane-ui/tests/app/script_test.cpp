@@ -43,12 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"wait a/b[1].text ~ \"two words\" 800", Wait{"a/b[1].text", Op::contains, "two words", 800}},
         GoodLine{"wait a.x <= -3", Wait{"a.x", Op::less_equal, "-3", 5000}},
         GoodLine{"wait-preview", WaitPreview{5000}}, GoodLine{"wait-preview 30000", WaitPreview{30000}},
+        GoodLine{"wait-asked 2", WaitAsked{2, 5000}}, GoodLine{"wait-asked 0 30000", WaitAsked{0, 30000}},
         GoodLine{"shot out/01.png", Shot{"out/01.png"}}, GoodLine{"sleep 250", Sleep{250}}, GoodLine{"quit", Quit{}},
         GoodLine{"answer-open /tmp/a.mp4", Answer{Panel::open, "/tmp/a.mp4"}},
         GoodLine{"answer-save \"/tmp/a b.morvane\"", Answer{Panel::save, "/tmp/a b.morvane"}},
         GoodLine{"answer-ask Restore", Answer{Panel::ask, "Restore"}}, GoodLine{"dismiss-ask", Answer{Panel::ask, ""}},
         GoodLine{"locate library_panel/import_button", Locate{{"library_panel/import_button", std::nullopt}}},
-        GoodLine{"locate a@3,4", Locate{{"a", std::pair{3.0, 4.0}}}}, GoodLine{"desktop-panels", DesktopPanels{}}));
+        GoodLine{"locate a@3,4", Locate{{"a", std::pair{3.0, 4.0}}, 5000}},
+        GoodLine{"locate settings_item 60000", Locate{{"settings_item", std::nullopt}, 60000}},
+        GoodLine{"desktop-panels", DesktopPanels{}}));
 
 struct BadLine {
     const char* line;
@@ -83,12 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"wait a.b ==", "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]"},
                     BadLine{"wait-preview soon", "bad timeout soon"}, BadLine{"wait-preview -5", "bad timeout -5"},
                     BadLine{"wait-preview 100 200", "usage: wait-preview [TIMEOUT_MS]"},
+                    BadLine{"wait-asked", "usage: wait-asked COUNT [TIMEOUT_MS]"},
+                    BadLine{"wait-asked -1", "bad count -1"}, BadLine{"wait-asked 1 soon", "bad timeout soon"},
                     BadLine{"sleep -1", "bad duration -1"}, BadLine{"quit now", "usage: quit"},
                     BadLine{"answer-ask", "usage: answer-ask VALUE"}, BadLine{"dismiss-ask now", "usage: dismiss-ask"},
                     BadLine{"answer-open a b", "usage: answer-open VALUE"}, BadLine{"shot", "usage: shot FILE"},
                     BadLine{"save PreviewStore f.png", "save needs a target and a property: PreviewStore"},
                     BadLine{"save PreviewStore.frame", "usage: save TARGET.PROPERTY FILE"},
-                    BadLine{"locate", "usage: locate POINT"}, BadLine{"locate a b", "usage: locate POINT"},
+                    BadLine{"locate", "usage: locate POINT [TIMEOUT_MS]"}, BadLine{"locate a soon", "bad timeout soon"},
+                    BadLine{"locate a -5", "bad timeout -5"},
+                    BadLine{"locate a 100 200", "usage: locate POINT [TIMEOUT_MS]"},
                     BadLine{"desktop-panels now", "usage: desktop-panels"}));
 
 TEST(ScriptLines, BlankLinesAndCommentsAreNoSteps) {

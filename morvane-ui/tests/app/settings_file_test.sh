@@ -28,20 +28,20 @@ log=$out/settings.log
 
 cat >"$out/settings.script" <<SCRIPT
 wait launch_screen/new_card.visible == true 30000
-locate application_menu_bar@30,20
-locate settings_item
+locate application_menu_bar@30,20 60000
+locate settings_item 60000
 wait AppState.settings_open == true 30000
-wait SettingsBackend.ai_base_url == http://127.0.0.1:9090/v1
-wait SettingsBackend.ai_model == qwen3:14b
-wait SettingsBackend.ai_api_key == sk-edited
+wait SettingsBackend.ai_base_url == http://127.0.0.1:9090/v1 60000
+wait SettingsBackend.ai_model == qwen3:14b 60000
+wait SettingsBackend.ai_api_key == sk-edited 60000
 key Escape
-wait AppState.settings_open == false
+wait AppState.settings_open == false 60000
 click application_menu_bar@30,20
 click settings_item
-wait AppState.settings_open == true
-wait SettingsBackend.ai_api_key == sk-edited
+wait AppState.settings_open == true 60000
+wait SettingsBackend.ai_api_key == sk-edited 60000
 click settings_dialog/done_button
-wait AppState.settings_open == false
+wait AppState.settings_open == false 60000
 SCRIPT
 "$program" --script "$out/settings.script" >"$log" 2>&1 &
 pid=$!

@@ -4,10 +4,11 @@
 # target is on the screen; $log is its output and $pid its process.
 
 # The screen position the script reported for the N-th `locate TARGET`
-# (the first by default).
+# (the first by default). The script's own wait for the target ends the
+# program first; this limit only ends a test whose program hangs.
 position() {
   local target=$1 nth=${2:-1} line
-  for _ in $(seq 600); do
+  for _ in $(seq 1200); do
     line=$(grep "^script: locate $target " "$log" | sed -n "${nth}p" || true)
     if [ -n "$line" ]; then
       echo "${line##* "$target" }"

@@ -9,13 +9,17 @@
 #include "morvane/support/channel.hpp"
 #include "morvane/tiles/sink.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -60,14 +64,18 @@ public:
     void request_waveform(std::uint64_t media_id, std::vector<std::int64_t> tiles_us, std::int32_t zoom) const;
 
 private:
+    // The owner closes the channel at its shutdown.
+    friend class StripWorker;
+
     mutable support::Sender<StripMsg> sender_;
 };
 
 // The worker thread's state and its steps; strip_worker_loop drives it, tests
-// may drive it directly.
+// may drive it directly. Once `stop` is asked, a filmstrip being decoded ends
+// before its next frame and delivers nothing.
 class StripService {
 public:
-    explicit StripService(std::shared_ptr<StripSink> sink);
+    explicit StripService(std::shared_ptr<StripSink> sink, std::stop_token stop = {});
 
     // A registration takes effect at once; a request joins the queue.
     void triage(StripMsg message);
@@ -88,6 +96,7 @@ private:
     const Peaks* peaks_for(std::uint64_t media_id);
 
     std::shared_ptr<StripSink> sink_;
+    std::stop_token stop_;
     std::map<std::uint64_t, std::filesystem::path> registry_;
     std::map<std::uint64_t, Peaks> peak_cache_;
     std::set<std::uint64_t> no_peaks_;
@@ -96,22 +105,41 @@ private:
 
 // The thread body: waits for a message while nothing is queued, takes every
 // further message already waiting, then serves the newest request. Returns
-// once every sender is gone and nothing is left to serve.
-void strip_worker_loop(support::Receiver<StripMsg> messages, std::shared_ptr<StripSink> sink);
+// once every sender is gone and nothing is left to serve, or as soon as
+// `stop` is asked, leaving the rest of the queue unserved.
+void strip_worker_loop(support::Receiver<StripMsg> messages, std::shared_ptr<StripSink> sink,
+                       std::stop_token stop = {});
 
-// Owns the worker's sending side. The thread is never joined: dropping the
-// worker and every handle ends it after it served what was queued.
+// Owns the worker's thread and sending side.
 class StripWorker {
 public:
     // Starts "morvane-strips"; the error is the text of a failed thread start.
     static std::expected<StripWorker, std::string> spawn(std::shared_ptr<StripSink> sink);
 
+    StripWorker(StripWorker&&) noexcept = default;
+    StripWorker& operator=(StripWorker&&) = delete;
+    // Stops the thread as shutdown does, without waiting for it.
+    ~StripWorker();
+
     const StripHandle& handle() const { return handle_; }
 
+    // Stops the worker: the filmstrip in hand ends before its next frame,
+    // nothing queued is served, and every handle's later requests are
+    // dropped. Waits up to `limit` for the thread to end and true when it
+    // has: the program may then leave without the thread still decoding,
+    // logging or posting while static destruction runs. May be called again
+    // after a false answer.
+    bool shutdown(std::chrono::milliseconds limit);
+
 private:
-    explicit StripWorker(StripHandle handle) : handle_(std::move(handle)) {}
+    StripWorker(StripHandle handle, std::stop_source stop, std::thread thread, std::future<void> ended)
+        : handle_(std::move(handle)), stop_(std::move(stop)), thread_(std::move(thread)), ended_(std::move(ended)) {}
 
     StripHandle handle_;
+    std::stop_source stop_;
+    std::thread thread_;
+    // Ready once the thread has let go of its sink and decoder, its last step.
+    std::future<void> ended_;
 };
 
 }  // namespace morvane::tiles

@@ -9,16 +9,20 @@
 #include "morvane/support/channel.hpp"
 #include "morvane/tiles/sink.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace morvane::tiles {
 
@@ -62,27 +66,48 @@ public:
     void forget(std::uint64_t media_id) const;
 
 private:
+    // The owner closes the channel at its shutdown.
+    friend class ThumbnailWorker;
+
     mutable support::Sender<ThumbRequest> sender_;
     std::shared_ptr<ThumbnailSink> sink_;
 };
 
 // The thread body: serves requests in arrival order until every sender is
-// gone. A failure is logged and delivers nothing.
-void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared_ptr<ThumbnailSink> sink);
+// gone, or until `stop` is asked, leaving the rest of the queue unserved. A
+// failure is logged and delivers nothing.
+void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared_ptr<ThumbnailSink> sink,
+                           std::stop_token stop = {});
 
-// Owns the worker's sending side. The thread is never joined: dropping the
-// worker and every handle ends it after it served what was queued.
+// Owns the worker's thread and sending side.
 class ThumbnailWorker {
 public:
     // Starts "morvane-thumbs"; the error is the text of a failed thread start.
     static std::expected<ThumbnailWorker, std::string> spawn(std::shared_ptr<ThumbnailSink> sink);
 
+    ThumbnailWorker(ThumbnailWorker&&) noexcept = default;
+    ThumbnailWorker& operator=(ThumbnailWorker&&) = delete;
+    // Stops the thread as shutdown does, without waiting for it.
+    ~ThumbnailWorker();
+
     const ThumbnailHandle& handle() const { return handle_; }
 
+    // Stops the worker: the picture in hand is finished, nothing queued is
+    // served, and every handle's later requests are dropped. Waits up to
+    // `limit` for the thread to end and true when it has: the program may
+    // then leave without the thread still decoding, logging or posting while
+    // static destruction runs. May be called again after a false answer.
+    bool shutdown(std::chrono::milliseconds limit);
+
 private:
-    explicit ThumbnailWorker(ThumbnailHandle handle) : handle_(std::move(handle)) {}
+    ThumbnailWorker(ThumbnailHandle handle, std::stop_source stop, std::thread thread, std::future<void> ended)
+        : handle_(std::move(handle)), stop_(std::move(stop)), thread_(std::move(thread)), ended_(std::move(ended)) {}
 
     ThumbnailHandle handle_;
+    std::stop_source stop_;
+    std::thread thread_;
+    // Ready once the thread has let go of its sink and decoder, its last step.
+    std::future<void> ended_;
 };
 
 // Writes `thumbnail` into every `library` row of the media; `media` rows keep

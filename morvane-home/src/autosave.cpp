@@ -1,6 +1,5 @@
 #include "morvane/home/autosave.hpp"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,17 +29,6 @@ const std::string& run_token() {
     return token;
 }
 
-// Taken when the program is loaded, from the coarse real-time clock the
-// kernel stamps files with: the precise clock runs up to a tick ahead of it,
-// so a slot written right after the start could otherwise look older.
-const std::filesystem::file_time_type started_at = [] {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    const auto since_epoch = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch)));
-}();
-
 std::optional<std::filesystem::path> source_of(const nlohmann::json& value, bool& ok) {
     if (value.is_null()) return std::nullopt;
     if (value.is_string()) return std::filesystem::path(value.get<std::string>());
@@ -68,15 +56,22 @@ std::filesystem::path slot_for(const std::filesystem::path& dir, const std::opti
     return dir / fmt::format("unsaved-{}-{}.morvane", ::getpid(), run_token());
 }
 
+SlotOwner owner_for(std::uint64_t session) { return SlotOwner{run_token(), session}; }
+
 std::filesystem::path meta_path(const std::filesystem::path& slot) {
     if (!slot.has_filename()) return slot / ".meta.json";
     return slot.parent_path() / (slot.filename().native() + ".meta.json");
 }
 
 std::expected<void, std::error_code> write_meta(const std::filesystem::path& slot,
-                                                const std::optional<std::filesystem::path>& source) {
+                                                const std::optional<std::filesystem::path>& source,
+                                                const std::optional<SlotOwner>& owner) {
     nlohmann::json meta = nlohmann::json::object();
     meta["source"] = source ? nlohmann::json(support::path_text(*source)) : nlohmann::json(nullptr);
+    if (owner) {
+        meta["run"] = owner->run;
+        meta["session"] = owner->session;
+    }
     return support::write_file_atomically(meta_path(slot), meta.dump(), support::FileMode::Ordinary);
 }
 
@@ -94,6 +89,13 @@ std::optional<SlotMeta> parse_meta(std::string_view text) {
     SlotMeta meta;
     if (doc.is_object()) {
         if (auto it = doc.find("source"); it != doc.end()) meta.source = source_of(*it, ok);
+        // An owner that cannot be read is no one's: the slot is then kept
+        // for the user's answer like any other session's.
+        const auto run = doc.find("run");
+        const auto session = doc.find("session");
+        if (run != doc.end() && run->is_string() && session != doc.end() && session->is_number_unsigned()) {
+            meta.owner = SlotOwner{run->get<std::string>(), session->get<std::uint64_t>()};
+        }
     } else if (doc.is_array() && doc.size() == 1) {
         // The record written as a sequence of its one field.
         meta.source = source_of(doc.front(), ok);
@@ -152,7 +154,7 @@ std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& 
                   {log::field("slot", support::path_text(slot))});
         return std::unexpected(AutosaveError::SlotWriteFailed);
     }
-    if (auto meta = write_meta(slot, request.source); !meta) {
+    if (auto meta = write_meta(slot, request.source, request.owner); !meta) {
         log::warn(target, fmt::format("autosave meta write failed: {}", meta.error().message()),
                   {log::field("slot", support::path_text(slot))});
         return std::unexpected(AutosaveError::MetaWriteFailed);
@@ -166,13 +168,26 @@ namespace {
 
 // A slot with its description and the time it was written, or none when
 // either cannot be read.
-std::optional<RecoveryCandidate> read_candidate(const std::filesystem::path& slot) {
+struct ReadSlot {
+    RecoveryCandidate candidate;
+    std::optional<SlotOwner> owner;
+};
+
+std::optional<ReadSlot> read_slot(const std::filesystem::path& slot) {
     auto meta = read_meta(meta_path(slot));
     if (!meta) return std::nullopt;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(slot, ec);
     if (ec) return std::nullopt;
-    return RecoveryCandidate{slot, meta->source, modified};
+    return ReadSlot{RecoveryCandidate{slot, meta->source, modified}, meta->owner};
+}
+
+// Saved after the copy was made: the copy holds nothing newer.
+bool saved_since(const RecoveryCandidate& candidate) {
+    if (!candidate.source) return false;
+    std::error_code ec;
+    const auto saved = std::filesystem::last_write_time(*candidate.source, ec);
+    return !ec && saved >= candidate.modified;
 }
 
 // The newest of the slots in `dir` that `pick` makes a candidate of; none
@@ -195,26 +210,21 @@ std::optional<RecoveryCandidate> newest_slot(const std::filesystem::path& dir, P
 
 }  // namespace
 
-std::filesystem::file_time_type run_started() { return started_at; }
-
-std::optional<RecoveryCandidate> awaiting_answer(const std::filesystem::path& slot) {
-    auto candidate = read_candidate(slot);
-    // Written by this run: the run's own copy, not a question left open.
-    if (!candidate || candidate->modified >= started_at) return std::nullopt;
-    if (candidate->source) {
-        // Saved after the copy by an earlier run: never offered again. A save
-        // during this run does not answer the question for it.
-        std::error_code ec;
-        const auto saved = std::filesystem::last_write_time(*candidate->source, ec);
-        if (!ec && saved >= candidate->modified && saved < started_at) return std::nullopt;
-    }
-    return candidate;
+bool written_by(const std::filesystem::path& slot, const SlotOwner& owner) {
+    const auto meta = read_meta(meta_path(slot));
+    return meta && meta->owner == owner;
 }
 
-std::optional<RecoveryCandidate> awaiting_answer_for(const std::filesystem::path& dir,
-                                                     const std::filesystem::path& project) {
+std::optional<RecoveryCandidate> others_work(const std::filesystem::path& slot, const SlotOwner& self) {
+    auto read = read_slot(slot);
+    if (!read || read->owner == self) return std::nullopt;
+    return std::move(read->candidate);
+}
+
+std::optional<RecoveryCandidate> others_work_for(const std::filesystem::path& dir, const std::filesystem::path& project,
+                                                 const SlotOwner& self) {
     return newest_slot(dir, [&](const std::filesystem::path& slot) {
-        auto candidate = awaiting_answer(slot);
+        auto candidate = others_work(slot, self);
         if (!candidate || !candidate->source || !paths::same_components(*candidate->source, project)) {
             return std::optional<RecoveryCandidate>();
         }
@@ -231,14 +241,13 @@ std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_
 
 std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::path& dir) {
     return newest_slot(dir, [](const std::filesystem::path& slot) {
-        auto candidate = read_candidate(slot);
-        if (candidate && candidate->source) {
-            // Saved after the copy was made: the copy holds nothing newer.
-            std::error_code ec;
-            const auto saved = std::filesystem::last_write_time(*candidate->source, ec);
-            if (!ec && saved >= candidate->modified) return std::optional<RecoveryCandidate>();
+        auto read = read_slot(slot);
+        // This run's own slots are not a run that ended, however late the
+        // offer comes.
+        if (!read || (read->owner && read->owner->run == run_token()) || saved_since(read->candidate)) {
+            return std::optional<RecoveryCandidate>();
         }
-        return candidate;
+        return std::optional<RecoveryCandidate>(std::move(read->candidate));
     });
 }
 
@@ -253,6 +262,11 @@ std::string recovery_text(const RecoveryCandidate& candidate) {
     return fmt::format(
         "Morvane didn't shut down cleanly, and unsaved work for \u201C{}\u201D was recovered. Restore it?",
         recovery_name(candidate));
+}
+
+std::string kept_work_text(const RecoveryCandidate& candidate) {
+    return fmt::format("Unsaved work for \u201C{}\u201D was kept from an earlier session. Restore it?",
+                       recovery_name(candidate));
 }
 
 std::uint64_t timer_interval_secs(std::uint64_t configured_secs) { return std::max<std::uint64_t>(configured_secs, 5); }

@@ -70,6 +70,14 @@ TEST(ParseMeta, AcceptsTheRecordAndItsOneElementSequence) {
         {R"("/p/a.morvane")", std::nullopt},
         {R"({"source":"/p"} x)", std::nullopt},
         {"", std::nullopt},
+        // The writer's run and session; an owner that cannot be read is none.
+        {R"({"source":"/p","run":"00ff","session":3})", SlotMeta{"/p", SlotOwner{"00ff", 3}}},
+        {R"({"source":null,"session":0,"run":""})", SlotMeta{std::nullopt, SlotOwner{"", 0}}},
+        {R"({"source":"/p","run":"00ff"})", SlotMeta{"/p"}},
+        {R"({"source":"/p","session":3})", SlotMeta{"/p"}},
+        {R"({"source":"/p","run":7,"session":3})", SlotMeta{"/p"}},
+        {R"({"source":"/p","run":"00ff","session":-3})", SlotMeta{"/p"}},
+        {R"({"source":"/p","run":"00ff","session":"3"})", SlotMeta{"/p"}},
     };
     for (const auto& [text, meta] : cases) EXPECT_EQ(parse_meta(text), meta) << text;
 }
@@ -79,6 +87,7 @@ TEST(RecoveryText, NamesTheSourceOrAnUnsavedProject) {
     EXPECT_EQ(recovery_name(c), "My Film");
     EXPECT_EQ(recovery_text(c),
               "Morvane didn't shut down cleanly, and unsaved work for \u201CMy Film\u201D was recovered. Restore it?");
+    EXPECT_EQ(kept_work_text(c), "Unsaved work for \u201CMy Film\u201D was kept from an earlier session. Restore it?");
     c.source.reset();
     EXPECT_EQ(recovery_name(c), "an unsaved project");
     c.source = path("/");
@@ -95,11 +104,12 @@ protected:
     path autosave_dir() const { return dir() / "Morvane" / "autosave"; }
 
     // A slot with its metadata, modified `age` before now.
-    path make_slot(const std::string& name, const std::optional<path>& source, std::chrono::seconds age) {
+    path make_slot(const std::string& name, const std::optional<path>& source, std::chrono::seconds age,
+                   const std::optional<SlotOwner>& owner = std::nullopt) {
         std::filesystem::create_directories(autosave_dir());
         const path slot = autosave_dir() / name;
         write_bytes(slot, "{}");
-        EXPECT_TRUE(write_meta(slot, source));
+        EXPECT_TRUE(write_meta(slot, source, owner));
         std::filesystem::last_write_time(slot, now_ - age);
         return slot;
     }
@@ -122,6 +132,8 @@ TEST_F(Slots, MetadataIsCompactJson) {
     EXPECT_EQ(read_meta(meta_path(slot)), SlotMeta{path("/p/a \"b\".morvane")});
     ASSERT_TRUE(write_meta(slot, std::nullopt));
     EXPECT_EQ(read_bytes(meta_path(slot)), R"({"source":null})");
+    ASSERT_TRUE(write_meta(slot, std::nullopt, SlotOwner{"00ff", 2}));
+    EXPECT_EQ(read_bytes(meta_path(slot)), R"({"run":"00ff","session":2,"source":null})");
 }
 
 TEST_F(Slots, WritingReplacesThePreviousSlotOnlyAfterTheNewOneIsComplete) {
@@ -247,6 +259,14 @@ TEST_F(Slots, OffersTheNewestSlotWhoseSourceWasNotSavedSince) {
     ASSERT_TRUE(offered);
     EXPECT_EQ(offered->slot, older);
     EXPECT_EQ(offered->source, dir() / "d.morvane");
+
+    // What this run wrote is never a run that ended, however new (or dated
+    // by a clock set back); another run's slot of the same session is.
+    make_slot("mine.morvane", std::nullopt, seconds(1), owner_for(0));
+    make_slot("mine-old.morvane", std::nullopt, seconds(3600), owner_for(7));
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, older);
+    const path other_run = make_slot("run.morvane", std::nullopt, seconds(2), SlotOwner{"another run", 0});
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, other_run);
 }
 
 TEST_F(Slots, SkipsWhatIsNotAReadableSlot) {
@@ -295,53 +315,56 @@ TEST(AsideSlot, IsOwnedByOneSessionOfThisRun) {
     EXPECT_TRUE(std::regex_match(unsaved, std::regex("unsaved-[0-9]+-[0-9a-f]{16}-session0\\.morvane"))) << unsaved;
 }
 
-// Which slots hold an earlier run's work that no one has answered for:
-// written before this run began, with its project not saved by an earlier
-// run since.
-TEST_F(Slots, AwaitsAnAnswerOnlyForAnEarlierRunsUnsavedWork) {
+// Whose work a slot holds is read from its description, never from times:
+// only the session that wrote a slot may treat it as its own.
+TEST_F(Slots, OnlyTheWritingSessionOwnsASlot) {
     using std::chrono::hours;
     using std::chrono::seconds;
-    const auto started = run_started();
-    EXPECT_LE(started, std::filesystem::file_time_type::clock::now());
-    const auto at = [&](const path& file, std::filesystem::file_time_type time) {
-        std::filesystem::last_write_time(file, time);
-        return file;
-    };
-    const path trip = dir() / "trip.morvane";
-    write_bytes(trip, "{}");
+    const path trip = make_source("trip.morvane", seconds(0));
+    const SlotOwner self = owner_for(4);
+    const path mine = make_slot("mine.morvane", trip, seconds(60), self);
+    const path session3 = make_slot("s3.morvane", trip, seconds(30), owner_for(3));
+    const path other_run = make_slot("run.morvane", trip, seconds(90), SlotOwner{"an earlier run", 4});
+    const path unowned = make_slot("old.morvane", trip, seconds(7200));
+    // A clock set back: written "later" than anything this run did.
+    const path ahead = make_slot("ahead.morvane", trip, -hours(5), SlotOwner{"an earlier run", 1});
 
-    const path earlier = at(make_slot("earlier.morvane", trip, seconds(0)), started - hours(1));
-    at(trip, started - hours(2));
-    auto waiting = awaiting_answer(earlier);
-    ASSERT_TRUE(waiting);
-    EXPECT_EQ(waiting->source, trip);
-    EXPECT_EQ(waiting->modified, started - hours(1));
-    // Saved during this run: the question for the copy is still open.
-    at(trip, started + seconds(1));
-    EXPECT_TRUE(awaiting_answer(earlier));
-    // Saved after the copy by an earlier run: nothing to answer.
-    at(trip, started - seconds(1));
-    EXPECT_FALSE(awaiting_answer(earlier));
-    at(trip, started - hours(2));
+    EXPECT_TRUE(written_by(mine, self));
+    for (const path& slot : {session3, other_run, unowned, ahead}) {
+        EXPECT_FALSE(written_by(slot, self)) << slot;
+        const auto work = others_work(slot, self);
+        ASSERT_TRUE(work) << slot;
+        EXPECT_EQ(work->slot, slot);
+        EXPECT_EQ(work->source, trip);
+    }
+    EXPECT_FALSE(others_work(mine, self));
+    // Saved since the copy: still work no one has answered for.
+    std::filesystem::last_write_time(trip, now_ + hours(10));
+    EXPECT_TRUE(others_work(unowned, self));
+    // No readable description or no slot: nothing to keep.
+    std::filesystem::remove(meta_path(unowned));
+    EXPECT_FALSE(others_work(unowned, self));
+    EXPECT_FALSE(written_by(unowned, self));
+    EXPECT_FALSE(others_work(autosave_dir() / "missing.morvane", self));
 
-    const path unsaved = at(make_slot("unsaved.morvane", std::nullopt, seconds(0)), started - hours(3));
-    EXPECT_TRUE(awaiting_answer(unsaved));
-    const path mine = at(make_slot("mine.morvane", trip, seconds(0)), started);
-    EXPECT_FALSE(awaiting_answer(mine));
-    std::filesystem::remove(meta_path(unsaved));
-    EXPECT_FALSE(awaiting_answer(unsaved));
-    EXPECT_FALSE(awaiting_answer(autosave_dir() / "missing.morvane"));
+    // The newest other session's copy of the opened project, however its
+    // path is written.
+    make_slot("other.morvane", dir() / "other.morvane", -hours(6), SlotOwner{"an earlier run", 2});
+    EXPECT_EQ(others_work_for(autosave_dir(), dir() / "." / "trip.morvane", self)->slot, ahead);
+    std::filesystem::remove(ahead);
+    EXPECT_EQ(others_work_for(autosave_dir(), trip, self)->slot, session3);
+    EXPECT_EQ(others_work_for(autosave_dir(), trip, owner_for(3))->slot, mine);
+    EXPECT_FALSE(others_work_for(autosave_dir(), dir() / "none.morvane", self));
+    EXPECT_FALSE(others_work_for(dir() / "missing", trip, self));
+}
 
-    // The newest copy of the opened project, however its path is written.
-    const path older = at(make_slot("older.morvane", trip, seconds(0)), started - std::chrono::minutes(90));
-    at(make_slot("other.morvane", dir() / "other.morvane", seconds(0)), started - seconds(5));
-    auto offered = awaiting_answer_for(autosave_dir(), dir() / "." / "trip.morvane");
-    ASSERT_TRUE(offered);
-    EXPECT_EQ(offered->slot, earlier);
-    std::filesystem::remove(earlier);
-    EXPECT_EQ(awaiting_answer_for(autosave_dir(), trip)->slot, older);
-    EXPECT_FALSE(awaiting_answer_for(autosave_dir(), dir() / "none.morvane"));
-    EXPECT_FALSE(awaiting_answer_for(dir() / "missing", trip));
+TEST_F(Slots, WriteSlotRecordsItsOwner) {
+    const path project = dir() / "film.morvane";
+    auto slot = write_slot({autosave_dir(), project, std::nullopt, std::nullopt, owner_for(9)}, text_writer("state"));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(read_meta(meta_path(*slot)), (SlotMeta{project, owner_for(9)}));
+    EXPECT_TRUE(written_by(*slot, owner_for(9)));
+    EXPECT_FALSE(written_by(*slot, owner_for(8)));
 }
 
 TEST(AutosaveDirectory, LivesInTheDataDirectory) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "morvane/settings/settings.hpp"
+#include "morvane/settings/utf8.hpp"
 #include "morvane/support/test/files.hpp"
 
 namespace morvane::settings {
@@ -56,9 +57,14 @@ json read_with_tomllib(const std::vector<std::filesystem::path>& files) {
 
 void expect_record_in(const json& doc, const Settings& s) {
     ASSERT_TRUE(doc.is_object());
-    const json& ai = doc.at("ai");
-    EXPECT_EQ(ai.at("base_url"), s.ai.base_url);
-    EXPECT_EQ(ai.at("model"), s.ai.model);
+    // Blank values are left out, and with them an [ai] table that would be empty.
+    const json ai = doc.value("ai", json::object());
+    for (const auto& [key, value] : {std::pair{"base_url", s.ai.base_url}, std::pair{"model", s.ai.model}}) {
+        EXPECT_EQ(ai.contains(key), !is_blank(value)) << key;
+        if (!is_blank(value)) {
+            EXPECT_EQ(ai.at(key), value) << key;
+        }
+    }
     EXPECT_EQ(ai.contains("api_key"), s.ai.api_key.has_value());
     if (s.ai.api_key) {
         EXPECT_EQ(ai.at("api_key"), *s.ai.api_key);
@@ -101,7 +107,8 @@ void expect_unknown_keys_kept(const json& before, const json& after, const std::
             ASSERT_TRUE(after.at(table).contains(key)) << table << "." << key;
             EXPECT_EQ(after.at(table).at(key), value) << table << "." << key;
         }
-        for (const auto& [key, value] : after.at(table).items()) {
+        const json new_table = after.value(table, json::object());
+        for (const auto& [key, value] : new_table.items()) {
             EXPECT_TRUE(keys.contains(key) || old_table.contains(key)) << "new key " << table << "." << key;
         }
     }

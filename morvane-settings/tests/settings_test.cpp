@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morvane/settings/utf8.hpp"
 #include "morvane/support/test/files.hpp"
 
 namespace morvane::settings {
@@ -83,6 +84,91 @@ const ReadCase read_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadRules, ::testing::ValuesIn(read_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// A blank endpoint, model or key is never written as an empty string, and
+// an [ai] table is only started for something to put in it: a user who
+// changes one setting in a fresh home and then adds the [ai] table by hand
+// must get a file that still parses.
+struct BlankCase {
+    std::string name;
+    std::string before;
+    std::function<void(Settings&)> change;  // applied to what was read
+    bool has_ai_table;
+};
+
+std::ostream& operator<<(std::ostream& os, const BlankCase& c) { return os << c.name; }
+
+class BlankAiValues : public SettingsFile, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(BlankAiValues, AreLeftOutOfTheFile) {
+    const BlankCase& c = GetParam();
+    if (!c.before.empty()) write_bytes(config(), c.before);
+    auto loaded = load(config());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    Settings s = *loaded;
+    c.change(s);
+    ASSERT_TRUE(save(config(), s));
+
+    const std::string text = read_bytes(config());
+    EXPECT_EQ(text.find("\"\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("[ai]") != std::string::npos, c.has_ai_table) << text;
+    const std::pair<const char*, bool> keys[] = {
+        {"base_url", !is_blank(s.ai.base_url)},
+        {"model", !is_blank(s.ai.model)},
+        {"api_key", s.ai.api_key.has_value()},
+        {"api_key_env", s.ai.api_key_env.has_value()},
+    };
+    for (const auto& [key, kept] : keys) {
+        EXPECT_EQ(text.find(std::string(key) + " =") != std::string::npos, kept) << key << " in\n" << text;
+    }
+    auto reread = load(config());
+    ASSERT_TRUE(reread) << reread.error().message;
+    EXPECT_EQ(reread->ai.is_configured(), s.ai.is_configured());
+    EXPECT_EQ(reread->autosave_interval_secs, s.autosave_interval_secs);
+
+    if (!c.has_ai_table) {
+        // The table as the README and the assistant's hint show it.
+        write_bytes(config(), text + "\n[ai]\nbase_url = \"http://localhost:11434/v1\"\nmodel = \"qwen3:14b\"\n");
+        auto added = load(config());
+        ASSERT_TRUE(added) << added.error().message;
+        EXPECT_TRUE(added->ai.is_configured());
+        EXPECT_EQ(added->autosave_interval_secs, s.autosave_interval_secs);
+    }
+}
+
+const BlankCase blank_cases[] = {
+    {"blank_base_url", "",
+     [](Settings& s) {
+         s.ai.base_url = " \u00A0";
+         s.ai.model = "m";
+     },
+     true},
+    {"blank_model", "",
+     [](Settings& s) {
+         s.ai.base_url = "http://x";
+         s.ai.model = "\t";
+     },
+     true},
+    {"blank_key", "",
+     [](Settings& s) {
+         s.ai.base_url = "http://x";
+         s.ai.model = "m";
+         s.ai.api_key.reset();
+     },
+     true},
+    {"all_blank_in_a_fresh_home", "", [](Settings& s) { s.autosave_interval_secs = 60; }, false},
+    {"all_cleared_in_a_file_without_ai", "[general]\nautosave_interval_secs = 45\n",
+     [](Settings& s) { s.autosave_interval_secs = 60; }, false},
+    {"endpoint_and_model_cleared", "[ai]\nbase_url = \"http://x\"\nmodel = \"m\"\napi_key_env = \"KEY\"\n",
+     [](Settings& s) {
+         s.ai.base_url.clear();
+         s.ai.model = "  ";
+     },
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlankAiValues, ::testing::ValuesIn(blank_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SettingsFile, MissingFileReadsAsDefaultsAndIsNotCreated) {

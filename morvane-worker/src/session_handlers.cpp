@@ -1,8 +1,10 @@
 #include "session_handlers.hpp"
 
 #include "engine_access.hpp"
+#include "morvane/home/autosave.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/utf8.hpp"
+#include "morvane/worker/autosave_sweep.hpp"
 
 #include <fmt/format.h>
 
@@ -119,6 +121,17 @@ void open_project_and_publish(WorkerContext& ctx, const msg::OpenProject& m) {
     note_recent_project(ctx.sinks, ctx.paths.recent_file, m.path);
     publish_projection(ctx.engine, ctx.sinks);
     bump_session_epoch(ctx.sinks);
+    // Unsaved work another session left for this project (this run's, swept
+    // just before the open, or an earlier run's) is asked about now that the
+    // project shows; until answered it stays.
+    if (auto kept = home::autosave::others_work_for(ctx.paths.autosave_dir, m.path,
+                                                    home::autosave::owner_for(ctx.autosave.session))) {
+        log::info(kLogTarget, "unsaved work kept for the opened project",
+                  {log::field("path", path), log::field("slot", path_text(kept->slot))});
+        if (auto posted = ctx.sinks.ui->post_kept_work(std::move(*kept)); !posted) {
+            log::warn(kLogTarget, fmt::format("failed to ask about kept work: {}", posted.error()));
+        }
+    }
 }
 
 void save_project_and_publish(WorkerContext& ctx, const msg::SaveProject& m) {
@@ -240,7 +253,7 @@ void restore_autosave_and_publish(WorkerContext& ctx, const msg::RestoreAutosave
               {log::field("autosave", slot), log::field("pool", project_of(ctx.engine).media_pool.size())});
     register_present_media(ctx.engine, ctx.sinks);
     ctx.autosave.begin_session();
-    ctx.autosave.adopt(m.slot, revision_of(ctx.engine));
+    adopt_restored(m.slot, project_path_of(ctx.engine), revision_of(ctx.engine), ctx.autosave);
     publish_projection(ctx.engine, ctx.sinks);
     bump_session_epoch(ctx.sinks);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace morvane::worker::testing {
 namespace {
@@ -36,7 +37,8 @@ TEST_F(SweepTest, WritesOncePerRevisionAndNothingWithoutEdits) {
     edit();
     sweep();
     ASSERT_TRUE(exists(unsaved));
-    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(unsaved)), home::autosave::SlotMeta{});
+    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(unsaved)),
+              (home::autosave::SlotMeta{std::nullopt, home::autosave::owner_for(ctx_->autosave.session)}));
     auto loaded = models::Project::load_from_file(unsaved);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->timeline.tracks.size(), project().timeline.tracks.size());
@@ -66,7 +68,8 @@ TEST_F(SweepTest, SavingRemovesTheSlotAndSaveAsReplacesItOnlyAfterWriting) {
     EXPECT_TRUE(exists(named));
     EXPECT_FALSE(std::filesystem::exists(unsaved));
     EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(unsaved)));
-    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(named)), (home::autosave::SlotMeta{path}));
+    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(named)),
+              (home::autosave::SlotMeta{path, home::autosave::owner_for(ctx_->autosave.session)}));
 
     ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
     sweep();
@@ -79,93 +82,144 @@ TEST_F(SweepTest, ANewSessionNeverDiscardsTheEarlierSessionsUnsavedWork) {
     edit();
     sweep();
     const auto unsaved = slot_for(std::nullopt);
-    const auto first_copy = models::Project::load_from_file(unsaved);
-    ASSERT_TRUE(first_copy.has_value());
+    const std::string first_copy = text_of(unsaved);
 
-    // Another unsaved project replaces the session; it shares the run's
-    // slot name.
+    // Another unsaved project replaces the session; its copy would share the
+    // run's slot name, so it goes beside it.
     ctx_->autosave.begin_session();
     engine().reset_project(models::Project("second", models::Rational{24, 1}));
     sweep();
-    const auto kept = home::autosave::aside_slot(unsaved, 0);
-    ASSERT_TRUE(exists(kept));
-    EXPECT_EQ(models::Project::load_from_file(kept)->name, first_copy->name);
-    EXPECT_FALSE(std::filesystem::exists(unsaved));
+    EXPECT_EQ(text_of(unsaved), first_copy);
+    const auto beside = home::autosave::aside_slot(unsaved, ctx_->autosave.session);
+    EXPECT_FALSE(std::filesystem::exists(beside));  // nothing unsaved yet
 
     edit();
     sweep();
-    EXPECT_TRUE(exists(unsaved));
-    EXPECT_EQ(models::Project::load_from_file(unsaved)->name, "second");
-    EXPECT_TRUE(exists(kept));
+    EXPECT_EQ(text_of(unsaved), first_copy);
+    ASSERT_TRUE(exists(beside));
+    EXPECT_EQ(models::Project::load_from_file(beside)->name, "second");
+    EXPECT_TRUE(home::autosave::written_by(beside, home::autosave::owner_for(ctx_->autosave.session)));
 }
 
-// An earlier run's copy of the opened project that the user has not
-// answered for (the start offered another one, or the question was
-// dismissed): sweeps without edits, with edits and after a save leave it as
-// it is.
-TEST_F(SweepTest, AnEarlierRunsUnansweredCopyIsNeitherRemovedNorOverwritten) {
-    const auto path = files_->path() / "trip.morvane";
-    ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
-    const auto shared = slot_for(path);
-    std::filesystem::create_directories(dir());
-    ASSERT_TRUE(models::Project("earlier work", models::Rational{25, 1}).save_to_file(shared));
-    const std::string earlier_work = text_of(shared);
-    ASSERT_TRUE(home::autosave::write_meta(shared, path).has_value());
-    const auto copied = home::autosave::run_started() - std::chrono::hours(1);
-    std::filesystem::last_write_time(shared, copied);
-    const auto untouched = [&] {
-        return text_of(shared) == earlier_work && std::filesystem::last_write_time(shared) == copied &&
-               home::autosave::read_meta(home::autosave::meta_path(shared)) == home::autosave::SlotMeta{path};
+// The user's everyday path: a saved project edited, the editor closed (a
+// sweep), the project opened again later in the same run, directly or after
+// another project, and left alone past several autosave ticks. The edit
+// stays in its slot and the opening tells of it.
+TEST_F(SweepTest, ReopeningAProjectKeepsTheClosedSessionsEdit) {
+    const auto walk = files_->path() / "walk.morvane";
+    const std::vector<WorkerMsg> in_between[] = {{}, {msg::NewProject{}, msg::AutosaveSweep{}}};
+    for (const auto& between : in_between) {
+        SCOPED_TRACE(between.size());
+        std::filesystem::remove_all(dir());
+        serve_all({msg::NewProject{}});
+        ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{walk.string()})));
+        edit();
+        const std::string edited = project_text(project());
+        const auto kept_before = sink_->kept_work().size();
+
+        std::vector<WorkerMsg> messages{msg::AutosaveSweep{}};
+        for (const WorkerMsg& message : between) messages.push_back(message);
+        messages.insert(messages.end(), {msg::AutosaveSweep{}, msg::OpenProject{walk}, msg::AutosaveSweep{},
+                                         msg::AutosaveSweep{}, msg::AutosaveSweep{}});
+        serve_all(std::move(messages));
+
+        const auto shared = slot_for(walk);
+        ASSERT_TRUE(exists(shared));
+        EXPECT_EQ(project_text(*models::Project::load_from_file(shared)), edited);
+        const auto kept = sink_->kept_work();
+        ASSERT_EQ(kept.size(), kept_before + 1);
+        EXPECT_EQ(kept.back().slot, shared);
+        EXPECT_EQ(kept.back().source, walk);
+    }
+}
+
+// Slots another session wrote at the name the opened project's copy would
+// have: an earlier run's (described before owners were recorded, or with
+// its run, dated by a clock set back) and this run's earlier session. The
+// session's sweeps, clean, edited, after a save and after a save "newer"
+// than the copy, never touch them; its own copy goes beside and is removed
+// once saved.
+TEST_F(SweepTest, AnotherSessionsSlotIsNeverTouchedWithoutAnAnswer) {
+    using std::chrono::hours;
+    struct Case {
+        std::string name;
+        std::optional<home::autosave::SlotOwner> owner;
+        std::chrono::hours age;
     };
+    const Case cases[] = {
+        {"an earlier run, no owner recorded", std::nullopt, hours(1)},
+        {"an earlier run, clock set back since", home::autosave::SlotOwner{"an earlier run", 0}, -hours(3)},
+        {"this run's earlier session", home::autosave::owner_for(0), hours(0)},
+    };
+    const auto path = files_->path() / "trip.morvane";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir());
+        engine().reset_project(models::Project("trip", models::Rational{24, 1}));
+        ctx_->autosave.begin_session();
+        ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
+        const auto shared = slot_for(path);
+        std::filesystem::create_directories(dir());
+        ASSERT_TRUE(models::Project("earlier work", models::Rational{25, 1}).save_to_file(shared));
+        ASSERT_TRUE(home::autosave::write_meta(shared, path, c.owner).has_value());
+        const auto copied = std::filesystem::file_time_type::clock::now() - c.age;
+        std::filesystem::last_write_time(shared, copied);
+        const std::string earlier_work = text_of(shared);
+        const std::string description = text_of(home::autosave::meta_path(shared));
+        const auto untouched = [&] {
+            return exists(shared) && text_of(shared) == earlier_work &&
+                   std::filesystem::last_write_time(shared) == copied &&
+                   text_of(home::autosave::meta_path(shared)) == description;
+        };
 
-    sweep();  // nothing unsaved
-    EXPECT_TRUE(untouched());
+        sweep();
+        EXPECT_TRUE(untouched());
+        edit();
+        sweep();
+        EXPECT_TRUE(untouched());
+        const auto aside = home::autosave::aside_slot(shared, ctx_->autosave.session);
+        ASSERT_TRUE(exists(aside));
+        EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(aside)),
+                  (home::autosave::SlotMeta{path, home::autosave::owner_for(ctx_->autosave.session)}));
 
-    edit();
-    sweep();
-    EXPECT_TRUE(untouched());
-    const auto aside = home::autosave::aside_slot(shared, ctx_->autosave.session);
-    ASSERT_TRUE(exists(aside));
-    EXPECT_EQ(models::Project::load_from_file(aside)->timeline.tracks.size(), project().timeline.tracks.size());
-    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(aside)), (home::autosave::SlotMeta{path}));
-
-    // Saved: this session's copy goes, the earlier run's stays.
-    ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
-    sweep();
-    EXPECT_FALSE(std::filesystem::exists(aside));
-    EXPECT_TRUE(untouched());
-
-    // A copy an earlier run saved the project after holds nothing newer:
-    // it goes, as before.
-    std::filesystem::last_write_time(path, copied + std::chrono::minutes(1));
-    sweep();
-    EXPECT_FALSE(std::filesystem::exists(shared));
+        ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
+        sweep();
+        EXPECT_FALSE(std::filesystem::exists(aside));
+        EXPECT_TRUE(untouched());
+        std::filesystem::last_write_time(path, copied + hours(5));
+        sweep();
+        EXPECT_TRUE(untouched());
+    }
 }
 
-// A restored copy the run never rewrote is still the earlier run's work: when
-// the project is opened again it is not renamed aside as the run's own
-// copies are, so the question for it can still restore it by its name.
-TEST_F(SweepTest, ARestoredCopyNeverRewrittenKeepsItsName) {
+// A restored copy is the restoring session's own: its sweeps write the
+// session's edits into it. Once another session opens the project, it is
+// that earlier session's work, asked about and never touched unasked.
+TEST_F(SweepTest, ARestoredCopyBelongsToTheRestoringSession) {
     const auto path = files_->path() / "trip.morvane";
     ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
     const auto shared = slot_for(path);
     std::filesystem::create_directories(dir());
     ASSERT_TRUE(models::Project("earlier work", models::Rational{25, 1}).save_to_file(shared));
     ASSERT_TRUE(home::autosave::write_meta(shared, path).has_value());
-    std::filesystem::last_write_time(shared, home::autosave::run_started() - std::chrono::hours(1));
-    edit();  // a restored project is unsaved
-    ctx_->autosave.begin_session();
-    ctx_->autosave.adopt(shared, revision_of(engine()));
-    const auto restored_session = ctx_->autosave.session;
-    sweep();
-    EXPECT_TRUE(exists(shared));  // already on disk at this revision
 
-    ctx_->autosave.begin_session();  // the same project opened again
-    sweep();
-    EXPECT_TRUE(exists(shared));
+    serve_all({msg::RestoreAutosave{shared, path}});
+    const auto restored_session = ctx_->autosave.session;
+    EXPECT_TRUE(home::autosave::written_by(shared, home::autosave::owner_for(restored_session)));
     EXPECT_EQ(models::Project::load_from_file(shared)->name, "earlier work");
+    edit();
+    serve_all({msg::AutosaveSweep{}});
+    const std::string restored_and_edited = text_of(shared);
+    EXPECT_EQ(models::Project::load_from_file(shared)->timeline.tracks.size(), project().timeline.tracks.size());
     EXPECT_FALSE(std::filesystem::exists(home::autosave::aside_slot(shared, restored_session)));
-    EXPECT_TRUE(exists(home::autosave::aside_slot(shared, ctx_->autosave.session)));
+
+    // The same project opened again: the restored session's edits stay and
+    // are asked about.
+    const auto kept_before = sink_->kept_work().size();
+    serve_all({msg::AutosaveSweep{}, msg::OpenProject{path}, msg::AutosaveSweep{}});
+    EXPECT_EQ(text_of(shared), restored_and_edited);
+    ASSERT_EQ(sink_->kept_work().size(), kept_before + 1);
+    EXPECT_EQ(sink_->kept_work().back().slot, shared);
 }
 
 TEST_F(SweepTest, AnUnwritableDirectoryChangesNothing) {

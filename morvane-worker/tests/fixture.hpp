@@ -47,6 +47,9 @@ public:
     }
     PostResult post_save_finished(bool ok) override { return record(saves_, ok); }
     PostResult post_transform_revision_bump() override { return record(transform_bumps_, 1); }
+    PostResult post_kept_work(home::autosave::RecoveryCandidate kept) override {
+        return record(kept_work_, std::move(kept));
+    }
 
     // Later posts fail as when the event loop is gone.
     void close() {
@@ -64,6 +67,7 @@ public:
     std::vector<std::vector<ui::RecentProject>> recent() const { return copy(recent_); }
     std::vector<bool> saves() const { return copy(saves_); }
     std::size_t transform_bumps() const { return copy(transform_bumps_).size(); }
+    std::vector<home::autosave::RecoveryCandidate> kept_work() const { return copy(kept_work_); }
 
     // Waits until the predicate over the export states holds.
     bool wait_exports(const std::function<bool(const std::vector<ExportState>&)>& done,
@@ -101,6 +105,7 @@ private:
     std::vector<std::vector<ui::RecentProject>> recent_;
     std::vector<bool> saves_;
     std::vector<int> transform_bumps_;
+    std::vector<home::autosave::RecoveryCandidate> kept_work_;
 };
 
 inline ai::wire::WireCommand wire_command(std::string_view tool, nlohmann::json arguments) {

@@ -237,6 +237,7 @@ TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
         EXPECT_EQ(sink_->epoch_bumps(), epochs + 1);
         ASSERT_TRUE(ctx_->autosave.written.has_value());
         EXPECT_EQ(*ctx_->autosave.written, (AutosaveSlot{slot, revision_of(engine()), ctx_->autosave.session}));
+        EXPECT_TRUE(home::autosave::written_by(slot, home::autosave::owner_for(ctx_->autosave.session)));
     }
 
     // The next sweep regards the slot as already written at this revision.

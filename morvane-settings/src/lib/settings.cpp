@@ -122,9 +122,22 @@ std::expected<void, Error> save(const std::filesystem::path& file, const Setting
     TomlDocument doc = std::move(*parsed);
 
     try {
-        doc.ensure_table("ai");
-        doc.set_string("ai", "base_url", settings.ai.base_url);
-        doc.set_string("ai", "model", settings.ai.model);
+        // A blank endpoint or model is left out, as a cleared key is, and an
+        // [ai] table with nothing in it is not started: the user who then
+        // adds the table by hand, as the assistant's hint says, would get a
+        // file that defines it twice and no longer parses.
+        const bool has_ai = !is_blank(settings.ai.base_url) || !is_blank(settings.ai.model) ||
+                            settings.ai.api_key.has_value() || settings.ai.api_key_env.has_value();
+        if (has_ai) doc.ensure_table("ai");
+        const auto set_or_remove = [&doc](std::string_view key, const std::string& value) {
+            if (is_blank(value)) {
+                doc.remove("ai", key);
+            } else {
+                doc.set_string("ai", key, value);
+            }
+        };
+        set_or_remove("base_url", settings.ai.base_url);
+        set_or_remove("model", settings.ai.model);
         if (settings.ai.api_key) {
             doc.set_string("ai", "api_key", *settings.ai.api_key);
         } else {

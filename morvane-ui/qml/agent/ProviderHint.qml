@@ -1,8 +1,9 @@
 import QtQuick
 import Morvane
 
-// What to do while no AI provider is set up: where the settings file is and
-// the table to add to it. Only text; saving a valid table makes it go away.
+// What to do while no AI provider is set up: why the settings file does not
+// read, if it does not, where it is and the table to add to it. Only text;
+// saving a valid table makes it go away.
 Column {
     id: hint
 
@@ -18,6 +19,15 @@ Column {
         text_style: AppStore.theme.typography.body_strong
         wrapMode: Text.NoWrap
         clip: true
+    }
+    MorvaneText {
+        objectName: "hint_error"
+        width: hint.line_width
+        visible: text !== ""
+        text: SettingsBackend.config_error
+        color: AppStore.theme.text_error
+        text_style: AppStore.theme.typography.caption
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
     }
     MorvaneText {
         width: hint.line_width

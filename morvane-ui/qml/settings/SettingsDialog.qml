@@ -4,7 +4,8 @@ import Qt5Compat.GraphicalEffects
 import Morvane
 
 // The settings window: a dimmed backdrop and a 760 x 540 card with the page
-// list, the shown page in a scrolling pane, and the settings file's path.
+// list, the shown page in a scrolling pane, why the settings file could not
+// be read (only while it cannot), and the file's path.
 // The pages edit the globals directly; closing (Done, the close glyph or
 // Escape) writes the file and hides the dialog, also when the write fails:
 // the shell then shows why in the message dialog. Every opening is a new
@@ -256,6 +257,19 @@ Item {
                         vertical_bar_name: "vbar"
                     }
                 }
+            }
+
+            // While the file cannot be read the fields hold the values last
+            // read; this says why, with the parser's line.
+            MorvaneText {
+                objectName: "config_error_label"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                visible: text !== ""
+                text: SettingsBackend.config_error
+                color: dialog.look.text_error
+                text_style: dialog.look.typography.caption
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
 
             RowLayout {

@@ -77,9 +77,9 @@ void log_dialog_failure(std::string_view message, const DialogStart& started) {
 // replaces a project the user opened sweeps it first, as every change of
 // session does.
 void ask_to_restore(const WorkerHandle& worker, FileDialogs& dialogs,
-                    const home::autosave::RecoveryCandidate& candidate, bool sweep_first) {
+                    const home::autosave::RecoveryCandidate& candidate, std::string text, bool sweep_first) {
     auto started = dialogs.ask(
-        std::string(home::autosave::recovery_title), home::autosave::recovery_text(candidate),
+        std::string(home::autosave::recovery_title), std::move(text),
         {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
         [worker, slot = candidate.slot, source = candidate.source, sweep_first](std::optional<std::string> button) {
             if (button == home::autosave::recovery_restore_button) {
@@ -92,27 +92,21 @@ void ask_to_restore(const WorkerHandle& worker, FileDialogs& dialogs,
     if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
 }
 
-// Opens a project, then asks about the unsaved work an earlier run left for
-// it, if the user has not answered for that yet: the start offers one slot
-// only, and the one of the project being opened may not be it.
-void open_project(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
-                  std::filesystem::path path) {
+// Opens a project after sweeping the one it replaces. Unsaved work another
+// session left for it is asked about once the worker has opened it
+// (`ask_about_kept_work`): only then is the replaced project's copy on disk.
+void open_project(const WorkerHandle& worker, std::filesystem::path path) {
     worker.send(msg::AutosaveSweep{});
-    worker.send(msg::OpenProject{path});
-    if (auto waiting = home::autosave::awaiting_answer_for(autosave_dir, path)) {
-        ask_to_restore(worker, dialogs, *waiting, true);
-    }
+    worker.send(msg::OpenProject{std::move(path)});
 }
 
 // The import and relink panels offer the same filters.
-void start_open_project(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir) {
-    // The panel belongs to `dialogs`, so its answer never comes after it is gone.
+void start_open_project(const WorkerHandle& worker, FileDialogs& dialogs) {
     log_dialog_failure("failed to open project dialog: {}",
-                       dialogs.open_file(project_filters(),
-                                         [worker, &dialogs, autosave_dir](std::optional<std::filesystem::path> chosen) {
-                                             if (!chosen) return;
-                                             open_project(worker, dialogs, autosave_dir, std::move(*chosen));
-                                         }));
+                       dialogs.open_file(project_filters(), [worker](std::optional<std::filesystem::path> chosen) {
+                           if (!chosen) return;
+                           open_project(worker, std::move(*chosen));
+                       }));
 }
 
 }  // namespace
@@ -198,8 +192,7 @@ void AutosaveApplier::operator()(bool enabled, std::uint64_t interval_secs) cons
     timer->start(std::chrono::milliseconds(std::min(secs, max_secs) * 1000));
 }
 
-void change_session(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
-                    SessionChange change) {
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change) {
     std::visit(
         [&](auto& request) {
             using T = std::decay_t<decltype(request)>;
@@ -207,9 +200,9 @@ void change_session(const WorkerHandle& worker, FileDialogs& dialogs, const std:
                 worker.send(msg::AutosaveSweep{});
                 worker.send(msg::NewProject{});
             } else if constexpr (std::is_same_v<T, OpenPathSession>) {
-                open_project(worker, dialogs, autosave_dir, std::move(request.path));
+                open_project(worker, std::move(request.path));
             } else {
-                start_open_project(worker, dialogs, autosave_dir);
+                start_open_project(worker, dialogs);
             }
         },
         change);
@@ -227,8 +220,17 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
 
 void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
     auto candidate = home::autosave::find_recovery_candidate(dir);
-    if (!candidate) return;
-    ask_to_restore(worker, dialogs, *candidate, false);
+    if (!candidate) {
+        log::info(kTarget, "recovery offer: nothing left by an earlier run");
+        return;
+    }
+    log::info(kTarget, "recovery offer", {log::field("slot", candidate->slot.string())});
+    ask_to_restore(worker, dialogs, *candidate, home::autosave::recovery_text(*candidate), false);
+}
+
+void ask_about_kept_work(const WorkerHandle& worker, FileDialogs& dialogs,
+                         const home::autosave::RecoveryCandidate& kept) {
+    ask_to_restore(worker, dialogs, kept, home::autosave::kept_work_text(kept), true);
 }
 
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services) {
@@ -339,14 +341,10 @@ void install_editing_handlers(const qt::Globals& globals, const ShellServices& s
                                    if (chosen) worker.send(msg::SaveProject{with_project_extension(*chosen)});
                                }));
     });
-    const std::filesystem::path autosave_dir = services.autosave_dir;
-    editor->on_on_new_requested(
-        [worker, dialogs, autosave_dir] { change_session(worker, *dialogs, autosave_dir, NewSession{}); });
-    editor->on_on_open_requested(
-        [worker, dialogs, autosave_dir] { change_session(worker, *dialogs, autosave_dir, OpenDialogSession{}); });
-    editor->on_on_open_recent_requested([worker, dialogs, autosave_dir](const QString& path) {
-        change_session(worker, *dialogs, autosave_dir, OpenPathSession{path_of(path)});
-    });
+    editor->on_on_new_requested([worker, dialogs] { change_session(worker, *dialogs, NewSession{}); });
+    editor->on_on_open_requested([worker, dialogs] { change_session(worker, *dialogs, OpenDialogSession{}); });
+    editor->on_on_open_recent_requested(
+        [worker, dialogs](const QString& path) { change_session(worker, *dialogs, OpenPathSession{path_of(path)}); });
 
     qt::TimelineStore* timeline_store = globals.timeline_store;
     timeline_store->on_on_marker_added([worker](int tick, const QString& label, const QString& colour) {
@@ -559,11 +557,42 @@ DialogValues dialog_values(const qt::SettingsBackend& dialog, const qt::AppStore
 }
 
 // What the dialog knows of the settings file: the values last read from it or
-// written to it, and the fields as the dialog showed them when it opened.
+// written to it, the fields its changes count from (as the dialog showed them
+// when it opened), and the fields as they stood at a save that failed.
 struct SettingsSeen {
     settings::Settings file;
     DialogValues shown;
+    std::optional<DialogValues> unwritten;
 };
+
+// The fields the changes count from after an opening: the dialog's fields as
+// they now stand, except one the user changed and a failed save left
+// unwritten, which counts as changed until it is written. A hand edit of that
+// field in the file meanwhile is what the dialog shows instead, and counts as
+// unchanged.
+DialogValues unwritten_kept(const DialogValues& shown, const std::optional<DialogValues>& unwritten,
+                            const DialogValues& now) {
+    DialogValues from = now;
+    if (!unwritten) return from;
+    const auto keep = [&](auto DialogValues::*field) {
+        if ((*unwritten).*field != shown.*field && now.*field == (*unwritten).*field) from.*field = shown.*field;
+    };
+    keep(&DialogValues::base_url);
+    keep(&DialogValues::model);
+    keep(&DialogValues::api_key);
+    keep(&DialogValues::api_key_env);
+    keep(&DialogValues::autosave_enabled);
+    keep(&DialogValues::autosave_interval_secs);
+    keep(&DialogValues::cache_budget_gb);
+    keep(&DialogValues::theme_index);
+    return from;
+}
+
+// The read's failure as the dialog and the assistant's hint show it; empty
+// when the file reads.
+void show_read_outcome(qt::SettingsBackend& dialog, const std::expected<settings::Settings, settings::Error>& read) {
+    dialog.set_config_error(read ? QString() : QString::fromStdString(read.error().message));
+}
 
 // Shows in the dialog every value the file changed since it was last read or
 // written (a hand edit); the others keep what the dialog holds, such as a
@@ -624,24 +653,40 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
     // The file is the settings' only keeper, and the user may edit it by hand
     // while the program runs: the dialog shows what it holds at each opening,
     // and closing writes only what the user changed in the dialog.
-    auto seen =
-        std::make_shared<SettingsSeen>(SettingsSeen{settings::load(services.config_path).value_or(settings::Settings{}),
-                                                    dialog_values(*backend, upgrade(app_store))});
+    auto first_read = settings::load(services.config_path);
+    show_read_outcome(*backend, first_read);
+    auto seen = std::make_shared<SettingsSeen>(SettingsSeen{std::move(first_read).value_or(settings::Settings{}),
+                                                            dialog_values(*backend, upgrade(app_store))});
     if (globals.app_state != nullptr) {
-        QObject::connect(globals.app_state, &qt::AppState::settings_open_changed, backend,
-                         [weak, app_state, app_store, seen, config = services.config_path] {
-                             qt::AppState* state = upgrade(app_state);
+        QObject::connect(
+            globals.app_state, &qt::AppState::settings_open_changed, backend,
+            [weak, app_state, app_store, seen, config = services.config_path] {
+                qt::AppState* state = upgrade(app_state);
+                qt::SettingsBackend* dialog = upgrade(weak);
+                if (state == nullptr || dialog == nullptr || !state->settings_open()) return;
+                auto now = settings::load(config);
+                show_read_outcome(*dialog, now);
+                if (now) {
+                    show_file_changes(*dialog, upgrade(app_store), *now, seen->file);
+                    seen->file = std::move(*now);
+                } else {
+                    // The dialog shows why; closing reports it too if
+                    // anything is to be written.
+                    log::warn(kTarget, fmt::format("settings shown as last read: {}", now.error().message));
+                }
+                seen->shown = unwritten_kept(seen->shown, seen->unwritten, dialog_values(*dialog, upgrade(app_store)));
+            });
+    }
+    if (globals.agent_store != nullptr) {
+        // The assistant reads the file again for every prompt, so a hand
+        // edit can mend or break it at any time: once a prompt is over, the
+        // provider hint says how the file reads now.
+        QObject::connect(globals.agent_store, &qt::AgentStore::busy_changed, backend,
+                         [weak, agent_store, config = services.config_path] {
+                             qt::AgentStore* agent = upgrade(agent_store);
                              qt::SettingsBackend* dialog = upgrade(weak);
-                             if (state == nullptr || dialog == nullptr || !state->settings_open()) return;
-                             if (auto now = settings::load(config)) {
-                                 show_file_changes(*dialog, upgrade(app_store), *now, seen->file);
-                                 seen->file = std::move(*now);
-                             } else {
-                                 // Closing reports it if anything is to be written.
-                                 log::warn(kTarget,
-                                           fmt::format("settings shown as last read: {}", now.error().message));
-                             }
-                             seen->shown = dialog_values(*dialog, upgrade(app_store));
+                             if (agent == nullptr || dialog == nullptr || agent->busy()) return;
+                             show_read_outcome(*dialog, settings::load(config));
                          });
     }
 
@@ -656,9 +701,13 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
             // A file that does not read or parse is never replaced by
             // defaults: the user's other settings would be lost.
             auto loaded = settings::load(config);
+            show_read_outcome(*dialog, loaded);
             // The dialog closes all the same, so nothing holds the user in
             // it; the message dialog says why (the error names the file).
+            // What the user changed keeps counting as changed, so the next
+            // closing writes it.
             auto report = [&](const std::string& why) {
+                seen->unwritten = now;
                 log::error(kTarget, fmt::format("failed to save settings: {}", why));
                 if (qt::EditorStore* editor = upgrade(editor_store)) {
                     editor->set_session_error(
@@ -682,6 +731,7 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
             take_changes(seen->file, now, seen->shown);
             seen->shown = now;
         }
+        seen->unwritten.reset();
         if (autosave) (*autosave)(saved.autosave_enabled, saved.autosave_interval_secs);
         if (qt::AgentStore* agent = upgrade(agent_store)) agent->set_configured(saved.ai.is_configured());
     });

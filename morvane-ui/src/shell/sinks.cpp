@@ -152,6 +152,16 @@ worker::PostResult QtUiSink::post_transform_revision_bump() {
     });
 }
 
+worker::PostResult QtUiSink::post_kept_work(home::autosave::RecoveryCandidate kept) {
+    return gate_->post([handler = kept_work_, kept = std::move(kept)] {
+        if (*handler) (*handler)(kept);
+    });
+}
+
+void QtUiSink::set_kept_work_handler(std::function<void(const home::autosave::RecoveryCandidate&)> handler) {
+    *kept_work_ = std::move(handler);
+}
+
 QtStripSink::QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
                          std::shared_ptr<tiles::StripTiles> tiles)
     : gate_(std::move(gate)), strip_backend_(strip_backend), tiles_(std::move(tiles)) {}

@@ -191,6 +191,7 @@ TEST(Globals, BackendsStartAtTheirDefaults) {
                             {"cache_budget_gb", f(50)},
                             {"cache_dir", s("")},
                             {"cache_size_text", s("\u2014")},
+                            {"config_error", s("")},
                             {"config_path", s("")}});
     StripBackend strip;
     check_global(strip, {{"revision", 0}, {"tiles_in_flight", 0}});

@@ -75,8 +75,7 @@ protected:
             .audio = playback::AudioHandle(audio_channel.first, std::make_shared<playback::PlaybackShared>(), 0),
             .strips = strip_worker ? std::make_optional(strip_worker->handle()) : std::nullopt,
             .tiles = tiles,
-            .dialogs = std::move(file_dialogs),
-            .autosave_dir = dir / "autosave"});
+            .dialogs = std::move(file_dialogs)});
         return {};
     }
 

@@ -149,88 +149,41 @@ TEST_F(SessionTest, AutosaveApplierStartsStopsAndSweeps) {
     EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
 }
 
-// Opening a project for which an earlier run left unsaved work asks the
-// start's question for that work, whatever the start offered.
-class OpenWithWaitingWork : public SessionTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(files.isValid());
-        services.autosave_dir = dir() / "autosave";
-        std::filesystem::create_directories(services.autosave_dir);
-        SessionTest::SetUp();
-    }
-    std::filesystem::path dir() const { return files.path().toStdString(); }
-    // A slot for `source`, last written `age` before this run began (or
-    // after it, for a negative age: this run's own copy).
-    std::filesystem::path make_slot(const std::string& name, const std::filesystem::path& source,
-                                    std::chrono::seconds age) {
-        const auto slot = services.autosave_dir / name;
-        std::ofstream(slot) << "{}";
-        EXPECT_TRUE(home::autosave::write_meta(slot, source).has_value());
-        std::filesystem::last_write_time(slot, home::autosave::run_started() - age);
-        return slot;
-    }
-
+// Another session's unsaved work for a project just opened: the question
+// restores it (sweeping what was edited since the opening), discards it or,
+// dismissed, keeps it.
+TEST_F(SessionTest, KeptWorkOnOpeningIsRestoredDiscardedOrKept) {
     QTemporaryDir files;
-};
+    ASSERT_TRUE(files.isValid());
+    const std::filesystem::path dir = files.path().toStdString();
+    const auto trip = dir / "trip.morvane";
+    const auto slot = dir / "0000000000000001.morvane";
+    std::ofstream(slot) << "{}";
+    ASSERT_TRUE(home::autosave::write_meta(slot, trip, home::autosave::owner_for(3)).has_value());
+    const home::autosave::RecoveryCandidate kept{slot, trip, std::filesystem::last_write_time(slot)};
 
-TEST_F(OpenWithWaitingWork, TheQuestionRestoresDiscardsOrKeepsTheProjectsSlot) {
-    const auto trip = dir() / "trip.morvane";
-    make_slot("older.morvane", trip, std::chrono::hours(2));
-    const auto slot = make_slot("newer.morvane", trip, std::chrono::hours(1));
-    make_slot("other.morvane", dir() / "other.morvane", std::chrono::minutes(1));
-
-    // Dismissed: nothing more is sent and the slot stays for later.
-    owned.editor_store.on_open_recent_requested(QString::fromStdString(trip.string()));
-    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "OpenProject"}));
+    ask_about_kept_work(recorder.handle(), *dialogs, kept);
     ASSERT_EQ(dialogs->requests.size(), 1u);
     EXPECT_EQ(dialogs->requests[0].kind, "ask");
     EXPECT_EQ(dialogs->requests[0].file_name,
-              "Restore unsaved work?\nMorvane didn't shut down cleanly, and unsaved work for \u201Ctrip\u201D was "
-              "recovered. Restore it?");
+              "Restore unsaved work?\nUnsaved work for \u201Ctrip\u201D was kept from an earlier session. Restore it?");
     EXPECT_EQ(dialogs->asked_buttons, (std::vector<std::string>{"Restore", "Discard"}));
     dialogs->press(std::nullopt);
     EXPECT_TRUE(recorder.drain().empty());
     EXPECT_TRUE(std::filesystem::exists(slot));
 
-    // Restore replaces the opened project, swept first, with the newest copy.
-    owned.editor_store.on_open_recent_requested(QString::fromStdString(trip.string()));
-    recorder.drain();
+    ask_about_kept_work(recorder.handle(), *dialogs, kept);
     dialogs->press("Restore");
     const auto restored = recorder.drain();
     ASSERT_EQ(names(restored), (Names{"AutosaveSweep", "RestoreAutosave"}));
     EXPECT_EQ(restored[1].get_if<msg::RestoreAutosave>()->slot, slot);
     EXPECT_EQ(restored[1].get_if<msg::RestoreAutosave>()->source, trip);
 
-    // Through the Open panel, with the path written another way; Discard
-    // removes that copy, and the next opening asks about the older one.
-    owned.editor_store.on_open_requested();
-    dialogs->answer(dir() / "." / "trip.morvane");
-    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "OpenProject"}));
+    ask_about_kept_work(recorder.handle(), *dialogs, kept);
     dialogs->press("Discard");
+    EXPECT_TRUE(recorder.drain().empty());
     EXPECT_FALSE(std::filesystem::exists(slot));
     EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(slot)));
-    const std::size_t asked = dialogs->requests.size();
-    owned.editor_store.on_open_recent_requested(QString::fromStdString(trip.string()));
-    EXPECT_EQ(dialogs->requests.size(), asked + 1);
-    dialogs->press(std::nullopt);
-}
-
-TEST_F(OpenWithWaitingWork, NoQuestionWithoutAnEarlierRunsWorkForTheProject) {
-    const auto trip = dir() / "trip.morvane";
-    make_slot("other.morvane", dir() / "other.morvane", std::chrono::hours(1));
-    make_slot("unsaved-1-x.morvane", std::filesystem::path(), std::chrono::hours(1));
-    std::filesystem::remove(home::autosave::meta_path(services.autosave_dir / "unsaved-1-x.morvane"));
-    // This run's own copy, and an earlier run's copy of a project saved since.
-    make_slot("mine.morvane", trip, -std::chrono::seconds(5));
-    make_slot("stale.morvane", trip, std::chrono::hours(2));
-    std::ofstream(trip) << "{}";
-    std::filesystem::last_write_time(trip, home::autosave::run_started() - std::chrono::hours(1));
-
-    owned.editor_store.on_open_recent_requested(QString::fromStdString(trip.string()));
-    owned.editor_store.on_new_requested();
-    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "OpenProject", "AutosaveSweep", "NewProject"}));
-    EXPECT_TRUE(dialogs->requests.empty());
 }
 
 // A panel that cannot be made is told to the user, the caller still gets the

@@ -1,6 +1,7 @@
 // The settings dialog's save and cache size, and the recovery question, on
 // real files in a temporary directory; the dialog in the program's window,
-// closed by the user while the file cannot be written.
+// closed by the user while the file cannot be written, and the dialog and
+// the assistant's hint saying why the file does not read.
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,198 @@ TEST_F(ShellFilesTest, TheDialogFollowsHandEditsAndWritesOnlyWhatTheUserChanged)
     EXPECT_EQ(dialog.ai_model(), QStringLiteral("llama3"));
 }
 
+// A file as an earlier save left it in a fresh home (empty endpoint and
+// model) with the [ai] table then added by hand as the README shows it: the
+// table is defined twice, on lines 1 and 8.
+const char* const kTableDefinedTwice =
+    "[ai]\n"
+    "base_url = \"\"\n"
+    "model = \"\"\n"
+    "\n"
+    "[general]\n"
+    "autosave_interval_secs = 60\n"
+    "\n"
+    "[ai]\n"
+    "base_url = \"http://localhost:11434/v1\"\n"
+    "model = \"qwen3:14b\"\n";
+
+// One value changed in the dialog in a fresh home: a blank endpoint, model
+// or key is not written as an empty string, and without any of them no [ai]
+// table is started, so the table the user then adds by hand reads.
+TEST_F(ShellFilesTest, BlankAiFieldsAreLeftOutSoAHandAddedTableReads) {
+    struct Case {
+        const char* name;
+        QString base_url, model, api_key;
+        bool ai_table;
+    };
+    const Case cases[] = {
+        {"blank endpoint", QString(), QStringLiteral("qwen3:14b"), QString(), true},
+        {"blank model", QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("  "), QString(), true},
+        {"blank key", QStringLiteral("http://127.0.0.1:8080/v1"), QStringLiteral("m"), QStringLiteral(" "), true},
+        {"all blank", QString(), QString(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(services.config_path.parent_path());
+        test::OwnedGlobals fresh;
+        install_settings_handlers(fresh.pointers(), services);
+        qt::SettingsBackend& dialog = fresh.settings_backend;
+        fresh.app_state.set_settings_open(true);
+        dialog.set_ai_base_url(c.base_url);
+        dialog.set_ai_model(c.model);
+        dialog.set_ai_api_key(c.api_key);
+        dialog.set_autosave_interval_secs(60);
+        dialog.save();
+        fresh.app_state.set_settings_open(false);
+        EXPECT_TRUE(fresh.editor_store.session_error().isEmpty());
+
+        std::string text = read_all(services.config_path);
+        EXPECT_EQ(text.find("\"\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("api_key"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[ai]") != std::string::npos, c.ai_table) << text;
+        EXPECT_EQ(text.find("base_url") != std::string::npos, !c.base_url.trimmed().isEmpty()) << text;
+        EXPECT_EQ(text.find("model") != std::string::npos, !c.model.trimmed().isEmpty()) << text;
+        if (c.ai_table) continue;
+
+        std::ofstream(services.config_path, std::ios::app)
+            << "\n[ai]\nbase_url = \"http://localhost:11434/v1\"\nmodel = \"qwen3:14b\"\n";
+        fresh.app_state.set_settings_open(true);
+        EXPECT_EQ(dialog.config_error(), QString());
+        EXPECT_EQ(dialog.ai_base_url(), QStringLiteral("http://localhost:11434/v1"));
+        EXPECT_EQ(dialog.ai_model(), QStringLiteral("qwen3:14b"));
+        EXPECT_EQ(dialog.autosave_interval_secs(), 60);
+    }
+}
+
+// Why the file does not read, with the parser's line, is in the backend the
+// dialog and the assistant's hint show, from the start and after every
+// read: an opening, a save, the end of a prompt (the assistant reads the
+// file again for each). The file itself is never replaced.
+TEST_F(ShellFilesTest, WhyTheFileDoesNotReadIsKeptForTheDialogAndTheHint) {
+    std::filesystem::create_directories(services.config_path.parent_path());
+    std::ofstream(services.config_path) << kTableDefinedTwice;
+    const auto reason = [&] { return settings::load(services.config_path).error().message; };
+    const std::string twice = reason();
+    EXPECT_NE(twice.find("at line 8"), std::string::npos) << twice;
+
+    test::OwnedGlobals started;
+    install_settings_handlers(started.pointers(), services);
+    qt::SettingsBackend& dialog = started.settings_backend;
+    EXPECT_EQ(dialog.config_error().toStdString(), twice);
+
+    // Mended by hand: the next opening reads it and the reason goes.
+    std::ofstream(services.config_path) << "[ai]\nbase_url = \"http://localhost:11434/v1\"\nmodel = \"m\"\n";
+    started.app_state.set_settings_open(true);
+    EXPECT_EQ(dialog.config_error(), QString());
+    EXPECT_EQ(dialog.ai_model(), QStringLiteral("m"));
+    dialog.save();
+    started.app_state.set_settings_open(false);
+
+    // Broken again on line 2 while the dialog is closed.
+    const std::string broken = "[ai]\nmodel = \n";
+    std::ofstream(services.config_path) << broken;
+    started.app_state.set_settings_open(true);
+    const std::string line_two = reason();
+    EXPECT_NE(line_two.find("at line 2"), std::string::npos) << line_two;
+    EXPECT_EQ(dialog.config_error().toStdString(), line_two);
+    EXPECT_EQ(dialog.ai_model(), QStringLiteral("m"));  // as last read
+    // A change cannot be written: the message says so, the reason stays,
+    // and the file is as the user left it.
+    dialog.set_autosave_interval_secs(90);
+    dialog.save();
+    started.app_state.set_settings_open(false);
+    EXPECT_EQ(started.editor_store.session_error().toStdString(), "Couldn't save the settings: " + line_two);
+    EXPECT_EQ(dialog.config_error().toStdString(), line_two);
+    EXPECT_EQ(read_all(services.config_path), broken);
+
+    // Mended while a prompt runs: its end reads the file again.
+    std::ofstream(services.config_path) << "[general]\nautosave_enabled = true\n";
+    started.agent_store.set_busy(true);
+    EXPECT_EQ(dialog.config_error().toStdString(), line_two);
+    started.agent_store.set_busy(false);
+    EXPECT_EQ(dialog.config_error(), QString());
+}
+
+// A change whose save failed is not taken for saved: it keeps counting as
+// changed, so the next opening shows it and closing untouched writes it,
+// and the next start reads it. A hand edit of another value meanwhile stays.
+TEST_F(ShellFilesTest, AChangeWhoseSaveFailedIsWrittenAtTheNextClose) {
+    namespace fs = std::filesystem;
+    const fs::path home = services.config_path.parent_path();
+    const std::string mended = "[general]\nautosave_interval_secs = 12\n";
+    struct Failure {
+        const char* name;
+        std::function<fs::path()> break_it;  // gives the settings file's path
+        std::function<void(const fs::path&)> mend;
+    };
+    const Failure failures[] = {
+        {"a file that does not parse",
+         [&] {
+             fs::create_directories(home);
+             std::ofstream(home / "config.toml") << "[general\nautosave_interval_secs = 12\n";
+             return home / "config.toml";
+         },
+         [&](const fs::path& config) { std::ofstream(config) << mended; }},
+        {"a folder where the file goes",
+         [&] {
+             fs::create_directories(home / "config.toml" / "inside");
+             return home / "config.toml";
+         },
+         [&](const fs::path& config) {
+             fs::remove_all(config);
+             std::ofstream(config) << mended;
+         }},
+        // The file reads as missing, but its folder cannot be made: the
+        // write itself fails, whoever runs the test.
+        {"a folder that cannot be made",
+         [&] {
+             fs::create_directories(home);
+             fs::create_symlink(home / "nowhere" / "target", home / "link");
+             return home / "link" / "sub" / "config.toml";
+         },
+         [&](const fs::path& config) {
+             fs::create_directories(home / "nowhere" / "target" / "sub");
+             std::ofstream(config) << mended;
+         }},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        fs::remove_all(home);
+        ShellServices these = services;
+        these.config_path = failure.break_it();
+        test::OwnedGlobals fresh;
+        install_settings_handlers(fresh.pointers(), these);
+        qt::SettingsBackend& dialog = fresh.settings_backend;
+
+        fresh.app_state.set_settings_open(true);
+        dialog.set_ai_model(QStringLiteral("edited"));
+        dialog.save();
+        fresh.app_state.set_settings_open(false);
+        EXPECT_TRUE(fresh.editor_store.session_error().startsWith(QStringLiteral("Couldn't save the settings: ")))
+            << fresh.editor_store.session_error().toStdString();
+        fresh.editor_store.set_session_error(QString());
+
+        failure.mend(these.config_path);
+        fresh.app_state.set_settings_open(true);
+        EXPECT_EQ(dialog.ai_model(), QStringLiteral("edited"));
+        EXPECT_EQ(dialog.autosave_interval_secs(), 12);  // the hand edit
+        dialog.save();                                   // untouched
+        fresh.app_state.set_settings_open(false);
+        EXPECT_TRUE(fresh.editor_store.session_error().isEmpty()) << fresh.editor_store.session_error().toStdString();
+        const auto next_start = settings::load(these.config_path);
+        ASSERT_TRUE(next_start.has_value()) << next_start.error().message;
+        EXPECT_EQ(next_start->ai.model, "edited");
+        EXPECT_EQ(next_start->autosave_interval_secs, 12u);
+
+        // Written, it no longer counts as changed.
+        const std::string written = read_all(these.config_path);
+        fresh.app_state.set_settings_open(true);
+        dialog.save();
+        fresh.app_state.set_settings_open(false);
+        EXPECT_EQ(read_all(these.config_path), written);
+    }
+}
+
 TEST_F(ShellFilesTest, CacheSizeIsMeasuredOffTheInterfaceThread) {
     std::filesystem::create_directories(services.cache_dir);
     std::ofstream(services.cache_dir / "blob") << std::string(2048, 'x');
@@ -400,6 +593,40 @@ TEST_F(SettingsDialogInWindow, EveryWayOfClosingClosesWhenTheSaveFails) {
             EXPECT_EQ(dialog("message_dialog"), nullptr);
         }
     }
+}
+
+// The real dialog and the assistant's real hint, in windows, say why the
+// file does not read, with the parser's line; closing untouched leaves it.
+TEST_F(SettingsDialogInWindow, AFileThatDoesNotParseIsSaidInTheDialogAndTheAssistantsHint) {
+    const std::filesystem::path config = dir / "config.toml";
+    std::ofstream(config) << kTableDefinedTwice;
+    const std::string why = settings::load(config).error().message;
+    ASSERT_NE(why.find("cannot redefine existing table 'ai' at line 8"), std::string::npos) << why;
+    ASSERT_NO_FATAL_FAILURE(open_with(config));
+    QQuickItem* label = test::find_item(dialog("settings_dialog"), "config_error_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->property("text").toString().toStdString(), why);
+
+    globals.agent_store->set_configured(false);
+    QQmlComponent component(engine.get());
+    component.setData(
+        "import QtQuick\nimport Morvane\n"
+        "Window { width: 400; height: 600; visible: true\n"
+        "  AgentPanel { anchors.fill: parent } }",
+        QUrl());
+    std::unique_ptr<QQuickWindow> panel(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_NE(panel, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QQuickItem* hint_error = test::find_item(panel->contentItem(), "hint_error");
+    ASSERT_NE(hint_error, nullptr);
+    EXPECT_TRUE(hint_error->isVisible());
+    EXPECT_EQ(hint_error->property("text").toString().toStdString(), why);
+
+    click(test::find_item(dialog("settings_dialog"), "done_button"));
+    EXPECT_FALSE(globals.app_state->settings_open());
+    EXPECT_EQ(read_all(config), kTableDefinedTwice);
+    EXPECT_EQ(dialog("message_dialog"), nullptr);
 }
 
 TEST_F(SettingsDialogInWindow, ASaveThatWritesShowsNoMessage) {

@@ -59,6 +59,7 @@ public:
     PostResult post_recent_projects(std::vector<ui::RecentProject>) override { return {}; }
     PostResult post_save_finished(bool) override { return {}; }
     PostResult post_transform_revision_bump() override { return {}; }
+    PostResult post_kept_work(home::autosave::RecoveryCandidate) override { return {}; }
 };
 
 struct Entry {
@@ -410,15 +411,22 @@ TEST_F(AgentWorkerTest, PromptsThatNeverReachTheModel) {
 }
 
 // A copy of the agent's handle that outlives the interface does not keep the
-// idle agent waiting at the shutdown; what the copy sends later is dropped.
+// agent waiting at the shutdown: what the copy queued before is served, then
+// the thread ends and lets go of the interface's sink.
 TEST_F(AgentWorkerTest, ShutdownEndsTheAgentWhileACopyOfItsHandleLives) {
     ASSERT_TRUE(settings::save(settings_path(), settings::Settings{}).has_value());
     start_agent();
     prompt("anything", false);
-    const std::size_t posts = sink_->posts().size();
+    const std::size_t ended = sink_->count("busy=false");
+    handle_->send(AgentRequest{AgentRequest::Prompt{"queued", false, {}}});
+
     EXPECT_TRUE(agent_->shutdown(std::chrono::seconds(30)));
-    handle_->send(AgentRequest{AgentRequest::Prompt{"too late", false, {}}});
-    EXPECT_EQ(sink_->posts().size(), posts);
+    EXPECT_EQ(sink_->count("busy=false"), ended + 1);
+    const std::vector<Entry> entries = sink_->entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.end()[-2], (Entry{"user", "queued"}));
+    EXPECT_EQ(entries.back().kind, "error");
+    EXPECT_EQ(sink_.use_count(), 1);
 }
 
 Message user(std::size_t bytes) { return Message{Message::User{std::string(bytes, 'u')}}; }

@@ -65,7 +65,9 @@ std::expected<Settings, Error> load(const std::filesystem::path& file);
 
 // Writes atomically and leaves the file readable and writable by its owner
 // alone. A file that does not parse is left untouched and reported, never
-// replaced by defaults.
+// replaced by defaults. A blank base URL or model, like an absent key, is
+// removed from the file rather than written, and no [ai] table is started
+// for nothing.
 std::expected<void, Error> save(const std::filesystem::path& file, const Settings& settings);
 
 // The theme's text in the file: "default", "ember" or "dark-blue".

@@ -63,6 +63,7 @@ Item {
             AgentStore.configured = true;
             AgentStore.config_path = "";
             AgentStore.dry_run = true;
+            SettingsBackend.config_error = "";
             call_log.take();
         }
 
@@ -182,17 +183,21 @@ Item {
             compare(child("thinking_indicator").item.text, "Thinking\u2026");
         }
 
-        // The provider hint's five lines, top to bottom: the title, where to
-        // add the table, the settings file (followed live), a sample [ai]
-        // table of four lines, and the servers that work; each in its
-        // colour and font in every palette, as wide as the panel less the
-        // margins, and read out as its text.
+        // The provider hint's five lines while the settings file reads, top
+        // to bottom: the title, where to add the table, the settings file
+        // (followed live), a sample [ai] table of four lines, and the
+        // servers that work; each in its colour and font in every palette,
+        // as wide as the panel less the margins, and read out as its text.
         function test_the_provider_hint_reads() {
             AgentStore.config_path = "/home/ed/.morvane/config.toml";
             AgentStore.configured = false;
             const hint = child("provider_hint").item;
             verify(hint);
-            const lines = hint.children;
+            const lines = [];
+            for (let i = 0; i < hint.children.length; ++i) {
+                if (hint.children[i].visible)
+                    lines.push(hint.children[i]);
+            }
             compare(lines.length, 5);
             compare(lines[0].text, "Connect an AI provider");
             compare(lines[1].text, "Add an [ai] table to:");
@@ -231,6 +236,42 @@ Item {
             compare(lines[3].text.split("\n").length, 4);
             AgentStore.configured = true;
             tryVerify(() => !child("provider_hint").item);
+        }
+
+        // While the settings file does not read, the hint says why right
+        // under its title, as plain text in the error colour and as wide as
+        // the other lines; the hint grows by that line and gives it back
+        // once the file reads again.
+        function test_the_provider_hint_says_why_the_file_does_not_read() {
+            AgentStore.config_path = "/home/ed/.morvane/config.toml";
+            AgentStore.configured = false;
+            const hint = child("provider_hint").item;
+            verify(hint);
+            const error = findChild(hint, "hint_error");
+            verify(error);
+            verify(!error.visible);
+            const title = findChild(hint, "hint_title");
+            const add_table = hint.children[2];
+            compare(add_table.text, "Add an [ai] table to:");
+            const height_reading = child("provider_hint").height;
+            const why = "could not parse /home/ed/.morvane/config.toml: Error while parsing table header: "
+                        + "cannot redefine existing table 'ai' <b>at line 8, column 1</b>";
+            SettingsBackend.config_error = why;
+            verify(error.visible);
+            compare(error.text, why);
+            compare(error.textFormat, Text.PlainText);
+            compare(error.color, AppStore.theme.text_error);
+            // The column places it at its next polish.
+            tryCompare(error, "x", 16);
+            compare(error.width, test.panel.width - 32);
+            compare(error.y, title.y + title.height + 8);
+            compare(add_table.y, error.y + error.height + 8);
+            compare(child("provider_hint").height, height_reading + error.height + 8);
+            compare(child("transcript_area").y, child("provider_hint").y + child("provider_hint").height);
+            SettingsBackend.config_error = "";
+            verify(!error.visible);
+            tryCompare(add_table, "y", title.y + title.height + 8);
+            compare(child("provider_hint").height, height_reading);
         }
 
         function type_text(text) {

@@ -68,6 +68,7 @@ Item {
         }
         function cleanup() {
             AppState.settings_open = false;
+            SettingsBackend.config_error = "";
             AppStore.theme_index = 2;
             changed_spy.clear();
         }
@@ -133,6 +134,34 @@ Item {
             compare(done.mapToItem(dialog().card, 0, 0).y, 490);
             // The button's width follows its text, which is not a whole number.
             fuzzyCompare(done.mapToItem(dialog().card, 0, 0).x + done.width, 760 - 24, 0.5);
+        }
+
+        // A file that does not read is said above the footer, as plain text
+        // in the error colour, and the body gives up the room it takes; once
+        // it reads again the line goes and the body has its height back.
+        function test_why_the_file_does_not_read_is_shown_above_the_footer() {
+            const label = child("config_error_label");
+            verify(!label.visible);
+            compare(child("body").height, 408);
+            const why = "could not parse /home/user/<b>.morvane</b>/config.toml: Error while parsing table header: "
+                        + "cannot redefine existing table 'ai' at line 8, column 1";
+            SettingsBackend.config_error = why;
+            waitForRendering(top);
+            verify(label.visible);
+            compare(label.text, why);
+            compare(label.textFormat, Text.PlainText);
+            compare(label.color, AppStore.theme.text_error);
+            const card = dialog().card;
+            const body = child("body");
+            const top_of_label = label.mapToItem(card, 0, 0).y;
+            verify(label.lineCount >= 2, "the long reason wraps");
+            compare(top_of_label, body.mapToItem(card, 0, 0).y + body.height + 16);
+            compare(top_of_label + label.height + 16, child("footer").mapToItem(card, 0, 0).y);
+            compare(child("footer").mapToItem(card, 0, 0).y, 490);
+            compare(body.height, 408 - label.height - 16);
+            SettingsBackend.config_error = "";
+            verify(!label.visible);
+            tryCompare(body, "height", 408);
         }
 
         function test_backdrop_click_and_other_keys_keep_it_open() {

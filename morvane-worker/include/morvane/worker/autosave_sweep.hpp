@@ -27,21 +27,24 @@ struct AutosaveState {
     std::uint64_t session = 0;
 
     void begin_session() { ++session; }
-    // A slot just restored is this session's copy at `revision`.
-    void adopt(std::filesystem::path slot, std::uint64_t revision) {
-        written = AutosaveSlot{std::move(slot), revision, session};
-    }
 };
 
 // One sweep: writes at most one slot, never the same revision twice, and
 // removes the session's slot once nothing is unsaved. A slot the session
 // wrote under another name is removed only after its replacement is
-// complete. A slot left by an earlier session stays on disk for recovery; when
-// the new session's slot would have its name (every unsaved project of one
-// run shares a name), the old copy is first renamed aside. A slot an earlier
-// run left and the user has not answered for is never touched: the session
-// writes its copy under a name of its own beside it. Failures are logged as
-// warnings; the next sweep tries again.
+// complete. Which slots are the session's own is read from their
+// descriptions, not from memory or file times: a slot of any other session,
+// of this run or an earlier one, is never removed, moved or overwritten;
+// when it holds the name the session's copy would have, the copy goes under
+// a name of its own beside it. Failures are logged as warnings; the next
+// sweep tries again.
 void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state);
+
+// A restored slot becomes the new session's own copy at `revision`: its
+// description names the session, so the session's sweeps rewrite it and
+// remove it once saved. When the description cannot be rewritten the slot
+// stays the earlier session's work and the session writes a copy of its own.
+void adopt_restored(const std::filesystem::path& slot, const std::optional<std::filesystem::path>& source,
+                    std::uint64_t revision, AutosaveState& state);
 
 }  // namespace morvane::worker

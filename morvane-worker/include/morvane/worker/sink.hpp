@@ -6,6 +6,7 @@
 // are reached through their own small interfaces.
 
 #include "morvane/compositor/layer.hpp"
+#include "morvane/home/autosave.hpp"
 #include "morvane/interface/rows/projection.hpp"
 #include "morvane/interface/rows/records.hpp"
 #include "morvane/models/ids.hpp"
@@ -102,6 +103,9 @@ public:
     // A transform edit changed keyframes, so the inspector reads its
     // keyframe marks again.
     virtual PostResult post_transform_revision_bump() = 0;
+    // A project just opened has unsaved work of another session in a slot:
+    // the interface asks whether to restore it.
+    virtual PostResult post_kept_work(home::autosave::RecoveryCandidate kept) = 0;
 };
 
 // The playback mixer's side: after every edit it receives the project it has

@@ -762,6 +762,7 @@ class SettingsBackend : public QObject {
     Q_PROPERTY(float cache_budget_gb READ cache_budget_gb WRITE set_cache_budget_gb NOTIFY cache_budget_gb_changed)
     Q_PROPERTY(QString cache_dir READ cache_dir WRITE set_cache_dir NOTIFY cache_dir_changed)
     Q_PROPERTY(QString cache_size_text READ cache_size_text WRITE set_cache_size_text NOTIFY cache_size_text_changed)
+    Q_PROPERTY(QString config_error READ config_error WRITE set_config_error NOTIFY config_error_changed)
     Q_PROPERTY(QString config_path READ config_path WRITE set_config_path NOTIFY config_path_changed)
 
 public:
@@ -815,6 +816,13 @@ public:
     void set_cache_size_text(const QString& value) {
         if (assign(cache_size_text_, value)) emit cache_size_text_changed();
     }
+    // Why the settings file could not be read when it was last read, with
+    // the parser's line and column; empty while it reads. The settings
+    // dialog and the assistant's provider hint show it.
+    QString config_error() const { return config_error_; }
+    void set_config_error(const QString& value) {
+        if (assign(config_error_, value)) emit config_error_changed();
+    }
     QString config_path() const { return config_path_; }
     void set_config_path(const QString& value) {
         if (assign(config_path_, value)) emit config_path_changed();
@@ -848,6 +856,7 @@ signals:
     void cache_budget_gb_changed();
     void cache_dir_changed();
     void cache_size_text_changed();
+    void config_error_changed();
     void config_path_changed();
 
 private:
@@ -863,6 +872,7 @@ private:
     float cache_budget_gb_ = 50.0f;
     QString cache_dir_;
     QString cache_size_text_ = QStringLiteral("\u2014");
+    QString config_error_;
     QString config_path_;
     Callback<void()> refresh_cache_size_;
     Callback<void()> reveal_cache_;

@@ -7,6 +7,7 @@
 // only, and touch the globals on the interface's thread only.
 
 #include "morvane/ai/describe.hpp"
+#include "morvane/home/autosave.hpp"
 #include "morvane/models/generator.hpp"
 #include "morvane/playback/playback.hpp"
 #include "morvane/tiles/strip_worker.hpp"
@@ -66,11 +67,7 @@ using SessionChange = std::variant<NewSession, OpenDialogSession, OpenPathSessio
 
 // Every change first asks for an autosave sweep, so the old project's
 // unsaved work stays in its recovery slot; a cancelled dialog sends nothing.
-// Opening a project for which an earlier run left unsaved work in
-// `autosave_dir`, not yet restored or discarded, asks the recovery question
-// for it, as the start does.
-void change_session(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& autosave_dir,
-                    SessionChange change);
+void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change);
 
 // The two-step close: while a project is shown, ask for one autosave sweep
 // and return to the launch screen; on the launch screen, quit.
@@ -80,6 +77,12 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
 // and sends the restore request, or discards the slot; dismissing the
 // question keeps the slot for the next start.
 void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir);
+
+// A project just opened has unsaved work another session left in `kept`:
+// asks whether to restore it (after sweeping what was edited since the
+// opening) or discard it; dismissing the question keeps it.
+void ask_about_kept_work(const WorkerHandle& worker, FileDialogs& dialogs,
+                         const home::autosave::RecoveryCandidate& kept);
 
 // What the handlers hold.
 struct ShellServices {
@@ -91,8 +94,6 @@ struct ShellServices {
     std::shared_ptr<FileDialogs> dialogs;
     std::filesystem::path config_path;
     std::filesystem::path cache_dir;
-    // Where the recovery slots are; none are offered when it is empty.
-    std::filesystem::path autosave_dir;
     std::shared_ptr<AutosaveApplier> autosave;
     QPointer<QWindow> window;
     // Ends the event loop; by default QCoreApplication::quit.

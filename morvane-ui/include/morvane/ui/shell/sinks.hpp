@@ -81,9 +81,16 @@ public:
     worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override;
     worker::PostResult post_save_finished(bool ok) override;
     worker::PostResult post_transform_revision_bump() override;
+    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate kept) override;
+
+    // Who asks the user about kept work; set on the interface's thread, which
+    // is where it is called. Without one the work stays unasked.
+    void set_kept_work_handler(std::function<void(const home::autosave::RecoveryCandidate&)> handler);
 
 private:
     std::shared_ptr<const PostGate> gate_;
+    std::shared_ptr<std::function<void(const home::autosave::RecoveryCandidate&)>> kept_work_ =
+        std::make_shared<std::function<void(const home::autosave::RecoveryCandidate&)>>();
     QPointer<qt::EditorStore> editor_;
     QPointer<qt::PreviewStore> preview_;
     QPointer<qt::ExportBackend> export_;

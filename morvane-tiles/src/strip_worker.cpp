@@ -167,42 +167,29 @@ void strip_worker_loop(support::Receiver<StripMsg> messages, std::shared_ptr<Str
 
 std::expected<StripWorker, std::string> StripWorker::spawn(std::shared_ptr<StripSink> sink) {
     auto [sender, receiver] = support::unbounded<StripMsg>();
-    std::stop_source stop;
-    std::promise<void> ended;
-    std::future<void> ended_future = ended.get_future();
-    std::thread thread;
-    try {
-        thread = std::thread([receiver = std::move(receiver), sink = std::move(sink), stop = stop.get_token(),
-                              ended = std::move(ended)]() mutable {
+    auto thread =
+        StoppableThread::start([receiver = std::move(receiver), sink = std::move(sink)](std::stop_token stop) mutable {
             support::set_current_thread_name("morvane-strips");
             // Tiles can wait; preview frames during playback cannot.
             (void)support::lower_current_thread_priority();
-            // The loop owns the receiver and the sink, so both (and every
-            // decoder it opened) are gone when it returns.
-            strip_worker_loop(std::move(receiver), std::move(sink), stop);
-            ended.set_value();
+            strip_worker_loop(std::move(receiver), std::move(sink), std::move(stop));
         });
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string(e.what()));
-    }
-    return StripWorker(StripHandle(std::move(sender)), std::move(stop), std::move(thread), std::move(ended_future));
+    if (!thread) return std::unexpected(std::move(thread.error()));
+    return StripWorker(StripHandle(std::move(sender)), std::move(*thread));
 }
 
 StripWorker::~StripWorker() {
     // A worker dropped without a shutdown (a test, a failed start) must not
     // leave its thread decoding for nobody.
-    if (!shutdown(std::chrono::milliseconds(0)) && thread_.joinable()) thread_.detach();
+    handle_.sender_.close();
 }
 
 bool StripWorker::shutdown(std::chrono::milliseconds limit) {
-    stop_.request_stop();
+    thread_.request_stop();
     // Closed, not only released: copies of the handle held by a timer or a
     // queued call must neither keep the thread waiting nor reach it later.
     handle_.sender_.close();
-    if (!thread_.joinable()) return true;
-    if (ended_.wait_for(limit) != std::future_status::ready) return false;
-    thread_.join();
-    return true;
+    return thread_.wait(limit);
 }
 
 }  // namespace morvane::tiles

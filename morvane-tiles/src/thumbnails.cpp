@@ -128,41 +128,26 @@ void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared
 
 std::expected<ThumbnailWorker, std::string> ThumbnailWorker::spawn(std::shared_ptr<ThumbnailSink> sink) {
     auto [sender, receiver] = support::unbounded<ThumbRequest>();
-    std::stop_source stop;
-    std::promise<void> ended;
-    std::future<void> ended_future = ended.get_future();
-    std::thread thread;
-    try {
-        thread = std::thread(
-            [receiver = std::move(receiver), sink, stop = stop.get_token(), ended = std::move(ended)]() mutable {
-                support::set_current_thread_name("morvane-thumbs");
-                // The loop owns the receiver and the thread's copy of the
-                // sink, so both are gone when it returns.
-                thumbnail_worker_loop(std::move(receiver), std::move(sink), stop);
-                ended.set_value();
-            });
-    } catch (const std::system_error& e) {
-        return std::unexpected(std::string(e.what()));
-    }
-    return ThumbnailWorker(ThumbnailHandle(std::move(sender), std::move(sink)), std::move(stop), std::move(thread),
-                           std::move(ended_future));
+    auto thread = StoppableThread::start([receiver = std::move(receiver), sink](std::stop_token stop) mutable {
+        support::set_current_thread_name("morvane-thumbs");
+        thumbnail_worker_loop(std::move(receiver), std::move(sink), std::move(stop));
+    });
+    if (!thread) return std::unexpected(std::move(thread.error()));
+    return ThumbnailWorker(ThumbnailHandle(std::move(sender), std::move(sink)), std::move(*thread));
 }
 
 ThumbnailWorker::~ThumbnailWorker() {
     // A worker dropped without a shutdown (a test, a failed start) must not
     // leave its thread decoding for nobody.
-    if (!shutdown(std::chrono::milliseconds(0)) && thread_.joinable()) thread_.detach();
+    handle_.sender_.close();
 }
 
 bool ThumbnailWorker::shutdown(std::chrono::milliseconds limit) {
-    stop_.request_stop();
+    thread_.request_stop();
     // Closed, not only released: copies of the handle held by a timer or a
     // queued call must neither keep the thread waiting nor reach it later.
     handle_.sender_.close();
-    if (!thread_.joinable()) return true;
-    if (ended_.wait_for(limit) != std::future_status::ready) return false;
-    thread_.join();
-    return true;
+    return thread_.wait(limit);
 }
 
 // ---------------------------------------------------------------- interface thread

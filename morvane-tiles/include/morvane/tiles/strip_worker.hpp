@@ -8,6 +8,7 @@
 
 #include "morvane/support/channel.hpp"
 #include "morvane/tiles/sink.hpp"
+#include "morvane/tiles/stoppable_thread.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -132,14 +133,11 @@ public:
     bool shutdown(std::chrono::milliseconds limit);
 
 private:
-    StripWorker(StripHandle handle, std::stop_source stop, std::thread thread, std::future<void> ended)
-        : handle_(std::move(handle)), stop_(std::move(stop)), thread_(std::move(thread)), ended_(std::move(ended)) {}
+    StripWorker(StripHandle handle, StoppableThread thread) : handle_(std::move(handle)), thread_(std::move(thread)) {}
 
     StripHandle handle_;
-    std::stop_source stop_;
-    std::thread thread_;
-    // Ready once the thread has let go of its sink and decoder, its last step.
-    std::future<void> ended_;
+    // Ends once it has let go of its sink and decoders.
+    StoppableThread thread_;
 };
 
 }  // namespace morvane::tiles

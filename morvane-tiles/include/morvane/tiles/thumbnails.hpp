@@ -8,6 +8,7 @@
 #include "morvane/interface/rows/records.hpp"
 #include "morvane/support/channel.hpp"
 #include "morvane/tiles/sink.hpp"
+#include "morvane/tiles/stoppable_thread.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -100,14 +101,12 @@ public:
     bool shutdown(std::chrono::milliseconds limit);
 
 private:
-    ThumbnailWorker(ThumbnailHandle handle, std::stop_source stop, std::thread thread, std::future<void> ended)
-        : handle_(std::move(handle)), stop_(std::move(stop)), thread_(std::move(thread)), ended_(std::move(ended)) {}
+    ThumbnailWorker(ThumbnailHandle handle, StoppableThread thread)
+        : handle_(std::move(handle)), thread_(std::move(thread)) {}
 
     ThumbnailHandle handle_;
-    std::stop_source stop_;
-    std::thread thread_;
-    // Ready once the thread has let go of its sink and decoder, its last step.
-    std::future<void> ended_;
+    // Ends once it has let go of its sink and decoder.
+    StoppableThread thread_;
 };
 
 // Writes `thumbnail` into every `library` row of the media; `media` rows keep

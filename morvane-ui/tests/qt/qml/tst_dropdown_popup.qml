@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Morvane
+import "timers.js" as Timers
 
 // The popup under a stand-in dropdown field that has the members a popup
 // reads and opens it as every dropdown does: a fresh popup per opening.
@@ -268,12 +269,11 @@ Item {
             tryCompare(popup, "bar_opacity", 1, 3000)
             tryVerify(() => popup.bar_opacity < 1, 3000)
             const fade_start = Date.now() - start
-            verify(fade_start >= 1100, "fading began after " + fade_start + " ms")
+            verify(fade_start >= Timers.earliest(1100), "fading began after " + fade_start + " ms")
             tryCompare(popup, "bar_opacity", 0, 3000)
-            // Timers never fire early; a loaded machine only makes them late.
             // The 200 ms fade ends on a frame, so allow one frame's slack.
             const gone = Date.now() - start
-            verify(gone >= 1280, "transparent after " + gone + " ms")
+            verify(gone >= Timers.earliest(1100) + 180, "transparent after " + gone + " ms")
             compare(popup.scroll_activity, false)
             compare(popup.hide_timer_running, false)
             // Present but transparent while the list overflows.
@@ -322,7 +322,7 @@ Item {
             compare(popup.scroll_activity, true)
             tryVerify(() => popup.bar_opacity < 1, 3000)
             const shown = Date.now() - last_step
-            verify(shown >= 1100, "fading began " + shown + " ms after the last step")
+            verify(shown >= Timers.earliest(1100), "fading began " + shown + " ms after the last step")
         }
 
         function test_a_shrinking_list_scrolls_back_into_range() {

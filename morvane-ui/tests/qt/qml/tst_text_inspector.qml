@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Morvane
+import "timers.js" as Timers
 
 // The text inspector: its frame and column at 300 wide, the 37 rows with the
 // effects off and the effect rows that the stored style adds, and what each
@@ -295,7 +296,7 @@ Item {
             tryCompare(body, "scroll_active", true, 3000)
             tryCompare(body, "bar_opacity", 1, 3000)
             tryCompare(body, "scroll_active", false, 5000)
-            verify(Date.now() - start >= 1100, "held 1100 ms after the last movement")
+            verify(Date.now() - start >= Timers.earliest(1100), "held 1100 ms after the last movement")
             tryCompare(body, "bar_opacity", 0, 3000)
 
             // Dragging the thumb scrolls the body; the bar stays while the

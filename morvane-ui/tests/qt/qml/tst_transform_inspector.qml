@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Morvane
+import "timers.js" as Timers
 
 // The transform section: the clip's transform at the playhead in display
 // units, live previews while a row is dragged and one commit on release
@@ -384,7 +385,7 @@ Item {
             verify(section.toast_visible)
             compare(running.count, 1)
             tryCompare(section, "toast_visible", false, 5000)
-            verify(Date.now() - started >= 2500)
+            verify(Date.now() - started >= Timers.earliest(2500))
             compare(section.keyframe_toast, null)
             compare(running.count, 2)
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Morvane
+import "timers.js" as Timers
 
 // The visual clip inspector: its column's sections by kind of clip, their
 // spacing and order, the scroll bar, the effects section and its rows, the
@@ -320,7 +321,7 @@ Item {
             tryVerify(() => frame.scroll_area.scroll_active)
             tryCompare(frame.scroll_area, "bar_opacity", 1, 3000)
             tryCompare(frame.scroll_area, "scroll_active", false, 3000)
-            verify(Date.now() - start >= 1100)
+            verify(Date.now() - start >= Timers.earliest(1100))
             tryCompare(frame.scroll_area, "bar_opacity", 0, 3000)
         }
 

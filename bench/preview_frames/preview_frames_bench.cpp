@@ -155,7 +155,8 @@ public:
     worker::PostResult post_recent_projects(std::vector<ui::RecentProject>) override { return {}; }
     worker::PostResult post_save_finished(bool) override { return {}; }
     worker::PostResult post_transform_revision_bump() override { return {}; }
-    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate) override { return {}; }
+    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate, std::string) override { return {}; }
+    worker::PostResult post_session_closed() override { return {}; }
 
     std::size_t count() const {
         std::lock_guard lock(mutex_);

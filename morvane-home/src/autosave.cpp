@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
-#include <random>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,21 +20,25 @@ namespace {
 namespace log = morvane::support::log;
 constexpr std::string_view target = "morvane_ui::autosave";
 
-// Drawn once per process run; process ids alone are reused across runs.
-const std::string& run_token() {
-    static const std::string token = [] {
-        std::random_device device;
-        const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-        return fmt::format("{:016x}", value);
-    }();
-    return token;
-}
+const std::string& run_token() { return this_run(); }
 
 std::optional<std::filesystem::path> source_of(const nlohmann::json& value, bool& ok) {
     if (value.is_null()) return std::nullopt;
     if (value.is_string()) return std::filesystem::path(value.get<std::string>());
     ok = false;
     return std::nullopt;
+}
+
+std::string meta_text(const std::optional<std::filesystem::path>& source, const std::optional<SlotOwner>& owner,
+                      bool closed) {
+    nlohmann::json meta = nlohmann::json::object();
+    meta["source"] = source ? nlohmann::json(support::path_text(*source)) : nlohmann::json(nullptr);
+    if (owner) {
+        meta["run"] = owner->run;
+        meta["session"] = owner->session;
+    }
+    if (closed) meta["closed"] = true;
+    return meta.dump();
 }
 
 }  // namespace
@@ -65,14 +70,9 @@ std::filesystem::path meta_path(const std::filesystem::path& slot) {
 
 std::expected<void, std::error_code> write_meta(const std::filesystem::path& slot,
                                                 const std::optional<std::filesystem::path>& source,
-                                                const std::optional<SlotOwner>& owner) {
-    nlohmann::json meta = nlohmann::json::object();
-    meta["source"] = source ? nlohmann::json(support::path_text(*source)) : nlohmann::json(nullptr);
-    if (owner) {
-        meta["run"] = owner->run;
-        meta["session"] = owner->session;
-    }
-    return support::write_file_atomically(meta_path(slot), meta.dump(), support::FileMode::Ordinary);
+                                                const std::optional<SlotOwner>& owner, bool closed) {
+    return support::write_file_atomically(meta_path(slot), meta_text(source, owner, closed),
+                                          support::FileMode::Ordinary);
 }
 
 std::optional<SlotMeta> parse_meta(std::string_view text) {
@@ -96,6 +96,9 @@ std::optional<SlotMeta> parse_meta(std::string_view text) {
         if (run != doc.end() && run->is_string() && session != doc.end() && session->is_number_unsigned()) {
             meta.owner = SlotOwner{run->get<std::string>(), session->get<std::uint64_t>()};
         }
+        if (auto closed = doc.find("closed"); closed != doc.end() && closed->is_boolean()) {
+            meta.closed = closed->get<bool>();
+        }
     } else if (doc.is_array() && doc.size() == 1) {
         // The record written as a sequence of its one field.
         meta.source = source_of(doc.front(), ok);
@@ -118,6 +121,11 @@ void discard(const std::filesystem::path& slot) {
     std::filesystem::remove(meta_path(slot), ignored);
 }
 
+std::string SlotError::text() const {
+    if (reason.empty()) return std::string(error_text(kind));
+    return fmt::format("{}: {}", error_text(kind), reason);
+}
+
 std::string_view error_text(AutosaveError error) {
     switch (error) {
         case AutosaveError::CreateDirFailed: return "couldn't create the autosave directory";
@@ -136,31 +144,109 @@ SlotWriter text_writer(std::string project_text) {
     };
 }
 
-std::expected<std::filesystem::path, AutosaveError> write_slot(const SlotWrite& request, const SlotWriter& writer) {
-    const std::filesystem::path slot = request.slot ? *request.slot : slot_for(request.dir, request.source);
+namespace {
 
+enum class Claim { Claimed, Own, Taken };
+
+// Claims `slot`'s name for `owner` by linking a finished description to
+// it, which fails when any description is there already: two runs never
+// both take one name, and no copy ever stands without a description that
+// says whose it is. A description already naming `owner` is replaced.
+std::expected<Claim, std::error_code> claim(const std::filesystem::path& slot, const SlotWrite& request) {
+    const std::filesystem::path meta = meta_path(slot);
+    const std::filesystem::path claim_file =
+        meta.parent_path() /
+        fmt::format(".{}.claim-{}-{}", support::path_text(meta.filename()), request.owner.run, request.owner.session);
+    const std::string text = meta_text(request.source, request.owner, request.closed);
+    if (auto written = support::write_file_atomically(claim_file, text, support::FileMode::Ordinary); !written) {
+        return std::unexpected(written.error());
+    }
+    if (::link(claim_file.c_str(), meta.c_str()) == 0) {
+        ::unlink(claim_file.c_str());
+        return Claim::Claimed;
+    }
+    const std::error_code linked(errno, std::generic_category());
+    if (linked != std::errc::file_exists) {
+        ::unlink(claim_file.c_str());
+        return std::unexpected(linked);
+    }
+    const auto existing = read_meta(meta);
+    if (!existing || existing->owner != request.owner) {
+        ::unlink(claim_file.c_str());
+        return Claim::Taken;
+    }
+    // Only this session writes a description naming it.
+    std::error_code renamed;
+    std::filesystem::rename(claim_file, meta, renamed);
+    if (renamed) {
+        ::unlink(claim_file.c_str());
+        return std::unexpected(renamed);
+    }
+    return Claim::Own;
+}
+
+// A claim file is named after the description it stands for and its writer.
+std::optional<std::string> claim_run(std::string_view name) {
+    const auto mark = name.find(".claim-");
+    if (!name.starts_with(".") || mark == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = name.substr(mark + 7);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(0, dash));
+}
+
+}  // namespace
+
+std::filesystem::path place_for(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& source,
+                                const SlotOwner& owner) {
+    const std::filesystem::path shared = slot_for(dir, source);
+    std::error_code ec;
+    if (!std::filesystem::exists(meta_path(shared), ec)) return shared;
+    const auto meta = read_meta(meta_path(shared));
+    if (meta && meta->owner == owner) return shared;
+    return aside_slot(shared, owner.session);
+}
+
+std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& request, const SlotWriter& writer) {
     std::error_code ec;
     std::filesystem::create_directories(request.dir, ec);
     if (ec) {
         log::warn(target, fmt::format("autosave skipped: couldn't create dir: {}", ec.message()),
                   {log::field("dir", support::path_text(request.dir))});
-        return std::unexpected(AutosaveError::CreateDirFailed);
+        return std::unexpected(SlotError{AutosaveError::CreateDirFailed, ec.message()});
+    }
+    // Another run offers or removes this run's slots only once this lock
+    // is free.
+    if (auto locked = hold_run_lock(request.dir); !locked) {
+        return std::unexpected(SlotError{AutosaveError::CreateDirFailed, locked.error().message()});
     }
     // Slots of unsaved projects are named per run, so no later write of the
     // same slot would find what a killed writer left of it.
     support::remove_abandoned_temp_files(request.dir);
+
+    std::filesystem::path slot = place_for(request.dir, request.source, request.owner);
+    auto claimed = claim(slot, request);
+    if (claimed && *claimed == Claim::Taken && slot == slot_for(request.dir, request.source)) {
+        // Another session took the name in between.
+        slot = aside_slot(slot, request.owner.session);
+        claimed = claim(slot, request);
+    }
+    if (!claimed || *claimed == Claim::Taken) {
+        const std::string reason = claimed ? std::string("the name is another session's") : claimed.error().message();
+        log::warn(target, fmt::format("autosave meta write failed: {}", reason),
+                  {log::field("slot", support::path_text(slot))});
+        return std::unexpected(SlotError{AutosaveError::MetaWriteFailed, reason});
+    }
     if (auto written = writer(slot); !written) {
         log::warn(target, fmt::format("autosave failed: {}", written.error()),
                   {log::field("slot", support::path_text(slot))});
-        return std::unexpected(AutosaveError::SlotWriteFailed);
-    }
-    if (auto meta = write_meta(slot, request.source, request.owner); !meta) {
-        log::warn(target, fmt::format("autosave meta write failed: {}", meta.error().message()),
-                  {log::field("slot", support::path_text(slot))});
-        return std::unexpected(AutosaveError::MetaWriteFailed);
+        // A name claimed for nothing is given up; an earlier copy of the
+        // session's stays as it was described.
+        if (*claimed == Claim::Claimed) std::filesystem::remove(meta_path(slot), ec);
+        return std::unexpected(SlotError{AutosaveError::SlotWriteFailed, written.error()});
     }
     // Only now that the new copy is complete may the old one go.
-    if (request.previous_slot && *request.previous_slot != slot) discard(*request.previous_slot);
+    if (request.previous_slot && *request.previous_slot != slot) discard_own(*request.previous_slot, request.owner);
     return slot;
 }
 
@@ -168,18 +254,18 @@ namespace {
 
 // A slot with its description and the time it was written, or none when
 // either cannot be read.
-struct ReadSlot {
-    RecoveryCandidate candidate;
-    std::optional<SlotOwner> owner;
-};
-
-std::optional<ReadSlot> read_slot(const std::filesystem::path& slot) {
+std::optional<RecoveryCandidate> read_slot(const std::filesystem::path& slot) {
     auto meta = read_meta(meta_path(slot));
     if (!meta) return std::nullopt;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(slot, ec);
     if (ec) return std::nullopt;
-    return ReadSlot{RecoveryCandidate{slot, meta->source, modified}, meta->owner};
+    return RecoveryCandidate{slot, meta->source, modified, meta->owner, meta->closed};
+}
+
+// Written by a run that is still open, other than this one.
+bool live_elsewhere(const std::filesystem::path& dir, const std::optional<SlotOwner>& owner) {
+    return owner && owner->run != run_token() && run_is_live(dir, owner->run);
 }
 
 // Saved after the copy was made: the copy holds nothing newer.
@@ -188,6 +274,10 @@ bool saved_since(const RecoveryCandidate& candidate) {
     std::error_code ec;
     const auto saved = std::filesystem::last_write_time(*candidate.source, ec);
     return !ec && saved >= candidate.modified;
+}
+
+bool was_asked(const AskedSlots& asked, const RecoveryCandidate& read) {
+    return std::ranges::find(asked, AskedSlot{read.slot, read.owner}) != asked.end();
 }
 
 // The newest of the slots in `dir` that `pick` makes a candidate of; none
@@ -211,21 +301,29 @@ std::optional<RecoveryCandidate> newest_slot(const std::filesystem::path& dir, P
 }  // namespace
 
 bool written_by(const std::filesystem::path& slot, const SlotOwner& owner) {
+    const auto read = read_slot(slot);
+    return read && read->owner == owner;
+}
+
+bool discard_own(const std::filesystem::path& slot, const SlotOwner& owner) {
     const auto meta = read_meta(meta_path(slot));
-    return meta && meta->owner == owner;
+    if (!meta || meta->owner != owner) return false;
+    discard(slot);
+    return true;
 }
 
 std::optional<RecoveryCandidate> others_work(const std::filesystem::path& slot, const SlotOwner& self) {
     auto read = read_slot(slot);
-    if (!read || read->owner == self) return std::nullopt;
-    return std::move(read->candidate);
+    if (!read || read->owner == self || live_elsewhere(slot.parent_path(), read->owner)) return std::nullopt;
+    return read;
 }
 
 std::optional<RecoveryCandidate> others_work_for(const std::filesystem::path& dir, const std::filesystem::path& project,
-                                                 const SlotOwner& self) {
+                                                 const SlotOwner& self, const AskedSlots& asked) {
     return newest_slot(dir, [&](const std::filesystem::path& slot) {
         auto candidate = others_work(slot, self);
-        if (!candidate || !candidate->source || !paths::same_components(*candidate->source, project)) {
+        if (!candidate || was_asked(asked, *candidate) || !candidate->source ||
+            !paths::same_components(*candidate->source, project)) {
             return std::optional<RecoveryCandidate>();
         }
         return candidate;
@@ -239,16 +337,78 @@ std::filesystem::path aside_slot(const std::filesystem::path& slot, std::uint64_
     return slot.parent_path() / fmt::format("{}-session{}{}", stem, session, support::path_text(slot.extension()));
 }
 
-std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::path& dir) {
-    return newest_slot(dir, [](const std::filesystem::path& slot) {
+std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::path& dir, const AskedSlots& asked) {
+    return newest_slot(dir, [&](const std::filesystem::path& slot) {
         auto read = read_slot(slot);
         // This run's own slots are not a run that ended, however late the
-        // offer comes.
-        if (!read || (read->owner && read->owner->run == run_token()) || saved_since(read->candidate)) {
+        // offer comes; another open run's are its own.
+        if (!read || was_asked(asked, *read) || (read->owner && read->owner->run == run_token()) ||
+            live_elsewhere(dir, read->owner) || saved_since(*read)) {
             return std::optional<RecoveryCandidate>();
         }
-        return std::optional<RecoveryCandidate>(std::move(read->candidate));
+        return read;
     });
+}
+
+std::size_t remove_leftovers(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return 0;
+    std::vector<std::filesystem::path> gone;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::filesystem::path& file = it->path();
+        const std::string name = file.filename().native();
+        if (auto run = claim_run(name)) {
+            // A claim its writer never linked or removed.
+            if (*run != run_token() && !run_is_live(dir, *run)) gone.push_back(file);
+            continue;
+        }
+        constexpr std::string_view suffix = ".meta.json";
+        if (!name.ends_with(suffix) || name.starts_with(".")) continue;
+        const std::filesystem::path slot = dir / name.substr(0, name.size() - suffix.size());
+        std::error_code missing;
+        if (std::filesystem::exists(slot, missing) || missing) continue;
+        const auto meta = read_meta(file);
+        const std::optional<SlotOwner> owner = meta ? meta->owner : std::nullopt;
+        if (owner && (owner->run == run_token() || run_is_live(dir, owner->run))) continue;
+        gone.push_back(file);
+    }
+    std::size_t removed = 0;
+    for (const auto& file : gone) {
+        if (std::filesystem::remove(file, ec)) {
+            ++removed;
+            log::info(target, "removed a description whose copy is gone",
+                      {log::field("file", support::path_text(file))});
+        }
+    }
+    return removed + remove_ended_run_locks(dir);
+}
+
+std::expected<void, std::string> discard_answered(const RecoveryCandidate& asked) {
+    const auto meta = read_meta(meta_path(asked.slot));
+    if (!meta) return std::unexpected(std::string("the slot is gone"));
+    if (meta->owner != asked.owner) return std::unexpected(std::string("the slot is now another session's"));
+    discard(asked.slot);
+    return {};
+}
+
+std::expected<void, std::string> restorable(const std::filesystem::path& slot) {
+    std::error_code ec;
+    if (!std::filesystem::exists(slot, ec)) return std::unexpected(std::string("the slot is gone"));
+    const auto meta = read_meta(meta_path(slot));
+    if (meta && live_elsewhere(slot.parent_path(), meta->owner)) {
+        return std::unexpected(std::string("the slot is the work of another open window"));
+    }
+    return {};
+}
+
+std::expected<void, std::string> adopt(const std::filesystem::path& slot,
+                                       const std::optional<std::filesystem::path>& source, const SlotOwner& owner) {
+    if (auto present = restorable(slot); !present) return present;
+    if (auto locked = hold_run_lock(slot.parent_path()); !locked) return std::unexpected(locked.error().message());
+    if (auto written = write_meta(slot, source, owner); !written) return std::unexpected(written.error().message());
+    return {};
 }
 
 std::string recovery_name(const RecoveryCandidate& candidate) {
@@ -259,6 +419,10 @@ std::string recovery_name(const RecoveryCandidate& candidate) {
 }
 
 std::string recovery_text(const RecoveryCandidate& candidate) {
+    if (candidate.closed) {
+        return fmt::format("Unsaved work for \u201C{}\u201D was kept when it was closed without saving. Restore it?",
+                           recovery_name(candidate));
+    }
     return fmt::format(
         "Morvane didn't shut down cleanly, and unsaved work for \u201C{}\u201D was recovered. Restore it?",
         recovery_name(candidate));

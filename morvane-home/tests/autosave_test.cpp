@@ -1,8 +1,11 @@
 #include "morvane/home/autosave.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
 
 #include <fmt/format.h>
@@ -10,6 +13,7 @@
 
 #include "morvane/support/test/files.hpp"
 #include "morvane/support/test/killed_writer.hpp"
+#include "morvane/support/unique_fd.hpp"
 
 namespace morvane::home::autosave {
 namespace {
@@ -78,6 +82,10 @@ TEST(ParseMeta, AcceptsTheRecordAndItsOneElementSequence) {
         {R"({"source":"/p","run":7,"session":3})", SlotMeta{"/p"}},
         {R"({"source":"/p","run":"00ff","session":-3})", SlotMeta{"/p"}},
         {R"({"source":"/p","run":"00ff","session":"3"})", SlotMeta{"/p"}},
+        // Kept by a close; anything but a boolean is not.
+        {R"({"source":"/p","run":"00ff","session":3,"closed":true})", SlotMeta{"/p", SlotOwner{"00ff", 3}, true}},
+        {R"({"source":"/p","closed":false})", SlotMeta{"/p"}},
+        {R"({"source":"/p","closed":1})", SlotMeta{"/p"}},
     };
     for (const auto& [text, meta] : cases) EXPECT_EQ(parse_meta(text), meta) << text;
 }
@@ -88,6 +96,10 @@ TEST(RecoveryText, NamesTheSourceOrAnUnsavedProject) {
     EXPECT_EQ(recovery_text(c),
               "Morvane didn't shut down cleanly, and unsaved work for \u201CMy Film\u201D was recovered. Restore it?");
     EXPECT_EQ(kept_work_text(c), "Unsaved work for \u201CMy Film\u201D was kept from an earlier session. Restore it?");
+    // Kept by a normal close: no word of a crash.
+    c.closed = true;
+    EXPECT_EQ(recovery_text(c),
+              "Unsaved work for \u201CMy Film\u201D was kept when it was closed without saving. Restore it?");
     c.source.reset();
     EXPECT_EQ(recovery_name(c), "an unsaved project");
     c.source = path("/");
@@ -134,6 +146,8 @@ TEST_F(Slots, MetadataIsCompactJson) {
     EXPECT_EQ(read_bytes(meta_path(slot)), R"({"source":null})");
     ASSERT_TRUE(write_meta(slot, std::nullopt, SlotOwner{"00ff", 2}));
     EXPECT_EQ(read_bytes(meta_path(slot)), R"({"run":"00ff","session":2,"source":null})");
+    ASSERT_TRUE(write_meta(slot, std::nullopt, SlotOwner{"00ff", 2}, true));
+    EXPECT_EQ(read_bytes(meta_path(slot)), R"({"closed":true,"run":"00ff","session":2,"source":null})");
 }
 
 TEST_F(Slots, WritingReplacesThePreviousSlotOnlyAfterTheNewOneIsComplete) {
@@ -142,7 +156,7 @@ TEST_F(Slots, WritingReplacesThePreviousSlotOnlyAfterTheNewOneIsComplete) {
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, slot_for(autosave_dir(), std::nullopt));
     EXPECT_EQ(read_bytes(*first), "unsaved state");
-    EXPECT_EQ(read_meta(meta_path(*first)), SlotMeta{});
+    EXPECT_EQ(read_meta(meta_path(*first)), (SlotMeta{std::nullopt, owner_for(0)}));
 
     // Saved under a name: the new slot is written while the old one still exists.
     bool old_slot_present_while_writing = false;
@@ -155,7 +169,7 @@ TEST_F(Slots, WritingReplacesThePreviousSlotOnlyAfterTheNewOneIsComplete) {
     ASSERT_TRUE(second);
     EXPECT_TRUE(old_slot_present_while_writing);
     EXPECT_EQ(*second, slot_for(autosave_dir(), project));
-    EXPECT_EQ(read_meta(meta_path(*second)), SlotMeta{project});
+    EXPECT_EQ(read_meta(meta_path(*second)), (SlotMeta{project, owner_for(0)}));
     EXPECT_FALSE(std::filesystem::exists(*first));
     EXPECT_FALSE(std::filesystem::exists(meta_path(*first)));
 
@@ -175,20 +189,21 @@ TEST_F(Slots, FailedWritesKeepThePreviousSlot) {
     });
     std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), AutosaveError::SlotWriteFailed);
+    EXPECT_EQ(failed.error().kind, AutosaveError::SlotWriteFailed);
+    EXPECT_EQ(failed.error().text(), "couldn't write the autosave slot: disk full");
     EXPECT_NE(log.find("autosave failed: disk full"), std::string::npos) << log;
     EXPECT_EQ(read_bytes(*previous), "old");
+    // The name claimed for the failed copy is given up.
+    EXPECT_FALSE(std::filesystem::exists(meta_path(slot_for(autosave_dir(), project))));
 
-    // The metadata cannot replace a directory standing in its place.
+    // Something else standing where the description goes holds the name:
+    // the copy goes beside it.
     std::filesystem::create_directories(meta_path(slot_for(autosave_dir(), project)) / "blocker");
-    ::testing::internal::CaptureStderr();
-    failed = write_slot({autosave_dir(), project, *previous}, text_writer("new"));
-    log = ::testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), AutosaveError::MetaWriteFailed);
-    EXPECT_NE(log.find("autosave meta write failed: "), std::string::npos) << log;
-    EXPECT_EQ(read_bytes(*previous), "old");
-    EXPECT_TRUE(std::filesystem::exists(meta_path(*previous)));
+    auto beside = write_slot({autosave_dir(), project, *previous}, text_writer("new"));
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(*beside, aside_slot(slot_for(autosave_dir(), project), 0));
+    EXPECT_EQ(read_bytes(*beside), "new");
+    EXPECT_FALSE(std::filesystem::exists(*previous));
 
     write_bytes(dir() / "file", "not a directory");
     bool called = false;
@@ -200,7 +215,7 @@ TEST_F(Slots, FailedWritesKeepThePreviousSlot) {
                         });
     log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), AutosaveError::CreateDirFailed);
+    EXPECT_EQ(failed.error().kind, AutosaveError::CreateDirFailed);
     EXPECT_FALSE(called);
     EXPECT_NE(log.find("autosave skipped: couldn't create dir: "), std::string::npos) << log;
 }
@@ -360,11 +375,195 @@ TEST_F(Slots, OnlyTheWritingSessionOwnsASlot) {
 
 TEST_F(Slots, WriteSlotRecordsItsOwner) {
     const path project = dir() / "film.morvane";
-    auto slot = write_slot({autosave_dir(), project, std::nullopt, std::nullopt, owner_for(9)}, text_writer("state"));
+    auto slot = write_slot({autosave_dir(), project, std::nullopt, owner_for(9)}, text_writer("state"));
     ASSERT_TRUE(slot);
     EXPECT_EQ(read_meta(meta_path(*slot)), (SlotMeta{project, owner_for(9)}));
     EXPECT_TRUE(written_by(*slot, owner_for(9)));
     EXPECT_FALSE(written_by(*slot, owner_for(8)));
+}
+
+// Another run, open beside this one: it holds its lock through a
+// descriptor of its own, as a second process does.
+class OtherRun {
+public:
+    OtherRun(const path& dir, std::string token) : token_(std::move(token)) {
+        std::filesystem::create_directories(dir);
+        file_ = run_lock_path(dir, token_);
+        fd_ = support::UniqueFd(::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        EXPECT_TRUE(fd_);
+        EXPECT_EQ(::flock(fd_.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    SlotOwner owner(std::uint64_t session) const { return SlotOwner{token_, session}; }
+    // Killed: the system lets go of its lock; the file stays.
+    void end() { fd_.reset(); }
+    const path& file() const { return file_; }
+
+private:
+    std::string token_;
+    path file_;
+    support::UniqueFd fd_;
+};
+
+TEST_F(Slots, ARunHoldsItsLockUntilItLetsGo) {
+    ASSERT_TRUE(hold_run_lock(autosave_dir()));
+    const path mine = run_lock_path(autosave_dir(), this_run());
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    EXPECT_TRUE(run_is_live(autosave_dir(), this_run()));
+    ASSERT_TRUE(hold_run_lock(autosave_dir()));  // once is enough
+
+    OtherRun open_run(autosave_dir(), "00000000000000aa");
+    OtherRun ended_run(autosave_dir(), "00000000000000bb");
+    ended_run.end();
+    EXPECT_TRUE(run_is_live(autosave_dir(), "00000000000000aa"));
+    EXPECT_FALSE(run_is_live(autosave_dir(), "00000000000000bb"));
+    EXPECT_FALSE(run_is_live(autosave_dir(), "00000000000000cc"));  // no lock file at all
+    // What a description names is not trusted as a file name.
+    for (const std::string& run :
+         std::vector<std::string>{"", "../00aa", "an earlier run", "00AA", std::string(40, 'a')}) {
+        EXPECT_TRUE(run_lock_path(autosave_dir(), run).empty()) << run;
+        EXPECT_FALSE(run_is_live(autosave_dir(), run)) << run;
+    }
+
+    // Only the ended run's file goes.
+    EXPECT_EQ(remove_ended_run_locks(autosave_dir()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(ended_run.file()));
+    EXPECT_TRUE(std::filesystem::exists(open_run.file()));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+
+    // The folder replaced under the run: the lock is taken again.
+    std::filesystem::remove_all(autosave_dir());
+    ASSERT_TRUE(hold_run_lock(autosave_dir()));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    release_run_locks();
+    EXPECT_FALSE(std::filesystem::exists(mine));
+}
+
+// A live run's slot is its own: no other run offers it at the start, asks
+// about it on opening its project, or restores or discards it; once that
+// run has ended it is an earlier run's work like any other.
+TEST_F(Slots, ALiveRunsWorkIsNoOtherRunsToOfferOrRemove) {
+    using std::chrono::seconds;
+    const path trip = make_source("trip.morvane", seconds(600));
+    OtherRun beside(autosave_dir(), "00000000000000aa");
+    const path live = make_slot("live.morvane", trip, seconds(1), beside.owner(1));
+    const path older = make_slot("older.morvane", trip, seconds(60), SlotOwner{"00000000000000bb", 1});
+
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, older);
+    EXPECT_FALSE(others_work(live, owner_for(1)));
+    EXPECT_EQ(others_work_for(autosave_dir(), trip, owner_for(1))->slot, older);
+    EXPECT_FALSE(restorable(live));
+    EXPECT_FALSE(adopt(live, trip, owner_for(1)));
+    EXPECT_EQ(read_meta(meta_path(live))->owner, beside.owner(1));
+
+    beside.end();
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, live);
+    EXPECT_EQ(others_work_for(autosave_dir(), trip, owner_for(1))->slot, live);
+    EXPECT_TRUE(restorable(live));
+    ASSERT_TRUE(adopt(live, trip, owner_for(1)));
+    EXPECT_TRUE(written_by(live, owner_for(1)));
+}
+
+// Two runs never take one name: a name claimed by another session when
+// the write comes sends the copy beside it, and a session's own
+// description is replaced in place (a close marks it).
+TEST_F(Slots, AWriteClaimsItsNameBeforeTheCopy) {
+    const path project = dir() / "film.morvane";
+    const path shared = slot_for(autosave_dir(), project);
+    OtherRun beside(autosave_dir(), "00000000000000aa");
+    // Claimed, its copy not written yet.
+    ASSERT_TRUE(write_meta(shared, project, beside.owner(2)));
+    bool described_before_copy = false;
+    const SlotWriter writer = [&](const path& slot) -> std::expected<void, std::string> {
+        const auto meta = read_meta(meta_path(slot));
+        described_before_copy = !std::filesystem::exists(slot) && meta && meta->owner == owner_for(3);
+        write_bytes(slot, "mine");
+        return {};
+    };
+    auto written = write_slot({autosave_dir(), project, std::nullopt, owner_for(3)}, writer);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(described_before_copy);
+    EXPECT_EQ(*written, aside_slot(shared, 3));
+    EXPECT_EQ(read_meta(meta_path(shared))->owner, beside.owner(2));
+    EXPECT_FALSE(std::filesystem::exists(shared));
+
+    written = write_slot({autosave_dir(), project, *written, owner_for(3), true}, text_writer("closed"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, aside_slot(shared, 3));
+    EXPECT_EQ(read_meta(meta_path(*written)), (SlotMeta{project, owner_for(3), true}));
+    EXPECT_EQ(read_bytes(*written), "closed");
+}
+
+// What a run cut short left: a description without its copy is never
+// offered, and it goes once its writer's lock is free, as do claims and
+// lock files of ended runs.
+TEST_F(Slots, LeftoversOfEndedRunsGoAndALiveRunsStay) {
+    using std::chrono::seconds;
+    OtherRun open_run(autosave_dir(), "00000000000000aa");
+    OtherRun ended_run(autosave_dir(), "00000000000000bb");
+    ended_run.end();
+    struct Case {
+        std::string name;
+        std::optional<SlotOwner> owner;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"ended.morvane", ended_run.owner(1), false},
+        {"unowned.morvane", std::nullopt, false},
+        {"open.morvane", open_run.owner(1), true},
+        {"mine.morvane", owner_for(1), true},
+    };
+    for (const Case& c : cases) {
+        const path slot = make_slot(c.name, std::nullopt, seconds(5), c.owner);
+        std::filesystem::remove(slot);
+    }
+    const path claims[] = {autosave_dir() / ".x.morvane.meta.json.claim-00000000000000bb-1",
+                           autosave_dir() / ".y.morvane.meta.json.claim-00000000000000aa-1"};
+    for (const path& file : claims) write_bytes(file, "{}");
+    const path complete = make_slot("complete.morvane", std::nullopt, seconds(5), ended_run.owner(2));
+
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, complete);
+    EXPECT_EQ(remove_leftovers(autosave_dir()), 4u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(meta_path(autosave_dir() / c.name)), c.stays) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(claims[0]));
+    EXPECT_TRUE(std::filesystem::exists(claims[1]));
+    EXPECT_FALSE(std::filesystem::exists(ended_run.file()));
+    EXPECT_TRUE(std::filesystem::exists(open_run.file()));
+    EXPECT_TRUE(std::filesystem::exists(meta_path(complete)));
+}
+
+// An answer acts only on what the question showed.
+TEST_F(Slots, ADiscardRemovesOnlyTheWorkTheQuestionShowed) {
+    using std::chrono::seconds;
+    const path trip = make_source("trip.morvane", seconds(600));
+    const SlotOwner earlier{"00000000000000bb", 1};
+    struct Case {
+        std::string name;
+        std::function<void(const path&)> meanwhile;
+        bool discarded;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const path&) {}, true},
+        {"adopted by another session", [&](const path& slot) { ASSERT_TRUE(write_meta(slot, trip, owner_for(4))); },
+         false},
+        {"removed", [](const path& slot) { discard(slot); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const path slot = make_slot("asked.morvane", trip, seconds(5), earlier);
+        const auto asked = find_recovery_candidate(autosave_dir());
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->owner, earlier);
+        c.meanwhile(slot);
+        const std::string before = std::filesystem::exists(meta_path(slot)) ? read_bytes(meta_path(slot)) : "";
+        EXPECT_EQ(discard_answered(*asked).has_value(), c.discarded);
+        EXPECT_EQ(std::filesystem::exists(meta_path(slot)), !c.discarded && !before.empty());
+        if (!c.discarded && !before.empty()) {
+            EXPECT_EQ(read_bytes(meta_path(slot)), before);
+        }
+        discard(slot);
+    }
 }
 
 TEST(AutosaveDirectory, LivesInTheDataDirectory) {

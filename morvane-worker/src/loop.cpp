@@ -5,6 +5,7 @@
 #include "morvane/support/overloaded.hpp"
 #include "morvane/worker/overrides.hpp"
 #include "morvane/worker/plan_replay.hpp"
+#include "session_handlers.hpp"
 
 #include <fmt/format.h>
 
@@ -205,7 +206,14 @@ void dispatch(WorkerContext& ctx, WorkerMsg message) {
                 log::info(kLogTarget, "export cancel requested");
                 ctx.export_job.cancel->store(true);
             },
-            [&](msg::AutosaveSweep&) { autosave_sweep(engine, ctx.paths.autosave_dir, ctx.autosave); },
+            [&](msg::AutosaveSweep&) {
+                const auto swept = autosave_sweep(engine, ctx.paths.autosave_dir, ctx.autosave);
+                log::debug(kLogTarget, "autosave tick swept",
+                           {log::field("session", ctx.autosave.session), log::field("ok", swept.has_value())});
+            },
+            [&](msg::EndSession& m) {
+                if (auto next = end_session(ctx, m)) dispatch(ctx, std::move(*next));
+            },
             [&](msg::SnapshotProject& m) { (void)m.reply.try_send(project_of(engine)); },
             [&](msg::AgentApplyPlan& m) { (void)m.reply.try_send(agent_apply_and_publish(engine, m.plan, sinks)); },
             [&](auto& other) { serve_pending_handler(ctx, WorkerMsg(std::move(other))); },
@@ -224,6 +232,11 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages) {
                 drain(ctx, messages, std::move(message));
                 break;
             default: {
+                if (auto* ending = std::get_if<msg::EndSession>(&message.value)) {
+                    auto next = end_session(ctx, *ending);
+                    if (!next) break;
+                    message = std::move(*next);
+                }
                 const bool rerender = rerenders_after(message);
                 // A project just opened or restored is usually played from
                 // where it shows next: its first frames are warmed up as

@@ -68,6 +68,9 @@ constexpr std::array<std::string_view, kWorkerMsgVariants> kNames = {
     "RestoreAutosave",
     "SnapshotProject",
     "AgentApplyPlan",
+    "EndSession",
+    "OfferRecovery",
+    "DiscardAutosave",
 };
 
 // By index; RemoveMedia (56) depends on its payload.

@@ -101,6 +101,15 @@ void new_project_and_publish(WorkerContext& ctx) {
     bump_session_epoch(ctx.sinks);
 }
 
+// Asks the interface about a slot, which is then never asked about again
+// in this run, whatever the answer.
+void ask_about(WorkerContext& ctx, home::autosave::RecoveryCandidate slot, std::string question) {
+    ctx.autosave.asked.push_back(home::autosave::AskedSlot{slot.slot, slot.owner});
+    if (auto posted = ctx.sinks.ui->post_kept_work(std::move(slot), std::move(question)); !posted) {
+        log::warn(kLogTarget, fmt::format("failed to ask about kept work: {}", posted.error()));
+    }
+}
+
 void open_project_and_publish(WorkerContext& ctx, const msg::OpenProject& m) {
     const std::string path = path_text(m.path);
     auto applied = apply_project(ctx.engine, ProjectCommand::Load{m.path.string()});
@@ -122,15 +131,14 @@ void open_project_and_publish(WorkerContext& ctx, const msg::OpenProject& m) {
     publish_projection(ctx.engine, ctx.sinks);
     bump_session_epoch(ctx.sinks);
     // Unsaved work another session left for this project (this run's, swept
-    // just before the open, or an earlier run's) is asked about now that the
-    // project shows; until answered it stays.
-    if (auto kept = home::autosave::others_work_for(ctx.paths.autosave_dir, m.path,
-                                                    home::autosave::owner_for(ctx.autosave.session))) {
+    // just before the open, or an ended run's) is asked about now that the
+    // project shows, unless a question has been about it already; until
+    // answered it stays.
+    if (auto kept = home::autosave::others_work_for(
+            ctx.paths.autosave_dir, m.path, home::autosave::owner_for(ctx.autosave.session), ctx.autosave.asked)) {
         log::info(kLogTarget, "unsaved work kept for the opened project",
                   {log::field("path", path), log::field("slot", path_text(kept->slot))});
-        if (auto posted = ctx.sinks.ui->post_kept_work(std::move(*kept)); !posted) {
-            log::warn(kLogTarget, fmt::format("failed to ask about kept work: {}", posted.error()));
-        }
+        ask_about(ctx, std::move(*kept), home::autosave::kept_work_text(*kept));
     }
 }
 
@@ -232,6 +240,13 @@ void relink_folder_and_publish(WorkerContext& ctx, const msg::RelinkFolder& m) {
 
 void restore_autosave_and_publish(WorkerContext& ctx, const msg::RestoreAutosave& m) {
     const std::string slot = path_text(m.slot);
+    // The answer may come long after the question: the slot may have been
+    // discarded since, or taken by another window.
+    if (auto present = home::autosave::restorable(m.slot); !present) {
+        log::info(kLogTarget, fmt::format("restore not carried out: {}", present.error()),
+                  {log::field("autosave", slot)});
+        return;
+    }
     // The project path comes from the slot's metadata file, which anything
     // able to write the autosave directory could have edited: saving must
     // never go to a relative place or overwrite a file that is not a
@@ -256,6 +271,31 @@ void restore_autosave_and_publish(WorkerContext& ctx, const msg::RestoreAutosave
     adopt_restored(m.slot, project_path_of(ctx.engine), revision_of(ctx.engine), ctx.autosave);
     publish_projection(ctx.engine, ctx.sinks);
     bump_session_epoch(ctx.sinks);
+}
+
+// The start's question: leftovers of ended runs are cleared first, then
+// the newest slot an ended run left is offered.
+void offer_recovery(WorkerContext& ctx) {
+    home::autosave::remove_leftovers(ctx.paths.autosave_dir);
+    auto candidate = home::autosave::find_recovery_candidate(ctx.paths.autosave_dir, ctx.autosave.asked);
+    if (!candidate) {
+        log::info(kLogTarget, "recovery offer: nothing left by an earlier run");
+        return;
+    }
+    log::info(kLogTarget, "recovery offer",
+              {log::field("slot", path_text(candidate->slot)), log::field("closed", candidate->closed)});
+    std::string question = home::autosave::recovery_text(*candidate);
+    ask_about(ctx, std::move(*candidate), std::move(question));
+}
+
+void discard_answered(const msg::DiscardAutosave& m) {
+    const std::string slot = path_text(m.asked.slot);
+    if (auto discarded = home::autosave::discard_answered(m.asked); !discarded) {
+        log::info(kLogTarget, fmt::format("discard not carried out: {}", discarded.error()),
+                  {log::field("autosave", slot)});
+        return;
+    }
+    log::info(kLogTarget, "discarded autosave", {log::field("autosave", slot)});
 }
 
 void forget_media(const WorkerSinks& sinks, models::MediaId media) {
@@ -353,12 +393,49 @@ bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
                 restore_autosave_and_publish(ctx, m);
             } else if constexpr (std::is_same_v<M, msg::RemoveMedia>) {
                 remove_media_and_publish(ctx, m);
+            } else if constexpr (std::is_same_v<M, msg::OfferRecovery>) {
+                offer_recovery(ctx);
+            } else if constexpr (std::is_same_v<M, msg::DiscardAutosave>) {
+                discard_answered(m);
             } else {
                 return false;
             }
             return true;
         },
         message.value);
+}
+
+std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& message) {
+    if (auto kept = autosave_sweep(ctx.engine, ctx.paths.autosave_dir, ctx.autosave, SweepKind::Closing); !kept) {
+        const std::string name = project_of(ctx.engine).name;
+        if (ctx.autosave.told_unkept != ctx.autosave.session) {
+            ctx.autosave.told_unkept = ctx.autosave.session;
+            log::warn(kLogTarget, fmt::format("the session stays open: its unsaved edits couldn't be kept: {}",
+                                              kept.error().text()));
+            publish_session_error(ctx.sinks,
+                                  fmt::format("Unsaved edits to \u201C{}\u201D couldn't be kept for recovery ({}). The "
+                                              "project stays open: save it, or close it again to leave without "
+                                              "them.",
+                                              name, kept.error().text()));
+            return std::nullopt;
+        }
+        log::warn(kLogTarget, "the session ends without its unsaved edits, as the user was told",
+                  {log::field("project", name)});
+    }
+    return std::visit(
+        [&]<class M>(M& next) -> std::optional<WorkerMsg> {
+            if constexpr (std::is_same_v<M, msg::CloseEditor>) {
+                log::info(kLogTarget, "editor closed");
+                // After a termination signal the window is gone already.
+                if (auto posted = ctx.sinks.ui->post_session_closed(); !posted) {
+                    log::debug(kLogTarget, fmt::format("the closed editor was not shown: {}", posted.error()));
+                }
+                return std::nullopt;
+            } else {
+                return WorkerMsg(std::move(next));
+            }
+        },
+        message.next);
 }
 
 bool serve_session_handler(WorkerContext& ctx, WorkerMsg& message) {

@@ -6,11 +6,18 @@
 #include "loop.hpp"
 #include "morvane/worker/messages.hpp"
 
+#include <optional>
+
 namespace morvane::worker {
 
 // Serves the message when it is one of the requests above; false for any
 // other request, which is left untouched.
 bool serve_session_handler(WorkerContext& ctx, WorkerMsg& message);
+
+// Keeps the open session's unsaved work and returns the request that
+// replaces the session, none when the session stays (its work could not be
+// kept, and the user is told) or the editor only closed.
+std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& message);
 
 // The parts of serve_session_handler, one per source file.
 bool serve_media_session(WorkerContext& ctx, WorkerMsg& message);

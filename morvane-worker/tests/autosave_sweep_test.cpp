@@ -3,9 +3,14 @@
 #include "morvane/worker/autosave_sweep.hpp"
 #include "fixture.hpp"
 #include "morvane/home/autosave.hpp"
+#include "morvane/support/unique_fd.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -19,7 +24,8 @@ protected:
         return home::autosave::slot_for(dir(), project);
     }
     void edit() { add_track(models::TrackKind::Sticker); }
-    void sweep() { autosave_sweep(engine(), dir(), ctx_->autosave); }
+    void sweep() { (void)autosave_sweep(engine(), dir(), ctx_->autosave); }
+    home::autosave::SlotOwner self() const { return home::autosave::owner_for(ctx_->autosave.session); }
     static std::string text_of(const std::filesystem::path& file) {
         std::ifstream in(file);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -42,11 +48,6 @@ TEST_F(SweepTest, WritesOncePerRevisionAndNothingWithoutEdits) {
     auto loaded = models::Project::load_from_file(unsaved);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->timeline.tracks.size(), project().timeline.tracks.size());
-
-    // Nothing changed: the removed copy is not written again.
-    std::filesystem::remove(unsaved);
-    sweep();
-    EXPECT_FALSE(std::filesystem::exists(unsaved));
 
     edit();
     sweep();
@@ -226,9 +227,201 @@ TEST_F(SweepTest, AnUnwritableDirectoryChangesNothing) {
     edit();
     std::ofstream(files_->path() / "file") << "x";
     const auto blocked = files_->path() / "file" / "autosave";  // under a regular file
-    autosave_sweep(engine(), blocked, ctx_->autosave);
-    autosave_sweep(engine(), blocked, ctx_->autosave);
+    EXPECT_FALSE(autosave_sweep(engine(), blocked, ctx_->autosave).has_value());
+    EXPECT_FALSE(autosave_sweep(engine(), blocked, ctx_->autosave).has_value());
     EXPECT_FALSE(ctx_->autosave.written.has_value());
+}
+
+// The sweep's memory of "written at this revision" is checked against the
+// disk: whatever happened to the copy since, the next sweep at the same
+// revision leaves a copy the session owns.
+TEST_F(SweepTest, ACopyGoneFromDiskIsWrittenAgainAtTheSameRevision) {
+    const auto path = files_->path() / "trip.morvane";
+    ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path& slot)> meanwhile;
+    };
+    const Case cases[] = {
+        {"copy removed", [](const auto& slot) { std::filesystem::remove(slot); }},
+        {"description removed", [](const auto& slot) { std::filesystem::remove(home::autosave::meta_path(slot)); }},
+        {"both removed", [](const auto& slot) { home::autosave::discard(slot); }},
+        {"description naming another owner",
+         [&](const auto& slot) {
+             ASSERT_TRUE(home::autosave::write_meta(slot, path, home::autosave::SlotOwner{"00000000000000aa", 1}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir());
+        ctx_->autosave.begin_session();
+        edit();
+        sweep();
+        const auto first = ctx_->autosave.written;
+        ASSERT_TRUE(first);
+        c.meanwhile(first->slot);
+
+        sweep();  // the same revision
+        ASSERT_TRUE(ctx_->autosave.written);
+        const auto kept = ctx_->autosave.written->slot;
+        EXPECT_TRUE(home::autosave::written_by(kept, self()));
+        EXPECT_EQ(project_text(*models::Project::load_from_file(kept)), project_text(project()));
+    }
+}
+
+// Ending a session keeps its unsaved work, described as kept by a close,
+// before anything replaces it.
+TEST_F(SweepTest, EndingASessionKeepsItsWorkFirst) {
+    const auto path = files_->path() / "trip.morvane";
+    ASSERT_TRUE(apply_edit(engine(), commands::ProjectCommand(commands::ProjectCommand::Save{path.string()})));
+    edit();
+    serve_all({msg::AutosaveSweep{}});
+    const auto slot = slot_for(path);
+    EXPECT_FALSE(home::autosave::read_meta(home::autosave::meta_path(slot))->closed);
+    const std::string edited = project_text(project());
+    const auto epochs = sink_->epoch_bumps();
+
+    serve_all({msg::EndSession{msg::CloseEditor{}}});
+    EXPECT_EQ(sink_->session_closes(), 1u);
+    EXPECT_TRUE(home::autosave::read_meta(home::autosave::meta_path(slot))->closed);
+    // A tick after the close leaves the description as it is.
+    serve_all({msg::AutosaveSweep{}});
+    EXPECT_TRUE(home::autosave::read_meta(home::autosave::meta_path(slot))->closed);
+
+    serve_all({msg::EndSession{msg::NewProject{}}});
+    EXPECT_EQ(sink_->epoch_bumps(), epochs + 1);
+    EXPECT_EQ(project_text(*models::Project::load_from_file(slot)), edited);
+    EXPECT_TRUE(sink_->errors().empty());
+}
+
+// When the copy cannot be written, the session stays and the user is told
+// why; ending it again goes ahead without the copy.
+TEST_F(SweepTest, AnEndingThatCannotKeepTheWorkLeavesTheSessionOpenOnce) {
+    std::filesystem::create_directories(files_->path());
+    std::ofstream(files_->path() / "autosave") << "not a folder";
+    const std::vector<WorkerMsg> endings[] = {{msg::EndSession{msg::CloseEditor{}}},
+                                              {msg::EndSession{msg::NewProject{}}}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(variant_name(ending.front()));
+        serve_all({msg::NewProject{}});
+        edit();
+        const auto session = ctx_->autosave.session;
+        const auto epochs = sink_->epoch_bumps();
+        const auto closes = sink_->session_closes();
+        const auto errors = sink_->errors().size();
+
+        serve_all(std::vector<WorkerMsg>(ending));
+        EXPECT_EQ(ctx_->autosave.session, session);
+        EXPECT_EQ(sink_->epoch_bumps(), epochs);
+        EXPECT_EQ(sink_->session_closes(), closes);
+        ASSERT_EQ(sink_->errors().size(), errors + 1);
+        const std::string told = sink_->errors().back();
+        EXPECT_NE(told.find("couldn't be kept for recovery (couldn't create the autosave directory: "),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("save it, or close it again to leave without them"), std::string::npos) << told;
+
+        serve_all(std::vector<WorkerMsg>(ending));
+        EXPECT_EQ(sink_->errors().size(), errors + 1);
+        EXPECT_EQ(sink_->epoch_bumps() + sink_->session_closes(), epochs + closes + 1);
+    }
+}
+
+// A slot an ended run left for "trip", as that run described it.
+class QuestionTest : public SweepTest {
+protected:
+    void SetUp() override {
+        SweepTest::SetUp();
+        trip = files_->path() / "trip.morvane";
+        slot = slot_for(trip);
+        ASSERT_TRUE(models::Project("trip", models::Rational{25, 1}).save_to_file(trip));
+        std::filesystem::last_write_time(trip, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::create_directories(dir());
+        ASSERT_TRUE(models::Project("earlier work", models::Rational{25, 1}).save_to_file(slot));
+        ASSERT_TRUE(home::autosave::write_meta(slot, trip, earlier, true));
+    }
+
+    std::filesystem::path trip;
+    std::filesystem::path slot;
+    const home::autosave::SlotOwner earlier{"00000000000000bb", 1};
+};
+
+// `--project` at the start: the opening and the start's offer find the
+// same slot; it is asked about once, and an answer to a question acts only
+// on the work that question showed.
+TEST_F(QuestionTest, ASlotIsAskedAboutOnceAndAnswersActOnWhatWasAsked) {
+    const std::vector<WorkerMsg> orders[] = {{msg::OpenProject{trip}, msg::OfferRecovery{}},
+                                             {msg::OfferRecovery{}, msg::OpenProject{trip}}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(variant_name(order.front()));
+        ctx_->autosave.asked.clear();
+        const auto asked_before = sink_->questions().size();
+        serve_all(std::vector<WorkerMsg>(order));
+        ASSERT_EQ(sink_->questions().size(), asked_before + 1);
+        EXPECT_EQ(sink_->kept_work().back().slot, slot);
+        EXPECT_EQ(sink_->kept_work().back().owner, earlier);
+    }
+    EXPECT_EQ(sink_->questions().back(),
+              "Unsaved work for \u201Ctrip\u201D was kept when it was closed without saving. Restore it?");
+    const home::autosave::RecoveryCandidate asked = sink_->kept_work().back();
+
+    // Restore to one question: the session adopts the slot. Discard to a
+    // copy of the question carried out later finds another owner and does
+    // nothing.
+    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
+    EXPECT_TRUE(home::autosave::written_by(slot, self()));
+    serve_all({msg::DiscardAutosave{asked}});
+    EXPECT_TRUE(home::autosave::written_by(slot, self()));
+    EXPECT_EQ(models::Project::load_from_file(slot)->name, "earlier work");
+
+    // A restore whose slot has gone since does nothing.
+    const auto session = ctx_->autosave.session;
+    serve_all({msg::EndSession{msg::NewProject{}}});
+    home::autosave::discard(slot);
+    const auto epochs = sink_->epoch_bumps();
+    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
+    EXPECT_EQ(sink_->epoch_bumps(), epochs);
+    EXPECT_EQ(ctx_->autosave.session, session + 1);
+    EXPECT_TRUE(sink_->errors().empty());
+}
+
+TEST_F(QuestionTest, DiscardRemovesTheWorkTheQuestionShowed) {
+    serve_all({msg::OfferRecovery{}});
+    ASSERT_EQ(sink_->kept_work().size(), 1u);
+    serve_all({msg::DiscardAutosave{sink_->kept_work().back()}});
+    EXPECT_FALSE(std::filesystem::exists(slot));
+    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(slot)));
+}
+
+// Another window of the program, open beside this one, holds "trip"'s
+// slot: this run neither offers it, asks about it on opening "trip",
+// restores nor overwrites it. Once that run has ended, it is offered.
+TEST_F(QuestionTest, ALiveRunsSlotIsItsOwn) {
+    const home::autosave::SlotOwner beside{"00000000000000aa", 1};
+    ASSERT_TRUE(home::autosave::write_meta(slot, trip, beside));
+    const std::string live_work = text_of(slot);
+    const auto lock_file = home::autosave::run_lock_path(dir(), beside.run);
+    support::UniqueFd held(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+    serve_all({msg::OfferRecovery{}, msg::OpenProject{trip}});
+    EXPECT_TRUE(sink_->questions().empty());
+    const auto epochs = sink_->epoch_bumps();
+    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
+    EXPECT_EQ(sink_->epoch_bumps(), epochs);
+    edit();
+    serve_all({msg::EndSession{msg::CloseEditor{}}});
+    EXPECT_EQ(text_of(slot), live_work);
+    EXPECT_EQ(home::autosave::read_meta(home::autosave::meta_path(slot))->owner, beside);
+    EXPECT_TRUE(home::autosave::written_by(home::autosave::aside_slot(slot, ctx_->autosave.session), self()));
+
+    held.reset();  // that run ends
+    serve_all({msg::OfferRecovery{}});
+    ASSERT_EQ(sink_->kept_work().size(), 1u);
+    EXPECT_EQ(sink_->kept_work().back().slot, slot);
+    EXPECT_EQ(sink_->questions().back(),
+              "Morvane didn't shut down cleanly, and unsaved work for \u201Ctrip\u201D was recovered. Restore it?");
 }
 
 }  // namespace

@@ -47,9 +47,11 @@ public:
     }
     PostResult post_save_finished(bool ok) override { return record(saves_, ok); }
     PostResult post_transform_revision_bump() override { return record(transform_bumps_, 1); }
-    PostResult post_kept_work(home::autosave::RecoveryCandidate kept) override {
+    PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) override {
+        if (auto asked = record(questions_, question); !asked) return asked;
         return record(kept_work_, std::move(kept));
     }
+    PostResult post_session_closed() override { return record(closes_, 1); }
 
     // Later posts fail as when the event loop is gone.
     void close() {
@@ -68,6 +70,9 @@ public:
     std::vector<bool> saves() const { return copy(saves_); }
     std::size_t transform_bumps() const { return copy(transform_bumps_).size(); }
     std::vector<home::autosave::RecoveryCandidate> kept_work() const { return copy(kept_work_); }
+    // The words of each question, in the order asked.
+    std::vector<std::string> questions() const { return copy(questions_); }
+    std::size_t session_closes() const { return copy(closes_).size(); }
 
     // Waits until the predicate over the export states holds.
     bool wait_exports(const std::function<bool(const std::vector<ExportState>&)>& done,
@@ -106,6 +111,8 @@ private:
     std::vector<bool> saves_;
     std::vector<int> transform_bumps_;
     std::vector<home::autosave::RecoveryCandidate> kept_work_;
+    std::vector<std::string> questions_;
+    std::vector<int> closes_;
 };
 
 inline ai::wire::WireCommand wire_command(std::string_view tool, nlohmann::json arguments) {

@@ -243,13 +243,21 @@ TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
     // The next sweep regards the slot as already written at this revision.
     serve_all({msg::RestoreAutosave{slot, home}});
     const auto written = fs::last_write_time(slot);
-    autosave_sweep(engine(), dir, ctx_->autosave);
+    (void)autosave_sweep(engine(), dir, ctx_->autosave);
     EXPECT_EQ(fs::last_write_time(slot), written);
 
+    // A slot gone since the question: the answer does nothing, and says so
+    // in the log only.
+    const auto epochs = sink_->epoch_bumps();
     serve_all({msg::RestoreAutosave{dir / "none.morvane", std::nullopt}});
+    EXPECT_TRUE(sink_->errors().empty());
+    EXPECT_EQ(sink_->epoch_bumps(), epochs);
+    // One that is there but cannot be read is an error the user sees.
+    std::ofstream(dir / "broken.morvane") << "not a project";
+    serve_all({msg::RestoreAutosave{dir / "broken.morvane", std::nullopt}});
     ASSERT_EQ(sink_->errors().size(), 1u);
     EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't restore the recovered project " +
-                                                    (dir / "none.morvane").string() + ": "));
+                                                    (dir / "broken.morvane").string() + ": "));
 }
 
 TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {

@@ -299,6 +299,13 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
                 log::field("autosave_interval_secs", loaded_settings->autosave_interval_secs),
                 log::field("theme", static_cast<int>(loaded_settings->theme))});
 
+    // While this run lives its recovery slots are its own: another window
+    // of the program neither offers nor removes them. The lock goes with the
+    // process however it ends.
+    if (auto locked = morvane::home::autosave::hold_run_lock(morvane::home::autosave::directory()); !locked) {
+        log::warn(kTarget, fmt::format("recovery slots unguarded: {}", locked.error().message()));
+    }
+
     // The edit and preview worker; its ready reply is start-up's only wait.
     morvane::engine::EngineConfig engine_config;
     engine_config.cache_dir = cache_dir;
@@ -385,8 +392,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     shell::install_editing_handlers(globals, *services);
     ui_sink->set_kept_work_handler(
         [worker = services->worker, dialogs = std::weak_ptr<shell::FileDialogs>(services->dialogs)](
-            const morvane::home::autosave::RecoveryCandidate& kept) {
-            if (auto held = dialogs.lock()) shell::ask_about_kept_work(worker, *held, kept);
+            const morvane::home::autosave::RecoveryCandidate& kept, const std::string& question) {
+            if (auto held = dialogs.lock()) shell::ask_about_kept_work(worker, *held, kept, question);
         });
     // SIGTERM and SIGINT close the program as its own close does, while the window lives.
     if (auto routed = shell::close_on_signals(*window, *services); !routed)
@@ -413,9 +420,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
                {log::field("running", autosave_timer->isActive()),
                 log::field("interval_ms", autosave_timer->isActive() ? autosave_timer->interval() : 0)});
     if (!screenshot) {
-        QTimer::singleShot(300, window.get(), [worker = services->worker, dialogs = services->dialogs] {
-            shell::offer_recovery(worker, *dialogs, morvane::home::autosave::directory());
-        });
+        QTimer::singleShot(300, window.get(),
+                           [worker = services->worker] { worker.send(morvane::worker::msg::OfferRecovery{}); });
     }
 
     globals.export_backend->set_output_path(QString::fromStdString(shell::default_export_path(
@@ -573,6 +579,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         std::fflush(nullptr);
         std::quick_exit(result);
     }
+    // Every slot this run keeps is described by now; nothing of it is live.
+    morvane::home::autosave::release_run_locks();
     log::debug(kTarget, "shut down");
     return result;
 }

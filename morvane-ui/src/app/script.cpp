@@ -133,6 +133,7 @@ std::string usage(std::string_view command) {
     if (command == "wait") return "usage: wait TARGET.PROPERTY OP VALUE [TIMEOUT_MS]";
     if (command == "wait-preview") return "usage: wait-preview [TIMEOUT_MS]";
     if (command == "wait-asked") return "usage: wait-asked COUNT [TIMEOUT_MS]";
+    if (command == "wait-file") return "usage: wait-file FILE [TIMEOUT_MS]";
     if (command == "sleep") return "usage: sleep MS";
     if (command == "save") return "usage: save TARGET.PROPERTY FILE";
     if (command == "quit") return "usage: quit";
@@ -244,6 +245,16 @@ Parsed parse_tokens(const Tokens& tokens) {
         const auto asked = to_int(tokens[1]);
         if (!asked || *asked < 0) return std::unexpected("bad count " + tokens[1]);
         WaitAsked wait{*asked, 5000};
+        if (count == 3) {
+            const auto timeout = to_int(tokens[2]);
+            if (!timeout || *timeout < 0) return std::unexpected("bad timeout " + tokens[2]);
+            wait.timeout_ms = *timeout;
+        }
+        return wait;
+    }
+    if (command == "wait-file") {
+        if (count < 2 || count > 3 || tokens[1].empty()) return std::unexpected(usage(command));
+        WaitFile wait{tokens[1], 5000};
         if (count == 3) {
             const auto timeout = to_int(tokens[2]);
             if (!timeout || *timeout < 0) return std::unexpected("bad timeout " + tokens[2]);

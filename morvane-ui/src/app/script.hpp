@@ -126,6 +126,16 @@ struct WaitAsked {
     bool operator==(const WaitAsked&) const = default;
 };
 
+// Waits until a file exists: the step at which a script meets something
+// outside the program, such as another process reaching a state, which
+// that process's driver marks by making the file.
+struct WaitFile {
+    std::string file;
+    int timeout_ms = 5000;
+
+    bool operator==(const WaitFile&) const = default;
+};
+
 struct Shot {
     std::string file;
 
@@ -172,8 +182,8 @@ struct DesktopPanels {
     bool operator==(const DesktopPanels&) const = default;
 };
 
-using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, WaitPreview, WaitAsked, Shot, Save, Sleep, Quit,
-                            Answer, Locate, DesktopPanels>;
+using Action = std::variant<Click, Drag, Wheel, Key, Type, Wait, WaitPreview, WaitAsked, WaitFile, Shot, Save, Sleep,
+                            Quit, Answer, Locate, DesktopPanels>;
 
 struct Step {
     int line = 0;

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/stores.hpp"
@@ -511,6 +512,16 @@ void ScriptRunner::run(const script::Action& action, const std::function<void()>
                     .arg(dialogs->asked)
                     .arg(wait.count)
                     .arg(wait.timeout_ms);
+            },
+            done);
+    }
+    if (const auto* wait = std::get_if<script::WaitFile>(&action)) {
+        return poll(
+            wait->timeout_ms,
+            [wait = *wait]() -> std::optional<QString> {
+                std::error_code ec;
+                if (std::filesystem::exists(wait.file, ec)) return std::nullopt;
+                return QStringLiteral("no file %1 after %2 ms").arg(text_of(wait.file)).arg(wait.timeout_ms);
             },
             done);
     }

@@ -72,32 +72,31 @@ void log_dialog_failure(std::string_view message, const DialogStart& started) {
     if (!started) log::error(kTarget, fmt::format(fmt::runtime(message), started.error()));
 }
 
-// The recovery question for one slot: Restore sends the restore request,
-// Discard removes the slot, dismissing the question keeps it. A restore that
-// replaces a project the user opened sweeps it first, as every change of
-// session does.
+// The recovery question for one slot. The worker carries out the answer,
+// checking then that it still applies: Restore keeps the open session's
+// unsaved work and restores the slot, Discard removes the slot while it
+// still holds the work the question showed; dismissing the question keeps
+// it.
 void ask_to_restore(const WorkerHandle& worker, FileDialogs& dialogs,
-                    const home::autosave::RecoveryCandidate& candidate, std::string text, bool sweep_first) {
+                    const home::autosave::RecoveryCandidate& candidate, std::string text) {
     auto started = dialogs.ask(
         std::string(home::autosave::recovery_title), std::move(text),
         {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
-        [worker, slot = candidate.slot, source = candidate.source, sweep_first](std::optional<std::string> button) {
+        [worker, candidate](std::optional<std::string> button) {
             if (button == home::autosave::recovery_restore_button) {
-                if (sweep_first) worker.send(msg::AutosaveSweep{});
-                worker.send(msg::RestoreAutosave{slot, source});
+                worker.send(msg::EndSession{msg::RestoreAutosave{candidate.slot, candidate.source}});
             } else if (button == home::autosave::recovery_discard_button) {
-                home::autosave::discard(slot);
+                worker.send(msg::DiscardAutosave{candidate});
             }
         });
     if (!started) log::error(kTarget, fmt::format("failed to offer autosave recovery: {}", started.error()));
 }
 
-// Opens a project after sweeping the one it replaces. Unsaved work another
+// Opens a project once the one it replaces is kept. Unsaved work another
 // session left for it is asked about once the worker has opened it
 // (`ask_about_kept_work`): only then is the replaced project's copy on disk.
 void open_project(const WorkerHandle& worker, std::filesystem::path path) {
-    worker.send(msg::AutosaveSweep{});
-    worker.send(msg::OpenProject{std::move(path)});
+    worker.send(msg::EndSession{msg::OpenProject{std::move(path)}});
 }
 
 // The import and relink panels offer the same filters.
@@ -197,8 +196,7 @@ void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionCha
         [&](auto& request) {
             using T = std::decay_t<decltype(request)>;
             if constexpr (std::is_same_v<T, NewSession>) {
-                worker.send(msg::AutosaveSweep{});
-                worker.send(msg::NewProject{});
+                worker.send(msg::EndSession{msg::NewProject{}});
             } else if constexpr (std::is_same_v<T, OpenPathSession>) {
                 open_project(worker, std::move(request.path));
             } else {
@@ -214,23 +212,14 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
         quit();
         return;
     }
-    worker.send(msg::AutosaveSweep{});
-    app_state->set_close_pending(true);
-}
-
-void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir) {
-    auto candidate = home::autosave::find_recovery_candidate(dir);
-    if (!candidate) {
-        log::info(kTarget, "recovery offer: nothing left by an earlier run");
-        return;
-    }
-    log::info(kTarget, "recovery offer", {log::field("slot", candidate->slot.string())});
-    ask_to_restore(worker, dialogs, *candidate, home::autosave::recovery_text(*candidate), false);
+    // The launch screen shows once the worker has kept the session's work
+    // (post_session_closed); when it cannot, the editor stays and says why.
+    worker.send(msg::EndSession{msg::CloseEditor{}});
 }
 
 void ask_about_kept_work(const WorkerHandle& worker, FileDialogs& dialogs,
-                         const home::autosave::RecoveryCandidate& kept) {
-    ask_to_restore(worker, dialogs, kept, home::autosave::kept_work_text(kept), true);
+                         const home::autosave::RecoveryCandidate& kept, const std::string& question) {
+    ask_to_restore(worker, dialogs, kept, question);
 }
 
 void install_editing_handlers(const qt::Globals& globals, const ShellServices& services) {

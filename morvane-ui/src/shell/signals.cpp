@@ -147,7 +147,8 @@ std::expected<void, std::string> close_on_signals(QObject& owner, const ShellSer
     auto watcher =
         std::make_unique<SignalWatcher>(owner, pipe_ends, [worker = services.worker, quit = services.quit](int number) {
             log::info(kTarget, "closing on a termination signal", {log::field("signal", signal_name(number))});
-            worker.send(msg::AutosaveSweep{});
+            // The program ends whether or not the work could be kept.
+            worker.send(msg::EndSession{msg::CloseEditor{}});
             if (quit) {
                 quit();
             } else {

@@ -40,6 +40,7 @@ QtUiSink::QtUiSink(std::shared_ptr<const PostGate> gate, const qt::Globals& glob
       preview_(globals.preview_store),
       export_(globals.export_backend),
       agent_(globals.agent_store),
+      app_state_(globals.app_state),
       thumbnails_(std::move(thumbnails)) {}
 
 void apply_projection(qt::EditorStore& editor, const worker::ProjectionUpdate& update,
@@ -152,15 +153,19 @@ worker::PostResult QtUiSink::post_transform_revision_bump() {
     });
 }
 
-worker::PostResult QtUiSink::post_kept_work(home::autosave::RecoveryCandidate kept) {
-    return gate_->post([handler = kept_work_, kept = std::move(kept)] {
-        if (*handler) (*handler)(kept);
+worker::PostResult QtUiSink::post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) {
+    return gate_->post([handler = kept_work_, kept = std::move(kept), question = std::move(question)] {
+        if (*handler) (*handler)(kept, question);
     });
 }
 
-void QtUiSink::set_kept_work_handler(std::function<void(const home::autosave::RecoveryCandidate&)> handler) {
-    *kept_work_ = std::move(handler);
+worker::PostResult QtUiSink::post_session_closed() {
+    return gate_->post([app_state = app_state_] {
+        if (!app_state.isNull()) app_state->set_close_pending(true);
+    });
 }
+
+void QtUiSink::set_kept_work_handler(KeptWorkHandler handler) { *kept_work_ = std::move(handler); }
 
 QtStripSink::QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
                          std::shared_ptr<tiles::StripTiles> tiles)

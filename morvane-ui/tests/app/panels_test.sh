@@ -212,12 +212,20 @@ click library_panel/import_button
 panel Open
 answer "$media/clip.mp4"
 slots=$home/.local/share/Morvane/autosave
-# A slot counts once its description is written beside it.
+# A slot counts once its copy is written: its description claims the name
+# first.
+slot_written() {
+  local meta
+  for meta in "$slots"/*.morvane.meta.json; do
+    [ -f "${meta%.meta.json}" ] && return 0
+  done
+  return 1
+}
 for _ in $(seq 600); do
-  compgen -G "$slots/*.morvane.meta.json" >/dev/null && break
+  slot_written && break
   sleep 0.1
 done
-compgen -G "$slots/*.morvane.meta.json" >/dev/null || fail "no autosave slot after the import"
+slot_written || fail "no autosave slot after the import"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""

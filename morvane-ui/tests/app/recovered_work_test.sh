@@ -7,9 +7,9 @@
 #     discarded; "trip" is opened from the recent list, which asks about its
 #     own slot; the question is dismissed and the editor closed without an
 #     edit: the slot stays as it was;
-#  2. the start offers "trip"'s slot (dismissed), opening "trip" asks again
-#     (dismissed), an edit and a close: the slot stays as it was and the edit
-#     is kept in a slot of its own;
+#  2. the start offers "trip"'s slot (dismissed), opening "trip" does not ask
+#     about it again in the same run, an edit and a close: the slot stays as
+#     it was and the edit is kept in a slot of its own;
 #  3. the start offers that newer copy (discarded), opening "trip" asks about
 #     the first one, and Restore brings back its second sound under the
 #     project's path.
@@ -126,7 +126,6 @@ wait-asked 1 30000
 click launch_screen/recent_list/name[0]
 wait AppState.close_pending == false 10000
 wait EditorStore.project.media.length == 1 30000
-wait-asked 2 30000
 click library_panel/import_button
 wait EditorStore.project.media.length == 2 30000
 wait EditorStore.dirty == true
@@ -134,7 +133,9 @@ quit
 wait AppState.close_pending == true 10000
 quit
 EOF
-[ "$(questions | tr '\n' '|')" = "trip|trip|" ] || fail "2: the questions were: $(questions)"
+# The close is answered by the worker after the opening was served, so a
+# second question would have been asked by then.
+[ "$(questions | tr '\n' '|')" = "trip|" ] || fail "2: the questions were: $(questions)"
 unchanged || fail "2: trip's slot changed before it was answered for"
 edited=$(trip_slots | grep -v -x -F "$kept" || true)
 [ "$(echo "$edited" | grep -c .)" -eq 1 ] || fail "2: the edit is not in one slot of its own: $(trip_slots)"

@@ -11,29 +11,15 @@
 #
 # Usage: reopened_work_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
-
-export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=info
-media=$home/media
-mkdir -p "$media"
-ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$media/tone.wav"
-ffmpeg -v error -f lavfi -i sine=frequency=880:duration=1 "$media/beep.wav"
-slots=$home/.local/share/Morvane/autosave
-
-# Runs the program on the script read from standard input.
-run() {
-  local name=$1
-  cat >"$out/$name.script"
-  log=$out/$name.log
-  (cd "$out" && timeout 120 "$program" --script "$out/$name.script") >"$log" 2>&1 || fail "$name: the program failed"
-}
-
-# The questions asked, one line each.
-questions() { grep -o 'script: asked "Restore unsaved work?": .*' "$log" | sed 's/^[^:]*: [^:]*: //'; }
+source "$(dirname "$0")/kept_work.sh"
+# The worker's ticks are logged at debug level; the script waits until its
+# driver has seen them.
+export SPDLOG_LEVEL=debug
 
 for between in none new_project; do
   rm -rf "$home/.morvane" "$home/.local" "$home/walk.morvane"
   mkdir -p "$home/.morvane"
-  # The shortest autosave period, so ticks pass while "walk" is open again.
+  # The shortest autosave period, so ticks come soon while "walk" is open again.
   printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
   walk=$home/walk.morvane
   other=""
@@ -41,14 +27,14 @@ for between in none new_project; do
     other="click launch_screen/new_card
 wait AppState.close_pending == false 10000
 wait EditorStore.has_path == false 10000
-sleep 6000
+wait-file $out/$between.new_ticked 120000
 quit
 wait AppState.close_pending == true 10000"
   fi
 
   # The start asks nothing: the home is new, and a slot this run writes is
   # never offered as an earlier run's, however late the start's offer comes.
-  run "$between-edit" <<EOF
+  start_run "$between-edit" <<EOF
 answer-open $media/tone.wav
 answer-save $walk
 answer-open $media/beep.wav
@@ -73,11 +59,16 @@ wait AppState.close_pending == false 10000
 wait EditorStore.project_name == walk 30000
 wait EditorStore.project.media.length == 1 30000
 wait-asked 1 30000
-sleep 12000
+wait-file $out/$between.reopen_ticked 120000
 quit
 wait AppState.close_pending == true 10000
 quit
 EOF
+  # Past an autosave tick with the new project open, and past two with
+  # "walk" open again: the states the script waits for.
+  if [ "$between" = new_project ]; then mark_after_ticks "new session" 2 1 "$out/$between.new_ticked"; fi
+  mark_after_ticks "opened project" 1 2 "$out/$between.reopen_ticked"
+  finish_run
   [ "$(questions)" = "Unsaved work for “walk” was kept from an earlier session. Restore it?" ] ||
     fail "$between: the questions were: $(questions)"
   kept=$(grep -l "walk.morvane" "$slots"/*.morvane.meta.json 2>/dev/null | sed 's/\.meta\.json$//' || true)
@@ -95,7 +86,9 @@ quit
 wait AppState.close_pending == true 10000
 quit
 EOF
-  questions | grep -q "unsaved work for “walk” was recovered" || fail "$between: the start offered: $(questions)"
+  # Kept by a close: the start says so, not that the program stopped on its way.
+  [ "$(questions)" = "Unsaved work for “walk” was kept when it was closed without saving. Restore it?" ] ||
+    fail "$between: the start offered: $(questions)"
   grep -q "restored autosave" "$log" || fail "$between: nothing was restored"
   echo "$between in between: the edit was kept, asked about on reopening, offered at the next start and restored"
 done

@@ -456,6 +456,9 @@ wait AppState.close_pending == true
 quit
 EOF
 grep -q 'asked "Restore unsaved work?"' "$out/fourth.log" || { echo "no autosave was offered"; exit 1; }
+# Killed: the start says the program did not shut down cleanly.
+grep -q 'asked "Restore unsaved work?": Morvane didn.t shut down cleanly, and unsaved work for ' "$out/fourth.log" ||
+  { echo "the offer after the kill did not say so"; exit 1; }
 
 # The editor's layout under a desktop whose interface font is wider (a serif
 # here), in a home of its own: the six library tabs then overflow the column

@@ -78,21 +78,29 @@ TEST(CrashRecovery, AKilledSessionsEditComesBackAsANewSession) {
     const qt::Globals globals = owned.pointers();
     engine::EngineConfig config;
     config.cache_dir = default_cache_dir(home::paths::current_user_dirs());
-    worker::WorkerSinks sinks{
-        std::make_shared<QtUiSink>(PostGate::for_application(), globals, std::make_shared<tiles::ThumbnailCache>()),
-        nullptr, nullptr};
+    auto ui_sink =
+        std::make_shared<QtUiSink>(PostGate::for_application(), globals, std::make_shared<tiles::ThumbnailCache>());
+    worker::WorkerSinks sinks{ui_sink, nullptr, nullptr};
     auto worker = worker::PreviewWorker::spawn(config, std::move(sinks));
     ASSERT_TRUE(worker.has_value()) << worker.error();
+    test::ScriptedDialogs dialogs;
+    ui_sink->set_kept_work_handler([&dialogs, handle = worker->handle()](const home::autosave::RecoveryCandidate& kept,
+                                                                         const std::string& question) {
+        ask_about_kept_work(handle, dialogs, kept, question);
+    });
     qt::EditorStore& editor = owned.editor_store;
     ASSERT_TRUE(wait_until([&] { return editor.revision() > 0; }));
     EXPECT_TRUE(editor.project().row().sequence.markers.empty());
     const int epoch = editor.session_epoch();
 
-    test::ScriptedDialogs dialogs;
-    offer_recovery(worker->handle(), dialogs, autosave_dir);
+    worker->handle().send(worker::msg::OfferRecovery{});
+    ASSERT_TRUE(wait_until([&] { return !dialogs.requests.empty(); }));
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_EQ(dialogs.requests.front().kind, "ask");
-    EXPECT_NE(dialogs.requests.front().file_name.find("work"), std::string::npos) << dialogs.requests.front().file_name;
+    // Killed: the start says so.
+    EXPECT_EQ(dialogs.requests.front().file_name,
+              "Restore unsaved work?\nMorvane didn't shut down cleanly, and unsaved work for \u201Cwork\u201D was "
+              "recovered. Restore it?");
     dialogs.press(std::string(home::autosave::recovery_restore_button));
 
     ASSERT_TRUE(wait_until([&] { return editor.session_epoch() > epoch; }));

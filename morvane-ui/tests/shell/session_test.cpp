@@ -46,12 +46,23 @@ protected:
     int quits = 0;
 };
 
-TEST_F(SessionTest, TwoCloseRequestsSendOneSweepThenQuit) {
+// What a session change asks the worker to do once the session's work is kept.
+template <class Next>
+const Next* next_of(const WorkerMsg& message) {
+    const auto* ending = message.get_if<msg::EndSession>();
+    return ending == nullptr ? nullptr : std::get_if<Next>(&ending->next);
+}
+
+TEST_F(SessionTest, TwoCloseRequestsEndTheSessionThenQuit) {
     owned.app_state.set_close_pending(false);  // a project is shown
     owned.window_backend.close();
-    EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
-    EXPECT_TRUE(owned.app_state.close_pending());
+    const auto sent = recorder.drain();
+    ASSERT_EQ(names(sent), Names{"EndSession"});
+    EXPECT_NE(next_of<msg::CloseEditor>(sent[0]), nullptr);
+    // The editor stays until the worker says the work is kept.
+    EXPECT_FALSE(owned.app_state.close_pending());
     EXPECT_EQ(quits, 0);
+    owned.app_state.set_close_pending(true);  // as QtUiSink::post_session_closed does
     owned.window_backend.close();
     EXPECT_TRUE(recorder.drain().empty());
     EXPECT_EQ(quits, 1);
@@ -64,14 +75,17 @@ TEST_F(SessionTest, CloseOnTheLaunchScreenQuitsAtOnce) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(SessionTest, SessionChangesSweepFirst) {
+TEST_F(SessionTest, SessionChangesEndTheOpenSessionFirst) {
     owned.editor_store.on_new_requested();
-    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "NewProject"}));
+    const auto made = recorder.drain();
+    ASSERT_EQ(names(made), Names{"EndSession"});
+    EXPECT_NE(next_of<msg::NewProject>(made[0]), nullptr);
 
     owned.editor_store.on_open_recent_requested("/p/a b.morvane");
     const auto opened = recorder.drain();
-    ASSERT_EQ(names(opened), (Names{"AutosaveSweep", "OpenProject"}));
-    EXPECT_EQ(opened[1].get_if<msg::OpenProject>()->path, std::filesystem::path("/p/a b.morvane"));
+    ASSERT_EQ(names(opened), Names{"EndSession"});
+    ASSERT_NE(next_of<msg::OpenProject>(opened[0]), nullptr);
+    EXPECT_EQ(next_of<msg::OpenProject>(opened[0])->path, std::filesystem::path("/p/a b.morvane"));
 }
 
 TEST_F(SessionTest, OpenDialogSendsOnlyOnAChoice) {
@@ -85,7 +99,9 @@ TEST_F(SessionTest, OpenDialogSendsOnlyOnAChoice) {
 
     owned.editor_store.on_open_requested();
     dialogs->answer(std::filesystem::path("/p/b.morvane"));
-    EXPECT_EQ(names(recorder.drain()), (Names{"AutosaveSweep", "OpenProject"}));
+    const auto sent = recorder.drain();
+    ASSERT_EQ(names(sent), Names{"EndSession"});
+    EXPECT_NE(next_of<msg::OpenProject>(sent[0]), nullptr);
 }
 
 TEST_F(SessionTest, ImportRelinkAndFolderPanels) {
@@ -149,20 +165,22 @@ TEST_F(SessionTest, AutosaveApplierStartsStopsAndSweeps) {
     EXPECT_EQ(names(recorder.drain()), Names{"AutosaveSweep"});
 }
 
-// Another session's unsaved work for a project just opened: the question
-// restores it (sweeping what was edited since the opening), discards it or,
-// dismissed, keeps it.
-TEST_F(SessionTest, KeptWorkOnOpeningIsRestoredDiscardedOrKept) {
+// Unsaved work the worker found: the question shows the worker's words and
+// sends the answer back for the worker to check and carry out; dismissed,
+// it sends nothing and the slot stays.
+TEST_F(SessionTest, KeptWorkIsRestoredDiscardedOrKept) {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     const std::filesystem::path dir = files.path().toStdString();
     const auto trip = dir / "trip.morvane";
     const auto slot = dir / "0000000000000001.morvane";
     std::ofstream(slot) << "{}";
-    ASSERT_TRUE(home::autosave::write_meta(slot, trip, home::autosave::owner_for(3)).has_value());
-    const home::autosave::RecoveryCandidate kept{slot, trip, std::filesystem::last_write_time(slot)};
+    const home::autosave::SlotOwner owner{"00000000000000aa", 3};
+    ASSERT_TRUE(home::autosave::write_meta(slot, trip, owner).has_value());
+    const home::autosave::RecoveryCandidate kept{slot, trip, std::filesystem::last_write_time(slot), owner};
+    const std::string question = home::autosave::kept_work_text(kept);
 
-    ask_about_kept_work(recorder.handle(), *dialogs, kept);
+    ask_about_kept_work(recorder.handle(), *dialogs, kept, question);
     ASSERT_EQ(dialogs->requests.size(), 1u);
     EXPECT_EQ(dialogs->requests[0].kind, "ask");
     EXPECT_EQ(dialogs->requests[0].file_name,
@@ -170,20 +188,22 @@ TEST_F(SessionTest, KeptWorkOnOpeningIsRestoredDiscardedOrKept) {
     EXPECT_EQ(dialogs->asked_buttons, (std::vector<std::string>{"Restore", "Discard"}));
     dialogs->press(std::nullopt);
     EXPECT_TRUE(recorder.drain().empty());
-    EXPECT_TRUE(std::filesystem::exists(slot));
 
-    ask_about_kept_work(recorder.handle(), *dialogs, kept);
+    ask_about_kept_work(recorder.handle(), *dialogs, kept, question);
     dialogs->press("Restore");
     const auto restored = recorder.drain();
-    ASSERT_EQ(names(restored), (Names{"AutosaveSweep", "RestoreAutosave"}));
-    EXPECT_EQ(restored[1].get_if<msg::RestoreAutosave>()->slot, slot);
-    EXPECT_EQ(restored[1].get_if<msg::RestoreAutosave>()->source, trip);
+    ASSERT_EQ(names(restored), Names{"EndSession"});
+    const auto* restore = next_of<msg::RestoreAutosave>(restored[0]);
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->slot, slot);
+    EXPECT_EQ(restore->source, trip);
 
-    ask_about_kept_work(recorder.handle(), *dialogs, kept);
+    ask_about_kept_work(recorder.handle(), *dialogs, kept, question);
     dialogs->press("Discard");
-    EXPECT_TRUE(recorder.drain().empty());
-    EXPECT_FALSE(std::filesystem::exists(slot));
-    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(slot)));
+    const auto discarded = recorder.drain();
+    ASSERT_EQ(names(discarded), Names{"DiscardAutosave"});
+    EXPECT_EQ(discarded[0].get_if<msg::DiscardAutosave>()->asked.owner, owner);
+    EXPECT_TRUE(std::filesystem::exists(slot));  // the worker removes it, if it still may
 }
 
 // A panel that cannot be made is told to the user, the caller still gets the

@@ -421,38 +421,6 @@ TEST_F(ShellFilesTest, CacheSizeIsMeasuredOffTheInterfaceThread) {
     QTRY_COMPARE(owned.settings_backend.cache_size_text(), QStringLiteral("2 KB"));
 }
 
-TEST_F(ShellFilesTest, RecoveryRestoresDiscardsOrKeepsTheSlot) {
-    const auto autosave_dir = dir / "autosave";
-    std::filesystem::create_directories(autosave_dir);
-    const auto slot = autosave_dir / "unsaved-41.morvane";
-    std::ofstream(slot) << "{}";
-    ASSERT_TRUE(home::autosave::write_meta(slot, std::nullopt).has_value());
-    test::ScriptedDialogs dialogs;
-
-    offer_recovery(recorder.handle(), dialogs, autosave_dir);
-    ASSERT_EQ(dialogs.requests.size(), 1u);
-    EXPECT_EQ(dialogs.asked_buttons, (std::vector<std::string>{"Restore", "Discard"}));
-    dialogs.press(std::nullopt);  // dismissed: offered again next time
-    EXPECT_TRUE(recorder.drain().empty());
-    EXPECT_TRUE(std::filesystem::exists(slot));
-
-    offer_recovery(recorder.handle(), dialogs, autosave_dir);
-    dialogs.press("Restore");
-    const auto sent = recorder.drain();
-    ASSERT_EQ(sent.size(), 1u);
-    const auto* restore = sent[0].get_if<msg::RestoreAutosave>();
-    ASSERT_NE(restore, nullptr);
-    EXPECT_EQ(restore->slot, slot);
-    EXPECT_FALSE(restore->source.has_value());
-
-    offer_recovery(recorder.handle(), dialogs, autosave_dir);
-    dialogs.press("Discard");
-    EXPECT_FALSE(std::filesystem::exists(slot));
-    EXPECT_FALSE(std::filesystem::exists(home::autosave::meta_path(slot)));
-    offer_recovery(recorder.handle(), dialogs, autosave_dir);
-    EXPECT_EQ(dialogs.requests.size(), 3u);  // nothing left to offer
-}
-
 TEST_F(ShellFilesTest, ConnectionTestRunsOnTheTypedValuesAndReportsBack) {
     ::unsetenv("MORVANE_SHELL_TEST_KEY");
     qt::SettingsBackend& dialog = owned.settings_backend;

@@ -59,7 +59,8 @@ public:
     PostResult post_recent_projects(std::vector<ui::RecentProject>) override { return {}; }
     PostResult post_save_finished(bool) override { return {}; }
     PostResult post_transform_revision_bump() override { return {}; }
-    PostResult post_kept_work(home::autosave::RecoveryCandidate) override { return {}; }
+    PostResult post_kept_work(home::autosave::RecoveryCandidate, std::string) override { return {}; }
+    PostResult post_session_closed() override { return {}; }
 };
 
 struct Entry {

@@ -3,8 +3,10 @@
 // whenever the project has unsaved changes, removed once it is saved.
 
 #include "morvane/engine/engine.hpp"
+#include "morvane/home/autosave.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 
@@ -15,6 +17,7 @@ struct AutosaveSlot {
     std::filesystem::path slot;
     std::uint64_t revision = 0;  // the engine revision the slot holds
     std::uint64_t session = 0;   // the session it belongs to
+    bool closed = false;         // kept as the session ended
 
     bool operator==(const AutosaveSlot&) const = default;
 };
@@ -25,20 +28,37 @@ struct AutosaveState {
     // restore); slots of earlier sessions are never this session's to
     // delete.
     std::uint64_t session = 0;
+    // The work questions have been about in this run: none is asked about
+    // twice, whatever the answer.
+    home::autosave::AskedSlots asked;
+    // The session whose unsaved edits could not be kept when it was to end,
+    // once the user has been told: its next ending goes ahead without them.
+    std::optional<std::uint64_t> told_unkept;
 
     void begin_session() { ++session; }
 };
 
-// One sweep: writes at most one slot, never the same revision twice, and
-// removes the session's slot once nothing is unsaved. A slot the session
+enum class SweepKind {
+    Tick,
+    // The session ends after this sweep (the editor closes, another project
+    // replaces it, the program quits): its copy is described as kept by a
+    // close.
+    Closing,
+};
+
+// One sweep: writes at most one slot, never the same revision twice while
+// that copy is still on disk as the session's, and removes the session's
+// slot once nothing is unsaved. A slot the session
 // wrote under another name is removed only after its replacement is
 // complete. Which slots are the session's own is read from their
 // descriptions, not from memory or file times: a slot of any other session,
 // of this run or an earlier one, is never removed, moved or overwritten;
 // when it holds the name the session's copy would have, the copy goes under
-// a name of its own beside it. Failures are logged as warnings; the next
-// sweep tries again.
-void autosave_sweep(const engine::Engine& engine, const std::filesystem::path& autosave_dir, AutosaveState& state);
+// a name of its own beside it. Failures are logged as warnings and returned;
+// the next sweep tries again.
+std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engine& engine,
+                                                              const std::filesystem::path& autosave_dir,
+                                                              AutosaveState& state, SweepKind kind = SweepKind::Tick);
 
 // A restored slot becomes the new session's own copy at `revision`: its
 // description names the session, so the session's sweeps rewrite it and

@@ -4,6 +4,7 @@
 // interface holds; the worker parses them, so a bad id is dropped there with
 // a log line instead of failing in the sender.
 
+#include "morvane/home/autosave.hpp"
 #include "morvane/models/clip.hpp"
 #include "morvane/models/generator.hpp"
 #include "morvane/models/param.hpp"
@@ -295,6 +296,22 @@ struct AgentApplyPlan {
     support::Sender<PlanResult> reply;
     std::vector<agent::AgentPlanStep> plan;
 };
+// Back to the launch screen; the worker tells the interface once the
+// session's unsaved work is kept.
+struct CloseEditor {};
+// Ends the open session: its unsaved work is kept in its slot (described
+// as kept by a close), then `next` replaces it. When the copy cannot be
+// written the session stays and the user is told why; the session's next
+// ending goes ahead without it.
+struct EndSession {
+    std::variant<CloseEditor, NewProject, OpenProject, RestoreAutosave> next;
+};
+// The start's question: the newest slot an ended run left, if any.
+struct OfferRecovery {};
+// The answer Discard to a recovery question about `asked`.
+struct DiscardAutosave {
+    home::autosave::RecoveryCandidate asked;
+};
 
 }  // namespace msg
 
@@ -314,7 +331,8 @@ struct WorkerMsg {
                      msg::CopyClips, msg::Paste, msg::DuplicateClips, msg::UnlinkClips, msg::SetMainTrackMagnet,
                      msg::SetLinkage, msg::SetTrackFlag, msg::StartExport, msg::CancelExport, msg::SaveProject,
                      msg::OpenProject, msg::RelinkMedia, msg::RelinkFolder, msg::RemoveMedia, msg::NewProject,
-                     msg::AutosaveSweep, msg::RestoreAutosave, msg::SnapshotProject, msg::AgentApplyPlan>;
+                     msg::AutosaveSweep, msg::RestoreAutosave, msg::SnapshotProject, msg::AgentApplyPlan,
+                     msg::EndSession, msg::OfferRecovery, msg::DiscardAutosave>;
     Variant value;
 
     template <class V>

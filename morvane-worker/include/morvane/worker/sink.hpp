@@ -103,9 +103,12 @@ public:
     // A transform edit changed keyframes, so the inspector reads its
     // keyframe marks again.
     virtual PostResult post_transform_revision_bump() = 0;
-    // A project just opened has unsaved work of another session in a slot:
-    // the interface asks whether to restore it.
-    virtual PostResult post_kept_work(home::autosave::RecoveryCandidate kept) = 0;
+    // Unsaved work of another session in a slot, left by an ended run (the
+    // start's offer) or for a project just opened: the interface asks
+    // `question` about it (restore, discard, or keep by dismissing).
+    virtual PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) = 0;
+    // The editor closed: the session's unsaved work is kept.
+    virtual PostResult post_session_closed() = 0;
 };
 
 // The playback mixer's side: after every edit it receives the project it has

@@ -65,24 +65,22 @@ struct OpenPathSession {
 };
 using SessionChange = std::variant<NewSession, OpenDialogSession, OpenPathSession>;
 
-// Every change first asks for an autosave sweep, so the old project's
-// unsaved work stays in its recovery slot; a cancelled dialog sends nothing.
+// Every change is sent as the end of the open session, so its unsaved work
+// is kept in its recovery slot before another replaces it; a cancelled
+// dialog sends nothing.
 void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionChange change);
 
-// The two-step close: while a project is shown, ask for one autosave sweep
-// and return to the launch screen; on the launch screen, quit.
+// The two-step close: while a project is shown, ask the worker to keep its
+// unsaved work and return to the launch screen (the worker says when); on
+// the launch screen, quit.
 void request_close(qt::AppState* app_state, const WorkerHandle& worker, const std::function<void()>& quit);
 
-// After a crash: asks whether to restore the newest recovery slot in `dir`
-// and sends the restore request, or discards the slot; dismissing the
-// question keeps the slot for the next start.
-void offer_recovery(const WorkerHandle& worker, FileDialogs& dialogs, const std::filesystem::path& dir);
-
-// A project just opened has unsaved work another session left in `kept`:
-// asks whether to restore it (after sweeping what was edited since the
-// opening) or discard it; dismissing the question keeps it.
+// The worker found unsaved work in `kept` (at the start, or for a project
+// just opened) and asks `question` about it: Restore keeps what is open and
+// restores it, Discard removes it, dismissing keeps it. The worker checks
+// each answer against the slot when it carries it out.
 void ask_about_kept_work(const WorkerHandle& worker, FileDialogs& dialogs,
-                         const home::autosave::RecoveryCandidate& kept);
+                         const home::autosave::RecoveryCandidate& kept, const std::string& question);
 
 // What the handlers hold.
 struct ShellServices {

@@ -81,20 +81,23 @@ public:
     worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override;
     worker::PostResult post_save_finished(bool ok) override;
     worker::PostResult post_transform_revision_bump() override;
-    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate kept) override;
+    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) override;
+    // Shows the launch screen.
+    worker::PostResult post_session_closed() override;
 
     // Who asks the user about kept work; set on the interface's thread, which
     // is where it is called. Without one the work stays unasked.
-    void set_kept_work_handler(std::function<void(const home::autosave::RecoveryCandidate&)> handler);
+    using KeptWorkHandler = std::function<void(const home::autosave::RecoveryCandidate&, const std::string& question)>;
+    void set_kept_work_handler(KeptWorkHandler handler);
 
 private:
     std::shared_ptr<const PostGate> gate_;
-    std::shared_ptr<std::function<void(const home::autosave::RecoveryCandidate&)>> kept_work_ =
-        std::make_shared<std::function<void(const home::autosave::RecoveryCandidate&)>>();
+    std::shared_ptr<KeptWorkHandler> kept_work_ = std::make_shared<KeptWorkHandler>();
     QPointer<qt::EditorStore> editor_;
     QPointer<qt::PreviewStore> preview_;
     QPointer<qt::ExportBackend> export_;
     QPointer<qt::AgentStore> agent_;
+    QPointer<qt::AppState> app_state_;
     // Touched on the interface's thread only.
     std::shared_ptr<tiles::ThumbnailCache> thumbnails_;
     std::shared_ptr<AppliedPlanWatch> plan_watch_ = std::make_shared<AppliedPlanWatch>();

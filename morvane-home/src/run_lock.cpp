@@ -1,0 +1,164 @@
+#include "morvane/home/run_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "morvane/support/log.hpp"
+#include "morvane/support/unique_fd.hpp"
+#include "morvane/support/utf8.hpp"
+
+namespace morvane::home::autosave {
+namespace {
+
+namespace log = morvane::support::log;
+constexpr std::string_view target = "morvane_ui::autosave";
+constexpr std::string_view kPrefix = "run-";
+constexpr std::string_view kSuffix = ".lock";
+
+bool is_token(std::string_view run) {
+    return !run.empty() && run.size() <= 32 &&
+           std::ranges::all_of(run, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+struct HeldLock {
+    std::filesystem::path file;
+    support::UniqueFd fd;
+};
+
+std::mutex held_mutex;
+std::vector<HeldLock>& held_locks() {
+    static std::vector<HeldLock> locks;
+    return locks;
+}
+
+// The held descriptor still locks the file under its name: a folder removed
+// and made again (or a file replaced) leaves the lock on a file no one sees.
+bool still_named(const HeldLock& lock) {
+    struct stat named {};
+    struct stat held {};
+    return ::stat(lock.file.c_str(), &named) == 0 && ::fstat(lock.fd.get(), &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Creates the lock file beside its name, locks it, and only then links it
+// under the name, so the named file is never free while this run lives.
+std::expected<support::UniqueFd, std::error_code> create_locked(const std::filesystem::path& file) {
+    const std::filesystem::path fresh = file.parent_path() / ("." + file.filename().native() + ".new");
+    ::unlink(fresh.c_str());
+    support::UniqueFd fd(::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd) return std::unexpected(last_error());
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        const auto error = last_error();
+        ::unlink(fresh.c_str());
+        return std::unexpected(error);
+    }
+    // Only this run draws its token, so a file under the name is an earlier
+    // lock of its own that is no longer held (its folder was replaced).
+    ::unlink(file.c_str());
+    if (::link(fresh.c_str(), file.c_str()) != 0) {
+        const auto error = last_error();
+        ::unlink(fresh.c_str());
+        return std::unexpected(error);
+    }
+    ::unlink(fresh.c_str());
+    return fd;
+}
+
+}  // namespace
+
+const std::string& this_run() {
+    static const std::string token = [] {
+        std::random_device device;
+        const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        return fmt::format("{:016x}", value);
+    }();
+    return token;
+}
+
+std::filesystem::path run_lock_path(const std::filesystem::path& dir, std::string_view run) {
+    if (!is_token(run)) return {};
+    return dir / fmt::format("{}{}{}", kPrefix, run, kSuffix);
+}
+
+std::expected<void, std::error_code> hold_run_lock(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return std::unexpected(ec);
+    const std::filesystem::path file = run_lock_path(dir, this_run());
+
+    const std::lock_guard guard(held_mutex);
+    auto& locks = held_locks();
+    const auto found = std::ranges::find(locks, file, &HeldLock::file);
+    if (found != locks.end()) {
+        if (still_named(*found)) return {};
+        locks.erase(found);
+    }
+    auto fd = create_locked(file);
+    if (!fd) {
+        log::warn(target, fmt::format("couldn't take the run's lock: {}", fd.error().message()),
+                  {log::field("file", support::path_text(file))});
+        return std::unexpected(fd.error());
+    }
+    locks.push_back(HeldLock{file, std::move(*fd)});
+    return {};
+}
+
+void release_run_locks() {
+    const std::lock_guard guard(held_mutex);
+    for (HeldLock& lock : held_locks()) {
+        // Removed while still held, so no other run can take it for live
+        // in between.
+        if (still_named(lock)) ::unlink(lock.file.c_str());
+        lock.fd.reset();
+    }
+    held_locks().clear();
+}
+
+bool run_is_live(const std::filesystem::path& dir, std::string_view run) {
+    if (run == this_run()) return true;
+    const std::filesystem::path file = run_lock_path(dir, run);
+    if (file.empty()) return false;
+    const support::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    // Shared, so that two runs asking at once do not take each other for
+    // the owner.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return false;
+    return errno == EWOULDBLOCK;
+}
+
+std::size_t remove_ended_run_locks(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return 0;
+    std::size_t removed = 0;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string file_name = it->path().filename().native();
+        std::string_view name = file_name;
+        // A lock file, or one a run was killed before naming.
+        const bool fresh = name.starts_with(".") && name.ends_with(".new");
+        if (fresh) name = name.substr(1, name.size() - 5);
+        if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) continue;
+        const std::string_view run = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+        if (!is_token(run) || run == this_run()) continue;
+        const support::UniqueFd fd(::open(it->path().c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // Held by this descriptor now: no run can be using it.
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace morvane::home::autosave

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -583,6 +584,21 @@ void show_read_outcome(qt::SettingsBackend& dialog, const std::expected<settings
     dialog.set_config_error(read ? QString() : QString::fromStdString(read.error().message));
 }
 
+// How the file reads, as the assistant's panel says it: why it does not read,
+// or, when it does, whether it names a provider. The same rule as at the
+// start, so a file broken or mended by hand shows as it would after a restart.
+void show_file_state(qt::SettingsBackend& dialog, qt::AgentStore* agent,
+                     const std::expected<settings::Settings, settings::Error>& read) {
+    show_read_outcome(dialog, read);
+    if (agent != nullptr) agent->set_configured(read && read->ai.is_configured());
+}
+
+// The assistant's panel is in the window: open, in the editor, and not
+// covered by the full-screen preview.
+bool assistant_panel_shown(const qt::AppState& state) {
+    return state.agent_panel_open() && !state.close_pending() && !state.fullscreen_preview();
+}
+
 // Shows in the dialog every value the file changed since it was last read or
 // written (a hand edit); the others keep what the dialog holds, such as a
 // palette chosen on the command line.
@@ -677,6 +693,28 @@ void install_settings_handlers(const qt::Globals& globals, const ShellServices& 
                              if (agent == nullptr || dialog == nullptr || agent->busy()) return;
                              show_read_outcome(*dialog, settings::load(config));
                          });
+    }
+
+    if (globals.app_state != nullptr) {
+        // The user may break or mend the file while the panel is hidden or
+        // while working in another window: the panel reads it again when it
+        // comes back into view, so it says how the file reads before a
+        // prompt is typed. A settings file is a few hundred bytes; reading it
+        // here, like the dialog's openings do, costs less than a frame.
+        const auto reread = [weak, app_state, agent_store, config = services.config_path] {
+            qt::AppState* state = upgrade(app_state);
+            qt::SettingsBackend* dialog = upgrade(weak);
+            if (state == nullptr || dialog == nullptr || !assistant_panel_shown(*state)) return;
+            show_file_state(*dialog, upgrade(agent_store), settings::load(config));
+        };
+        QObject::connect(globals.app_state, &qt::AppState::agent_panel_open_changed, backend, reread);
+        QObject::connect(globals.app_state, &qt::AppState::close_pending_changed, backend, reread);
+        QObject::connect(globals.app_state, &qt::AppState::fullscreen_preview_changed, backend, reread);
+        if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QObject::connect(gui, &QGuiApplication::focusWindowChanged, backend, [reread](QWindow* focused) {
+                if (focused != nullptr) reread();
+            });
+        }
     }
 
     backend->on_save([weak, app_store, agent_store, editor_store, seen, config = services.config_path,

@@ -5,8 +5,11 @@
 # closing it with Done, both without touching anything, leaves the file byte
 # for byte as it was, with its time and permissions. The menu is first
 # opened through the X server (xdotool), after the edit; the script reports
-# where to press and checks what the dialog shows. Run it under xvfb-run
-# (CTest does).
+# where to press and checks what the dialog shows. Then, in a new project,
+# the file is broken by hand while the assistant's panel says it is ready:
+# hidden and shown again through the title bar's button, the panel says
+# why the file does not parse, with the parser's line, and the file is left
+# as the user broke it. Run it under xvfb-run (CTest does).
 #
 # Usage: settings_file_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
@@ -42,6 +45,15 @@ wait AppState.settings_open == true 60000
 wait SettingsBackend.ai_api_key == sk-edited 60000
 click settings_dialog/done_button
 wait AppState.settings_open == false 60000
+click launch_screen/new_card
+wait AppState.close_pending == false 60000
+wait empty_hint.visible == true 60000
+locate title_bar.assistant_button 60000
+wait AppState.agent_panel_open == false 60000
+locate title_bar.assistant_button 60000
+wait AppState.agent_panel_open == true 60000
+wait hint_error.text ~ "at line 2" 60000
+shot $out/broken_file_panel.png
 SCRIPT
 "$program" --script "$out/settings.script" >"$log" 2>&1 &
 pid=$!
@@ -64,11 +76,19 @@ cp -p "$config" "$out/edited.toml"
 
 click application_menu_bar
 click settings_item
+
+# Settings is closed and the assistant's panel shows in the new project.
+position title_bar.assistant_button >/dev/null
+cmp "$config" "$out/edited.toml" || fail "the settings file changed: $(diff "$out/edited.toml" "$config")"
+[ "$(stat -c '%a %Y' "$config")" = "$(stat -c '%a %Y' "$out/edited.toml")" ] ||
+  fail "the settings file was written: $(stat -c '%a %y' "$config")"
+printf '[ai]\nmodel = \n' >"$config"
+cp -p "$config" "$out/broken.toml"
+click title_bar.assistant_button
+click title_bar.assistant_button 2
 status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the program exited with $status"
-cmp "$config" "$out/edited.toml" || fail "the settings file changed: $(diff "$out/edited.toml" "$config")"
-[ "$(stat -c '%a %Y' "$config")" = "$(stat -c '%a %Y' "$out/edited.toml")" ] ||
-  fail "the settings file was written: $(stat -c '%a %y' "$config")"
+cmp "$config" "$out/broken.toml" || fail "the broken settings file changed: $(diff "$out/broken.toml" "$config")"
 echo "settings file passed"

@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
@@ -595,6 +596,78 @@ TEST_F(SettingsDialogInWindow, AFileThatDoesNotParseIsSaidInTheDialogAndTheAssis
     EXPECT_FALSE(globals.app_state->settings_open());
     EXPECT_EQ(read_all(config), kTableDefinedTwice);
     EXPECT_EQ(dialog("message_dialog"), nullptr);
+}
+
+// The file broken by hand while the assistant's panel is out of view, or
+// while the user works in another window: when the panel comes back it says
+// why the file does not read, with the parser's line, before anything is
+// typed; mended the same way, the panel is ready for a prompt again.
+TEST_F(SettingsDialogInWindow, TheAssistantsPanelSaysHowTheFileReadsWhenItComesBack) {
+    const std::filesystem::path config = dir / "config.toml";
+    const std::string ready = "[ai]\nbase_url = \"http://localhost:11434/v1\"\nmodel = \"qwen3:14b\"\n";
+    const std::string broken = "[ai]\nmodel = \n";
+    std::ofstream(config) << ready;
+    services.config_path = config;
+    install_settings_handlers(globals, services);
+    globals.agent_store->set_configured(true);  // as the start finds this file
+    globals.app_state->set_close_pending(false);
+    ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1600, 1000), window));
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = test::find_item(window->contentItem(), name);
+        return item != nullptr && item->isVisible() ? item : nullptr;
+    };
+    ASSERT_NE(shown("empty_hint"), nullptr);
+    EXPECT_EQ(shown("hint_error"), nullptr);
+
+    std::unique_ptr<QWindow> other;
+    struct Away {
+        const char* name;
+        std::function<void()> leave;
+        std::function<void()> come_back;
+    };
+    const Away aways[] = {
+        {"the panel hidden", [&] { globals.app_state->set_agent_panel_open(false); },
+         [&] { globals.app_state->set_agent_panel_open(true); }},
+        {"the full-screen preview", [&] { globals.app_state->set_fullscreen_preview(true); },
+         [&] { globals.app_state->set_fullscreen_preview(false); }},
+        {"the launch screen", [&] { globals.app_state->set_close_pending(true); },
+         [&] { globals.app_state->set_close_pending(false); }},
+        {"another window",
+         [&] {
+             other = std::make_unique<QWindow>();
+             other->resize(200, 200);
+             other->show();
+             other->requestActivate();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+         },
+         [&] {
+             window->requestActivate();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+             other.reset();
+         }},
+    };
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.name);
+        ASSERT_NO_FATAL_FAILURE(away.leave());
+        std::ofstream(config) << broken;
+        // Nothing has read it yet.
+        EXPECT_EQ(globals.settings_backend->config_error(), QString());
+        ASSERT_NO_FATAL_FAILURE(away.come_back());
+        const std::string why = settings::load(config).error().message;
+        ASSERT_NE(why.find("at line 2"), std::string::npos) << why;
+        QQuickItem* hint_error = shown("hint_error");
+        ASSERT_NE(hint_error, nullptr);
+        EXPECT_EQ(hint_error->property("text").toString().toStdString(), why);
+        EXPECT_EQ(shown("empty_hint"), nullptr);
+
+        ASSERT_NO_FATAL_FAILURE(away.leave());
+        std::ofstream(config) << ready;
+        ASSERT_NO_FATAL_FAILURE(away.come_back());
+        EXPECT_EQ(shown("hint_error"), nullptr);
+        EXPECT_NE(shown("empty_hint"), nullptr);
+    }
+    // Only read, never written.
+    EXPECT_EQ(read_all(config), ready);
 }
 
 TEST_F(SettingsDialogInWindow, ASaveThatWritesShowsNoMessage) {

@@ -78,5 +78,46 @@ trip_slots() {
   done | xargs -r ls -tr
 }
 
+# new_saved_project PATH [SOUND]: the script steps that make a new project
+# with one sound, save it as PATH and, with SOUND, add that sound unsaved;
+# their panels' answers come first, so a script may start with them.
+new_saved_project() {
+  echo "answer-open $media/tone.wav"
+  echo "answer-save $1"
+  [ -z "${2:-}" ] || echo "answer-open $2"
+  cat <<STEPS
+wait launch_screen/new_card.visible == true 30000
+click launch_screen/new_card
+wait AppState.close_pending == false 30000
+click library_panel/import_button
+wait EditorStore.project.media.length == 1 30000
+key Ctrl+S
+wait EditorStore.has_path == true 30000
+wait EditorStore.dirty == false 30000
+STEPS
+  [ -z "${2:-}" ] || cat <<STEPS
+click library_panel/import_button
+wait EditorStore.project.media.length == 2 30000
+wait EditorStore.dirty == true
+STEPS
+}
+
+# restored_at_next_start NAME: a start after the runs above offers the
+# edit to "trip" (two sounds) as kept by a close, and Restore brings it back.
+restored_at_next_start() {
+  run "$1" <<SCRIPT
+answer-ask Restore
+wait-asked 1 60000
+wait EditorStore.project_name == trip 60000
+wait EditorStore.project.media.length == 2 60000
+quit
+wait AppState.close_pending == true 30000
+quit
+SCRIPT
+  [ "$(questions)" = "Unsaved work for “trip” was kept when it was closed without saving. Restore it?" ] ||
+    fail "$1: the question was: $(questions)"
+  grep -q "restored autosave" "$log" || fail "$1: nothing was restored"
+}
+
 # The questions asked in the run whose log is $log, one line each.
 questions() { grep -o 'script: asked "Restore unsaved work?": .*' "$log" | sed 's/^[^:]*: [^:]*: //' || true; }

@@ -18,25 +18,10 @@ mkdir -p "$home/.morvane"
 # Only closing the editor writes a slot.
 printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
 
-run setup <<EOF
-answer-open $media/tone.wav
-answer-save $trip
-answer-open $media/beep.wav
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click library_panel/import_button
-wait EditorStore.project.media.length == 1 30000
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-click library_panel/import_button
-wait EditorStore.project.media.length == 2 30000
-wait EditorStore.dirty == true
-quit
-wait AppState.close_pending == true 30000
-quit
-EOF
+run setup < <(
+  new_saved_project "$trip" "$media/beep.wav"
+  printf 'quit\nwait AppState.close_pending == true 30000\nquit\n'
+)
 kept=$(trip_slots)
 [ "$(echo "$kept" | grep -c .)" -eq 1 ] || fail "setup: not one slot for trip: $kept"
 grep -q "beep.wav" "$kept" || fail "setup: trip's slot lacks its unsaved sound"
@@ -67,17 +52,6 @@ slot=$(trip_slots)
 grep -q "beep.wav" "$slot" || fail "opened: the restored edit is not in a slot"
 echo "--project: one question about the slot, the edit restored and kept in a slot"
 
-run next_start <<EOF
-answer-ask Restore
-wait-asked 1 60000
-wait EditorStore.project_name == trip 60000
-wait EditorStore.project.media.length == 2 60000
-quit
-wait AppState.close_pending == true 30000
-quit
-EOF
-[ "$(questions)" = "Unsaved work for “trip” was kept when it was closed without saving. Restore it?" ] ||
-  fail "next start: the question was: $(questions)"
-grep -q "restored autosave" "$log" || fail "next start: nothing was restored"
+restored_at_next_start next_start
 echo "the next start: kept by a close, said so, restored"
 echo "project option passed"

@@ -18,31 +18,11 @@
 #
 # Usage: recovered_work_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
-
-export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=info
+source "$(dirname "$0")/kept_work.sh"
 mkdir -p "$home/.morvane"
 # Only closing the editor writes a slot.
 printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
-media=$home/media
-mkdir -p "$media"
-ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$media/tone.wav"
-ffmpeg -v error -f lavfi -i sine=frequency=880:duration=1 "$media/beep.wav"
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=1 "$media/later.wav"
-trip=$home/trip.morvane
-slots=$home/.local/share/Morvane/autosave
-
-# Runs the program on the script read from standard input.
-run() {
-  local name=$1
-  cat >"$out/$name.script"
-  log=$out/$name.log
-  (cd "$out" && timeout 120 "$program" --script "$out/$name.script") >"$log" 2>&1 || fail "$name: the program failed"
-}
-
-# The slots whose description names "trip", oldest first.
-trip_slots() {
-  grep -l "trip.morvane" "$slots"/*.morvane.meta.json 2>/dev/null | sed 's/\.meta\.json$//' | xargs -r ls -tr
-}
 
 # The questions asked, one line each: the project's name in them.
 questions() { grep -o 'script: asked "Restore unsaved work?": .*' "$log" | sed 's/.*work for “\(.*\)” was.*/\1/'; }

@@ -16,21 +16,10 @@ source "$(dirname "$0")/kept_work.sh"
 mkdir -p "$home/.morvane"
 printf '[general]\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
 
-run setup <<EOF
-answer-open $media/tone.wav
-answer-save $trip
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click library_panel/import_button
-wait EditorStore.project.media.length == 1 30000
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-quit
-wait AppState.close_pending == true 30000
-quit
-EOF
+run setup < <(
+  new_saved_project "$trip"
+  printf 'quit\nwait AppState.close_pending == true 30000\nquit\n'
+)
 [ -z "$(trip_slots)" ] || fail "setup: a slot was left for the saved project: $(trip_slots)"
 
 # A: trip edited, then open until B is done.
@@ -92,17 +81,6 @@ slot=$(trip_slots)
 grep -q "beep.wav" "$slot" || fail "a: the edit is not in its slot"
 grep -q '"closed":true' "$slot.meta.json" || fail "a: the slot is not described as kept by a close"
 
-run next_start <<EOF
-answer-ask Restore
-wait-asked 1 60000
-wait EditorStore.project_name == trip 60000
-wait EditorStore.project.media.length == 2 60000
-quit
-wait AppState.close_pending == true 30000
-quit
-EOF
-[ "$(questions)" = "Unsaved work for “trip” was kept when it was closed without saving. Restore it?" ] ||
-  fail "next start: the question was: $(questions)"
-grep -q "restored autosave" "$log" || fail "next start: nothing was restored"
+restored_at_next_start next_start
 echo "the first window's edit kept when it closed, offered and restored at the next start"
 echo "two windows passed"

@@ -9,6 +9,7 @@ std::string DecodeError::message() const {
         case Kind::Decode: return "decode failed";
         case Kind::Unsupported: return fmt::format("unsupported: {}", text_);
         case Kind::HwAccelUnavailable: return fmt::format("hardware acceleration unavailable: {}", text_);
+        case Kind::Stopped: return "decode stopped";
     }
     return {};
 }

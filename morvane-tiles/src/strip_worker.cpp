@@ -20,6 +20,32 @@ namespace log = support::log;
 
 namespace {
 constexpr std::string_view kTarget = "morvane_ui::strips";
+
+void post_running(StripSink& sink, std::uint32_t count) {
+    if (auto posted = sink.post_decodes_running(count); !posted) {
+        log::error(kTarget, fmt::format("failed to deliver the decode count to UI: {}", posted.error()));
+    }
+}
+
+// Runs one decode of the media (`kind` names it in the log), told to the log
+// and the interface as it begins and ends. None begins once a stop was
+// asked. A stop that ends one part way is said in the log, and its end is
+// not posted: the interface is going away.
+template <class Decode>
+auto run_decode(StripSink& sink, const std::stop_token& stop, std::string_view kind, std::uint64_t media_id,
+                const Decode& decode) -> decltype(decode()) {
+    if (stop.stop_requested()) return std::unexpected(decoder::DecodeError::stopped());
+    log::debug(kTarget, fmt::format("{} decode started", kind), {log::field("media_id", media_id)});
+    post_running(sink, 1);
+    auto result = decode();
+    if (!result && result.error().kind() == decoder::DecodeError::Kind::Stopped) {
+        log::info(kTarget, fmt::format("{} decode stopped part way", kind), {log::field("media_id", media_id)});
+    } else if (!stop.stop_requested()) {
+        post_running(sink, 0);
+    }
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- handle
@@ -73,13 +99,15 @@ void StripService::serve(const FilmstripRequest& request) {
         std::vector<double> seconds;
         seconds.reserve(request.times_us.size());
         for (std::int64_t t : request.times_us) seconds.push_back(static_cast<double>(t) / 1e6);
-        auto decoded = decoder::video_strip(
-            found->second, seconds, kFilmstripFrameWidth, kFilmstripFrameHeight,
-            [&](std::size_t position, decoder::RgbaFrame picture) {
-                if (position >= slots.size()) return;
-                slots[position] = RgbaImage{std::move(picture.pixels), picture.width, picture.height};
-            },
-            stop_);
+        auto decoded = run_decode(*sink_, stop_, "filmstrip", request.media_id, [&] {
+            return decoder::video_strip(
+                found->second, seconds, kFilmstripFrameWidth, kFilmstripFrameHeight,
+                [&](std::size_t position, decoder::RgbaFrame picture) {
+                    if (position >= slots.size()) return;
+                    slots[position] = RgbaImage{std::move(picture.pixels), picture.width, picture.height};
+                },
+                stop_);
+        });
         // A stopped strip is incomplete, and its interface is going away.
         if (stop_.stop_requested()) return;
         if (!decoded) {
@@ -110,7 +138,11 @@ const StripService::Peaks* StripService::peaks_for(std::uint64_t media_id) {
         no_peaks_.insert(media_id);
         return nullptr;
     }
-    auto computed = decoder::audio::audio_peaks_per_second(found->second, kMaxPeaks, kPeaksPerSecond);
+    auto computed = run_decode(*sink_, stop_, "waveform", media_id, [&] {
+        return decoder::audio::audio_peaks_per_second(found->second, kMaxPeaks, kPeaksPerSecond, stop_);
+    });
+    // Not known to have no peaks: the pass was cut short.
+    if (!computed && computed.error().kind() == decoder::DecodeError::Kind::Stopped) return nullptr;
     if (!computed) {
         log::error(kTarget, fmt::format("audio peak decode failed: {}", computed.error()),
                    {log::field("media_id", media_id), log::field("path", support::path_text(found->second))});

@@ -70,25 +70,30 @@ RgbaImage draw_audio_thumbnail(std::span<const float> peaks) {
     return image;
 }
 
-std::expected<RgbaImage, std::string> generate(const ThumbRequest& request) {
+std::expected<RgbaImage, ThumbError> generate(const ThumbRequest& request, std::stop_token stop) {
+    const auto failed = [](const decoder::DecodeError& error) {
+        const bool stopped = error.kind() == decoder::DecodeError::Kind::Stopped;
+        return std::unexpected(
+            ThumbError{stopped ? ThumbError::Kind::Stopped : ThumbError::Kind::Failed, error.message()});
+    };
     switch (request.kind) {
         case ThumbKind::Video: {
-            auto frame = decoder::video_thumbnail(request.path, kThumbnailMaxSize, kThumbnailMaxSize);
-            if (!frame) return std::unexpected(frame.error().message());
+            auto frame = decoder::video_thumbnail(request.path, kThumbnailMaxSize, kThumbnailMaxSize, std::move(stop));
+            if (!frame) return failed(frame.error());
             return from_frame(std::move(*frame));
         }
         case ThumbKind::Image: {
             auto frame = decoder::decode_image(request.path, kThumbnailMaxSize, kThumbnailMaxSize);
-            if (!frame) return std::unexpected(frame.error().message());
+            if (!frame) return failed(frame.error());
             return from_frame(std::move(*frame));
         }
         case ThumbKind::Audio: {
-            auto peaks = decoder::audio::audio_peaks(request.path, kAudioThumbPeaks);
-            if (!peaks) return std::unexpected(peaks.error().message());
+            auto peaks = decoder::audio::audio_peaks(request.path, kAudioThumbPeaks, std::move(stop));
+            if (!peaks) return failed(peaks.error());
             return draw_audio_thumbnail(*peaks);
         }
     }
-    return std::unexpected(std::string("unknown thumbnail kind"));
+    return std::unexpected(ThumbError{ThumbError::Kind::Failed, "unknown thumbnail kind"});
 }
 
 // ---------------------------------------------------------------- handle and worker
@@ -102,6 +107,28 @@ void ThumbnailHandle::forget(std::uint64_t media_id) const {
     }
 }
 
+void serve_thumbnail(const ThumbRequest& request, ThumbnailSink& sink, std::stop_token stop) {
+    log::debug(kTarget, "thumbnail decode started",
+               {log::field("media_id", request.media_id), log::field("kind", name(request.kind))});
+    auto picture = generate(request, std::move(stop));
+    if (!picture && picture.error().kind == ThumbError::Kind::Stopped) {
+        log::info(kTarget, "thumbnail decode stopped part way", {log::field("media_id", request.media_id)});
+        return;
+    }
+    if (!picture) {
+        log::error(kTarget, fmt::format("thumbnail failed: {}", picture.error().text),
+                   {log::field("media_id", request.media_id), log::field("path", support::path_text(request.path))});
+        return;
+    }
+    log::info(kTarget, "thumbnail ready",
+              {log::field("media_id", request.media_id), log::field("width", picture->width),
+               log::field("height", picture->height), log::field("kind", name(request.kind))});
+    if (auto posted = sink.post_thumbnail(ThumbnailDelivery{request.media_id, std::move(*picture)}); !posted) {
+        log::error(kTarget, fmt::format("failed to deliver thumbnail to UI: {}", posted.error()),
+                   {log::field("media_id", request.media_id)});
+    }
+}
+
 void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared_ptr<ThumbnailSink> sink,
                            std::stop_token stop) {
     while (!stop.stop_requested()) {
@@ -109,20 +136,7 @@ void thumbnail_worker_loop(support::Receiver<ThumbRequest> requests, std::shared
         // The shutdown closes the channel, which ends this wait too; what is
         // still queued then stays unserved.
         if (!request || stop.stop_requested()) return;
-        auto picture = generate(*request);
-        if (!picture) {
-            log::error(
-                kTarget, fmt::format("thumbnail failed: {}", picture.error()),
-                {log::field("media_id", request->media_id), log::field("path", support::path_text(request->path))});
-            continue;
-        }
-        log::info(kTarget, "thumbnail ready",
-                  {log::field("media_id", request->media_id), log::field("width", picture->width),
-                   log::field("height", picture->height), log::field("kind", name(request->kind))});
-        if (auto posted = sink->post_thumbnail(ThumbnailDelivery{request->media_id, std::move(*picture)}); !posted) {
-            log::error(kTarget, fmt::format("failed to deliver thumbnail to UI: {}", posted.error()),
-                       {log::field("media_id", request->media_id)});
-        }
+        serve_thumbnail(*request, *sink, stop);
     }
 }
 

@@ -41,6 +41,14 @@ PostResult RecordingStripSink::post_filmstrip(FilmstripDelivery delivery) { retu
 
 PostResult RecordingStripSink::post_waveform(WaveformDelivery delivery) { return record(std::move(delivery)); }
 
+PostResult RecordingStripSink::post_decodes_running(std::uint32_t count) {
+    if (on_decode_count) on_decode_count(count);
+    std::lock_guard lock(mutex_);
+    if (!refusal_.empty()) return std::unexpected(refusal_);
+    decode_counts_.push_back(count);
+    return {};
+}
+
 PostResult RecordingStripSink::record(Delivery delivery) {
     gate.pass();
     {
@@ -66,6 +74,11 @@ std::vector<RecordingStripSink::Delivery> RecordingStripSink::wait_for(std::size
 std::vector<RecordingStripSink::Delivery> RecordingStripSink::deliveries() {
     std::lock_guard lock(mutex_);
     return deliveries_;
+}
+
+std::vector<std::uint32_t> RecordingStripSink::decode_counts() {
+    std::lock_guard lock(mutex_);
+    return decode_counts_;
 }
 
 PostResult RecordingThumbnailSink::post_thumbnail(ThumbnailDelivery delivery) {

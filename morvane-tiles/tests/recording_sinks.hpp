@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -46,6 +47,7 @@ public:
 
     PostResult post_filmstrip(FilmstripDelivery delivery) override;
     PostResult post_waveform(WaveformDelivery delivery) override;
+    PostResult post_decodes_running(std::uint32_t count) override;
 
     // Every later post fails with this text (and records nothing).
     void refuse(std::string error);
@@ -53,8 +55,14 @@ public:
     // returns what was recorded.
     std::vector<Delivery> wait_for(std::size_t count);
     std::vector<Delivery> deliveries();
+    // The decode counts posted, in order.
+    std::vector<std::uint32_t> decode_counts();
 
+    // Holds the deliveries (not the decode counts).
     Gate gate;
+    // Runs on the worker's thread as each decode count is posted, before it
+    // is recorded; set it before the worker starts.
+    std::function<void(std::uint32_t count)> on_decode_count;
 
 private:
     PostResult record(Delivery delivery);
@@ -62,6 +70,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Delivery> deliveries_;
+    std::vector<std::uint32_t> decode_counts_;
     std::string refusal_;
 };
 

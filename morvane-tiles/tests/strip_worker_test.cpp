@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -101,6 +102,28 @@ TEST(StripWorker, FilmstripFramesBelongToTheirInstants) {
     EXPECT_EQ(frames[2].start_us, 2'500'000);
     EXPECT_GT(middle_red(*frames[0].picture), middle_red(*frames[2].picture) + 20);
     EXPECT_GT(middle_red(*frames[2].picture), middle_red(*frames[1].picture) + 20);
+}
+
+TEST(StripWorker, EachDecodeIsCountedAsItBeginsAndEnds) {
+    // Newest first: the second waveform decodes the peaks, the first finds
+    // them decoded, the filmstrip decodes its own.
+    auto sink = std::make_shared<RecordingStripSink>();
+    LogCapture capture;
+    const auto delivered = serve_all(
+        {
+            RegisterMedia{fixture("ramp.mp4"), 1},
+            RegisterMedia{fixture("half.wav"), 2},
+            FilmstripRequest{{0}, 1},
+            WaveformRequest{{0}, 2, 0},
+            WaveformRequest{{1'000'000}, 2, 0},
+        },
+        sink);
+    const std::string& log = capture.text();
+    EXPECT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(sink->decode_counts(), (std::vector<std::uint32_t>{1, 0, 1, 0}));
+    EXPECT_EQ(count_lines_with(log, "waveform decode started media_id=2"), 1) << log;
+    EXPECT_EQ(count_lines_with(log, "filmstrip decode started media_id=1"), 1) << log;
+    EXPECT_EQ(count_lines_with(log, "stopped part way"), 0) << log;
 }
 
 TEST(StripWorker, UnknownOrBrokenMediaStillGetDeliveriesWithoutPictures) {
@@ -243,6 +266,41 @@ TEST(StripWorker, AStoppedRequestDeliversNothing) {
         stop.request_stop();
         EXPECT_TRUE(service.serve_newest());
         EXPECT_TRUE(sink->deliveries().empty()) << request.index();
+        // Taken up after the stop, it began no decode.
+        EXPECT_TRUE(sink->decode_counts().empty()) << request.index();
+    }
+}
+
+// A stop that comes while a decode runs ends it part way: the log says so,
+// nothing is delivered, and the end of the decode is not posted to an
+// interface that is going away. Stopped as the decode is announced, before
+// its first packet, however long the file.
+TEST(StripWorker, AStopDuringADecodeEndsItPartWay) {
+    struct Case {
+        StripMsg request;
+        const char* stopped_line;
+    };
+    const Case cases[] = {
+        {FilmstripRequest{{0, 1'000'000, 2'000'000}, 1}, "filmstrip decode stopped part way media_id=1"},
+        {WaveformRequest{{0}, 2, 0}, "waveform decode stopped part way media_id=2"},
+    };
+    for (const Case& c : cases) {
+        auto sink = std::make_shared<RecordingStripSink>();
+        std::stop_source stop;
+        sink->on_decode_count = [&](std::uint32_t count) {
+            if (count == 1) stop.request_stop();
+        };
+        StripService service(sink, stop.get_token());
+        service.triage(RegisterMedia{fixture("ramp.mp4"), 1});
+        service.triage(RegisterMedia{fixture("half.wav"), 2});
+        service.triage(c.request);
+        LogCapture capture;
+        EXPECT_TRUE(service.serve_newest());
+        const std::string& log = capture.text();
+        EXPECT_EQ(count_lines_with(log, c.stopped_line), 1) << log;
+        EXPECT_EQ(count_lines_with(log, "computed audio peak file"), 0) << log;
+        EXPECT_TRUE(sink->deliveries().empty()) << c.stopped_line;
+        EXPECT_EQ(sink->decode_counts(), (std::vector<std::uint32_t>{1})) << c.stopped_line;
     }
 }
 
@@ -267,6 +325,36 @@ TEST(StripWorker, ShutdownLeavesTheQueueUnservedAndEndsTheThread) {
     sink->gate.release();
     EXPECT_TRUE(worker->shutdown(test::kWait));
     EXPECT_EQ(sink->deliveries().size(), 1u);
+    EXPECT_EQ(sink.use_count(), 1);
+}
+
+// The shutdown's stop reaches a decode that has begun: held as it announces
+// its peak pass, the thread cannot end; let go, it stops that pass part way
+// and ends without delivering.
+TEST(StripWorker, ShutdownStopsTheDecodeInHand) {
+    auto sink = std::make_shared<RecordingStripSink>();
+    std::promise<void> began;
+    std::promise<void> let_go;
+    auto go = let_go.get_future().share();
+    sink->on_decode_count = [&began, go](std::uint32_t count) {
+        if (count != 1) return;
+        began.set_value();
+        go.wait();
+    };
+    auto worker = StripWorker::spawn(sink);
+    ASSERT_TRUE(worker.has_value()) << worker.error();
+    LogCapture capture;
+    worker->handle().register_media(1, fixture("long.wav"));
+    worker->handle().request_waveform(1, {0}, 0);
+    ASSERT_EQ(began.get_future().wait_for(test::kWait), std::future_status::ready);
+
+    EXPECT_FALSE(worker->shutdown(std::chrono::milliseconds(0)));
+    let_go.set_value();
+    EXPECT_TRUE(worker->shutdown(test::kWait));
+    const std::string& log = capture.text();
+    EXPECT_EQ(count_lines_with(log, "waveform decode stopped part way media_id=1"), 1) << log;
+    EXPECT_TRUE(sink->deliveries().empty());
+    EXPECT_EQ(sink->decode_counts(), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(sink.use_count(), 1);
 }
 

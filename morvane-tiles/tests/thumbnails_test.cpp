@@ -3,11 +3,13 @@
 #include "morvane/support/test/log_capture.hpp"
 #include "recording_sinks.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <stop_token>
 #include <vector>
 
 namespace morvane::tiles {
@@ -69,19 +71,19 @@ TEST(AudioThumbnail, EdgeCountsOfPeaks) {
 TEST(Generate, MakesEachKindOfPicture) {
     // Silent sound still shows 8-pixel bars; the half-scale file 80-pixel ones.
     auto silent = generate({fixture("silent.wav"), 1, ThumbKind::Audio});
-    ASSERT_TRUE(silent.has_value()) << silent.error();
+    ASSERT_TRUE(silent.has_value()) << silent.error().text;
     expect_bars(*silent, std::vector<std::uint32_t>(40, 4), 1, 5, 3);
     auto half = generate({fixture("half.wav"), 1, ThumbKind::Audio});
-    ASSERT_TRUE(half.has_value()) << half.error();
+    ASSERT_TRUE(half.has_value()) << half.error().text;
     expect_bars(*half, std::vector<std::uint32_t>(40, 40), 1, 5, 3);
 
     // A 64 x 48 video is not enlarged; a 320 x 160 image is fitted to 256 x 128.
     auto video = generate({fixture("ramp.mp4"), 1, ThumbKind::Video});
-    ASSERT_TRUE(video.has_value()) << video.error();
+    ASSERT_TRUE(video.has_value()) << video.error().text;
     EXPECT_EQ(video->width, 64u);
     EXPECT_EQ(video->height, 48u);
     auto image = generate({fixture("still.png"), 1, ThumbKind::Image});
-    ASSERT_TRUE(image.has_value()) << image.error();
+    ASSERT_TRUE(image.has_value()) << image.error().text;
     EXPECT_EQ(image->width, 256u);
     EXPECT_EQ(image->height, 128u);
     const ui::Color c = pixel(*image, 128, 64);
@@ -95,11 +97,41 @@ TEST(Generate, FailuresAreTheDecodersText) {
         for (const char* name : {"broken.mp4", "missing.wav"}) {
             auto made = generate({fixture(name), 1, kind});
             ASSERT_FALSE(made.has_value()) << name;
-            EXPECT_FALSE(made.error().empty());
+            EXPECT_EQ(made.error().kind, ThumbError::Kind::Failed) << name;
+            EXPECT_FALSE(made.error().text.empty());
         }
     }
     // A directory is not a regular file.
     EXPECT_FALSE(generate({fixture(""), 1, ThumbKind::Image}).has_value());
+}
+
+// A stop ends a video's or a sound's decode part way, which the worker logs
+// and delivers nothing for; an image is one picture, made whole.
+TEST(ThumbnailWorker, AStopEndsAVideoOrSoundDecodePartWay) {
+    std::stop_source stop;
+    stop.request_stop();
+    auto sink = std::make_shared<RecordingThumbnailSink>();
+    const ThumbRequest stopped[] = {{fixture("ramp.mp4"), 1, ThumbKind::Video},
+                                    {fixture("half.wav"), 2, ThumbKind::Audio}};
+    for (const ThumbRequest& request : stopped) {
+        auto made = generate(request, stop.get_token());
+        ASSERT_FALSE(made.has_value()) << request.media_id;
+        EXPECT_EQ(made.error().kind, ThumbError::Kind::Stopped) << made.error().text;
+
+        LogCapture capture;
+        serve_thumbnail(request, *sink, stop.get_token());
+        const std::string& log = capture.text();
+        EXPECT_EQ(count_lines_with(log, fmt::format("thumbnail decode stopped part way media_id={}", request.media_id)),
+                  1)
+            << log;
+        EXPECT_EQ(count_lines_with(log, "thumbnail failed"), 0) << log;
+    }
+    EXPECT_TRUE(sink->wait_for(0).empty());
+
+    serve_thumbnail({fixture("still.png"), 3, ThumbKind::Image}, *sink, stop.get_token());
+    const auto delivered = sink->wait_for(1);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].media_id, 3u);
 }
 
 TEST(ThumbnailWorker, ServesRequestsInOrderAndSkipsFailures) {

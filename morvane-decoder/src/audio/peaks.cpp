@@ -1,6 +1,7 @@
 #include "morvane/decoder/audio/peaks.hpp"
 
 #include "audio/resample.hpp"
+#include "stoppable.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,12 @@ std::vector<float> reduce_peaks(std::span<const float> peaks, std::size_t bucket
 }
 
 std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesystem::path& path,
-                                                            const BucketSizeRule& rule) {
+                                                            const BucketSizeRule& rule, std::stop_token stop) {
+    return decode_coarse_peaks(path, rule, stop_check(std::move(stop)));
+}
+
+std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesystem::path& path,
+                                                            const BucketSizeRule& rule, const StopCheck& stopped) {
     auto opened = open_audio_input(path);
     if (!opened) return std::unexpected(opened.error());
     AudioInput& in = *opened;
@@ -121,6 +127,9 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
 
     bool eof_sent = false;
     while (true) {
+        // An hour of sound is a hundred thousand frames or more: asked per
+        // frame, a stop ends the pass at once.
+        if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *decoder, *packet, eof_sent, *frame);
         if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
         if (!*got) break;
@@ -146,21 +155,25 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
     return CoarsePeaks{std::move(acc).finish(), rate, per_bucket};
 }
 
-std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets) {
+std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets,
+                                                           std::stop_token stop) {
     if (buckets == 0) return std::unexpected(DecodeError::unsupported("zero waveform buckets"));
-    auto coarse = decode_coarse_peaks(path, [](std::uint32_t) { return kFineBucket; });
+    auto coarse = decode_coarse_peaks(
+        path, [](std::uint32_t) { return kFineBucket; }, std::move(stop));
     if (!coarse) return std::unexpected(coarse.error());
     if (coarse->peaks.empty()) return std::unexpected(DecodeError::unsupported("audio stream has no samples"));
     return reduce_peaks(coarse->peaks, buckets);
 }
 
 std::expected<PeaksPerSecond, DecodeError> audio_peaks_per_second(const std::filesystem::path& path,
-                                                                  std::uint32_t max_count, double per_second) {
+                                                                  std::uint32_t max_count, double per_second,
+                                                                  std::stop_token stop) {
     if (!(per_second > 0.0) || max_count == 0) {
         return std::unexpected(DecodeError::unsupported("invalid waveform resolution"));
     }
     auto coarse = decode_coarse_peaks(
-        path, [per_second](std::uint32_t rate) { return round_to_count(static_cast<double>(rate) / per_second); });
+        path, [per_second](std::uint32_t rate) { return round_to_count(static_cast<double>(rate) / per_second); },
+        std::move(stop));
     if (!coarse) return std::unexpected(coarse.error());
     if (coarse->peaks.empty()) return std::unexpected(DecodeError::unsupported("audio stream has no samples"));
 

@@ -2,6 +2,7 @@
 
 #include "ffmpeg.hpp"
 #include "morvane/support/log.hpp"
+#include "stoppable.hpp"
 #include "video/thumbnail.hpp"
 
 extern "C" {
@@ -36,6 +37,12 @@ constexpr double kEndMarginSeconds = 0.05;
 std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
                                              std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
                                              std::stop_token stop) {
+    return video_strip(path, instants_s, tile_width, tile_height, sink, stop_check(std::move(stop)));
+}
+
+std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
+                                             std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
+                                             const StopCheck& stopped) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     if (tile_width == 0 || tile_height == 0) return std::unexpected(DecodeError::unsupported("zero strip dimensions"));
     if (instants_s.empty()) return {};
@@ -43,6 +50,7 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     auto opened = open_video(path, "no video stream found");
     if (!opened) return std::unexpected(opened.error());
     OpenedVideo& video = *opened;
+    video.stopped = stopped;
     AVFormatContext* ctx = video.input.get();
     const AVStream& stream = *ctx->streams[video.stream_index];
 
@@ -76,7 +84,7 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     };
 
     for (const auto& [position, requested] : order) {
-        if (stop.stop_requested()) return {};
+        if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         const double t = std::isnan(requested) ? 0.0 : std::clamp(requested, 0.0, latest);
 
         bool seek = true;

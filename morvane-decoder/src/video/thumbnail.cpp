@@ -27,6 +27,9 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
         if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
         if (eof_sent) return false;
         for (;;) {
+            // A long decode is mostly packets read and decoded: asked here,
+            // a stop ends it within one picture's work.
+            if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
             ret = av_read_frame(input.get(), packet.get());
             if (ret == AVERROR_EOF) {
                 eof_sent = true;
@@ -116,13 +119,19 @@ std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, std::u
 }
 
 std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::path& path, std::uint32_t max_width,
-                                                      std::uint32_t max_height) {
+                                                      std::uint32_t max_height, std::stop_token stop) {
+    return video_thumbnail(path, max_width, max_height, stop_check(std::move(stop)));
+}
+
+std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::path& path, std::uint32_t max_width,
+                                                      std::uint32_t max_height, const StopCheck& stopped) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     if (max_width == 0 || max_height == 0) {
         return std::unexpected(DecodeError::unsupported("zero thumbnail dimensions"));
     }
     auto video = open_video(path, "no video stream found");
     if (!video) return std::unexpected(video.error());
+    video->stopped = stopped;
     AVFormatContext* ctx = video->input.get();
 
     const std::int64_t duration_us = ctx->duration > 0 ? ctx->duration : 0;

@@ -6,6 +6,7 @@
 #include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 #include "morvane/decoder/video/scale.hpp"
+#include "stoppable.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -20,11 +21,14 @@ struct OpenedVideo {
     // End of input has been signalled to the decoder.
     bool eof_sent = false;
     ffmpeg::PacketPtr packet;
+    // Asked before each packet is read; when empty, nothing stops the decode.
+    StopCheck stopped;
 
     // Receives the next frame into `frame`: true with a frame, false at the
     // end of the stream (or when the decoder wants input after end of input
     // was signalled). Errors: Demux for packet reads, Decode for sending,
-    // signalling end of input and receiving.
+    // signalling end of input and receiving, Stopped when `stopped` said so
+    // before a packet read.
     std::expected<bool, DecodeError> receive(AVFrame& frame);
 };
 

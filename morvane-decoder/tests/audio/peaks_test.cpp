@@ -3,11 +3,13 @@
 
 #include "morvane/decoder/audio/peaks.hpp"
 #include "fixtures.hpp"
+#include "stoppable.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <stop_token>
 
 namespace morvane::decoder::audio {
 namespace {
@@ -133,6 +135,40 @@ TEST(DecodeCoarsePeaks, ReportsTheSourceRateAndRaisesAZeroBucketSize) {
     EXPECT_EQ(coarse->source_rate, 22050U);
     EXPECT_EQ(coarse->samples_per_bucket, 1U);
     EXPECT_EQ(coarse->peaks.size(), 22050U);
+}
+
+TEST(DecodeCoarsePeaks, AStopEndsThePassPartWayWithNoPeaks) {
+    const BucketSizeRule fine = [](std::uint32_t) { return std::size_t{1024}; };
+    for (const char* name : {"signal.wav", "signal.flac", "gated.mp3"}) {
+        int frames = 0;
+        auto whole = decode_coarse_peaks(test::fixture(name), fine, StopCheck([&] {
+                                             ++frames;
+                                             return false;
+                                         }));
+        ASSERT_TRUE(whole) << name;
+        ASSERT_GE(frames, 50) << name;
+        // Stopped at the start, in the middle and before the last frame: the
+        // pass asks no more and gives no peaks.
+        for (const int stop_at : {1, frames / 2, frames - 1}) {
+            int asked = 0;
+            auto stopped =
+                decode_coarse_peaks(test::fixture(name), fine, StopCheck([&] { return ++asked >= stop_at; }));
+            ASSERT_FALSE(stopped) << name << " " << stop_at;
+            EXPECT_EQ(stopped.error(), DecodeError::stopped()) << name << " " << stop_at;
+            EXPECT_EQ(asked, stop_at) << name;
+        }
+    }
+}
+
+TEST(AudioPeaks, BothEntryPointsHearTheOwnersStop) {
+    std::stop_source stop;
+    stop.request_stop();
+    auto fixed = audio_peaks(test::fixture("signal.flac"), 40, stop.get_token());
+    ASSERT_FALSE(fixed);
+    EXPECT_EQ(fixed.error(), DecodeError::stopped());
+    auto dense = audio_peaks_per_second(test::fixture("signal.flac"), 2000000, 100.0, stop.get_token());
+    ASSERT_FALSE(dense);
+    EXPECT_EQ(dense.error(), DecodeError::stopped());
 }
 
 }  // namespace

@@ -277,6 +277,7 @@ TEST(DecodeErrorText, FixedTextsPerVariant) {
     EXPECT_EQ(DecodeError::unsupported("no video stream found").message(), "unsupported: no video stream found");
     EXPECT_EQ(fmt::format("{}", DecodeError::hw_accel_unavailable("videotoolbox")),
               "hardware acceleration unavailable: videotoolbox");
+    EXPECT_EQ(DecodeError::stopped().message(), "decode stopped");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Filmstrip frames: sorted instants, clamping, walking on and the frame cap.
 
 #include "morvane/decoder/video/strip.hpp"
+#include "stoppable.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(VideoStrip, TilesFitTheBox) {
 
 TEST(VideoStrip, AStopEndsTheStripBeforeTheNextInstant) {
     // Stopped from the sink after the first picture: the other instants are
-    // not decoded, and the strip still ends with success.
+    // not decoded, and the strip says it was stopped.
     std::stop_source stop;
     Delivered delivered;
     const double instants[] = {8.0, 2.0, 12.0, 16.0};
@@ -80,7 +81,8 @@ TEST(VideoStrip, AStopEndsTheStripBeforeTheNextInstant) {
             stop.request_stop();
         },
         stop.get_token());
-    ASSERT_TRUE(result) << result.error().message();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), DecodeError::stopped());
     EXPECT_EQ(delivered, (Delivered{{1, 10}}));
 
     // Stopped before it began: nothing is decoded.
@@ -88,8 +90,36 @@ TEST(VideoStrip, AStopEndsTheStripBeforeTheNextInstant) {
     auto stopped = video_strip(
         fixture("numbered_5fps_20s.mp4"), instants, 256, 128, [&](std::size_t, RgbaFrame) { ++calls; },
         stop.get_token());
-    EXPECT_TRUE(stopped);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), DecodeError::stopped());
     EXPECT_EQ(calls, 0);
+
+    // A stop after the last instant was served is too late to matter: the
+    // strip is complete.
+    std::stop_source late;
+    const double one[] = {2.0};
+    auto complete = video_strip(
+        fixture("numbered_5fps_20s.mp4"), one, 256, 128, [&](std::size_t, RgbaFrame) { late.request_stop(); },
+        late.get_token());
+    EXPECT_TRUE(complete) << complete.error().message();
+}
+
+TEST(VideoStrip, AStopEndsAnInstantsDecodePartWay) {
+    // One keyframe: 6 s is reached by decoding 120 frames from the start,
+    // one packet read each. Stopped at the n-th time the strip asks, it asks
+    // no more and delivers nothing, however far into the instant it was.
+    const double instants[] = {6.0};
+    for (const int stop_at : {1, 2, 40, 100}) {
+        int asked = 0;
+        int delivered = 0;
+        auto result = video_strip(
+            fixture("numbered_onekey.mp4"), instants, 256, 128, [&](std::size_t, RgbaFrame) { ++delivered; },
+            StopCheck([&] { return ++asked >= stop_at; }));
+        ASSERT_FALSE(result) << stop_at;
+        EXPECT_EQ(result.error(), DecodeError::stopped()) << stop_at;
+        EXPECT_EQ(asked, stop_at);
+        EXPECT_EQ(delivered, 0) << stop_at;
+    }
 }
 
 TEST(VideoStrip, EmptyRequestsAndZeroTiles) {

@@ -1,6 +1,7 @@
 // Video thumbnails: a frame a little way in, fitted into a box.
 
 #include "morvane/decoder/video/thumbnail.hpp"
+#include "stoppable.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,34 @@ TEST(VideoThumbnail, ShrinksToTheBox) {
     EXPECT_EQ(thumbnail->width, 80u);
     EXPECT_EQ(thumbnail->height, 24u);
     EXPECT_EQ(thumbnail->pixels.size(), 80u * 24u * 4u);
+}
+
+TEST(VideoThumbnail, AStopEndsTheDecodePartWay) {
+    // Reordered pictures: the decoder holds several packets before it gives
+    // its first frame. However many packets a stop lets the decode read, it
+    // then asks no more and gives no picture.
+    int packets = 0;
+    auto whole = video_thumbnail(fixture("numbered_gop30.mp4"), 256, 256, StopCheck([&] {
+                                     ++packets;
+                                     return false;
+                                 }));
+    ASSERT_TRUE(whole) << whole.error().message();
+    ASSERT_GE(packets, 3);
+    for (int stop_at = 1; stop_at <= packets; ++stop_at) {
+        int asked = 0;
+        auto stopped =
+            video_thumbnail(fixture("numbered_gop30.mp4"), 256, 256, StopCheck([&] { return ++asked >= stop_at; }));
+        ASSERT_FALSE(stopped) << stop_at;
+        EXPECT_EQ(stopped.error(), DecodeError::stopped()) << stop_at;
+        EXPECT_EQ(asked, stop_at);
+    }
+
+    // The owner's token, asked before it began.
+    std::stop_source stop;
+    stop.request_stop();
+    auto refused = video_thumbnail(fixture("numbered_gop30.mp4"), 256, 256, stop.get_token());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), DecodeError::stopped());
 }
 
 TEST(VideoThumbnail, ZeroBoxIsRefusedBeforeOpening) {

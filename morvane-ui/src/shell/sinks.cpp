@@ -191,6 +191,12 @@ tiles::PostResult QtStripSink::post_waveform(tiles::WaveformDelivery delivery) {
     });
 }
 
+tiles::PostResult QtStripSink::post_decodes_running(std::uint32_t count) {
+    return gate_->post([backend = strip_backend_, count] {
+        if (!backend.isNull()) backend->set_decodes_running(static_cast<int>(count));
+    });
+}
+
 QtThumbnailSink::QtThumbnailSink(std::shared_ptr<const PostGate> gate, qt::EditorStore* editor_store,
                                  std::shared_ptr<tiles::ThumbnailCache> thumbnails)
     : gate_(std::move(gate)), editor_(editor_store), thumbnails_(std::move(thumbnails)) {}

@@ -194,7 +194,7 @@ TEST(Globals, BackendsStartAtTheirDefaults) {
                             {"config_error", s("")},
                             {"config_path", s("")}});
     StripBackend strip;
-    check_global(strip, {{"revision", 0}, {"tiles_in_flight", 0}});
+    check_global(strip, {{"revision", 0}, {"tiles_in_flight", 0}, {"decodes_running", 0}});
     WindowBackend window;
     check_global(window, {{"maximized", false}});
     // Callback-only backends declare no property.

@@ -123,6 +123,17 @@ TEST_F(SinksTest, StripDeliveriesRaiseTheRevision) {
     QTRY_COMPARE(owned.strip_backend.revision(), revision + 2);
 }
 
+TEST_F(SinksTest, TheStripWorkersDecodeCountReachesTheBackend) {
+    auto tiles = std::make_shared<tiles::StripTiles>();
+    QtStripSink sink(gate, &owned.strip_backend, tiles);
+    QSignalSpy changed(&owned.strip_backend, &qt::StripBackend::decodes_running_changed);
+    ASSERT_TRUE(sink.post_decodes_running(1).has_value());
+    QTRY_COMPARE(owned.strip_backend.decodes_running(), 1);
+    ASSERT_TRUE(sink.post_decodes_running(0).has_value());
+    QTRY_COMPARE(owned.strip_backend.decodes_running(), 0);
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST_F(SinksTest, AGlobalGoneBeforeThePostRunsIsSkipped) {
     auto editor = std::make_unique<qt::EditorStore>();
     qt::Globals partial = globals;

@@ -18,6 +18,7 @@ public:
         Decode,
         Unsupported,
         HwAccelUnavailable,
+        Stopped,
     };
 
     static DecodeError failed_to_open(int ffmpeg_error) { return DecodeError(Kind::FailedToOpen, ffmpeg_error, {}); }
@@ -28,6 +29,8 @@ public:
     static DecodeError hw_accel_unavailable(std::string backend) {
         return DecodeError(Kind::HwAccelUnavailable, 0, std::move(backend));
     }
+    // A stop its caller asked for ended the decode before its end.
+    static DecodeError stopped() { return DecodeError(Kind::Stopped, 0, {}); }
 
     Kind kind() const { return kind_; }
     // The FFmpeg error code (a negative AVERROR value) of FailedToOpen, Demux

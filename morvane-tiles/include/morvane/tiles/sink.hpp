@@ -58,6 +58,11 @@ public:
     virtual ~StripSink() = default;
     virtual PostResult post_filmstrip(FilmstripDelivery delivery) = 0;
     virtual PostResult post_waveform(WaveformDelivery delivery) = 0;
+    // How many decodes the worker has begun and not ended, posted as each
+    // begins and ends; the implementation shows it as
+    // StripBackend.decodes_running. Nothing is posted once the worker is
+    // asked to stop: the interface is then going away.
+    virtual PostResult post_decodes_running(std::uint32_t count) = 0;
 };
 
 struct ThumbnailDelivery {

@@ -72,8 +72,9 @@ private:
 };
 
 // The worker thread's state and its steps; strip_worker_loop drives it, tests
-// may drive it directly. Once `stop` is asked, a filmstrip being decoded ends
-// before its next frame and delivers nothing.
+// may drive it directly. Once `stop` is asked, a filmstrip or a waveform's
+// peak pass being decoded ends before its next frame and delivers nothing,
+// and no decode begins.
 class StripService {
 public:
     explicit StripService(std::shared_ptr<StripSink> sink, std::stop_token stop = {});
@@ -124,12 +125,12 @@ public:
 
     const StripHandle& handle() const { return handle_; }
 
-    // Stops the worker: the filmstrip in hand ends before its next frame,
-    // nothing queued is served, and every handle's later requests are
-    // dropped. Waits up to `limit` for the thread to end and true when it
-    // has: the program may then leave without the thread still decoding,
-    // logging or posting while static destruction runs. May be called again
-    // after a false answer.
+    // Stops the worker: the filmstrip or peak pass in hand ends before its
+    // next frame, nothing queued is served, and every handle's later
+    // requests are dropped. Waits up to `limit` for the thread to end and
+    // true when it has: the program may then leave without the thread still
+    // decoding, logging or posting while static destruction runs. May be
+    // called again after a false answer.
     bool shutdown(std::chrono::milliseconds limit);
 
 private:

@@ -48,8 +48,17 @@ struct ThumbRequest {
     ThumbKind kind = ThumbKind::Video;
 };
 
-// The picture for the request, or the decoder's error text.
-std::expected<RgbaImage, std::string> generate(const ThumbRequest& request);
+// Why a request got no picture: its decode failed, with the decoder's error
+// text, or a stop ended it part way.
+struct ThumbError {
+    enum class Kind : std::uint8_t { Failed, Stopped };
+    Kind kind = Kind::Failed;
+    std::string text;
+};
+
+// The picture for the request. A stop asked through `stop` ends the decode of
+// a video or a sound part way; an image, one picture, is made whole.
+std::expected<RgbaImage, ThumbError> generate(const ThumbRequest& request, std::stop_token stop = {});
 
 // The audio picture for the given peaks (each taken into [0, 1]); the plain
 // background when there are none.
@@ -74,6 +83,12 @@ private:
     std::shared_ptr<ThumbnailSink> sink_;
 };
 
+// The worker's step for one request: makes its picture and posts it. A
+// failure, or a stop through `stop` that ends the decode part way, is logged
+// and delivers nothing. thumbnail_worker_loop drives it; tests may call it
+// directly.
+void serve_thumbnail(const ThumbRequest& request, ThumbnailSink& sink, std::stop_token stop = {});
+
 // The thread body: serves requests in arrival order until every sender is
 // gone, or until `stop` is asked, leaving the rest of the queue unserved. A
 // failure is logged and delivers nothing.
@@ -93,7 +108,8 @@ public:
 
     const ThumbnailHandle& handle() const { return handle_; }
 
-    // Stops the worker: the picture in hand is finished, nothing queued is
+    // Stops the worker: a video's or a sound's decode in hand ends part way
+    // and delivers nothing (an image's is finished), nothing queued is
     // served, and every handle's later requests are dropped. Waits up to
     // `limit` for the thread to end and true when it has: the program may
     // then leave without the thread still decoding, logging or posting while

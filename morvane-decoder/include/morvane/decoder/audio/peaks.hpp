@@ -2,7 +2,9 @@
 // Waveform peaks: per short stretch of a file's sound, the largest absolute
 // sample of the mono downmix, clamped to 1. The whole file is decoded once per
 // call and folded into buckets on the way; no sample buffer of the file is
-// ever held.
+// ever held. A stop asked through a call's `stop` ends its pass before the
+// next frame, with Stopped: an hour-long file takes seconds, and the owner
+// may be shutting down.
 
 #include "morvane/decoder/error.hpp"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 struct AVFrame;
@@ -52,14 +55,15 @@ using BucketSizeRule = std::function<std::size_t(std::uint32_t source_rate)>;
 // Decodes the whole best audio stream at its own rate, downmixed to mono, into
 // bucket peaks.
 std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesystem::path& path,
-                                                            const BucketSizeRule& rule);
+                                                            const BucketSizeRule& rule, std::stop_token stop = {});
 
 // Reduces peaks to exactly `buckets` values (buckets >= 1, peaks non-empty):
 // each output is the largest of a contiguous range of at least one input.
 std::vector<float> reduce_peaks(std::span<const float> peaks, std::size_t buckets);
 
 // Exactly `buckets` peaks over the whole file (1024 samples per fine bucket).
-std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets);
+std::expected<std::vector<float>, DecodeError> audio_peaks(const std::filesystem::path& path, std::uint32_t buckets,
+                                                           std::stop_token stop = {});
 
 struct PeaksPerSecond {
     std::vector<float> peaks;
@@ -69,6 +73,7 @@ struct PeaksPerSecond {
 // Peaks at `per_second` per second of sound, at most `max_count` of them
 // (reduced, with the density lowered to match, when there would be more).
 std::expected<PeaksPerSecond, DecodeError> audio_peaks_per_second(const std::filesystem::path& path,
-                                                                  std::uint32_t max_count, double per_second);
+                                                                  std::uint32_t max_count, double per_second,
+                                                                  std::stop_token stop = {});
 
 }  // namespace morvane::decoder::audio

@@ -21,8 +21,9 @@ using StripSink = std::function<void(std::size_t position, RgbaFrame picture)>;
 
 // `instants_s` are seconds from the start of the video. Pictures already given
 // to the sink stay given when a later error ends the strip. A stop asked
-// through `stop` ends the strip, with success, before the next instant: a
-// long strip is many decodes, and its owner may be shutting down.
+// through `stop` ends the strip before the next instant, or within one
+// before the next packet read, with Stopped: a long strip is many decodes,
+// an instant up to 120 frames of one, and the owner may be shutting down.
 std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
                                              std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
                                              std::stop_token stop = {});

@@ -890,6 +890,9 @@ class StripBackend : public QObject {
     // Tiles the clip views asked for that have not arrived: 0 once every
     // shown clip has its pictures (or, before any query, none asked yet).
     Q_PROPERTY(int tiles_in_flight READ tiles_in_flight NOTIFY tiles_in_flight_changed)
+    // Decodes the strip worker has begun and not ended (a filmstrip, a
+    // waveform's peak pass): above 0 while the worker decodes.
+    Q_PROPERTY(int decodes_running READ decodes_running NOTIFY decodes_running_changed)
 
 public:
     explicit StripBackend(QObject* parent = nullptr);
@@ -905,6 +908,11 @@ public:
     int tiles_in_flight() const { return tiles_in_flight_; }
     void set_tiles_in_flight(int value) {
         if (assign(tiles_in_flight_, value)) emit tiles_in_flight_changed();
+    }
+
+    int decodes_running() const { return decodes_running_; }
+    void set_decodes_running(int value) {
+        if (assign(decodes_running_, value)) emit decodes_running_changed();
     }
 
     // Callbacks: each forwards to the handler its installer put in and
@@ -935,10 +943,12 @@ public:
 signals:
     void revision_changed();
     void tiles_in_flight_changed();
+    void decodes_running_changed();
 
 private:
     int revision_ = 0;
     int tiles_in_flight_ = 0;
+    int decodes_running_ = 0;
     Callback<QList<StripTileRow>(const QString&, float, int, int, int, float, float, int, int, int)> filmstrip_tiles_;
     Callback<QList<StripTileRow>(const QString&, float, int, int, int, float, float, int, int, int)> waveform_tiles_;
 };

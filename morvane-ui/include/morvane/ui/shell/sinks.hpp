@@ -112,6 +112,7 @@ public:
 
     tiles::PostResult post_filmstrip(tiles::FilmstripDelivery delivery) override;
     tiles::PostResult post_waveform(tiles::WaveformDelivery delivery) override;
+    tiles::PostResult post_decodes_running(std::uint32_t count) override;
 
 private:
     std::shared_ptr<const PostGate> gate_;

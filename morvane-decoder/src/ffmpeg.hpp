@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 
 namespace morvane::decoder::ffmpeg {
 
@@ -22,8 +23,11 @@ using namespace support::ffmpeg;
 std::expected<void, DecodeError> ensure_initialised();
 
 // Unsupported "path is not valid UTF-8" for such a path; otherwise the shared
-// opener, its refusals and FFmpeg's failures as FailedToOpen.
-std::expected<FormatContextPtr, DecodeError> open_local_input(const std::filesystem::path& path);
+// opener, its refusals and FFmpeg's failures as FailedToOpen. With `stopped`
+// (which must outlive the context), FFmpeg asks it while it reads, the
+// opening included: a yes ends the read, and an opening so ended is Stopped.
+std::expected<FormatContextPtr, DecodeError> open_local_input(const std::filesystem::path& path,
+                                                              const std::function<bool()>* stopped = nullptr);
 
 // Demux for a failed packet read, Decode for the decoder's failures.
 DecodeError pull_error(const PullError& error);

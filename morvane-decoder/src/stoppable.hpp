@@ -23,6 +23,15 @@ inline StopCheck stop_check(std::stop_token stop) {
     return [stop = std::move(stop)] { return stop.stop_requested(); };
 }
 
+// The question as one decode asks it from several places (FFmpeg's reads,
+// the opening included, and its own loop): once the answer is yes it stays
+// yes without asking again, so a read the stop ended is told apart from a
+// failing one. `stopped` must outlive it; empty stays empty.
+inline StopCheck latched(const StopCheck& stopped) {
+    if (!stopped) return {};
+    return [&stopped, said = false]() mutable { return said || (said = stopped()); };
+}
+
 std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
                                              std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
                                              const StopCheck& stopped);

@@ -122,5 +122,35 @@ TEST(LocalInput, OpensOnlyRegularLocalFiles) {
     }
 }
 
+// The opening reads the file through FFmpeg, which asks the interrupt as it
+// reads: a yes ends the opening itself, not only what follows it.
+TEST(LocalInput, AnInterruptThatSaysYesEndsTheOpening) {
+    ASSERT_TRUE(ensure_initialised());
+    test::TempDir dir;
+    const auto sound = dir / "sound.wav";
+    write_wav(sound, 800);
+    struct Asked {
+        int times = 0;
+        bool answer = false;
+    };
+    const auto ask = [](void* opaque) {
+        auto* asked = static_cast<Asked*>(opaque);
+        ++asked->times;
+        return asked->answer ? 1 : 0;
+    };
+    Asked no;
+    const AVIOInterruptCB keep_going{ask, &no};
+    const auto opened = open_local_input(sound, &keep_going);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_GT(no.times, 0);
+
+    Asked yes{0, true};
+    const AVIOInterruptCB stop{ask, &yes};
+    const auto stopped = open_local_input(sound, &stop);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), AVERROR_EXIT);
+    EXPECT_GT(yes.times, 0);
+}
+
 }  // namespace
 }  // namespace morvane::support::ffmpeg

@@ -104,8 +104,11 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
 }
 
 std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesystem::path& path,
-                                                            const BucketSizeRule& rule, const StopCheck& stopped) {
-    auto opened = open_audio_input(path);
+                                                            const BucketSizeRule& rule, const StopCheck& asked) {
+    // A long file's index alone can take a while to read: the opening and
+    // every read ask the stop too.
+    const StopCheck stopped = latched(asked);
+    auto opened = open_audio_input(path, &stopped);
     if (!opened) return std::unexpected(opened.error());
     AudioInput& in = *opened;
     AVCodecContext* decoder = in.decoder.get();
@@ -131,6 +134,7 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
         // frame, a stop ends the pass at once.
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *decoder, *packet, eof_sent, *frame);
+        if (!got && stopped && stopped()) return std::unexpected(DecodeError::stopped());  // a read it ended
         if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
         if (!*got) break;
         if (!names_channels(frame->ch_layout)) {

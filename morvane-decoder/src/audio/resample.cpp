@@ -8,9 +8,10 @@ bool names_channels(const AVChannelLayout& layout) {
     return layout.nb_channels > 0 && layout.order != AV_CHANNEL_ORDER_UNSPEC;
 }
 
-std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path) {
+std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path,
+                                                        const std::function<bool()>* stopped) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
-    auto input = ffmpeg::open_local_input(path);
+    auto input = ffmpeg::open_local_input(path, stopped);
     if (!input) return std::unexpected(input.error());
 
     AudioInput result;

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace morvane::decoder::audio {
@@ -55,7 +56,10 @@ struct AudioInput {
 // Initialisation guard, path check, opening, best audio stream ("no audio
 // stream found"), decoder ("audio stream reports zero sample rate" when it
 // has no rate) and the source layout.
-std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path);
+// With `stopped` (which must outlive the result), the opening and every read
+// ask it (see ffmpeg::open_local_input).
+std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path,
+                                                        const std::function<bool()>* stopped = nullptr);
 
 // A resampler from the decoder's format, `source_layout` and rate to packed
 // float in `out_layout` at `out_rate`; Decode on failure.

@@ -42,15 +42,16 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
 
 std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, std::span<const double> instants_s,
                                              std::uint32_t tile_width, std::uint32_t tile_height, const StripSink& sink,
-                                             const StopCheck& stopped) {
+                                             const StopCheck& asked) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     if (tile_width == 0 || tile_height == 0) return std::unexpected(DecodeError::unsupported("zero strip dimensions"));
     if (instants_s.empty()) return {};
 
-    auto opened = open_video(path, "no video stream found");
+    const StopCheck stopped = latched(asked);
+    auto opened = open_video(path, "no video stream found", &stopped);
     if (!opened) return std::unexpected(opened.error());
     OpenedVideo& video = *opened;
-    video.stopped = stopped;
+    if (stopped) video.stopped = [&stopped] { return stopped(); };
     AVFormatContext* ctx = video.input.get();
     const AVStream& stream = *ctx->streams[video.stream_index];
 

@@ -38,7 +38,11 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
                 }
                 break;
             }
-            if (ret < 0) return std::unexpected(DecodeError::demux(ret));
+            if (ret < 0) {
+                // A read the stop ended.
+                if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
+                return std::unexpected(DecodeError::demux(ret));
+            }
             if (packet->stream_index != stream_index) {
                 av_packet_unref(packet.get());
                 continue;
@@ -51,9 +55,10 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
     }
 }
 
-std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& path, const char* no_stream_text) {
+std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& path, const char* no_stream_text,
+                                                   const std::function<bool()>* stopped) {
     OpenedVideo video;
-    auto input = ffmpeg::open_local_input(path);
+    auto input = ffmpeg::open_local_input(path, stopped);
     if (!input) return std::unexpected(input.error());
     video.input = std::move(*input);
     AVFormatContext* ctx = video.input.get();
@@ -124,14 +129,15 @@ std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::pat
 }
 
 std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::path& path, std::uint32_t max_width,
-                                                      std::uint32_t max_height, const StopCheck& stopped) {
+                                                      std::uint32_t max_height, const StopCheck& asked) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     if (max_width == 0 || max_height == 0) {
         return std::unexpected(DecodeError::unsupported("zero thumbnail dimensions"));
     }
-    auto video = open_video(path, "no video stream found");
+    const StopCheck stopped = latched(asked);
+    auto video = open_video(path, "no video stream found", &stopped);
     if (!video) return std::unexpected(video.error());
-    video->stopped = stopped;
+    if (stopped) video->stopped = [&stopped] { return stopped(); };
     AVFormatContext* ctx = video->input.get();
 
     const std::int64_t duration_us = ctx->duration > 0 ? ctx->duration : 0;

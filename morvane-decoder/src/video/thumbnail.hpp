@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 
 namespace morvane::decoder {
 
@@ -35,7 +36,10 @@ struct OpenedVideo {
 // Opens `path` (after the initialisation guard has been checked): the best
 // video stream (none: Unsupported with `no_stream_text`) and its decoder,
 // with nothing else configured.
-std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& path, const char* no_stream_text);
+// With `stopped` (which must outlive the result), the opening and every
+// read ask it.
+std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& path, const char* no_stream_text,
+                                                   const std::function<bool()>* stopped = nullptr);
 
 // The first frame the decoder produces; Unsupported "no decodable video
 // frames" when it produces none.

@@ -2,6 +2,7 @@
 // points on real files.
 
 #include "morvane/decoder/audio/peaks.hpp"
+#include "audio/resample.hpp"
 #include "fixtures.hpp"
 #include "stoppable.hpp"
 
@@ -158,6 +159,23 @@ TEST(DecodeCoarsePeaks, AStopEndsThePassPartWayWithNoPeaks) {
             EXPECT_EQ(asked, stop_at) << name;
         }
     }
+}
+
+// A long file's opening (its index read and parsed) asks the stop as it
+// reads, so a stop then ends it there; an opening the stop ended says so.
+TEST(DecodeCoarsePeaks, TheOpeningAsksTheStop) {
+    int asked = 0;
+    const StopCheck never = [&] {
+        ++asked;
+        return false;
+    };
+    ASSERT_TRUE(open_audio_input(test::fixture("signal.flac"), &never));
+    EXPECT_GT(asked, 0);
+
+    const StopCheck at_once = [] { return true; };
+    auto ended = open_audio_input(test::fixture("signal.flac"), &at_once);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), DecodeError::stopped());
 }
 
 TEST(AudioPeaks, BothEntryPointsHearTheOwnersStop) {

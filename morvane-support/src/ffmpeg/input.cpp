@@ -27,7 +27,8 @@ int with_options(const char* key, const char* value, Call call) {
 
 }  // namespace
 
-std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path) {
+std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path,
+                                                      const AVIOInterruptCB* interrupt) {
     const std::string& native = path.native();
     if (native.find('\0') != std::string::npos) return std::unexpected(AVERROR(EINVAL));
     std::error_code ec;
@@ -45,7 +46,7 @@ std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::pat
     const std::string url = "file:" + absolute.native();
     AVIOContext* pb = nullptr;
     int ret = with_options("protocol_whitelist", "file", [&](AVDictionary** options) {
-        return avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, options);
+        return avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, interrupt, options);
     });
     if (ret < 0) return std::unexpected(ret);
 
@@ -56,6 +57,7 @@ std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::pat
     }
     raw->pb = pb;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (interrupt != nullptr) raw->interrupt_callback = *interrupt;
     ret = with_options("protocol_whitelist", kNoProtocol, [&](AVDictionary** options) {
         return avformat_open_input(&raw, url.c_str(), nullptr, options);
     });

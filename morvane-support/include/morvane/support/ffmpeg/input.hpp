@@ -18,8 +18,12 @@ namespace morvane::support::ffmpeg {
 // early and name another file (AVERROR(EINVAL)); an empty or missing one
 // (AVERROR(ENOENT)); one that names no regular file (a directory, a FIFO, a
 // device: AVERROR(EINVAL)). Every FFmpeg failure gives FFmpeg's code.
-// Whether the path is valid text is the caller's rule.
-std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path);
+// Whether the path is valid text is the caller's rule. With `interrupt`,
+// FFmpeg asks it while it reads the file, from the opening (a long file's
+// index can take a while) to the last packet; a yes ends the read with
+// AVERROR_EXIT. It must outlive the context.
+std::expected<FormatContextPtr, int> open_local_input(const std::filesystem::path& path,
+                                                      const AVIOInterruptCB* interrupt = nullptr);
 
 // The first timestamp of `stream` in its own time base: the stream's start
 // time, else the container's, else 0.

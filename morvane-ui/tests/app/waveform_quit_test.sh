@@ -11,6 +11,7 @@
 #
 # Usage: waveform_quit_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
+source "$(dirname "$0")/strip_quit.sh"
 
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=debug
 mkdir -p "$home/.morvane"
@@ -25,32 +26,5 @@ ffmpeg -v error -f lavfi -i sine=frequency=440:duration=10:sample_rate=96000 -ac
   "$home/ten.m4a"
 ffmpeg -v error -stream_loop -1 -i "$home/ten.m4a" -t 7200 -c copy "$home/long.m4a"
 
-cat >"$out/quit.script" <<SCRIPT
-wait launch_screen/new_card.visible == true 60000
-click launch_screen/new_card
-wait main_editor_view.visible == true 60000
-wait AppState.close_pending == false 60000
-answer-open $home/long.m4a
-click library_panel/import_button
-wait EditorStore.project.media.length == 1 60000
-drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
-wait EditorStore.project.sequence.tracks.length >= 1 60000
-wait StripBackend.decodes_running > 0 60000
-quit
-wait AppState.close_pending == true 60000
-quit
-SCRIPT
-
-log=$out/quit.log
-status=0
-(cd "$out" && timeout 120 "$program" --size 1600x1000 --script "$out/quit.script") >"$log" 2>&1 || status=$?
-
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-grep -q "strip worker registered media" "$log" || fail "the sound never reached the strip worker"
-grep -qE "morvane_ui::strips: waveform decode stopped part way media_id=" "$log" ||
-  fail "the waveform's peak pass was not stopped part way"
-if grep -E "still running|still busy" "$log" >"$out/held.txt"; then
-  fail "the shutdown left work running: $(cat "$out/held.txt")"
-fi
-grep -qE "morvane_ui::app: shut down$" "$log" || fail "no orderly shutdown"
+quit_while_decoding "$home/long.m4a" waveform
 echo "waveform quit passed"

@@ -157,6 +157,7 @@ public:
     worker::PostResult post_transform_revision_bump() override { return {}; }
     worker::PostResult post_kept_work(home::autosave::RecoveryCandidate, std::string) override { return {}; }
     worker::PostResult post_session_closed() override { return {}; }
+    worker::PostResult post_unkept_work(std::uint64_t, std::string) override { return {}; }
 
     std::size_t count() const {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,8 @@
 #include "morvane/home/autosave.hpp"
 
+#include "morvane/home/file_calls.hpp"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 
 #include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/unique_fd.hpp"
 #include "morvane/support/utf8.hpp"
 
 namespace morvane::home::autosave {
@@ -148,41 +152,62 @@ namespace {
 
 enum class Claim { Claimed, Own, Taken };
 
-// Claims `slot`'s name for `owner` by linking a finished description to
+// What link(2) answers on a file system without hard links.
+bool links_refused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV || error == EMLINK;
+}
+
+// Puts the finished claim file under the description's name unless any
+// description is there: a no-replace link, or where hard links are refused,
+// an exclusive create of the name that the claim then replaces. EEXIST when
+// the name is taken.
+std::error_code link_claim(const std::filesystem::path& claim_file, const std::filesystem::path& meta) {
+    if (file_calls().link(claim_file.c_str(), meta.c_str()) == 0) {
+        ::unlink(claim_file.c_str());
+        return {};
+    }
+    const int linked = errno;
+    if (!links_refused(linked)) {
+        ::unlink(claim_file.c_str());
+        return {linked, std::generic_category()};
+    }
+    const support::UniqueFd made(::open(meta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!made) {
+        const std::error_code error(errno, std::generic_category());
+        ::unlink(claim_file.c_str());
+        return error;
+    }
+    // The name is this session's now; for a moment its description is empty,
+    // which every reader takes for no description.
+    if (::rename(claim_file.c_str(), meta.c_str()) != 0) {
+        const std::error_code error(errno, std::generic_category());
+        ::unlink(meta.c_str());
+        ::unlink(claim_file.c_str());
+        return error;
+    }
+    return {};
+}
+
+// Claims `slot`'s name for `owner` by putting a finished description under
 // it, which fails when any description is there already: two runs never
 // both take one name, and no copy ever stands without a description that
-// says whose it is. A description already naming `owner` is replaced.
+// says whose it is. A description already naming `owner` is left as it is
+// until the new copy is complete. The claim never says "closed": a copy
+// that is not written is not kept.
 std::expected<Claim, std::error_code> claim(const std::filesystem::path& slot, const SlotWrite& request) {
     const std::filesystem::path meta = meta_path(slot);
+    if (const auto existing = read_meta(meta); existing && existing->owner == request.owner) return Claim::Own;
     const std::filesystem::path claim_file =
         meta.parent_path() /
         fmt::format(".{}.claim-{}-{}", support::path_text(meta.filename()), request.owner.run, request.owner.session);
-    const std::string text = meta_text(request.source, request.owner, request.closed);
+    const std::string text = meta_text(request.source, request.owner, false);
     if (auto written = support::write_file_atomically(claim_file, text, support::FileMode::Ordinary); !written) {
         return std::unexpected(written.error());
     }
-    if (::link(claim_file.c_str(), meta.c_str()) == 0) {
-        ::unlink(claim_file.c_str());
-        return Claim::Claimed;
-    }
-    const std::error_code linked(errno, std::generic_category());
-    if (linked != std::errc::file_exists) {
-        ::unlink(claim_file.c_str());
-        return std::unexpected(linked);
-    }
-    const auto existing = read_meta(meta);
-    if (!existing || existing->owner != request.owner) {
-        ::unlink(claim_file.c_str());
-        return Claim::Taken;
-    }
-    // Only this session writes a description naming it.
-    std::error_code renamed;
-    std::filesystem::rename(claim_file, meta, renamed);
-    if (renamed) {
-        ::unlink(claim_file.c_str());
-        return std::unexpected(renamed);
-    }
-    return Claim::Own;
+    const std::error_code linked = link_claim(claim_file, meta);
+    if (!linked) return Claim::Claimed;
+    if (linked != std::errc::file_exists) return std::unexpected(linked);
+    return Claim::Taken;
 }
 
 // A claim file is named after the description it stands for and its writer.
@@ -244,6 +269,15 @@ std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& requ
         // session's stays as it was described.
         if (*claimed == Claim::Claimed) std::filesystem::remove(meta_path(slot), ec);
         return std::unexpected(SlotError{AutosaveError::SlotWriteFailed, written.error()});
+    }
+    // The description says what the complete copy is: kept by a close or
+    // not. Until now it said what the earlier copy was, or nothing of it.
+    const SlotMeta described{request.source, request.owner, request.closed};
+    if (read_meta(meta_path(slot)) != described) {
+        if (auto marked = write_meta(slot, request.source, request.owner, request.closed); !marked) {
+            log::warn(target, fmt::format("autosave meta write failed: {}", marked.error().message()),
+                      {log::field("slot", support::path_text(slot))});
+        }
     }
     // Only now that the new copy is complete may the old one go.
     if (request.previous_slot && *request.previous_slot != slot) discard_own(*request.previous_slot, request.owner);
@@ -385,38 +419,80 @@ std::size_t remove_leftovers(const std::filesystem::path& dir) {
     return removed + remove_ended_run_locks(dir);
 }
 
-std::expected<void, std::string> discard_answered(const RecoveryCandidate& asked) {
-    const auto meta = read_meta(meta_path(asked.slot));
-    if (!meta) return std::unexpected(std::string("the slot is gone"));
-    if (meta->owner != asked.owner) return std::unexpected(std::string("the slot is now another session's"));
-    discard(asked.slot);
-    return {};
+std::string NotCarriedOut::text() const {
+    switch (kind) {
+        case Kind::Gone: return "it was discarded since you were asked";
+        case Kind::TakenOver: return "another session has taken it over since you were asked";
+        case Kind::OpenElsewhere: return "another open window is working on it";
+        case Kind::Failed: return fmt::format("it couldn't be removed: {}", reason);
+    }
+    return "it changed since you were asked";
 }
 
-std::expected<void, std::string> restorable(const std::filesystem::path& slot) {
+namespace {
+
+// The slot as the question showed it: its copy and description there, the
+// description naming the same writer, and that writer not another open run.
+std::expected<void, NotCarriedOut> as_asked(const std::filesystem::path& slot,
+                                            const std::optional<SlotOwner>& asked_owner) {
     std::error_code ec;
-    if (!std::filesystem::exists(slot, ec)) return std::unexpected(std::string("the slot is gone"));
     const auto meta = read_meta(meta_path(slot));
-    if (meta && live_elsewhere(slot.parent_path(), meta->owner)) {
-        return std::unexpected(std::string("the slot is the work of another open window"));
+    if (!meta || !std::filesystem::exists(slot, ec)) return std::unexpected(NotCarriedOut{NotCarriedOut::Kind::Gone});
+    if (meta->owner != asked_owner) return std::unexpected(NotCarriedOut{NotCarriedOut::Kind::TakenOver});
+    if (live_elsewhere(slot.parent_path(), meta->owner)) {
+        return std::unexpected(NotCarriedOut{NotCarriedOut::Kind::OpenElsewhere});
     }
     return {};
 }
 
+// Removes a file that may be gone already; the system's reason otherwise.
+std::optional<std::string> remove_failure(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return ec.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, NotCarriedOut> discard_answered(const RecoveryCandidate& asked) {
+    if (auto same = as_asked(asked.slot, asked.owner); !same) return same;
+    // The copy first: a description left without it is ignored by readers
+    // and cleared at a later start.
+    if (auto failed = remove_failure(asked.slot)) {
+        return std::unexpected(NotCarriedOut{NotCarriedOut::Kind::Failed, *failed});
+    }
+    if (auto failed = remove_failure(meta_path(asked.slot))) {
+        return std::unexpected(NotCarriedOut{NotCarriedOut::Kind::Failed, *failed});
+    }
+    return {};
+}
+
+std::expected<void, NotCarriedOut> restorable(const std::filesystem::path& slot,
+                                              const std::optional<SlotOwner>& asked_owner) {
+    return as_asked(slot, asked_owner);
+}
+
 std::expected<void, std::string> adopt(const std::filesystem::path& slot,
                                        const std::optional<std::filesystem::path>& source, const SlotOwner& owner) {
-    if (auto present = restorable(slot); !present) return present;
+    std::error_code ec;
+    if (!std::filesystem::exists(slot, ec)) return std::unexpected(std::string("the slot is gone"));
+    if (const auto meta = read_meta(meta_path(slot)); meta && live_elsewhere(slot.parent_path(), meta->owner)) {
+        return std::unexpected(std::string("the slot is the work of another open window"));
+    }
     if (auto locked = hold_run_lock(slot.parent_path()); !locked) return std::unexpected(locked.error().message());
     if (auto written = write_meta(slot, source, owner); !written) return std::unexpected(written.error().message());
     return {};
 }
 
-std::string recovery_name(const RecoveryCandidate& candidate) {
-    if (candidate.source) {
-        if (auto stem = paths::file_stem_text(*candidate.source)) return *stem;
+std::string recovery_name(const std::optional<std::filesystem::path>& source) {
+    if (source) {
+        if (auto stem = paths::file_stem_text(*source)) return *stem;
     }
     return "an unsaved project";
 }
+
+std::string recovery_name(const RecoveryCandidate& candidate) { return recovery_name(candidate.source); }
 
 std::string recovery_text(const RecoveryCandidate& candidate) {
     if (candidate.closed) {

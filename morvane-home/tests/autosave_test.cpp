@@ -1,5 +1,7 @@
 #include "morvane/home/autosave.hpp"
 
+#include "morvane/home/file_calls.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -451,14 +453,14 @@ TEST_F(Slots, ALiveRunsWorkIsNoOtherRunsToOfferOrRemove) {
     EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, older);
     EXPECT_FALSE(others_work(live, owner_for(1)));
     EXPECT_EQ(others_work_for(autosave_dir(), trip, owner_for(1))->slot, older);
-    EXPECT_FALSE(restorable(live));
+    EXPECT_FALSE(restorable(live, beside.owner(1)));
     EXPECT_FALSE(adopt(live, trip, owner_for(1)));
     EXPECT_EQ(read_meta(meta_path(live))->owner, beside.owner(1));
 
     beside.end();
     EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, live);
     EXPECT_EQ(others_work_for(autosave_dir(), trip, owner_for(1))->slot, live);
-    EXPECT_TRUE(restorable(live));
+    EXPECT_TRUE(restorable(live, beside.owner(1)));
     ASSERT_TRUE(adopt(live, trip, owner_for(1)));
     EXPECT_TRUE(written_by(live, owner_for(1)));
 }
@@ -564,6 +566,206 @@ TEST_F(Slots, ADiscardRemovesOnlyTheWorkTheQuestionShowed) {
         }
         discard(slot);
     }
+}
+
+// Restore is checked as Discard is: only the work the question showed, and
+// a Discard whose files cannot be removed says it failed.
+TEST_F(Slots, ARestoreOrDiscardActsOnlyOnTheWorkTheQuestionShowed) {
+    using std::chrono::seconds;
+    const path trip = make_source("trip.morvane", seconds(600));
+    const SlotOwner earlier{"00000000000000bb", 1};
+    using Kind = NotCarriedOut::Kind;
+    struct Case {
+        std::string name;
+        std::function<void(const path&)> meanwhile;
+        std::optional<Kind> refused;
+    };
+    std::optional<OtherRun> beside;
+    const Case cases[] = {
+        {"unchanged", [](const path&) {}, std::nullopt},
+        {"adopted by another session", [&](const path& slot) { ASSERT_TRUE(write_meta(slot, trip, owner_for(4))); },
+         Kind::TakenOver},
+        {"discarded", [](const path& slot) { discard(slot); }, Kind::Gone},
+        {"copy removed", [](const path& slot) { std::filesystem::remove(slot); }, Kind::Gone},
+        // Its run took its lock again (its lock file had been removed by
+        // hand, so it looked ended when asked about).
+        {"its run is open", [&](const path&) { beside.emplace(autosave_dir(), earlier.run); }, Kind::OpenElsewhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const path slot = make_slot("asked.morvane", trip, seconds(5), earlier);
+        const auto asked = find_recovery_candidate(autosave_dir());
+        ASSERT_TRUE(asked);
+        c.meanwhile(slot);
+        const auto restore = restorable(slot, asked->owner);
+        EXPECT_EQ(restore ? std::nullopt : std::optional(restore.error().kind), c.refused);
+        EXPECT_FALSE(restorable(slot, SlotOwner{"00000000000000cc", 1}));
+        const auto discarded = discard_answered(*asked);
+        EXPECT_EQ(discarded ? std::nullopt : std::optional(discarded.error().kind), c.refused);
+        EXPECT_EQ(std::filesystem::exists(slot), c.refused && *c.refused != Kind::Gone);
+        beside.reset();
+        discard(slot);
+    }
+
+    // A copy that cannot be removed (here a folder with something in it
+    // stands in its place) is a failed discard, and the user's work stays.
+    const path stuck = autosave_dir() / "stuck.morvane";
+    std::filesystem::create_directories(stuck);
+    write_bytes(stuck / "inside", "x");
+    ASSERT_TRUE(write_meta(stuck, trip, earlier));
+    const auto asked = find_recovery_candidate(autosave_dir());
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(asked->slot, stuck);
+    const auto failed = discard_answered(*asked);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, Kind::Failed);
+    EXPECT_NE(failed.error().text().find("it couldn't be removed: "), std::string::npos) << failed.error().text();
+    EXPECT_TRUE(std::filesystem::exists(meta_path(stuck)));
+}
+
+// "closed" says the copy beside it is complete and was kept by a close: a
+// closing copy is marked only once written, and one that fails leaves the
+// earlier copy described as it was.
+TEST_F(Slots, TheClosedMarkFollowsTheCompleteCopy) {
+    const path project = dir() / "film.morvane";
+    auto tick = write_slot({autosave_dir(), project, std::nullopt, owner_for(5)}, text_writer("tick"));
+    ASSERT_TRUE(tick);
+
+    ::testing::internal::CaptureStderr();
+    auto failed = write_slot({autosave_dir(), project, *tick, owner_for(5), true},
+                             [](const path&) -> std::expected<void, std::string> { return std::unexpected("full"); });
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(read_meta(meta_path(*tick)), (SlotMeta{project, owner_for(5), false}));
+    EXPECT_EQ(read_bytes(*tick), "tick");
+
+    // A first copy under a new name is claimed unmarked, too.
+    for (const std::optional<path>& previous : {std::optional<path>(*tick), std::optional<path>()}) {
+        const SlotOwner owner = owner_for(previous ? 5 : 6);
+        std::optional<SlotMeta> while_writing;
+        auto closed = write_slot({autosave_dir(), project, previous, owner, true},
+                                 [&](const path& slot) -> std::expected<void, std::string> {
+                                     while_writing = read_meta(meta_path(slot));
+                                     write_bytes(slot, "closed");
+                                     return {};
+                                 });
+        ASSERT_TRUE(closed);
+        ASSERT_TRUE(while_writing);
+        EXPECT_FALSE(while_writing->closed);
+        EXPECT_EQ(read_meta(meta_path(*closed)), (SlotMeta{project, owner, true}));
+    }
+    // A tick after it describes the copy as a live session's again.
+    auto again = write_slot({autosave_dir(), project, *tick, owner_for(5)}, text_writer("on"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(read_meta(meta_path(*again)), (SlotMeta{project, owner_for(5), false}));
+}
+
+// Replaces the file system calls for one test, as a file system that
+// behaves otherwise would answer them.
+class FileCallsOverride {
+public:
+    explicit FileCallsOverride(FileCalls calls) : saved_(file_calls()) { file_calls() = calls; }
+    ~FileCallsOverride() { file_calls() = saved_; }
+    FileCallsOverride(const FileCallsOverride&) = delete;
+    FileCallsOverride& operator=(const FileCallsOverride&) = delete;
+
+private:
+    FileCalls saved_;
+};
+
+int refuse_links(const char*, const char*) {
+    errno = EPERM;
+    return -1;
+}
+
+int refuse_locks(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
+// As over NFS: an exclusive lock needs a descriptor open for writing.
+int lock_as_nfs(int fd, int operation) {
+    if ((operation & LOCK_EX) != 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
+// Where hard links are refused, a name is claimed by an exclusive create:
+// slots are written, and a name another session holds still sends the copy
+// beside it.
+TEST_F(Slots, ANameIsClaimedWhereHardLinksAreRefused) {
+    const FileCallsOverride no_links({refuse_links, ::flock});
+    const path project = dir() / "film.morvane";
+    const path shared = slot_for(autosave_dir(), project);
+    auto written = write_slot({autosave_dir(), project, std::nullopt, owner_for(3)}, text_writer("mine"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, shared);
+    EXPECT_EQ(read_meta(meta_path(shared)), (SlotMeta{project, owner_for(3)}));
+    EXPECT_EQ(read_bytes(shared), "mine");
+    // Nothing of the claim is left beside it.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(autosave_dir())) {
+        files += entry.path().filename().native().find(".claim-") != std::string::npos ? 100 : 1;
+    }
+    EXPECT_EQ(files, 3u);  // the copy, its description and the run's lock
+
+    auto other = write_slot({autosave_dir(), project, std::nullopt, owner_for(4)}, text_writer("other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(*other, aside_slot(shared, 4));
+    EXPECT_EQ(read_meta(meta_path(shared))->owner, owner_for(3));
+    EXPECT_EQ(read_bytes(*other), "other");
+}
+
+// Where locks are refused altogether, slots are written and offered as
+// before there were locks, and no lock files pile up.
+TEST_F(Slots, WhereLocksAreRefusedSlotsAreWrittenAndOfferedAsBefore) {
+    const path project = dir() / "film.morvane";
+    OtherRun earlier(autosave_dir(), "00000000000000aa");
+    const path theirs = make_slot("theirs.morvane", project, std::chrono::seconds(5), earlier.owner(1));
+
+    const FileCallsOverride no_locks({::link, refuse_locks});
+    ASSERT_TRUE(hold_run_lock(autosave_dir()));
+    EXPECT_FALSE(std::filesystem::exists(run_lock_path(autosave_dir(), this_run())));
+    auto written = write_slot({autosave_dir(), project, std::nullopt, owner_for(3)}, text_writer("mine"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(read_bytes(*written), "mine");
+    // Another run's lock cannot be read: its work is offered.
+    EXPECT_FALSE(run_is_live(autosave_dir(), earlier.owner(1).run));
+    EXPECT_EQ(find_recovery_candidate(autosave_dir())->slot, theirs);
+    EXPECT_TRUE(restorable(theirs, earlier.owner(1)));
+}
+
+// A lock file removed under a live run is made again by the run's next
+// sweep; a run that never held a lock in a folder takes none there.
+TEST_F(Slots, ALockFileRemovedUnderALiveRunIsTakenAgain) {
+    ASSERT_TRUE(hold_run_lock(autosave_dir()));
+    const path mine = run_lock_path(autosave_dir(), this_run());
+    std::filesystem::remove(mine);
+    ASSERT_TRUE(retake_run_lock(autosave_dir()));
+    ASSERT_TRUE(std::filesystem::exists(mine));
+    // Held: no other run can take it for an ended one's.
+    const support::UniqueFd probe(::open(mine.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(probe);
+    EXPECT_NE(::flock(probe.get(), LOCK_SH | LOCK_NB), 0);
+
+    const path never = dir() / "elsewhere";
+    ASSERT_TRUE(retake_run_lock(never));
+    EXPECT_FALSE(std::filesystem::exists(never));
+    release_run_locks();
+}
+
+// An ended run's lock file goes where an exclusive lock needs a descriptor
+// open for writing (NFS).
+TEST_F(Slots, AnEndedRunsLockGoesWhereLocksNeedWriting) {
+    const FileCallsOverride nfs({::link, lock_as_nfs});
+    OtherRun open_run(autosave_dir(), "00000000000000aa");
+    OtherRun ended_run(autosave_dir(), "00000000000000bb");
+    ended_run.end();
+    EXPECT_EQ(remove_ended_run_locks(autosave_dir()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(ended_run.file()));
+    EXPECT_TRUE(std::filesystem::exists(open_run.file()));
 }
 
 TEST(AutosaveDirectory, LivesInTheDataDirectory) {

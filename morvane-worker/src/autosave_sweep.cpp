@@ -24,6 +24,14 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
                                                               const std::filesystem::path& autosave_dir,
                                                               AutosaveState& state, SweepKind kind) {
     namespace autosave = home::autosave;
+    // Another run would take this one's slots for an ended run's while its
+    // lock file is gone.
+    if (auto locked = autosave::retake_run_lock(autosave_dir); !locked) {
+        log::warn(kLogTarget, fmt::format("couldn't take the run's lock again: {}", locked.error().message()),
+                  {log::field("dir", path_text(autosave_dir))});
+    }
+    // Its work was kept as it ended, or left as the user was told.
+    if (state.ended) return {};
     const autosave::SlotOwner self = autosave::owner_for(state.session);
     const auto& project_path = project_path_of(engine);
     // What an earlier session wrote is that session's unsaved work: it stays
@@ -41,11 +49,15 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
         autosave::discard_own(shared, self);
         autosave::discard_own(autosave::aside_slot(shared, state.session), self);
         state.written.reset();
+        state.unkept.reset();
         return {};
     }
     const bool closing = kind == SweepKind::Closing;
+    // A copy kept as the session was to end is described again as a live
+    // one's when the session goes on (what was to replace it failed).
     if (state.written && state.written->slot == autosave::place_for(autosave_dir, project_path, self) &&
-        state.written->revision == revision_of(engine) && (state.written->closed || !closing)) {
+        state.written->revision == revision_of(engine) && state.written->closed == closing) {
+        state.unkept.reset();
         return {};
     }
 
@@ -60,6 +72,7 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
         autosave::write_slot(autosave::SlotWrite{autosave_dir, project_path, previous, self, closing}, writer);
     if (!written) return std::unexpected(written.error());
     state.written = AutosaveSlot{*written, revision_of(engine), state.session, closing};
+    state.unkept.reset();
     return {};
 }
 

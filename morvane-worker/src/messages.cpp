@@ -71,6 +71,7 @@ constexpr std::array<std::string_view, kWorkerMsgVariants> kNames = {
     "EndSession",
     "OfferRecovery",
     "DiscardAutosave",
+    "UnkeptNoticeDismissed",
 };
 
 // By index; RemoveMedia (56) depends on its payload.

@@ -138,7 +138,8 @@ void open_project_and_publish(WorkerContext& ctx, const msg::OpenProject& m) {
             ctx.paths.autosave_dir, m.path, home::autosave::owner_for(ctx.autosave.session), ctx.autosave.asked)) {
         log::info(kLogTarget, "unsaved work kept for the opened project",
                   {log::field("path", path), log::field("slot", path_text(kept->slot))});
-        ask_about(ctx, std::move(*kept), home::autosave::kept_work_text(*kept));
+        std::string question = home::autosave::kept_work_text(*kept);
+        ask_about(ctx, std::move(*kept), std::move(question));
     }
 }
 
@@ -166,6 +167,8 @@ void save_project_and_publish(WorkerContext& ctx, const msg::SaveProject& m) {
         return;
     }
     log::info(kLogTarget, "project saved", {log::field("path", path)});
+    // The edits are in the file: a later failure to keep them is news.
+    ctx.autosave.unkept.reset();
     note_recent_project(ctx.sinks, ctx.paths.recent_file, *target);
     publish_projection(ctx.engine, ctx.sinks);
     notify_save_finished(ctx.sinks, true);
@@ -241,10 +244,12 @@ void relink_folder_and_publish(WorkerContext& ctx, const msg::RelinkFolder& m) {
 void restore_autosave_and_publish(WorkerContext& ctx, const msg::RestoreAutosave& m) {
     const std::string slot = path_text(m.slot);
     // The answer may come long after the question: the slot may have been
-    // discarded since, or taken by another window.
-    if (auto present = home::autosave::restorable(m.slot); !present) {
-        log::info(kLogTarget, fmt::format("restore not carried out: {}", present.error()),
+    // discarded since, or taken by another window or session.
+    if (auto present = home::autosave::restorable(m.slot, m.owner); !present) {
+        log::info(kLogTarget, fmt::format("restore not carried out: {}", present.error().text()),
                   {log::field("autosave", slot)});
+        publish_session_error(ctx.sinks, fmt::format("The unsaved work for \u201C{}\u201D wasn't restored: {}.",
+                                                     home::autosave::recovery_name(m.source), present.error().text()));
         return;
     }
     // The project path comes from the slot's metadata file, which anything
@@ -291,8 +296,13 @@ void offer_recovery(WorkerContext& ctx) {
 void discard_answered(const msg::DiscardAutosave& m) {
     const std::string slot = path_text(m.asked.slot);
     if (auto discarded = home::autosave::discard_answered(m.asked); !discarded) {
-        log::info(kLogTarget, fmt::format("discard not carried out: {}", discarded.error()),
-                  {log::field("autosave", slot)});
+        if (discarded.error().kind == home::autosave::NotCarriedOut::Kind::Failed) {
+            log::warn(kLogTarget, fmt::format("discard failed: {}", discarded.error().text()),
+                      {log::field("autosave", slot)});
+        } else {
+            log::info(kLogTarget, fmt::format("discard not carried out: {}", discarded.error().text()),
+                      {log::field("autosave", slot)});
+        }
         return;
     }
     log::info(kLogTarget, "discarded autosave", {log::field("autosave", slot)});
@@ -371,6 +381,24 @@ void remove_media_and_publish(WorkerContext& ctx, const msg::RemoveMedia& m) {
     publish_projection(engine, ctx.sinks);
 }
 
+// The open project's name as the title bar shows it: the file's name, else
+// the name stored in the project.
+std::string shown_project_name(const engine::Engine& engine) {
+    if (const auto& path = project_path_of(engine)) {
+        if (auto stem = home::paths::file_stem_text(*path); stem && !stem->empty()) return *stem;
+    }
+    const std::string& name = project_of(engine).name;
+    return name.empty() ? std::string("Untitled project") : name;
+}
+
+void unkept_notice_dismissed(WorkerContext& ctx, const msg::UnkeptNoticeDismissed& m) {
+    auto& unkept = ctx.autosave.unkept;
+    if (!unkept || unkept->id != m.notice) return;
+    unkept->dismissed = true;
+    log::info(kLogTarget, "the user dismissed the message that unsaved edits couldn't be kept",
+              {log::field("notice", m.notice)});
+}
+
 }  // namespace
 
 bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
@@ -397,6 +425,8 @@ bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
                 offer_recovery(ctx);
             } else if constexpr (std::is_same_v<M, msg::DiscardAutosave>) {
                 discard_answered(m);
+            } else if constexpr (std::is_same_v<M, msg::UnkeptNoticeDismissed>) {
+                unkept_notice_dismissed(ctx, m);
             } else {
                 return false;
             }
@@ -406,30 +436,55 @@ bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
 }
 
 std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& message) {
-    if (auto kept = autosave_sweep(ctx.engine, ctx.paths.autosave_dir, ctx.autosave, SweepKind::Closing); !kept) {
-        const std::string name = project_of(ctx.engine).name;
-        if (ctx.autosave.told_unkept != ctx.autosave.session) {
-            ctx.autosave.told_unkept = ctx.autosave.session;
-            log::warn(kLogTarget, fmt::format("the session stays open: its unsaved edits couldn't be kept: {}",
-                                              kept.error().text()));
-            publish_session_error(ctx.sinks,
-                                  fmt::format("Unsaved edits to \u201C{}\u201D couldn't be kept for recovery ({}). The "
-                                              "project stays open: save it, or close it again to leave without "
-                                              "them.",
-                                              name, kept.error().text()));
+    AutosaveState& state = ctx.autosave;
+    const bool terminating = std::holds_alternative<msg::Terminate>(message.next);
+    if (auto kept = autosave_sweep(ctx.engine, ctx.paths.autosave_dir, state, SweepKind::Closing); !kept) {
+        const std::string name = shown_project_name(ctx.engine);
+        const std::uint64_t revision = revision_of(ctx.engine);
+        const bool told = state.unkept && state.unkept->session == state.session && state.unkept->revision == revision;
+        if (terminating) {
+            // The program ends however this goes.
+            log::error(kLogTarget,
+                       fmt::format("the program ends without the unsaved edits to \u201C{}\u201D: they couldn't be "
+                                   "kept for recovery ({})",
+                                   name, kept.error().text()));
+            state.left_unkept = true;
+        } else if (told && state.unkept->dismissed) {
+            log::warn(kLogTarget, "the session ends without its unsaved edits, as the user was told",
+                      {log::field("project", name)});
+        } else {
+            // Endings that come while the message is unanswered (a second
+            // click, New then Open) are held as the first was.
+            if (!told) state.unkept = UnkeptNotice{++state.notices, state.session, revision};
+            log::warn(
+                kLogTarget,
+                fmt::format("the session stays open: its unsaved edits couldn't be kept: {}", kept.error().text()),
+                {log::field("notice", state.unkept->id)});
+            if (auto posted = ctx.sinks.ui->post_unkept_work(
+                    state.unkept->id,
+                    fmt::format("Unsaved edits to \u201C{}\u201D couldn't be kept for recovery ({}). The project stays "
+                                "open: save it, or close it again to leave without them.",
+                                name, kept.error().text()));
+                !posted) {
+                log::error(kLogTarget,
+                           fmt::format("failed to tell that unsaved edits couldn't be kept: {}", posted.error()));
+            }
             return std::nullopt;
         }
-        log::warn(kLogTarget, "the session ends without its unsaved edits, as the user was told",
-                  {log::field("project", name)});
     }
     return std::visit(
         [&]<class M>(M& next) -> std::optional<WorkerMsg> {
             if constexpr (std::is_same_v<M, msg::CloseEditor>) {
+                state.ended = true;
                 log::info(kLogTarget, "editor closed");
-                // After a termination signal the window is gone already.
                 if (auto posted = ctx.sinks.ui->post_session_closed(); !posted) {
                     log::debug(kLogTarget, fmt::format("the closed editor was not shown: {}", posted.error()));
                 }
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<M, msg::Terminate>) {
+                // The window is gone already.
+                state.ended = true;
+                log::info(kLogTarget, "session ended: the program ends");
                 return std::nullopt;
             } else {
                 return WorkerMsg(std::move(next));

@@ -34,13 +34,19 @@ struct PreviewWorker::Finished {
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
+    bool left_unkept = false;
 
-    void signal() {
+    void signal(bool unkept) {
         {
             std::lock_guard lock(mutex);
             done = true;
+            left_unkept = unkept;
         }
         changed.notify_all();
+    }
+    bool unkept() {
+        std::lock_guard lock(mutex);
+        return done && left_unkept;
     }
     bool wait_for(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex);
@@ -135,6 +141,7 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
     auto body = [config = std::move(config), sinks = std::move(sinks), paths = std::move(paths),
                  messages = std::move(message_rx), ready = std::optional(std::move(ready_tx)), finished]() mutable {
         support::set_current_thread_name("morvane-preview");
+        bool left_unkept = false;
         const auto run = [&]() -> std::expected<void, std::string> {
             auto created = engine::Engine::create(std::move(config));
             if (!created) return std::unexpected(created.error().message());
@@ -155,12 +162,13 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
             // still running is cancelled and waited for, so the worker ends
             // only once no thread of its own is left.
             stop_export(ctx.export_job);
+            left_unkept = ctx.autosave.left_unkept;
             return {};
         };
         if (auto ran = run(); !ran) log::error(kLogTarget, fmt::format("preview worker exited: {}", ran.error()));
         // Unblocks a spawner still waiting when start-up failed.
         ready.reset();
-        finished->signal();
+        finished->signal(left_unkept);
     };
 
     std::thread thread;
@@ -177,6 +185,8 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
     }
     return PreviewWorker(std::move(message_tx), std::move(thread), *session, std::move(finished));
 }
+
+bool PreviewWorker::left_unkept_work() const { return finished_ && finished_->unkept(); }
 
 LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan) {
     const std::size_t count = plan.size();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace morvane::worker::testing {
@@ -294,37 +295,140 @@ TEST_F(SweepTest, EndingASessionKeepsItsWorkFirst) {
     EXPECT_TRUE(sink_->errors().empty());
 }
 
-// When the copy cannot be written, the session stays and the user is told
-// why; ending it again goes ahead without the copy.
-TEST_F(SweepTest, AnEndingThatCannotKeepTheWorkLeavesTheSessionOpenOnce) {
-    std::filesystem::create_directories(files_->path());
-    std::ofstream(files_->path() / "autosave") << "not a folder";
-    const std::vector<WorkerMsg> endings[] = {{msg::EndSession{msg::CloseEditor{}}},
-                                              {msg::EndSession{msg::NewProject{}}}};
-    for (const auto& ending : endings) {
-        SCOPED_TRACE(variant_name(ending.front()));
+// The orders in which endings, the message that the edits couldn't be
+// kept, the user's dismissal of it, edits, saves and the folder's repair
+// can come. A session goes without its edits only on an ending after the
+// user dismissed the message, while nothing was edited since; a keep or a
+// save that succeeds ends that state, so a later failure is said again.
+TEST_F(SweepTest, AnEndingThatCannotKeepTheWorkHoldsUntilTheUserWasTold) {
+    enum Step { Edit, Close, New, Dismiss, FolderBack, FolderBroken, Tick, Save, Terminate };
+    const auto step_count = [](const std::vector<Step>& steps, Step step) { return std::ranges::count(steps, step); };
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        std::size_t closes;    // the editor closed
+        bool replaced;         // another session replaced it
+        std::size_t notices;   // messages posted
+        std::size_t distinct;  // of which about different edits
+        bool kept;             // a slot of the session's holds its last edit
+        bool left_unkept;
+    };
+    const Case cases[] = {
+        {"dismissed, then closed", {Edit, Close, Dismiss, Close}, 1, false, 1, 1, false, false},
+        {"dismissed, then New", {Edit, Close, Dismiss, New}, 0, true, 1, 1, false, false},
+        {"two closes before the message", {Edit, Close, Close}, 0, false, 2, 1, false, false},
+        {"New then New before the message", {Edit, New, New}, 0, false, 2, 1, false, false},
+        {"two closes, then the folder back", {Edit, Close, Close, FolderBack, Close}, 1, false, 2, 1, true, false},
+        {"a keep succeeds, an edit, fails again",
+         {Edit, Close, Dismiss, FolderBack, Tick, FolderBroken, Edit, Close},
+         0,
+         false,
+         2,
+         2,
+         false,
+         false},
+        {"saved, an edit, fails again", {Edit, Close, Dismiss, Save, Edit, Close}, 0, false, 2, 2, false, false},
+        {"dismissed, an edit, fails again", {Edit, Close, Dismiss, Edit, Close}, 0, false, 2, 2, false, false},
+        {"left as told, then the folder back",
+         {Edit, Close, Dismiss, Close, FolderBack, Tick, Tick},
+         1,
+         false,
+         1,
+         1,
+         false,
+         false},
+        {"ended by a signal", {Edit, Terminate, FolderBack, Tick}, 0, false, 0, 0, false, true},
+    };
+    const auto folder_broken = [&] {
+        std::filesystem::remove_all(dir());
+        std::ofstream(dir()) << "not a folder";
+    };
+    const auto folder_back = [&] {
+        std::filesystem::remove_all(dir());
+        std::filesystem::create_directories(dir());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_back();
         serve_all({msg::NewProject{}});
-        edit();
+        ctx_->autosave.left_unkept = false;
+        folder_broken();
         const auto session = ctx_->autosave.session;
-        const auto epochs = sink_->epoch_bumps();
         const auto closes = sink_->session_closes();
-        const auto errors = sink_->errors().size();
+        const auto notices = sink_->unkept_notices().size();
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Edit: edit(); break;
+                case Close: serve_all({msg::EndSession{msg::CloseEditor{}}}); break;
+                case New: serve_all({msg::EndSession{msg::NewProject{}}}); break;
+                case Dismiss: serve_all({msg::UnkeptNoticeDismissed{sink_->unkept_notices().back()}}); break;
+                case FolderBack: folder_back(); break;
+                case FolderBroken: folder_broken(); break;
+                case Tick: serve_all({msg::AutosaveSweep{}}); break;
+                case Save: serve_all({msg::SaveProject{files_->path() / "cut.morvane"}}); break;
+                case Terminate: serve_all({msg::EndSession{msg::Terminate{}}}); break;
+            }
+        }
+        EXPECT_EQ(sink_->session_closes() - closes, c.closes);
+        const auto posted = sink_->unkept_notices();
+        ASSERT_EQ(posted.size() - notices, c.notices);
+        EXPECT_EQ(std::set<std::uint64_t>(posted.begin() + static_cast<std::ptrdiff_t>(notices), posted.end()).size(),
+                  c.distinct);
+        EXPECT_EQ(ctx_->autosave.session != session, c.replaced);
+        EXPECT_EQ(ctx_->autosave.left_unkept, c.left_unkept);
 
-        serve_all(std::vector<WorkerMsg>(ending));
-        EXPECT_EQ(ctx_->autosave.session, session);
-        EXPECT_EQ(sink_->epoch_bumps(), epochs);
-        EXPECT_EQ(sink_->session_closes(), closes);
-        ASSERT_EQ(sink_->errors().size(), errors + 1);
+        bool kept = false;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir(), ec)) {
+            if (entry.path().extension() != ".morvane") continue;
+            const auto meta = home::autosave::read_meta(home::autosave::meta_path(entry.path()));
+            kept = kept || (meta && meta->owner == home::autosave::owner_for(session) &&
+                            project_text(*models::Project::load_from_file(entry.path())) == project_text(project()));
+        }
+        EXPECT_EQ(kept, c.kept);
+        if (step_count(c.steps, Save) == 0) continue;
+        // The message names the project as the title bar does (the file's
+        // name), and says why.
         const std::string told = sink_->errors().back();
-        EXPECT_NE(told.find("couldn't be kept for recovery (couldn't create the autosave directory: "),
+        EXPECT_NE(told.find("Unsaved edits to \u201Ccut\u201D couldn't be kept for recovery (couldn't create the "
+                            "autosave directory: "),
                   std::string::npos)
             << told;
         EXPECT_NE(told.find("save it, or close it again to leave without them"), std::string::npos) << told;
-
-        serve_all(std::vector<WorkerMsg>(ending));
-        EXPECT_EQ(sink_->errors().size(), errors + 1);
-        EXPECT_EQ(sink_->epoch_bumps() + sink_->session_closes(), epochs + closes + 1);
     }
+    folder_back();
+}
+
+// A dismissal of an older message, or of one the worker no longer holds,
+// counts for nothing.
+TEST_F(SweepTest, OnlyTheDismissalOfTheStandingMessageCounts) {
+    std::filesystem::create_directories(files_->path());
+    std::ofstream(dir()) << "not a folder";
+    edit();
+    serve_all({msg::EndSession{msg::CloseEditor{}}});
+    const auto first = sink_->unkept_notices().back();
+    edit();
+    serve_all({msg::EndSession{msg::CloseEditor{}}, msg::UnkeptNoticeDismissed{first},
+               msg::UnkeptNoticeDismissed{first + 100}, msg::EndSession{msg::CloseEditor{}}});
+    EXPECT_EQ(sink_->session_closes(), 0u);
+    EXPECT_EQ(sink_->unkept_notices().size(), 3u);
+    EXPECT_NE(sink_->unkept_notices().back(), first);
+}
+
+// Each sweep takes the run's lock again when its file was removed, so that
+// another window never takes this run's slot for an ended run's.
+TEST_F(SweepTest, ASweepTakesTheRunsLockAgain) {
+    edit();
+    sweep();
+    const auto lock = home::autosave::run_lock_path(dir(), home::autosave::this_run());
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    std::filesystem::remove(lock);
+    sweep();  // nothing new to write
+    EXPECT_TRUE(std::filesystem::exists(lock));
+    EXPECT_TRUE(home::autosave::run_is_live(dir(), home::autosave::this_run()));
+    const support::UniqueFd probe(::open(lock.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(probe);
+    EXPECT_NE(::flock(probe.get(), LOCK_SH | LOCK_NB), 0);
 }
 
 // A slot an ended run left for "trip", as that run described it.
@@ -368,21 +472,66 @@ TEST_F(QuestionTest, ASlotIsAskedAboutOnceAndAnswersActOnWhatWasAsked) {
     // Restore to one question: the session adopts the slot. Discard to a
     // copy of the question carried out later finds another owner and does
     // nothing.
-    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
+    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip, asked.owner}}});
     EXPECT_TRUE(home::autosave::written_by(slot, self()));
     serve_all({msg::DiscardAutosave{asked}});
     EXPECT_TRUE(home::autosave::written_by(slot, self()));
     EXPECT_EQ(models::Project::load_from_file(slot)->name, "earlier work");
 
-    // A restore whose slot has gone since does nothing.
-    const auto session = ctx_->autosave.session;
-    serve_all({msg::EndSession{msg::NewProject{}}});
-    home::autosave::discard(slot);
-    const auto epochs = sink_->epoch_bumps();
-    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
-    EXPECT_EQ(sink_->epoch_bumps(), epochs);
-    EXPECT_EQ(ctx_->autosave.session, session + 1);
     EXPECT_TRUE(sink_->errors().empty());
+}
+
+// Restore, like Discard, is carried out only while the slot holds the work
+// the question showed; otherwise the session stays and the window says why.
+TEST_F(QuestionTest, ARestoreThatIsNoLongerPossibleSaysSo) {
+    using Meanwhile = std::function<void()>;
+    std::optional<support::UniqueFd> held;
+    const struct {
+        std::string name;
+        Meanwhile meanwhile;
+        std::string told;  // empty: restored
+    } cases[] = {
+        {"unchanged", [] {}, ""},
+        {"discarded", [&] { home::autosave::discard(slot); }, "it was discarded since you were asked"},
+        {"taken over by another session",
+         [&] {
+             ASSERT_TRUE(home::autosave::write_meta(slot, trip, home::autosave::SlotOwner{"00000000000000cc", 7}));
+         },
+         "another session has taken it over since you were asked"},
+        {"its run is open again",
+         [&] {
+             const auto file = home::autosave::run_lock_path(dir(), earlier.run);
+             held.emplace(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+             ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
+         },
+         "another open window is working on it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve_all({msg::EndSession{msg::NewProject{}}});
+        ASSERT_TRUE(models::Project("earlier work", models::Rational{25, 1}).save_to_file(slot));
+        ASSERT_TRUE(home::autosave::write_meta(slot, trip, earlier, true));
+        ctx_->autosave.asked.clear();
+        serve_all({msg::OfferRecovery{}});
+        ASSERT_FALSE(sink_->kept_work().empty());
+        const home::autosave::RecoveryCandidate asked = sink_->kept_work().back();
+        c.meanwhile();
+        const auto session = ctx_->autosave.session;
+        const auto errors = sink_->errors().size();
+
+        serve_all({msg::EndSession{msg::RestoreAutosave{asked.slot, asked.source, asked.owner}}});
+        if (c.told.empty()) {
+            EXPECT_EQ(ctx_->autosave.session, session + 1);
+            EXPECT_EQ(project().name, "earlier work");
+            EXPECT_EQ(sink_->errors().size(), errors);
+        } else {
+            EXPECT_EQ(ctx_->autosave.session, session);
+            ASSERT_EQ(sink_->errors().size(), errors + 1);
+            EXPECT_EQ(sink_->errors().back(), "The unsaved work for \u201Ctrip\u201D wasn't restored: " + c.told + ".");
+        }
+        held.reset();
+        home::autosave::discard(slot);
+    }
 }
 
 TEST_F(QuestionTest, DiscardRemovesTheWorkTheQuestionShowed) {
@@ -408,7 +557,7 @@ TEST_F(QuestionTest, ALiveRunsSlotIsItsOwn) {
     serve_all({msg::OfferRecovery{}, msg::OpenProject{trip}});
     EXPECT_TRUE(sink_->questions().empty());
     const auto epochs = sink_->epoch_bumps();
-    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip}}});
+    serve_all({msg::EndSession{msg::RestoreAutosave{slot, trip, beside}}});
     EXPECT_EQ(sink_->epoch_bumps(), epochs);
     edit();
     serve_all({msg::EndSession{msg::CloseEditor{}}});

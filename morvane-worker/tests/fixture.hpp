@@ -52,6 +52,11 @@ public:
         return record(kept_work_, std::move(kept));
     }
     PostResult post_session_closed() override { return record(closes_, 1); }
+    // Recorded with the session errors, the message's text among them.
+    PostResult post_unkept_work(std::uint64_t notice, std::string text) override {
+        if (auto told = record(errors_, std::move(text)); !told) return told;
+        return record(notices_, notice);
+    }
 
     // Later posts fail as when the event loop is gone.
     void close() {
@@ -73,6 +78,8 @@ public:
     // The words of each question, in the order asked.
     std::vector<std::string> questions() const { return copy(questions_); }
     std::size_t session_closes() const { return copy(closes_).size(); }
+    // The notice of each unkept-work message, in the order posted.
+    std::vector<std::uint64_t> unkept_notices() const { return copy(notices_); }
 
     // Waits until the predicate over the export states holds.
     bool wait_exports(const std::function<bool(const std::vector<ExportState>&)>& done,
@@ -113,6 +120,7 @@ private:
     std::vector<home::autosave::RecoveryCandidate> kept_work_;
     std::vector<std::string> questions_;
     std::vector<int> closes_;
+    std::vector<std::uint64_t> notices_;
 };
 
 inline ai::wire::WireCommand wire_command(std::string_view tool, nlohmann::json arguments) {

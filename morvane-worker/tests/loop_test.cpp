@@ -62,6 +62,8 @@ TEST_F(LoopTest, OpeningOrRestoringAProjectPrefetchesFromTheTickShown) {
     serve_all({msg::RenderFrame{60}});
     const std::filesystem::path file = files_->path() / "two.morvane";
     serve_all({msg::SaveProject{file}});
+    // Restored as a slot an ended run described.
+    ASSERT_TRUE(home::autosave::write_meta(file, file));
 
     const struct {
         const char* name;

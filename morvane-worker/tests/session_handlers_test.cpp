@@ -226,11 +226,14 @@ TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
         {files_->path() / "notes.txt", std::nullopt},
         {files_->path() / ".." / "x.morvane.bak", std::nullopt},
     };
+    // As an ended run described it when the question was asked.
+    const home::autosave::SlotOwner earlier{"00000000000000bb", 1};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source ? c.source->string() : "none");
         serve_all({msg::NewProject{}});
+        ASSERT_TRUE(home::autosave::write_meta(slot, c.source, earlier));
         const auto epochs = sink_->epoch_bumps();
-        serve_all({msg::RestoreAutosave{slot, c.source}});
+        serve_all({msg::RestoreAutosave{slot, c.source, earlier}});
         EXPECT_EQ(project_text(project()), saved);
         EXPECT_EQ(project_path_of(engine()), c.expected);
         EXPECT_TRUE(engine().is_modified());
@@ -241,23 +244,28 @@ TEST_F(SessionTest, RestoreAdoptsTheSlotAndTrustsOnlyAnAbsoluteProjectPath) {
     }
 
     // The next sweep regards the slot as already written at this revision.
-    serve_all({msg::RestoreAutosave{slot, home}});
+    ASSERT_TRUE(home::autosave::write_meta(slot, home, earlier));
+    serve_all({msg::RestoreAutosave{slot, home, earlier}});
     const auto written = fs::last_write_time(slot);
     (void)autosave_sweep(engine(), dir, ctx_->autosave);
     EXPECT_EQ(fs::last_write_time(slot), written);
 
-    // A slot gone since the question: the answer does nothing, and says so
-    // in the log only.
+    // A slot gone since the question: the answer does nothing to the
+    // session, and the window says why.
     const auto epochs = sink_->epoch_bumps();
-    serve_all({msg::RestoreAutosave{dir / "none.morvane", std::nullopt}});
-    EXPECT_TRUE(sink_->errors().empty());
+    serve_all({msg::RestoreAutosave{dir / "none.morvane", std::nullopt, earlier}});
+    ASSERT_EQ(sink_->errors().size(), 1u);
+    EXPECT_EQ(sink_->errors().front(),
+              "The unsaved work for \u201Can unsaved project\u201D wasn't restored: it was discarded since you were "
+              "asked.");
     EXPECT_EQ(sink_->epoch_bumps(), epochs);
     // One that is there but cannot be read is an error the user sees.
     std::ofstream(dir / "broken.morvane") << "not a project";
-    serve_all({msg::RestoreAutosave{dir / "broken.morvane", std::nullopt}});
-    ASSERT_EQ(sink_->errors().size(), 1u);
-    EXPECT_TRUE(sink_->errors().front().starts_with("Couldn't restore the recovered project " +
-                                                    (dir / "broken.morvane").string() + ": "));
+    ASSERT_TRUE(home::autosave::write_meta(dir / "broken.morvane", std::nullopt, earlier));
+    serve_all({msg::RestoreAutosave{dir / "broken.morvane", std::nullopt, earlier}});
+    ASSERT_EQ(sink_->errors().size(), 2u);
+    EXPECT_TRUE(sink_->errors().back().starts_with("Couldn't restore the recovered project " +
+                                                   (dir / "broken.morvane").string() + ": "));
 }
 
 TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {

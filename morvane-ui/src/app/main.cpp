@@ -395,6 +395,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
             const morvane::home::autosave::RecoveryCandidate& kept, const std::string& question) {
             if (auto held = dialogs.lock()) shell::ask_about_kept_work(worker, *held, kept, question);
         });
+    ui_sink->set_unkept_dismissed_handler([worker = services->worker](std::uint64_t notice) {
+        worker.send(morvane::worker::msg::UnkeptNoticeDismissed{notice});
+    });
     // SIGTERM and SIGINT close the program as its own close does, while the window lives.
     if (auto routed = shell::close_on_signals(*window, *services); !routed)
         fail(QString::fromStdString(routed.error()));
@@ -559,6 +562,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     const bool agent_ended = agent_worker->shutdown(std::chrono::seconds(1));
     agent_worker.reset();
     const bool worker_ended = worker->shutdown();
+    // Ended by a signal with edits that could not be kept (logged as such):
+    // whoever ended the program learns it from the status.
+    const int status = worker->left_unkept_work() && result == 0 ? 1 : result;
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();
@@ -577,12 +583,12 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
                    log::field("strips_ended", strips_ended), log::field("thumbnails_ended", thumbnails_ended),
                    log::field("fonts_ended", fonts_ended)});
         std::fflush(nullptr);
-        std::quick_exit(result);
+        std::quick_exit(status);
     }
     // Every slot this run keeps is described by now; nothing of it is live.
     morvane::home::autosave::release_run_locks();
     log::debug(kTarget, "shut down");
-    return result;
+    return status;
 }
 
 // Whether the command line only asks for the help or the version text,

@@ -85,7 +85,7 @@ void ask_to_restore(const WorkerHandle& worker, FileDialogs& dialogs,
         {std::string(home::autosave::recovery_restore_button), std::string(home::autosave::recovery_discard_button)},
         [worker, candidate](std::optional<std::string> button) {
             if (button == home::autosave::recovery_restore_button) {
-                worker.send(msg::EndSession{msg::RestoreAutosave{candidate.slot, candidate.source}});
+                worker.send(msg::EndSession{msg::RestoreAutosave{candidate.slot, candidate.source, candidate.owner}});
             } else if (button == home::autosave::recovery_discard_button) {
                 worker.send(msg::DiscardAutosave{candidate});
             }

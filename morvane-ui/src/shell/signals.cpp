@@ -147,8 +147,9 @@ std::expected<void, std::string> close_on_signals(QObject& owner, const ShellSer
     auto watcher =
         std::make_unique<SignalWatcher>(owner, pipe_ends, [worker = services.worker, quit = services.quit](int number) {
             log::info(kTarget, "closing on a termination signal", {log::field("signal", signal_name(number))});
-            // The program ends whether or not the work could be kept.
-            worker.send(msg::EndSession{msg::CloseEditor{}});
+            // The program ends whether or not the work could be kept; the
+            // worker logs it and the exit status says it when it could not.
+            worker.send(msg::EndSession{msg::Terminate{}});
             if (quit) {
                 quit();
             } else {

@@ -165,7 +165,34 @@ worker::PostResult QtUiSink::post_session_closed() {
     });
 }
 
+worker::PostResult QtUiSink::post_unkept_work(std::uint64_t notice, std::string text) {
+    return gate_->post([editor = editor_, handler = unkept_dismissed_, dismissed = dismissed_notice_, notice,
+                        text = QString::fromStdString(text)] {
+        // The worker posts a message again for each ending it holds; one
+        // that arrives after the user dismissed it is not shown again.
+        if (editor.isNull() || notice <= *dismissed) return;
+        editor->set_session_error(text);
+        // One watch at a time, the newest post's.
+        constexpr auto kWatchName = "unkept_notice_watch";
+        delete editor->findChild<QObject*>(QString::fromLatin1(kWatchName), Qt::FindDirectChildrenOnly);
+        auto* watch = new QObject(editor.data());
+        watch->setObjectName(QString::fromLatin1(kWatchName));
+        QObject::connect(editor.data(), &qt::EditorStore::session_error_changed, watch,
+                         [store = editor.data(), watch, handler, dismissed, notice, text] {
+                             const QString now = store->session_error();
+                             if (now == text) return;
+                             QObject::disconnect(store, nullptr, watch, nullptr);
+                             watch->deleteLater();
+                             if (!now.isEmpty()) return;
+                             *dismissed = std::max(*dismissed, notice);
+                             if (*handler) (*handler)(notice);
+                         });
+    });
+}
+
 void QtUiSink::set_kept_work_handler(KeptWorkHandler handler) { *kept_work_ = std::move(handler); }
+
+void QtUiSink::set_unkept_dismissed_handler(UnkeptDismissedHandler handler) { *unkept_dismissed_ = std::move(handler); }
 
 QtStripSink::QtStripSink(std::shared_ptr<const PostGate> gate, qt::StripBackend* strip_backend,
                          std::shared_ptr<tiles::StripTiles> tiles)

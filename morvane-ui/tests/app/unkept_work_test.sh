@@ -2,24 +2,31 @@
 # Unsaved edits that cannot be kept are not lost behind the user's back, in
 # the real program under a fresh home whose autosave folder cannot be made
 # (a file stands where it should be, which no user, root included, can write
-# through). A new project gets a sound and the editor is closed: the copy
-# cannot be written, so the project stays open and the window says why.
-# Closing again leaves without the edits, as the message said; the program
-# then quits in order.
+# through).
+# 1. A new project gets a sound and the editor is closed twice at once (two
+#    clicks on the close button while the worker is busy): the copy cannot
+#    be written, so both closes are held, the project stays open with its
+#    sound and the window says why. Once the user has dismissed the message,
+#    closing again leaves without the edits, as the message said. The folder
+#    is then put back: the autosave ticks that follow write nothing of the
+#    ended session, and the next start has nothing to offer.
+# 2. A termination signal while the edits cannot be kept ends the program,
+#    says so in the log and ends with a status that is not 0.
 # The questions are answered by the script; run it under xvfb-run (CTest
 # does).
 #
 # Usage: unkept_work_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/kept_work.sh"
-# The orderly shutdown's line is a debug one.
+# The orderly shutdown's line and the autosave ticks are debug ones.
 export SPDLOG_LEVEL=debug
 
 mkdir -p "$home/.morvane" "$(dirname "$slots")"
-printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
+# The shortest interval, so that the ticks after the folder is back come soon.
+printf '[general]\nautosave_enabled = true\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
 echo "not a folder" >"$slots"
 
-run unkept <<EOF
+start_run unkept <<EOF
 answer-open $media/tone.wav
 wait launch_screen/new_card.visible == true 30000
 click launch_screen/new_card
@@ -27,6 +34,7 @@ wait AppState.close_pending == false 30000
 click library_panel/import_button
 wait EditorStore.project.media.length == 1 30000
 wait EditorStore.dirty == true
+quit
 quit
 wait EditorStore.session_error ~ "couldn't be kept for recovery" 30000
 wait AppState.close_pending == false
@@ -36,11 +44,54 @@ key Escape
 wait EditorStore.session_error == "" 30000
 quit
 wait AppState.close_pending == true 30000
+wait-file $out/ticked 120000
 quit
 EOF
-grep -q "the session stays open: its unsaved edits couldn't be kept" "$log" || fail "the first close was not held"
-grep -q "the session ends without its unsaved edits, as the user was told" "$log" || fail "the second close was held"
+# Once the user has left without the edits, the folder comes back; three
+# ticks after that line, at least two ran with the folder there.
+mark_when "the session ends without its unsaved edits, as the user was told" "$out/left"
+rm -f "$slots"
+mkdir -p "$slots"
+mark_after_ticks "the session ends without its unsaved edits, as the user was told" 1 3 "$out/ticked"
+finish_run
+[ "$(grep -c "the session stays open: its unsaved edits couldn't be kept" "$log")" -eq 2 ] ||
+  fail "the two closes were not both held"
+grep -q "the user dismissed the message that unsaved edits couldn't be kept" "$log" || fail "the dismissal was not heard"
 grep -qE "morvane_ui::app: shut down$" "$log" || fail "no orderly shutdown"
-[ -f "$slots" ] || fail "the file standing for the folder changed"
-echo "an edit that cannot be kept holds the close once and says why"
+[ -z "$(find "$slots" -name '*.morvane*')" ] || fail "the ended session's edits were written later: $(ls -A "$slots")"
+echo "two closes at once are both held; after the message, the close leaves without the edits and nothing writes them later"
+
+start_run next_start <<EOF
+wait AppState.close_pending == true 30000
+wait-file $out/offered 60000
+quit
+EOF
+mark_when "recovery offer" "$out/offered"
+finish_run
+grep -q "recovery offer: nothing left by an earlier run" "$log" || fail "the next start offered something"
+[ -z "$(questions)" ] || fail "the next start asked: $(questions)"
+
+# A termination signal while the folder cannot be written.
+rm -rf "$slots"
+echo "not a folder" >"$slots"
+start_run terminated <<EOF
+answer-open $media/tone.wav
+wait launch_screen/new_card.visible == true 30000
+click launch_screen/new_card
+wait AppState.close_pending == false 30000
+click library_panel/import_button
+wait EditorStore.project.media.length == 1 30000
+wait EditorStore.dirty == true
+wait-file $out/never 200000
+EOF
+mark_when "imported media into pool" "$out/imported"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -ne 0 ] || fail "the program ended with status 0 after a signal lost the edits"
+grep -q "the program ends without the unsaved edits to “untitled”: they couldn't be kept for recovery (" "$log" ||
+  fail "the lost edits were not logged as such"
+grep -q "failed to tell" "$log" && fail "the worker tried to show a message after the window was gone"
+echo "a signal whose edits cannot be kept says so and ends with status $status"
 echo "unkept work passed"

@@ -23,6 +23,15 @@ out=$3
 project=$4
 mkdir -p "$out"
 
+# The shots show two fixed folders in the system's temporary folder (below):
+# a second run of the suite on this machine (another checkout) waits here
+# until the first has finished with them, rather than removing its files.
+exec 9>>/tmp/morvane-screenshot.lock
+if ! flock -n 9; then
+  echo "waiting for another run's screenshots to finish"
+  flock 9
+fi
+
 # The program starts its workers: give it a home of its own, so it neither
 # reads the user's settings nor writes a frame cache or autosave there.
 home=$(mktemp -d)

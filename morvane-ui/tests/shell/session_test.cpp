@@ -197,6 +197,7 @@ TEST_F(SessionTest, KeptWorkIsRestoredDiscardedOrKept) {
     ASSERT_NE(restore, nullptr);
     EXPECT_EQ(restore->slot, slot);
     EXPECT_EQ(restore->source, trip);
+    EXPECT_EQ(restore->owner, owner);
 
     ask_about_kept_work(recorder.handle(), *dialogs, kept, question);
     dialogs->press("Discard");

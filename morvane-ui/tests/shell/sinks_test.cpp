@@ -91,6 +91,42 @@ TEST_F(SinksTest, FramesExportStatesAndSessionsInCallOrder) {
     EXPECT_EQ(owned.editor_store.recent_projects()->count(), 1);
 }
 
+// The message that unsaved edits couldn't be kept: the worker hears of the
+// user's dismissal (every way out empties the message), not of a newer
+// message replacing it, and a post of a message already dismissed (an
+// ending the worker held meanwhile) does not bring it back.
+TEST_F(SinksTest, TheUnkeptWorkMessageReportsItsDismissalOnce) {
+    QtUiSink sink(gate, globals, thumbnails);
+    std::vector<std::uint64_t> dismissed;
+    sink.set_unkept_dismissed_handler([&](std::uint64_t notice) { dismissed.push_back(notice); });
+    const auto shown = [&](const char* text) {
+        QTRY_COMPARE(owned.editor_store.session_error(), QString::fromLatin1(text));
+    };
+
+    ASSERT_TRUE(sink.post_unkept_work(1, "couldn't be kept (1)").has_value());
+    ASSERT_TRUE(sink.post_unkept_work(1, "couldn't be kept (1)").has_value());
+    shown("couldn't be kept (1)");
+    QCoreApplication::processEvents();
+    owned.editor_store.set_session_error("");
+    EXPECT_EQ(dismissed, std::vector<std::uint64_t>{1});
+    ASSERT_TRUE(sink.post_unkept_work(1, "couldn't be kept (1)").has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owned.editor_store.session_error(), QString());
+
+    // Replaced by another message: not an answer to it, and it shows again
+    // when the worker holds the next ending.
+    ASSERT_TRUE(sink.post_unkept_work(2, "couldn't be kept (2)").has_value());
+    shown("couldn't be kept (2)");
+    ASSERT_TRUE(sink.post_session_error("Couldn't open x").has_value());
+    shown("Couldn't open x");
+    owned.editor_store.set_session_error("");
+    ASSERT_TRUE(sink.post_unkept_work(2, "couldn't be kept (2)").has_value());
+    shown("couldn't be kept (2)");
+    EXPECT_EQ(dismissed, std::vector<std::uint64_t>{1});
+    owned.editor_store.set_session_error("");
+    EXPECT_EQ(dismissed, (std::vector<std::uint64_t>{1, 2}));
+}
+
 TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
     QtUiSink ui(gate, globals, thumbnails);
     auto tiles = std::make_shared<tiles::StripTiles>();

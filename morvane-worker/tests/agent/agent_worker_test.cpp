@@ -61,6 +61,7 @@ public:
     PostResult post_transform_revision_bump() override { return {}; }
     PostResult post_kept_work(home::autosave::RecoveryCandidate, std::string) override { return {}; }
     PostResult post_session_closed() override { return {}; }
+    PostResult post_unkept_work(std::uint64_t, std::string) override { return {}; }
 };
 
 struct Entry {

@@ -122,9 +122,11 @@ std::filesystem::path place_for(const std::filesystem::path& dir, const std::opt
 
 // One autosave of the open project: creates the directory, takes the run's
 // lock there, removes what killed writers left in it, claims the slot's
-// name with its description (a no-replace link, so two runs never take one
-// name: a name another session claimed first sends the copy beside it),
-// then writes the copy, and only then removes the previous slot. Failures
+// name with its description (a no-replace link, or an exclusive create
+// where hard links are refused, so two runs never take one name: a name
+// another session claimed first sends the copy beside it), then writes the
+// copy, then describes it as complete (marked "closed" only now, when
+// asked), and only then removes the previous slot. Failures
 // are logged with the slot and returned; the previous slot then stays, and
 // a name claimed for the failed copy is given up. Returns the slot written.
 std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& request, const SlotWriter& writer);
@@ -186,15 +188,28 @@ std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::
 // free. A live run's are kept. Returns how many files went.
 std::size_t remove_leftovers(const std::filesystem::path& dir);
 
+// Why an answer to a recovery question was not carried out.
+struct NotCarriedOut {
+    enum class Kind {
+        Gone,           // the copy or its description is no longer there
+        TakenOver,      // its description names another writer than the question showed
+        OpenElsewhere,  // its writer is another run that is still open
+        Failed,         // the files could not be removed
+    };
+    Kind kind;
+    std::string reason;  // the system's, for Failed
+
+    // A clause for the user: "it was discarded since you were asked".
+    std::string text() const;
+};
+
 // The answers to a recovery question, carried out by the worker that owns
-// the sessions: each acts only on what the question was about and says
-// why it did nothing otherwise.
-// Discard: only while the slot's description still names the owner the
-// question showed.
-std::expected<void, std::string> discard_answered(const RecoveryCandidate& asked);
-// Restore: only a slot whose copy is still there and that is not a live
-// run's.
-std::expected<void, std::string> restorable(const std::filesystem::path& slot);
+// the sessions: each acts only while the slot still holds what the question
+// showed (its copy and description there, the description naming the writer
+// the question showed, and that writer not another open run).
+std::expected<void, NotCarriedOut> discard_answered(const RecoveryCandidate& asked);
+std::expected<void, NotCarriedOut> restorable(const std::filesystem::path& slot,
+                                              const std::optional<SlotOwner>& asked_owner);
 // A restored slot becomes `owner`'s own: its description is rewritten to
 // name it, so that session's sweeps write into it and remove it once saved.
 std::expected<void, std::string> adopt(const std::filesystem::path& slot,
@@ -205,6 +220,7 @@ inline constexpr std::string_view recovery_restore_button = "Restore";
 inline constexpr std::string_view recovery_discard_button = "Discard";
 
 // The project's name as the recovery question shows it.
+std::string recovery_name(const std::optional<std::filesystem::path>& source);
 std::string recovery_name(const RecoveryCandidate& candidate);
 // The start's question, about work a run that ended left: kept when its
 // session was closed, or left by a run that did not shut down cleanly.

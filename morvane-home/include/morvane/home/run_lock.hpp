@@ -23,8 +23,15 @@ std::filesystem::path run_lock_path(const std::filesystem::path& dir, std::strin
 
 // Takes this run's lock in `dir`, creating the directory, unless it is held
 // there already. The file appears under its name already locked, so no
-// other run ever sees it free while this run lives.
+// other run ever sees it free while this run lives. Where the file system
+// refuses locks, nothing is held and no file is made (logged once): slots
+// are then written and offered as if every other run had ended.
 std::expected<void, std::error_code> hold_run_lock(const std::filesystem::path& dir);
+
+// Takes this run's lock in `dir` again when it was held there and its file
+// is gone since (removed by hand, or the folder replaced): until then the
+// run would look ended to every other. Nothing when it was never held.
+std::expected<void, std::error_code> retake_run_lock(const std::filesystem::path& dir);
 
 // Lets go of this run's locks and removes their files (a clean shutdown).
 void release_run_locks();

@@ -22,6 +22,18 @@ struct AutosaveSlot {
     bool operator==(const AutosaveSlot&) const = default;
 };
 
+// The user was told that the edits of `session` at `revision` could not be
+// kept; `dismissed` once the user has dismissed the message. Only then does
+// an ending of that session at that revision go ahead without them.
+struct UnkeptNotice {
+    std::uint64_t id = 0;
+    std::uint64_t session = 0;
+    std::uint64_t revision = 0;
+    bool dismissed = false;
+
+    bool operator==(const UnkeptNotice&) const = default;
+};
+
 struct AutosaveState {
     std::optional<AutosaveSlot> written;
     // Raised whenever another project replaces the open one (new, open,
@@ -31,11 +43,22 @@ struct AutosaveState {
     // The work questions have been about in this run: none is asked about
     // twice, whatever the answer.
     home::autosave::AskedSlots asked;
-    // The session whose unsaved edits could not be kept when it was to end,
-    // once the user has been told: its next ending goes ahead without them.
-    std::optional<std::uint64_t> told_unkept;
+    // The message that the session's unsaved edits could not be kept as it
+    // was to end, while it holds: until a keep or a save succeeds, and only
+    // for the revision it was about.
+    std::optional<UnkeptNotice> unkept;
+    std::uint64_t notices = 0;  // the last notice's number
+    // The session has ended (the editor closed, the program quits): nothing
+    // writes its work again.
+    bool ended = false;
+    // The program is to end with unsaved edits that could not be kept.
+    bool left_unkept = false;
 
-    void begin_session() { ++session; }
+    void begin_session() {
+        ++session;
+        unkept.reset();
+        ended = false;
+    }
 };
 
 enum class SweepKind {
@@ -46,9 +69,12 @@ enum class SweepKind {
     Closing,
 };
 
-// One sweep: writes at most one slot, never the same revision twice while
-// that copy is still on disk as the session's, and removes the session's
-// slot once nothing is unsaved. A slot the session
+// One sweep: takes the run's lock again if its file is gone, then writes at
+// most one slot, never the same revision twice while that copy is still on
+// disk as the session's (a closing copy is described again once the session
+// goes on), and removes the session's slot once nothing is unsaved. An
+// ended session's sweep writes nothing. A sweep that succeeds ends what an
+// unkept notice said. A slot the session
 // wrote under another name is removed only after its replacement is
 // complete. Which slots are the session's own is read from their
 // descriptions, not from memory or file times: a slot of any other session,

@@ -285,9 +285,13 @@ struct RemoveMedia {
 };
 struct NewProject {};
 struct AutosaveSweep {};
+// The answer Restore to a recovery question about `slot`: carried out only
+// while the slot's description still names `owner`, the writer the
+// question showed.
 struct RestoreAutosave {
     std::filesystem::path slot;
     std::optional<std::filesystem::path> source;
+    std::optional<home::autosave::SlotOwner> owner;
 };
 struct SnapshotProject {
     support::Sender<models::Project> reply;
@@ -299,18 +303,27 @@ struct AgentApplyPlan {
 // Back to the launch screen; the worker tells the interface once the
 // session's unsaved work is kept.
 struct CloseEditor {};
+// The program ends (a termination signal): whether or not the session's
+// work could be kept, nothing follows.
+struct Terminate {};
 // Ends the open session: its unsaved work is kept in its slot (described
 // as kept by a close), then `next` replaces it. When the copy cannot be
-// written the session stays and the user is told why; the session's next
-// ending goes ahead without it.
+// written the session stays and the user is told why; once the user has
+// dismissed that message, an ending while nothing was edited since goes
+// ahead without the copy.
 struct EndSession {
-    std::variant<CloseEditor, NewProject, OpenProject, RestoreAutosave> next;
+    std::variant<CloseEditor, NewProject, OpenProject, RestoreAutosave, Terminate> next;
 };
 // The start's question: the newest slot an ended run left, if any.
 struct OfferRecovery {};
 // The answer Discard to a recovery question about `asked`.
 struct DiscardAutosave {
     home::autosave::RecoveryCandidate asked;
+};
+// The user dismissed the message that the session's unsaved edits could not
+// be kept (`UiSink::post_unkept_work`).
+struct UnkeptNoticeDismissed {
+    std::uint64_t notice = 0;
 };
 
 }  // namespace msg
@@ -332,7 +345,7 @@ struct WorkerMsg {
                      msg::SetLinkage, msg::SetTrackFlag, msg::StartExport, msg::CancelExport, msg::SaveProject,
                      msg::OpenProject, msg::RelinkMedia, msg::RelinkFolder, msg::RemoveMedia, msg::NewProject,
                      msg::AutosaveSweep, msg::RestoreAutosave, msg::SnapshotProject, msg::AgentApplyPlan,
-                     msg::EndSession, msg::OfferRecovery, msg::DiscardAutosave>;
+                     msg::EndSession, msg::OfferRecovery, msg::DiscardAutosave, msg::UnkeptNoticeDismissed>;
     Variant value;
 
     template <class V>

@@ -109,6 +109,10 @@ public:
     virtual PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) = 0;
     // The editor closed: the session's unsaved work is kept.
     virtual PostResult post_session_closed() = 0;
+    // The session's unsaved edits could not be kept as it was to end, so it
+    // stays open: the interface shows `text` and, once the user has
+    // dismissed it, sends `msg::UnkeptNoticeDismissed{notice}`.
+    virtual PostResult post_unkept_work(std::uint64_t notice, std::string text) = 0;
 };
 
 // The playback mixer's side: after every edit it receives the project it has

@@ -96,6 +96,10 @@ public:
     // from under it.
     bool shutdown(std::chrono::milliseconds limit = kShutdownWait);
 
+    // After the worker ended: the program was ended (msg::Terminate) with
+    // unsaved edits that could not be kept.
+    bool left_unkept_work() const;
+
 private:
     struct Finished;
     PreviewWorker(std::optional<support::Sender<WorkerMsg>> sender, std::thread thread, PreviewSession session,

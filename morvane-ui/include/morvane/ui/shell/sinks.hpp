@@ -84,15 +84,27 @@ public:
     worker::PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) override;
     // Shows the launch screen.
     worker::PostResult post_session_closed() override;
+    // Shows the message; once the user dismisses it (OK, Escape or Return
+    // empty it), the dismissal handler is called with `notice`. A newer
+    // message that replaces it is no answer to it.
+    worker::PostResult post_unkept_work(std::uint64_t notice, std::string text) override;
 
     // Who asks the user about kept work; set on the interface's thread, which
     // is where it is called. Without one the work stays unasked.
     using KeptWorkHandler = std::function<void(const home::autosave::RecoveryCandidate&, const std::string& question)>;
     void set_kept_work_handler(KeptWorkHandler handler);
+    // Who tells the worker that the user dismissed an unkept-work message;
+    // set and called on the interface's thread.
+    using UnkeptDismissedHandler = std::function<void(std::uint64_t notice)>;
+    void set_unkept_dismissed_handler(UnkeptDismissedHandler handler);
 
 private:
     std::shared_ptr<const PostGate> gate_;
     std::shared_ptr<KeptWorkHandler> kept_work_ = std::make_shared<KeptWorkHandler>();
+    std::shared_ptr<UnkeptDismissedHandler> unkept_dismissed_ = std::make_shared<UnkeptDismissedHandler>();
+    // The newest unkept-work message the user dismissed; the interface's
+    // thread only.
+    std::shared_ptr<std::uint64_t> dismissed_notice_ = std::make_shared<std::uint64_t>(0);
     QPointer<qt::EditorStore> editor_;
     QPointer<qt::PreviewStore> preview_;
     QPointer<qt::ExportBackend> export_;

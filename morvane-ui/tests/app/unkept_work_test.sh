@@ -26,14 +26,17 @@ mkdir -p "$home/.morvane" "$(dirname "$slots")"
 printf '[general]\nautosave_enabled = true\nautosave_interval_secs = 5\n' >"$home/.morvane/config.toml"
 echo "not a folder" >"$slots"
 
-start_run unkept <<EOF
-answer-open $media/tone.wav
+# A new project with one sound, unsaved.
+new_with_sound="answer-open $media/tone.wav
 wait launch_screen/new_card.visible == true 30000
 click launch_screen/new_card
 wait AppState.close_pending == false 30000
 click library_panel/import_button
 wait EditorStore.project.media.length == 1 30000
-wait EditorStore.dirty == true
+wait EditorStore.dirty == true"
+
+start_run unkept <<EOF
+$new_with_sound
 quit
 quit
 wait EditorStore.session_error ~ "couldn't be kept for recovery" 30000
@@ -75,13 +78,7 @@ grep -q "recovery offer: nothing left by an earlier run" "$log" || fail "the nex
 rm -rf "$slots"
 echo "not a folder" >"$slots"
 start_run terminated <<EOF
-answer-open $media/tone.wav
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click library_panel/import_button
-wait EditorStore.project.media.length == 1 30000
-wait EditorStore.dirty == true
+$new_with_sound
 wait-file $out/never 200000
 EOF
 mark_when "imported media into pool" "$out/imported"

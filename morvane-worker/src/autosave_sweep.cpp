@@ -53,10 +53,20 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
         return {};
     }
     const bool closing = kind == SweepKind::Closing;
-    // A copy kept as the session was to end is described again as a live
-    // one's when the session goes on (what was to replace it failed).
     if (state.written && state.written->slot == autosave::place_for(autosave_dir, project_path, self) &&
-        state.written->revision == revision_of(engine) && state.written->closed == closing) {
+        state.written->revision == revision_of(engine)) {
+        // The copy holds every edit: only what it says of the session
+        // changes (kept by a close, or a live session's again when what was
+        // to replace it failed). A description that cannot be rewritten
+        // leaves the edits kept, under the earlier words.
+        if (state.written->closed != closing) {
+            if (auto marked = autosave::write_meta(state.written->slot, project_path, self, closing); marked) {
+                state.written->closed = closing;
+            } else {
+                log::warn(kLogTarget, fmt::format("autosave meta write failed: {}", marked.error().message()),
+                          {log::field("slot", path_text(state.written->slot))});
+            }
+        }
         state.unkept.reset();
         return {};
     }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -282,9 +283,17 @@ TEST_F(SweepTest, EndingASessionKeepsItsWorkFirst) {
     const std::string edited = project_text(project());
     const auto epochs = sink_->epoch_bumps();
 
+    const auto inode = [](const std::filesystem::path& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    const auto copy_before = inode(slot);
+
     serve_all({msg::EndSession{msg::CloseEditor{}}});
     EXPECT_EQ(sink_->session_closes(), 1u);
     EXPECT_TRUE(home::autosave::read_meta(home::autosave::meta_path(slot))->closed);
+    // The copy held every edit already: only its description changed.
+    EXPECT_EQ(inode(slot), copy_before);
     // A tick after the close leaves the description as it is.
     serve_all({msg::AutosaveSweep{}});
     EXPECT_TRUE(home::autosave::read_meta(home::autosave::meta_path(slot))->closed);

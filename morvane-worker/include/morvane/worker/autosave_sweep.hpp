@@ -71,8 +71,9 @@ enum class SweepKind {
 
 // One sweep: takes the run's lock again if its file is gone, then writes at
 // most one slot, never the same revision twice while that copy is still on
-// disk as the session's (a closing copy is described again once the session
-// goes on), and removes the session's slot once nothing is unsaved. An
+// disk as the session's (such a copy is only described anew: kept by a
+// close, or a live session's again once the session goes on), and removes
+// the session's slot once nothing is unsaved. An
 // ended session's sweep writes nothing. A sweep that succeeds ends what an
 // unkept notice said. A slot the session
 // wrote under another name is removed only after its replacement is

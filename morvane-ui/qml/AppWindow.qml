@@ -57,6 +57,11 @@ ApplicationWindow {
     // Carries out one key press; answers whether the key is consumed.
     function handle_key(key: int, text: string, modifiers: int): bool {
         const d = WindowRules.decide(key, text, modifiers);
+        // A key the field holding the focus did not take is an action: what
+        // was typed there is committed first, so its edit comes before the
+        // action's own (a save holds it, an undo takes back the right step).
+        if (d.action !== WindowRules.None)
+            AppState.focus_request += 1;
         switch (d.action) {
         case WindowRules.SaveAndCloseSettings:
             SettingsBackend.save();

@@ -144,6 +144,11 @@ bool reads_as_decimal(std::string_view text) {
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text) {
+    // A space typed before or after the number (a Space meant for the
+    // player while the box held the keys) leaves it the same number.
+    const std::size_t first = text.find_first_not_of(" \t");
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(" \t") - first + 1);
     if (!reads_as_decimal(text)) return std::nullopt;
     // from_chars takes no plus sign.
     if (text.front() == '+') text.remove_prefix(1);

@@ -73,7 +73,8 @@ Item {
     // The change handlers of the selection and of the two boxes' focus. Each
     // looks at its value once the event loop has finished the pass that
     // changed it and runs only when the value differs from the one it saw
-    // last, so a change and back within one pass runs nothing. They start
+    // last, so a change and back within one pass runs nothing (a box
+    // losing the focus is the exception, see note_change). They start
     // watching once the pass that created the inspector, and gave it its
     // clip, is over: the first value runs nothing either.
     property bool watching: false
@@ -92,6 +93,15 @@ Item {
     function note_change() {
         if (!watching)
             return
+        // A box that has just lost the focus sends what it holds at once:
+        // whatever took the focus (a shortcut, a click elsewhere, the
+        // window's close) sends its own request right after, and the typed
+        // edit must reach the worker first. Sending is a no-op when nothing
+        // changed, so focus lost and regained within one pass adds nothing.
+        if ((seen_text_focus && !text_input.activeFocus) || (seen_size_focus && !size_input.activeFocus)) {
+            settle_changes()
+            return
+        }
         // Read into a name first: Qt 6.4's qmllint takes Qt.callLater for a
         // property that may not be callable.
         const after_pass = Qt.callLater

@@ -5,9 +5,11 @@
 #include "morvane/support/log.hpp"
 #include "morvane/ui/qt/rows.hpp"
 #include "morvane/ui/shell/logic.hpp"
+#include "morvane/ui/shell/typed_values.hpp"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -213,9 +215,41 @@ void request_close(qt::AppState* app_state, const WorkerHandle& worker, const st
         quit();
         return;
     }
+    // What is still being typed belongs to the session that ends.
+    commit_typed_value(app_state);
     // The launch screen shows once the worker has kept the session's work
     // (post_session_closed); when it cannot, the editor stays and says why.
     worker.send(msg::EndSession{msg::CloseEditor{}});
+}
+
+namespace {
+
+class CloseRequests final : public QObject {
+public:
+    CloseRequests(QPointer<qt::AppState> app_state, WorkerHandle worker, std::function<void()> quit)
+        : app_state_(std::move(app_state)), worker_(std::move(worker)), quit_(std::move(quit)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+        event->ignore();
+        request_close(app_state_.data(), worker_, quit_);
+        return true;
+    }
+
+private:
+    QPointer<qt::AppState> app_state_;
+    WorkerHandle worker_;
+    std::function<void()> quit_;
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> route_close_requests(QWindow& window, QPointer<qt::AppState> app_state, WorkerHandle worker,
+                                              std::function<void()> quit) {
+    auto watcher = std::make_unique<CloseRequests>(std::move(app_state), std::move(worker), std::move(quit));
+    window.installEventFilter(watcher.get());
+    return watcher;
 }
 
 void ask_about_kept_work(const WorkerHandle& worker, FileDialogs& dialogs,

@@ -45,8 +45,9 @@ std::string format_whole_number(double value);
 
 // The number a typed text stands for: optional sign, digits with an optional
 // decimal point (a leading or trailing point allowed) and an optional
-// exponent, nothing else (no blanks, separators or words). Texts whose value
-// is not finite give nothing.
+// exponent, with spaces or tabs around it and nothing else (no blanks
+// inside, separators or words). Texts whose value is not finite give
+// nothing.
 std::optional<double> parse_decimal(std::string_view text);
 // The same in single precision: a text beyond its range gives nothing rather
 // than an infinite value.

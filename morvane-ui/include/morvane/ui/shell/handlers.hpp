@@ -75,6 +75,13 @@ void change_session(const WorkerHandle& worker, FileDialogs& dialogs, SessionCha
 // the launch screen, quit.
 void request_close(qt::AppState* app_state, const WorkerHandle& worker, const std::function<void()>& quit);
 
+// Sends `window`'s own close requests (the window manager's close button)
+// to request_close: the window never closes by itself, only the event
+// loop's end closes it. The returned watcher routes them for as long as it
+// lives.
+std::unique_ptr<QObject> route_close_requests(QWindow& window, QPointer<qt::AppState> app_state, WorkerHandle worker,
+                                              std::function<void()> quit);
+
 // The worker found unsaved work in `kept` (at the start, or for a project
 // just opened) and asks `question` about it: Restore keeps what is open and
 // restores it, Discard removes it, dismissing keeps it. The worker checks

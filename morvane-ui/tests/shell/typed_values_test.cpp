@@ -1,0 +1,369 @@
+// A value typed into one of the inspector's boxes and not yet committed, in
+// the program's window with the shell's handlers in front of a recorder at
+// the worker's channel: every way of saving, ending the session or starting
+// another edit (keys, the File menu, the window's close, a termination
+// signal, the title bar, the toolbar, the library) first sends the typed
+// value's edit, then its own request. A click inside the box is typing and
+// sends nothing.
+
+#include <gtest/gtest.h>
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvane/models/project_file.hpp"
+#include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/signals.hpp"
+#include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/shell/typed_values.hpp"
+#include "morvane/worker/messages.hpp"
+#include "shell_test_support.hpp"
+#include "window_items.hpp"
+
+Q_IMPORT_QML_PLUGIN(MorvanePlugin)
+
+namespace morvane::ui::shell {
+namespace {
+
+using test::find_item;
+using worker::WorkerMsg;
+namespace msg = worker::msg;
+
+constexpr const char* kTitleId = "100";
+
+// The box a value is typed into, by the object names leading to it.
+struct Field {
+    const char* name;
+    std::vector<const char*> path;
+    // The worker request its commit sends.
+    const char* request;
+};
+
+const Field kTextBox{"text box", {"text_input"}, "SetGenerator"};
+const Field kNumberBox{"number box", {"position_row", "x_box", "number_input"}, "SetTransform"};
+const Field kSliderValue{"slider's value", {"rotation_row", "value_input"}, "SetTransform"};
+
+class TypedValueTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        test::application();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        globals = qt::globals_of(*engine);
+        services.dialogs = dialogs;
+        services.quit = [this] { ++quits; };
+        install_editing_handlers(globals, services);
+        install_inspector_handlers(globals, services);
+        install_geometry_handlers(globals);
+        install_window_handlers(globals, services);
+        fill_catalogues(globals);
+
+        // Two titles on a saved project's timeline, as the worker publishes
+        // an opened file.
+        QFile file(QStringLiteral(MORVANE_UI_TIMELINE_PROJECT));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        auto project = models::load_project_text(std::string_view(text.constData(), text.size()));
+        ASSERT_TRUE(project) << project.error().message();
+        worker::ProjectionUpdate update{
+            .project = std::move(*project),
+            .canvas = projection::CanvasSize{1920, 1080},
+            .flags = {.has_path = true, .project_name = "timeline", .project_path = MORVANE_UI_TIMELINE_PROJECT}};
+        apply_projection(*globals.editor_store, update, {});
+        globals.editor_store->bump_session_epoch();
+        globals.app_state->set_close_pending(false);
+
+        ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1400, 1100), window));
+        commit_typed_value_on_presses(*window, globals.app_state);
+        close_requests = route_close_requests(*window, globals.app_state, recorder.handle(), [this] { ++quits; });
+        const QString clip = QString::fromLatin1(kTitleId);
+        globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QStringLiteral("10")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item({"text_input"}) != nullptr; }, 20000));
+        recorder.drain();
+    }
+
+    void TearDown() override {
+        close_requests.reset();
+        window.reset();
+        engine.reset();
+    }
+
+    // The visible item the object names lead to, each found below the one
+    // before; null when there is none.
+    QQuickItem* item(const std::vector<const char*>& path) const {
+        QQuickItem* found = window->contentItem();
+        for (const char* name : path) {
+            found = find_item(found, [name](QQuickItem* candidate) {
+                return candidate->objectName() == QLatin1String(name) && candidate->isVisible();
+            });
+            if (found == nullptr) return nullptr;
+        }
+        return found;
+    }
+    // The `index`-th visible item named `name` at or below `root`.
+    static QQuickItem* nth(QQuickItem* root, const char* name, int index) {
+        if (root == nullptr) return nullptr;
+        QQuickItem* found = nullptr;
+        find_item(root, [&](QQuickItem* candidate) {
+            if (candidate->objectName() != QLatin1String(name) || !candidate->isVisible()) return false;
+            if (index-- == 0) found = candidate;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The first visible item whose `property` reads `value`.
+    QQuickItem* item_with(const char* property, const QString& value) const {
+        return find_item(window->contentItem(), [&](QQuickItem* candidate) {
+            return candidate->isVisible() && candidate->property(property).toString() == value;
+        });
+    }
+
+    void click(QQuickItem* target, std::optional<QPointF> at = std::nullopt) const {
+        ASSERT_NE(target, nullptr);
+        const QPointF local = at.value_or(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+    }
+    void key(Qt::Key code, Qt::KeyboardModifiers modifiers = {}) const {
+        QTest::keyClick(window.get(), code, modifiers);
+    }
+
+    // Scrolls the text inspector so that the field stands in sight, clicks
+    // into it, selects what it holds and types `typed` over it.
+    void type_into(const Field& field, const QString& typed) {
+        QQuickItem* box = item(field.path);
+        ASSERT_NE(box, nullptr) << field.name;
+        QQuickItem* viewport = item({"text_inspector", "viewport"});
+        ASSERT_NE(viewport, nullptr);
+        const double bottom = viewport->property("contentHeight").toDouble() - viewport->height();
+        const double top = box->mapToItem(viewport->property("contentItem").value<QQuickItem*>(), QPointF()).y();
+        viewport->setProperty("contentY", std::clamp(top - 60.0, 0.0, std::max(bottom, 0.0)));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const double y = box->mapToItem(viewport, QPointF()).y();
+            return y >= 0 && y + box->height() <= viewport->height();
+        }));
+        click(box, QPointF(4, box->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000)) << field.name;
+        key(Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed) {
+            const Qt::Key code = QTest::asciiToKey(static_cast<char>(c.unicode()));
+            QTest::sendKeyEvent(QTest::Click, window.get(), code, QString(c), Qt::NoModifier);
+        }
+        ASSERT_EQ(box->property("text").toString(), typed);
+    }
+
+    // The recorded requests' names, in the order they were sent.
+    std::vector<std::string> sent() {
+        for (WorkerMsg& message : recorder.drain()) {
+            names.emplace_back(worker::variant_name(message));
+            messages.push_back(std::move(message));
+        }
+        return names;
+    }
+
+    test::Recorder recorder;
+    std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+    ShellServices services{.worker = recorder.handle()};
+    std::unique_ptr<QQmlEngine> engine;
+    qt::Globals globals;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> close_requests;
+    std::vector<std::string> names;
+    std::vector<WorkerMsg> messages;
+    int quits = 0;
+};
+
+// Where `name` first stands among `names`; the end when it does not.
+std::size_t index_of(const std::vector<std::string>& names, const std::string& name) {
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// One way the user goes on after typing, and what it sends of its own ("":
+// nothing, only the typed value's edit).
+struct Action {
+    const char* name;
+    std::function<void(TypedValueTest&)> act;
+    const char* request;
+};
+
+const std::vector<Action>& actions() {
+    static const std::vector<Action> table{
+        {"Ctrl+S", [](TypedValueTest& t) { t.key(Qt::Key_S, Qt::ControlModifier); }, "SaveProject"},
+        {"Ctrl+Shift+S, a file picked",
+         [](TypedValueTest& t) {
+             t.key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(t.dialogs->open_panels(), 1U);
+             t.dialogs->answer(std::filesystem::path("/tmp/elsewhere.morvane"));
+         },
+         "SaveProject"},
+        {"File, Save As..., a file picked",
+         [](TypedValueTest& t) {
+             t.click(t.item({"file_button"}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.item({"save_as_item"}) != nullptr; }, 5000));
+             t.click(t.item({"save_as_item"}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.dialogs->open_panels() == 1U; }, 5000));
+             t.dialogs->answer(std::filesystem::path("/tmp/elsewhere.morvane"));
+         },
+         "SaveProject"},
+        {"the window's close",
+         [](TypedValueTest& t) {
+             t.window->close();
+             EXPECT_FALSE(t.globals.app_state->close_pending()) << "the editor stays until the worker kept the work";
+         },
+         "EndSession"},
+        {"the window's own close button", [](TypedValueTest& t) { t.globals.window_backend->close(); }, "EndSession"},
+        {"Ctrl+N", [](TypedValueTest& t) { t.key(Qt::Key_N, Qt::ControlModifier); }, "EndSession"},
+        {"Ctrl+O, a file picked",
+         [](TypedValueTest& t) {
+             t.key(Qt::Key_O, Qt::ControlModifier);
+             ASSERT_EQ(t.dialogs->open_panels(), 1U);
+             t.dialogs->answer(std::filesystem::path(MORVANE_UI_TIMELINE_PROJECT));
+         },
+         "EndSession"},
+        {"File, Open..., a file picked",
+         [](TypedValueTest& t) {
+             t.click(t.item({"file_button"}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.item({"open_item"}) != nullptr; }, 5000));
+             t.click(t.item({"open_item"}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.dialogs->open_panels() == 1U; }, 5000));
+             t.dialogs->answer(std::filesystem::path(MORVANE_UI_TIMELINE_PROJECT));
+         },
+         "EndSession"},
+        {"File, Open Recent, a project",
+         [](TypedValueTest& t) {
+             t.click(t.item({"file_button"}));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.item_with("text", "Open Recent") != nullptr; }, 5000));
+             t.click(t.item_with("text", "Open Recent"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.item_with("text", "recent-one") != nullptr; }, 5000));
+             t.click(t.item_with("text", "recent-one"));
+         },
+         "EndSession"},
+        {"Ctrl+D (duplicate)", [](TypedValueTest& t) { t.key(Qt::Key_D, Qt::ControlModifier); }, "DuplicateClips"},
+        {"the toolbar's Marker button", [](TypedValueTest& t) { t.click(t.item({"marker_button"})); }, "AddMarker"},
+        {"Export in the title bar",
+         [](TypedValueTest& t) {
+             t.click(t.item_with("label", "Export"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return t.globals.app_state->export_dialog_open(); }, 5000));
+             t.globals.app_state->set_export_dialog_open(false);
+         },
+         ""},
+        {"the library's Effects tab",
+         [](TypedValueTest& t) { t.click(t.nth(t.item({"category_strip"}), "tab_caption", 4)); }, ""},
+        {"an Effects tile",
+         [](TypedValueTest& t) {
+             const auto tile = [&t] { return t.nth(t.item({"effects_grid"}), "touch_area", 0); };
+             ASSERT_TRUE(QTest::qWaitFor([&] { return tile() != nullptr; }, 5000));
+             t.click(tile());
+         },
+         "AddEffect"},
+    };
+    return table;
+}
+
+TEST_F(TypedValueTest, EveryActionSendsTheTypedValueFirst) {
+    globals.editor_store->recent_projects()->publish_records(QList<qt::RecentProjectRow>{
+        qt::RecentProjectRow(ui::RecentProject{.name = "recent-one", .path = MORVANE_UI_TIMELINE_PROJECT})});
+    int round = 0;
+    for (const Field* field : {&kTextBox, &kNumberBox, &kSliderValue}) {
+        for (const Action& action : actions()) {
+            SCOPED_TRACE(std::string(field->name) + " then " + action.name);
+            names.clear();
+            messages.clear();
+            const QString typed =
+                field == &kTextBox ? QStringLiteral("Words %1").arg(++round) : QString::number(10 + (++round % 150));
+            ASSERT_NO_FATAL_FAILURE(type_into(*field, typed));
+            ASSERT_EQ(sent(), std::vector<std::string>{}) << "typing alone sends nothing";
+
+            ASSERT_NO_FATAL_FAILURE(action.act(*this));
+            sent();
+            const std::size_t commit = index_of(names, field->request);
+            ASSERT_LT(commit, names.size()) << "the typed value was not committed";
+            EXPECT_EQ(std::count(names.begin(), names.end(), field->request), 1);
+            if (*action.request != '\0') {
+                const std::size_t own = index_of(names, action.request);
+                ASSERT_LT(own, names.size()) << "the action sent nothing";
+                EXPECT_LT(commit, own) << "the action's request went before the typed value's";
+            }
+            EXPECT_FALSE(item(field->path)->hasActiveFocus()) << "the window root has the keys";
+            recorder.drain();
+        }
+    }
+}
+
+// The position the last recorded SetTransform gives the title, in canvas
+// pixels from the centre.
+std::optional<double> committed_x(const std::vector<WorkerMsg>& messages, double canvas_width) {
+    std::optional<double> x;
+    for (const WorkerMsg& message : messages) {
+        if (const auto* set = message.get_if<msg::SetTransform>()) x = set->transform.position.x * canvas_width;
+    }
+    return x;
+}
+
+TEST_F(TypedValueTest, ANumberWithSpacesAroundItIsThatNumber) {
+    const double width = globals.editor_store->project().sequence().canvas_width();
+    ASSERT_GT(width, 0);
+    struct Case {
+        QString typed;
+        // Typed after the text: a Space meant for the player goes into the
+        // box, which holds the keys.
+        bool then_space;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("350"), true, 350.0},        {QStringLiteral(" 420 "), false, 420.0},
+        {QStringLiteral("  -75"), false, -75.0},     {QStringLiteral("3 5"), false, std::nullopt},
+        {QStringLiteral("abc"), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        messages.clear();
+        names.clear();
+        ASSERT_NE(item(kNumberBox.path), nullptr);
+        const QString shown = item(kNumberBox.path)->property("text").toString();
+        ASSERT_NO_FATAL_FAILURE(type_into(kNumberBox, c.typed));
+        if (c.then_space) {
+            key(Qt::Key_Space);
+            EXPECT_EQ(item(kNumberBox.path)->property("text").toString(), c.typed + QLatin1Char(' '));
+        }
+        EXPECT_TRUE(globals.timeline_store->playing() == false) << "the Space went into the box";
+        key(Qt::Key_S, Qt::ControlModifier);
+        sent();
+        ASSERT_LT(index_of(names, "SaveProject"), names.size());
+        if (c.expected) {
+            ASSERT_LT(index_of(names, "SetTransform"), index_of(names, "SaveProject"));
+            const auto x = committed_x(messages, width);
+            ASSERT_TRUE(x.has_value());
+            EXPECT_NEAR(*x, *c.expected, 1e-3);
+        } else {
+            EXPECT_EQ(index_of(names, "SetTransform"), names.size()) << "a text that is no number sends nothing";
+            // The box shows the clip's value again.
+            EXPECT_EQ(item(kNumberBox.path)->property("text").toString(), shown);
+        }
+    }
+}
+
+TEST_F(TypedValueTest, APressInsideTheBoxIsTyping) {
+    ASSERT_NO_FATAL_FAILURE(type_into(kTextBox, QStringLiteral("Still typing")));
+    QQuickItem* box = item(kTextBox.path);
+    const int requests = globals.app_state->focus_request();
+    click(box, QPointF(box->width() - 4, box->height() / 2));
+    EXPECT_TRUE(box->hasActiveFocus());
+    EXPECT_EQ(globals.app_state->focus_request(), requests);
+    EXPECT_EQ(sent(), std::vector<std::string>{}) << "the words are still being typed";
+}
+
+}  // namespace
+}  // namespace morvane::ui::shell

@@ -265,15 +265,29 @@ std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& requ
     if (auto written = writer(slot); !written) {
         log::warn(target, fmt::format("autosave failed: {}", written.error()),
                   {log::field("slot", support::path_text(slot))});
-        // A name claimed for nothing is given up; an earlier copy of the
-        // session's stays as it was described.
-        if (*claimed == Claim::Claimed) std::filesystem::remove(meta_path(slot), ec);
+        // A name claimed for nothing is given up while it is still this
+        // session's; an earlier copy of the session's stays as it was
+        // described.
+        if (const auto current = read_meta(meta_path(slot));
+            *claimed == Claim::Claimed && current && current->owner == request.owner) {
+            std::filesystem::remove(meta_path(slot), ec);
+        }
         return std::unexpected(SlotError{AutosaveError::SlotWriteFailed, written.error()});
     }
     // The description says what the complete copy is: kept by a close or
     // not. Until now it said what the earlier copy was, or nothing of it.
+    // A description that no longer names this session means the name was
+    // lost while the copy was written; it is now another session's to
+    // describe, and overwriting it would leave two sessions on one name.
+    const auto current = read_meta(meta_path(slot));
+    if (!current || current->owner != request.owner) {
+        const std::string reason("the name is another session's");
+        log::warn(target, fmt::format("autosave meta write failed: {}", reason),
+                  {log::field("slot", support::path_text(slot))});
+        return std::unexpected(SlotError{AutosaveError::MetaWriteFailed, reason});
+    }
     const SlotMeta described{request.source, request.owner, request.closed};
-    if (read_meta(meta_path(slot)) != described) {
+    if (*current != described) {
         if (auto marked = write_meta(slot, request.source, request.owner, request.closed); !marked) {
             log::warn(target, fmt::format("autosave meta write failed: {}", marked.error().message()),
                       {log::field("slot", support::path_text(slot))});
@@ -308,6 +322,18 @@ bool saved_since(const RecoveryCandidate& candidate) {
     std::error_code ec;
     const auto saved = std::filesystem::last_write_time(*candidate.source, ec);
     return !ec && saved >= candidate.modified;
+}
+
+bool empty_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::file_size(file, ec) == 0 && !ec;
+}
+
+// Modified less than `age` ago (or dated ahead by a clock set back).
+bool written_within(const std::filesystem::path& file, std::chrono::seconds age) {
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    return !ec && modified > std::filesystem::file_time_type::clock::now() - age;
 }
 
 bool was_asked(const AskedSlots& asked, const RecoveryCandidate& read) {
@@ -404,6 +430,11 @@ std::size_t remove_leftovers(const std::filesystem::path& dir) {
         std::error_code missing;
         if (std::filesystem::exists(slot, missing) || missing) continue;
         const auto meta = read_meta(file);
+        // An empty description is a name being claimed where hard links are
+        // refused, and one that cannot be read may still be being written:
+        // neither says whose it is, so only an unreadable one that has stood
+        // a while goes.
+        if (!meta && (empty_file(file) || written_within(file, std::chrono::minutes(1)))) continue;
         const std::optional<SlotOwner> owner = meta ? meta->owner : std::nullopt;
         if (owner && (owner->run == run_token() || run_is_live(dir, owner->run))) continue;
         gone.push_back(file);

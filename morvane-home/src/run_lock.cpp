@@ -84,7 +84,10 @@ std::expected<support::UniqueFd, std::error_code> create_locked(const std::files
     return fd;
 }
 
-// Takes the lock of `file` and records it; the caller holds held_mutex.
+// Takes the lock of `file` and records it; the caller holds held_mutex. A
+// record that no longer locks the file under its name is replaced only once
+// the lock is taken: until then it says the lock is to be taken again, so a
+// failed take is tried again by the next call instead of forgotten.
 std::expected<void, std::error_code> take(const std::filesystem::path& file, std::vector<HeldLock>& locks) {
     auto fd = create_locked(file);
     if (!fd) {
@@ -101,7 +104,11 @@ std::expected<void, std::error_code> take(const std::filesystem::path& file, std
                       {log::field("dir", support::path_text(file.parent_path()))});
         });
     }
-    locks.push_back(HeldLock{file, std::move(*fd)});
+    if (const auto found = std::ranges::find(locks, file, &HeldLock::file); found != locks.end()) {
+        found->fd = std::move(*fd);
+    } else {
+        locks.push_back(HeldLock{file, std::move(*fd)});
+    }
     return {};
 }
 
@@ -135,10 +142,7 @@ std::expected<void, std::error_code> hold_run_lock(const std::filesystem::path& 
     const std::lock_guard guard(held_mutex);
     auto& locks = held_locks();
     const auto found = std::ranges::find(locks, file, &HeldLock::file);
-    if (found != locks.end()) {
-        if (still_named(*found)) return {};
-        locks.erase(found);
-    }
+    if (found != locks.end() && still_named(*found)) return {};
     return take(file, locks);
 }
 
@@ -148,7 +152,6 @@ std::expected<void, std::error_code> retake_run_lock(const std::filesystem::path
     auto& locks = held_locks();
     const auto found = std::ranges::find(locks, file, &HeldLock::file);
     if (found == locks.end() || still_named(*found)) return {};
-    locks.erase(found);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return std::unexpected(ec);

@@ -535,6 +535,36 @@ TEST_F(Slots, LeftoversOfEndedRunsGoAndALiveRunsStay) {
     EXPECT_TRUE(std::filesystem::exists(meta_path(complete)));
 }
 
+// A description that names nobody yet may be a claim under way: an empty
+// one (a name being claimed where hard links are refused) stays however old,
+// as does one that cannot be read and was just written. One that cannot be
+// read and has stood a while, its copy gone, goes as before.
+TEST_F(Slots, LeftoversKeepWhatMayBeAClaimUnderWay) {
+    using std::chrono::minutes;
+    struct Case {
+        std::string name;
+        std::string text;
+        std::optional<std::chrono::seconds> age;  // none: as just written
+        bool stays;
+    };
+    const Case cases[] = {
+        {"empty.morvane", "", std::nullopt, true},
+        {"empty-old.morvane", "", minutes(10), true},
+        {"unreadable-young.morvane", R"({"source":)", std::nullopt, true},
+        {"unreadable-old.morvane", R"({"source":)", minutes(2), false},
+    };
+    std::filesystem::create_directories(autosave_dir());
+    for (const Case& c : cases) {
+        const path meta = meta_path(autosave_dir() / c.name);
+        write_bytes(meta, c.text);
+        if (c.age) std::filesystem::last_write_time(meta, now_ - *c.age);
+    }
+    EXPECT_EQ(remove_leftovers(autosave_dir()), 1u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(meta_path(autosave_dir() / c.name)), c.stays) << c.name;
+    }
+}
+
 // An answer acts only on what the question showed.
 TEST_F(Slots, ADiscardRemovesOnlyTheWorkTheQuestionShowed) {
     using std::chrono::seconds;
@@ -718,6 +748,63 @@ TEST_F(Slots, ANameIsClaimedWhereHardLinksAreRefused) {
     EXPECT_EQ(read_bytes(*other), "other");
 }
 
+// The name a copy was claimed under can be lost while the copy is written
+// (its description removed, and the name claimed by another session): the
+// write then fails rather than take it back, the other session's
+// description stays as it wrote it, and the session's previous copy stays.
+TEST_F(Slots, AWriteNeverOverwritesAnotherSessionsDescription) {
+    const path project = dir() / "film.morvane";
+    const path shared = slot_for(autosave_dir(), project);
+    const SlotOwner self = owner_for(3);
+    struct Case {
+        std::string name;
+        FileCalls calls;
+        bool own_name;  // the session wrote the name's copy before
+        bool copy_fails;
+        SlotOwner other;
+    };
+    const Case cases[] = {
+        {"a name claimed by a link", {::link, ::flock}, false, false, SlotOwner{"00000000000000bb", 1}},
+        {"a name claimed by an exclusive create", {refuse_links, ::flock}, false, false, owner_for(4)},
+        {"the session's own name written again", {::link, ::flock}, true, false, SlotOwner{"00000000000000bb", 1}},
+        {"a copy that fails", {refuse_links, ::flock}, false, true, owner_for(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileCallsOverride calls(c.calls);
+        auto previous = write_slot({autosave_dir(), std::nullopt, std::nullopt, self}, text_writer("earlier"));
+        ASSERT_TRUE(previous);
+        if (c.own_name) {
+            ASSERT_TRUE(write_slot({autosave_dir(), project, std::nullopt, self}, text_writer("first")));
+        }
+        std::string theirs;
+        const SlotWriter writer = [&](const path& slot) -> std::expected<void, std::string> {
+            std::filesystem::remove(meta_path(slot));
+            EXPECT_TRUE(write_meta(slot, project, c.other));
+            theirs = read_bytes(meta_path(slot));
+            if (c.copy_fails) return std::unexpected("disk full");
+            write_bytes(slot, "mine");
+            return {};
+        };
+        ::testing::internal::CaptureStderr();
+        const auto written = write_slot({autosave_dir(), project, *previous, self}, writer);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(written);
+        if (c.copy_fails) {
+            EXPECT_EQ(written.error().kind, AutosaveError::SlotWriteFailed);
+        } else {
+            EXPECT_EQ(written.error().kind, AutosaveError::MetaWriteFailed);
+            EXPECT_NE(log.find("autosave meta write failed: the name is another session's"), std::string::npos) << log;
+        }
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(read_bytes(meta_path(shared)), theirs);
+        EXPECT_EQ(read_bytes(*previous), "earlier");
+        EXPECT_TRUE(written_by(*previous, self));
+        discard(shared);
+        discard(*previous);
+    }
+}
+
 // Where locks are refused altogether, slots are written and offered as
 // before there were locks, and no lock files pile up.
 TEST_F(Slots, WhereLocksAreRefusedSlotsAreWrittenAndOfferedAsBefore) {
@@ -738,17 +825,50 @@ TEST_F(Slots, WhereLocksAreRefusedSlotsAreWrittenAndOfferedAsBefore) {
 }
 
 // A lock file removed under a live run is made again by the run's next
-// sweep; a run that never held a lock in a folder takes none there.
+// sweep. A take that fails is not forgotten: every later call fails while
+// what stands in its way is there, and the first one after it has gone takes
+// the lock again. A run that never held a lock in a folder takes none there.
 TEST_F(Slots, ALockFileRemovedUnderALiveRunIsTakenAgain) {
-    ASSERT_TRUE(hold_run_lock(autosave_dir()));
     const path mine = run_lock_path(autosave_dir(), this_run());
-    std::filesystem::remove(mine);
-    ASSERT_TRUE(retake_run_lock(autosave_dir()));
-    ASSERT_TRUE(std::filesystem::exists(mine));
-    // Held: no other run can take it for an ended one's.
-    const support::UniqueFd probe(::open(mine.c_str(), O_RDWR | O_CLOEXEC));
-    ASSERT_TRUE(probe);
-    EXPECT_NE(::flock(probe.get(), LOCK_SH | LOCK_NB), 0);
+    struct Case {
+        std::string name;
+        std::function<void()> block;  // none: nothing stands in the way
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"nothing in the way", nullptr, nullptr},
+        {"a folder at the lock's name", [&] { std::filesystem::create_directories(mine / "inside"); },
+         [&] { std::filesystem::remove_all(mine); }},
+        {"the autosave folder replaced by a file",
+         [&] {
+             std::filesystem::remove_all(autosave_dir());
+             write_bytes(autosave_dir(), "not a folder");
+         },
+         [&] { std::filesystem::remove(autosave_dir()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hold_run_lock(autosave_dir()));
+        std::filesystem::remove(mine);
+        if (c.block) {
+            c.block();
+            ::testing::internal::CaptureStderr();
+            EXPECT_FALSE(retake_run_lock(autosave_dir()));
+            EXPECT_FALSE(hold_run_lock(autosave_dir()));
+            EXPECT_FALSE(retake_run_lock(autosave_dir()));
+            ::testing::internal::GetCapturedStderr();
+            c.unblock();
+        }
+        ASSERT_TRUE(retake_run_lock(autosave_dir()));
+        ASSERT_TRUE(std::filesystem::is_regular_file(mine));
+        // Held: no other run can take it for an ended one's.
+        const support::UniqueFd probe(::open(mine.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(probe);
+        const int locked = ::flock(probe.get(), LOCK_SH | LOCK_NB);
+        const int error = errno;
+        EXPECT_NE(locked, 0);
+        EXPECT_EQ(error, EWOULDBLOCK);
+    }
 
     const path never = dir() / "elsewhere";
     ASSERT_TRUE(retake_run_lock(never));

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -434,10 +435,14 @@ TEST_F(SweepTest, ASweepTakesTheRunsLockAgain) {
     std::filesystem::remove(lock);
     sweep();  // nothing new to write
     EXPECT_TRUE(std::filesystem::exists(lock));
-    EXPECT_TRUE(home::autosave::run_is_live(dir(), home::autosave::this_run()));
-    const support::UniqueFd probe(::open(lock.c_str(), O_RDWR | O_CLOEXEC));
+    // As another run asks whether this one is live: its shared lock is
+    // refused because the file is held, not for any other reason.
+    const support::UniqueFd probe(::open(lock.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(probe);
-    EXPECT_NE(::flock(probe.get(), LOCK_SH | LOCK_NB), 0);
+    const int locked = ::flock(probe.get(), LOCK_SH | LOCK_NB);
+    const int error = errno;
+    EXPECT_NE(locked, 0);
+    EXPECT_EQ(error, EWOULDBLOCK);
 }
 
 // A slot an ended run left for "trip", as that run described it.

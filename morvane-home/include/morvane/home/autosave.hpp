@@ -128,7 +128,9 @@ std::filesystem::path place_for(const std::filesystem::path& dir, const std::opt
 // copy, then describes it as complete (marked "closed" only now, when
 // asked), and only then removes the previous slot. Failures
 // are logged with the slot and returned; the previous slot then stays, and
-// a name claimed for the failed copy is given up. Returns the slot written.
+// a name claimed for the failed copy is given up. A description that no
+// longer names the session once the copy is written (the name was lost
+// meanwhile) is left as it is, and the write fails. Returns the slot written.
 std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& request, const SlotWriter& writer);
 
 struct RecoveryCandidate {
@@ -185,7 +187,10 @@ std::optional<RecoveryCandidate> find_recovery_candidate(const std::filesystem::
 
 // Removes what ended runs left half done: descriptions whose copy is gone
 // (a discard or a claim cut short) and lock files, once their run's lock is
-// free. A live run's are kept. Returns how many files went.
+// free. A live run's are kept, and so is a description that says nobody's
+// name yet: an empty one (a claim under way where hard links are refused)
+// or one that cannot be read and was written less than a minute ago.
+// Returns how many files went.
 std::size_t remove_leftovers(const std::filesystem::path& dir);
 
 // Why an answer to a recovery question was not carried out.

@@ -30,7 +30,9 @@ std::expected<void, std::error_code> hold_run_lock(const std::filesystem::path& 
 
 // Takes this run's lock in `dir` again when it was held there and its file
 // is gone since (removed by hand, or the folder replaced): until then the
-// run would look ended to every other. Nothing when it was never held.
+// run would look ended to every other. Nothing when it was never held. A
+// take that fails is not forgotten: every later call tries again, and fails
+// while the lock still cannot be taken.
 std::expected<void, std::error_code> retake_run_lock(const std::filesystem::path& dir);
 
 // Lets go of this run's locks and removes their files (a clean shutdown).

@@ -9,7 +9,6 @@ namespace morvane::ui::geometry {
 namespace {
 
 constexpr double kTickLimit = 2147483647.0;
-constexpr float kMarqueeSlop = 3.0f;
 constexpr float kTrimHandle = 6.0f;
 constexpr double kUnityEpsilon = 0.000001;
 
@@ -37,8 +36,12 @@ std::int32_t drop_row(double pointer_y, double lanes_y, double scroll_y, double 
     return saturate(std::floor((pointer_y - lanes_y - scroll_y) / row_pitch) - 1.0);
 }
 
+bool within_click(float press_x, float press_y, float x, float y) {
+    return std::abs(x - press_x) <= click_distance_px && std::abs(y - press_y) <= click_distance_px;
+}
+
 bool marquee_started(float anchor_x, float anchor_y, float x, float y) {
-    return std::abs(x - anchor_x) > kMarqueeSlop || std::abs(y - anchor_y) > kMarqueeSlop;
+    return !within_click(anchor_x, anchor_y, x, y);
 }
 
 MarqueeSpan marquee_span(float anchor_x, float anchor_y, float x, float y, float zoom, float row_pitch) {

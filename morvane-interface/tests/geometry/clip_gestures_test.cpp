@@ -44,6 +44,30 @@ TEST(ClipGestures, MarqueeStartsPastThreePixels) {
     EXPECT_TRUE(marquee_started(10, 10, 10, 6));
 }
 
+// One click distance for every gesture: a release it holds edits nothing,
+// and the same travel is where a press on empty space turns into a marquee.
+TEST(ClipGestures, AReleaseWithinThreePixelsOfItsPressIsAClick) {
+    struct Case {
+        float x, y;
+        bool click;
+    };
+    const Case cases[] = {
+        {10, 10, true},      // released where it was pressed
+        {12, 10, true},      // 2 px
+        {13, 13, true},      // 3 px on both axes still clicks
+        {7, 7, true},        // either way
+        {14, 10, false},     // 4 px right
+        {10, 6, false},      // 4 px up
+        {13.5f, 10, false},  // half a pixel past
+        {6, 13, false},      // past on one axis, within on the other
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(within_click(10, 10, c.x, c.y), c.click);
+        EXPECT_EQ(marquee_started(10, 10, c.x, c.y), !c.click);
+    }
+}
+
 TEST(ClipGestures, MarqueeSpanIsTheSameWhicheverWayItIsDrawn) {
     const MarqueeSpan down_right = marquee_span(30, 34, 90, 170, 3, 68);
     EXPECT_EQ(down_right, (MarqueeSpan{10, 30, -0.5f, 1.5f}));

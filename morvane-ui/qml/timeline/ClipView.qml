@@ -64,6 +64,10 @@ Rectangle {
     readonly property real handle_width: layout.trim_handle_width
     readonly property real right_handle_x: clip_view.width - clip_view.handle_width
     property real handle_press_x: 0
+    // Where the press that started this clip's move, trim or fade lay in the
+    // scene: a release still within a click's distance of it was a click,
+    // which selects and edits nothing, wherever snapping would pull the clip.
+    property point press_scene_point: Qt.point(0, 0)
 
     readonly property bool has_media: clip_view.clip_row.media_id !== ""
     readonly property bool show_filmstrip: clip_view.has_media && clip_view.track_kind === 0
@@ -194,6 +198,16 @@ Rectangle {
         s.trim_duration_ticks = clip_view.duration_ticks;
         s.trim_color = clip_view.track_color;
         s.trim_dx = 0;
+    }
+
+    function note_press(item: Item, px: real, py: real) {
+        clip_view.press_scene_point = item.mapToItem(null, px, py);
+    }
+    // Measured in the scene, so an edge scroll while the pointer rests does
+    // not count as travel.
+    function released_as_click(item: Item, px: real, py: real): bool {
+        const p = item.mapToItem(null, px, py);
+        return ClipRules.within_click(clip_view.press_scene_point.x, clip_view.press_scene_point.y, p.x, p.y);
     }
 
     function track_pointer(item: Item, px: real, py: real) {
@@ -551,6 +565,7 @@ Rectangle {
         onPressed: mouse => {
             body_area.press_x = mouse.x;
             body_area.press_y = mouse.y;
+            clip_view.note_press(body_area, mouse.x, mouse.y);
             clip_view.press_body(body_area, mouse.x, mouse.y, mouse.modifiers);
         }
         onPositionChanged: mouse => {
@@ -560,8 +575,13 @@ Rectangle {
             TimelineViewState.drag_dy = mouse.y - body_area.press_y;
             clip_view.track_pointer(body_area, mouse.x, mouse.y);
         }
-        onReleased: {
-            if (clip_view.dragging)
+        // A click drops the move as a lost grab does: nothing is committed.
+        onReleased: mouse => {
+            if (!clip_view.dragging)
+                return;
+            if (clip_view.released_as_click(body_area, mouse.x, mouse.y))
+                TimelineViewState.reset_drag();
+            else
                 TimelineViewState.drag_drop_requested = true;
         }
         // A lost grab drops the move without committing it.
@@ -754,14 +774,18 @@ Rectangle {
     }
 
     // Each trim handle starts a trim of its edge when it becomes pressed and
-    // asks for the commit when it is released.
+    // asks for the commit when it is released, unless the press was a click.
     function handle_pressed_changed(handle: MouseArea, is_left: bool) {
         if (handle.pressed) {
             clip_view.handle_press_x = handle.mouseX;
+            clip_view.note_press(handle, handle.mouseX, handle.mouseY);
             clip_view.begin_trim(is_left);
             clip_view.track_pointer(handle, handle.mouseX, handle.mouseY);
         } else if (clip_view.trimming) {
-            TimelineViewState.trim_drop_requested = true;
+            if (clip_view.released_as_click(handle, handle.mouseX, handle.mouseY))
+                TimelineViewState.reset_trim();
+            else
+                TimelineViewState.trim_drop_requested = true;
         }
     }
     function handle_moved(handle: MouseArea, px: real, py: real) {
@@ -837,12 +861,13 @@ Rectangle {
         }
     }
     // A selected audio clip's fade knobs: a drag previews the new fade and
-    // the release stores both fade lengths at once.
+    // the release stores both fade lengths at once; a click stores nothing.
     function fade_pressed(edge: int, area: MouseArea, mouse: var) {
         if (mouse.button !== Qt.LeftButton)
             return;
         AppState.focus_request = AppState.focus_request + 1;
         area.press_x = area.mapToItem(clip_view, mouse.x, mouse.y).x;
+        clip_view.note_press(area, mouse.x, mouse.y);
         clip_view.fade_drag_edge = edge;
         clip_view.fade_drag_dx = 0;
     }
@@ -853,10 +878,10 @@ Rectangle {
         // clip's own coordinates.
         clip_view.fade_drag_dx = area.mapToItem(clip_view, mouse.x, mouse.y).x - area.press_x;
     }
-    function fade_released(edge: int, mouse: var) {
+    function fade_released(edge: int, area: MouseArea, mouse: var) {
         if (mouse.button !== Qt.LeftButton || clip_view.fade_drag_edge !== edge)
             return;
-        if (clip_view.width > 0) {
+        if (clip_view.width > 0 && !clip_view.released_as_click(area, mouse.x, mouse.y)) {
             const fade_in = edge === 1 ? ClipDecorationRules.fade_secs(clip_view.fade_in_display_width,
                                                                        clip_view.width, clip_view.duration_secs)
                                        : clip_view.clip_row.fade_in;
@@ -910,7 +935,7 @@ Rectangle {
             cursorShape: Qt.SizeHorCursor
             onPressed: mouse => clip_view.fade_pressed(knob.edge, knob_area, mouse)
             onPositionChanged: mouse => clip_view.fade_moved(knob.edge, knob_area, mouse)
-            onReleased: mouse => clip_view.fade_released(knob.edge, mouse)
+            onReleased: mouse => clip_view.fade_released(knob.edge, knob_area, mouse)
             onCanceled: clip_view.fade_canceled(knob.edge)
         }
     }

@@ -95,13 +95,31 @@ Item {
         border.color: "#ffffff"
     }
 
-    component Guide: Rectangle {
+    // The solid lines (guides, insertion markers, the new-track line) are
+    // created while their condition holds and destroyed when it ends, not
+    // hidden: a hidden line keeps its scene-graph node, and the software
+    // renderer can leave on screen the pixels it last drew when the line
+    // moves and hides in one frame, as a trim's snap line does when the
+    // trim ends.
+    component WhileShown: Repeater {
+        property bool shown: false
+
+        model: shown ? 1 : 0
+    }
+
+    component Guide: WhileShown {
+        id: guide
+
         property int tick: 0
 
-        x: tick * overlays.zoom
-        width: 1
-        height: overlays.guide_height
-        color: overlays.look.accent
+        delegate: Component {
+            Rectangle {
+                x: guide.tick * overlays.zoom
+                width: 1
+                height: overlays.guide_height
+                color: overlays.look.accent
+            }
+        }
     }
 
     // A single clip's landing place: a ghost on an existing track, or a line
@@ -120,14 +138,17 @@ Item {
         border.width: 1
         border.color: "#ffffff"
     }
-    Rectangle {
+    WhileShown {
         id: new_track_line
 
-        visible: overlays.single_shown && overlays.clip_drag.new_track
-        y: overlays.row_top(overlays.clip_drag.track_index) - overlays.look.space_sm / 2 - 1
-        width: Math.max(overlays.lanes_width, overlays.content_width)
-        height: 2
-        color: overlays.look.accent
+        shown: overlays.single_shown && overlays.clip_drag.new_track
+
+        Rectangle {
+            y: overlays.row_top(overlays.clip_drag.track_index) - overlays.look.space_sm / 2 - 1
+            width: Math.max(overlays.lanes_width, overlays.content_width)
+            height: 2
+            color: overlays.look.accent
+        }
     }
     Rectangle {
         id: new_track_ghost
@@ -142,28 +163,34 @@ Item {
         border.width: 1
         border.color: overlays.look.accent
     }
-    Rectangle {
+    WhileShown {
         id: clip_insert_marker
 
-        visible: overlays.single_shown && overlays.clip_drag.insert
-        x: overlays.clip_drag.insert_at * overlays.zoom - 1.5
-        y: overlays.row_top(overlays.clip_drag.track_index) - 2
-        width: 3
-        height: overlays.look.track_height - 1
-        color: overlays.look.accent
+        shown: overlays.single_shown && overlays.clip_drag.insert
+
+        Rectangle {
+            x: overlays.clip_drag.insert_at * overlays.zoom - 1.5
+            y: overlays.row_top(overlays.clip_drag.track_index) - 2
+            width: 3
+            height: overlays.look.track_height - 1
+            color: overlays.look.accent
+        }
     }
 
     // A library item over the timeline: the insert marker or a ghost as long
     // as the item, tinted with the accent since it has no colour yet.
-    Rectangle {
+    WhileShown {
         id: drop_insert_marker
 
-        visible: overlays.library_shown && overlays.library_drop.insert
-        x: overlays.library_drop.insert_at * overlays.zoom - 1.5
-        y: overlays.row_top(overlays.library_drop.track_index) - 2
-        width: 3
-        height: overlays.look.track_height - 1
-        color: overlays.look.accent
+        shown: overlays.library_shown && overlays.library_drop.insert
+
+        Rectangle {
+            x: overlays.library_drop.insert_at * overlays.zoom - 1.5
+            y: overlays.row_top(overlays.library_drop.track_index) - 2
+            width: 3
+            height: overlays.look.track_height - 1
+            color: overlays.look.accent
+        }
     }
     Rectangle {
         id: drop_ghost
@@ -181,13 +208,13 @@ Item {
     Guide {
         id: drop_snap_guide
 
-        visible: overlays.library_shown && overlays.library_drop.has_snap
+        shown: overlays.library_shown && overlays.library_drop.has_snap
         tick: overlays.library_drop.snap_tick
     }
     Guide {
         id: clip_snap_guide
 
-        visible: overlays.single_shown && overlays.clip_drag.has_snap
+        shown: overlays.single_shown && overlays.clip_drag.has_snap
         tick: overlays.clip_drag.snap_tick
     }
 
@@ -208,7 +235,7 @@ Item {
     Guide {
         id: group_snap_guide
 
-        visible: overlays.group_shown && overlays.group_drag.valid && overlays.group_drag.has_snap
+        shown: overlays.group_shown && overlays.group_drag.valid && overlays.group_drag.has_snap
         tick: overlays.group_drag.snap_tick
     }
     Repeater {
@@ -283,7 +310,7 @@ Item {
     Guide {
         id: trim_snap_line
 
-        visible: overlays.trim_shown && overlays.clip_trim.has_snap
+        shown: overlays.trim_shown && overlays.clip_trim.has_snap
         tick: overlays.clip_trim.snap_tick
     }
 

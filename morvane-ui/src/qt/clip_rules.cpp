@@ -19,6 +19,10 @@ int ClipRules::drop_row(double pointer_y, double lanes_y, double scroll_y, doubl
     return geometry::drop_row(pointer_y, lanes_y, scroll_y, row_pitch);
 }
 
+bool ClipRules::within_click(float press_x, float press_y, float x, float y) const {
+    return geometry::within_click(press_x, press_y, x, y);
+}
+
 bool ClipRules::marquee_started(float anchor_x, float anchor_y, float x, float y) const {
     return geometry::marquee_started(anchor_x, anchor_y, x, y);
 }

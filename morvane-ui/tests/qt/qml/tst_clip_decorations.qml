@@ -259,7 +259,7 @@ Item {
 
         function test_fade_knob_drag_sends_one_edit_data() {
             return [
-                { tag: "a click keeps the fades", dx: 0, fade_in: "1" },
+                { tag: "a click stores nothing", dx: 0, fade_in: "" },
                 { tag: "a drag lengthens the fade-in", dx: 40, fade_in: "1.66667" },
                 { tag: "past the clip's end the fade lasts the clip", dx: 400, fade_in: "3.33333" },
                 { tag: "before its start there is no fade", dx: -100, fade_in: "0" }
@@ -282,7 +282,7 @@ Item {
             mouseMove(knob.area, 7 + data.dx - (knob.x - 53), 7);
             compare(call_log.take(), []);
             mouseRelease(knob.area, 7 + data.dx - (knob.x - 53), 7);
-            compare(call_log.take(), ["fades(a," + data.fade_in + ",0)"]);
+            compare(call_log.take(), data.fade_in === "" ? [] : ["fades(a," + data.fade_in + ",0)"]);
             compare(audio.fade_drag_edge, 0);
             fuzzyCompare(knob.x, 53, 1e-4);
         }

@@ -391,6 +391,148 @@ Item {
         }
     }
 
+    // A press and release within 3 px of each other is a click: it selects
+    // and commits nothing, wherever snapping would pull the clip; past that
+    // the gesture snaps as it always did. At 2 px per tick snapping reaches
+    // 5 ticks, and each gesture below starts 3 ticks from what it snaps to.
+    TestCase {
+        id: click_test
+
+        property TimelinePanel panel
+
+        name: "ClicksCommitNothing"
+        when: windowShown
+
+        // Row 0: s (3+40) near the start, p (60+30), n (93+30) near p's
+        // end, m (303+17); row 1: k (130+100), h (250+30); row 2: r (150+83)
+        // near k's end, q (300+100) near m's start.
+        function publish() {
+            const track = (id, clips) => ({ id: id, name: "V" + id, kind: 0, clips: clips });
+            call_log.publish_timeline([
+                track("1", [top.clip("s", 3, 40), top.clip("p", 60, 30), top.clip("n", 93, 30),
+                            top.clip("m", 303, 17)]),
+                track("2", [top.clip("k", 130, 100), top.clip("h", 250, 30)]),
+                track("3", [top.clip("r", 150, 83), top.clip("q", 300, 100)])
+            ], []);
+        }
+
+        function at(row, index, fx) {
+            const item = click_test.panel.lanes.itemAt(row).clips.itemAt(index);
+            return item.mapToItem(top, item.width * fx, item.height / 2);
+        }
+
+        // Every overlay of a move or trim, and the state they follow.
+        function expect_gesture_over() {
+            const o = click_test.panel.overlays;
+            verify(!click_test.panel.clip_dragging && !click_test.panel.trimming);
+            for (const name of ["clip_landing_ghost", "clip_snap_guide", "group_landing_ghosts", "group_snap_guide",
+                                "group_floating_ghosts", "group_tooltip", "trim_ghost", "trim_tooltip",
+                                "ripple_ghosts", "trim_snap_line", "drag_ghost", "drag_tooltip"]) {
+                const item = o[name];
+                compare(item.count !== undefined ? item.count > 0 : item.visible, false, name);
+            }
+            verify(!TimelineViewState.drag_drop_requested && !TimelineViewState.trim_drop_requested);
+        }
+
+        function init() {
+            call_log.install();
+            call_log.install_timeline();
+            call_log.install_clip_gestures();
+            TimelineStore.zoom = 2;
+            TimelineStore.snapping = true;
+            TimelineStore.magnet = false;
+            click_test.publish();
+            click_test.panel = panel_component.createObject(top);
+            verify(click_test.panel);
+            compare(click_test.panel.snap_ticks, 5);
+            call_log.take();
+        }
+
+        function cleanup() {
+            click_test.panel.destroy();
+            click_test.panel = null;
+            call_log.reset_project();
+            TimelineStore.zoom = 3;
+            TimelineStore.playhead = 0;
+            TimelineStore.magnet = true;
+            TimelineStore.selection_ids = [];
+            TimelineViewState.reset_drag();
+            TimelineViewState.reset_trim();
+        }
+
+        function test_click_or_move_data() {
+            // dx and dy are the travel per pixel of the gesture's table row.
+            const gestures = [
+                { tag: "drag near the start", clip: "s", row: 0, index: 0, fx: 0.5, dx: -1, playhead: 1000,
+                  call: "moved(s,1,0,0,overwrite)" },
+                { tag: "drag near the start, downwards", clip: "s", row: 0, index: 0, fx: 0.5, dy: 1,
+                  playhead: 1000, call: "moved(s,1,0,0,overwrite)" },
+                { tag: "drag near the playhead", clip: "h", row: 1, index: 1, fx: 0.5, dx: -1, playhead: 247,
+                  call: "moved(h,2,247,1,overwrite)" },
+                { tag: "drag near another clip's edge", clip: "n", row: 0, index: 2, fx: 0.5, dx: -1,
+                  playhead: 1000, call: "moved(n,1,90,0,overwrite)" },
+                { tag: "end trim near the playhead", clip: "q", row: 2, index: 1, fx: 0.99, dx: -1, playhead: 397,
+                  call: "trimmed(q,300,97)" },
+                { tag: "end trim near another clip's edge", clip: "r", row: 2, index: 0, fx: 0.99, dx: -1,
+                  playhead: 1000, call: "trimmed(r,150,80)" },
+                { tag: "start trim near another clip's edge", clip: "q", row: 2, index: 1, fx: 0.01, dx: 1,
+                  playhead: 1000, call: "trimmed(q,303,97)" }
+            ];
+            const rows = [];
+            for (const g of gestures) {
+                for (const travel of [0, 2, 4]) {
+                    const row = Object.assign({}, g);
+                    row.tag = `${g.tag}, ${travel} px`;
+                    row.travel = travel;
+                    row.calls = travel > 3 ? [g.call] : [];
+                    rows.push(row);
+                }
+            }
+            return rows;
+        }
+
+        function test_click_or_move(data) {
+            TimelineStore.playhead = data.playhead;
+            const p = click_test.at(data.row, data.index, data.fx);
+            const to = Qt.point(p.x + (data.dx || 0) * data.travel, p.y + (data.dy || 0) * data.travel);
+            const trim = data.call.startsWith("trimmed");
+            mousePress(top, p.x, p.y);
+            compare(trim ? TimelineViewState.trim_clip_id : TimelineViewState.drag_clip_id, data.clip);
+            mouseMove(top, to.x, to.y);
+            // While held, the overlays show where snapping would put the clip.
+            verify(trim ? click_test.panel.overlays.trim_ghost.visible
+                        : click_test.panel.overlays.clip_landing_ghost.visible);
+            compare(call_log.take(), []);
+            mouseRelease(top, to.x, to.y);
+            compare(call_log.take(), data.calls);
+            click_test.expect_gesture_over();
+            // A click still selects.
+            compare(TimelineStore.selection_ids, [data.clip]);
+        }
+
+        function test_group_click_or_move_data() {
+            return [
+                { tag: "0 px", travel: 0, calls: [] },
+                { tag: "2 px", travel: 2, calls: [] },
+                { tag: "4 px", travel: 4, calls: ["group(s:1@0 h:2@247)"] }
+            ];
+        }
+
+        // s and h move together; s lies 3 ticks from the start.
+        function test_group_click_or_move(data) {
+            TimelineStore.selection_ids = ["s", "h"];
+            const p = click_test.at(0, 0, 0.5);
+            mousePress(top, p.x, p.y);
+            verify(click_test.panel.group_dragging);
+            mouseMove(top, p.x - data.travel, p.y);
+            verify(click_test.panel.overlays.group_tooltip.visible);
+            mouseRelease(top, p.x - data.travel, p.y);
+            compare(call_log.take(), data.calls);
+            click_test.expect_gesture_over();
+            compare(TimelineStore.selection_ids, ["s", "h"]);
+        }
+    }
+
     // The clip view's own drawing: label strip by width, badges, grips and
     // outline, and dimming. One lane at 1 px per tick.
     TestCase {

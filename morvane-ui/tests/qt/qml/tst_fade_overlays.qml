@@ -198,5 +198,33 @@ Item {
             mouseRelease(knob.area, -200, 7);
             compare(call_log.take(), ["fades(a,0,0.5)"]);
         }
+
+        // A knob pressed and released within 3 px stores nothing and drops
+        // its preview; further, the drag stores both fades once.
+        function test_knob_click_stores_nothing_data() {
+            return [
+                { tag: "fade-in, 0 px", fade_out: false, travel: 0, calls: [] },
+                { tag: "fade-in, 2 px", fade_out: false, travel: 2, calls: [] },
+                { tag: "fade-in, 4 px", fade_out: false, travel: 4, calls: ["fades(a,1.06667,0.5)"] },
+                { tag: "fade-out, 0 px", fade_out: true, travel: 0, calls: [] },
+                { tag: "fade-out, 4 px", fade_out: true, travel: -4, calls: ["fades(a,1,0.566667)"] }
+            ];
+        }
+        function test_knob_click_stores_nothing(data) {
+            TimelineStore.selection_ids = ["a"];
+            const clip = audio_clip();
+            const handles = clip.fade_handles.itemAt(0);
+            const knob = data.fade_out ? handles.fade_out_knob : handles.fade_in_knob;
+            const width = data.fade_out ? clip.fade_out_width : clip.fade_in_width;
+            const p = knob.area.mapToItem(top, 7, 7);
+            mousePress(top, p.x, p.y);
+            mouseMove(top, p.x + data.travel, p.y);
+            compare(data.fade_out ? clip.fade_out_display_width : clip.fade_in_display_width,
+                    width + Math.abs(data.travel));
+            mouseRelease(top, p.x + data.travel, p.y);
+            compare(call_log.take(), data.calls);
+            compare(clip.fade_drag_edge, 0);
+            compare(data.fade_out ? clip.fade_out_display_width : clip.fade_in_display_width, width);
+        }
     }
 }

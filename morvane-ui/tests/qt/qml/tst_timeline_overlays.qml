@@ -117,13 +117,39 @@ Item {
             compare(test.rect(item), [r[0], r[1], r[2], r[3] === -1 ? guide : r[3]]);
         }
 
+        // The solid lines exist only while shown; the other overlays are
+        // kept and hidden.
+        readonly property var created_while_shown: ["new_track_line", "clip_insert_marker", "drop_insert_marker",
+                                                    "drop_snap_guide", "clip_snap_guide", "group_snap_guide",
+                                                    "trim_snap_line"]
+
+        // The drawn item of an overlay: a solid line's one instance (null
+        // while it does not exist), or the overlay itself.
+        function item(name) {
+            const overlay = test.o[name];
+            return test.created_while_shown.indexOf(name) >= 0 ? overlay.itemAt(0) : overlay;
+        }
+
         function shown(names) {
             const all = ["clip_landing_ghost", "new_track_line", "new_track_ghost", "clip_insert_marker",
                          "drop_insert_marker", "drop_ghost", "drop_snap_guide", "clip_snap_guide", "group_snap_guide",
                          "group_tooltip", "trim_ghost", "trim_tooltip", "trim_snap_line", "drag_ghost", "drag_tooltip",
                          "drop_tooltip", "marquee"];
-            for (const name of all)
-                compare(test.o[name].visible, names.indexOf(name) >= 0, name);
+            for (const name of all) {
+                const expected = names.indexOf(name) >= 0;
+                if (test.created_while_shown.indexOf(name) >= 0) {
+                    compare(test.o[name].count, expected ? 1 : 0, name);
+                    if (!expected)
+                        continue;
+                    verify(test.item(name).visible, name);
+                    // Drawn where the overlay stands in the painting order:
+                    // the line goes in just before its (undrawn) creator.
+                    const children = Array.from(test.o.children);
+                    compare(children.indexOf(test.item(name)), children.indexOf(test.o[name]) - 1, name);
+                } else {
+                    compare(test.o[name].visible, expected, name);
+                }
+            }
         }
 
         function test_nothing_without_a_gesture() {
@@ -164,7 +190,7 @@ Item {
             top.hold_drag("a", 0, 0, 100, 45, 20);
             verify(test.panel.single_dragging);
             test.shown(data.shown);
-            test.expect_rect(test.o[data.item], data.rect);
+            test.expect_rect(test.item(data.item), data.rect);
             // The floating copy: the clip's place moved by the raw travel.
             compare(test.rect(test.o.drag_ghost), [45, 88, 300, 55]);
             compare(test.o.drag_ghost.color, Qt.rgba(0x50 / 255, 0x78 / 255, 0xc8 / 255, 0.85));
@@ -178,7 +204,7 @@ Item {
                 compare(tip.y, 88 - tip.height - 4);
             }
             if (data.r.new_track) {
-                compare(test.rect(test.o.new_track_line), [0, 136 - 4 - 1, Math.max(test.panel.lanes_viewport_width,
+                compare(test.rect(test.item("new_track_line")), [0, 136 - 4 - 1, Math.max(test.panel.lanes_viewport_width,
                                                                                       test.panel.content_width), 2]);
                 compare(test.o.new_track_ghost.border.color, AppStore.theme.accent);
             }
@@ -222,7 +248,7 @@ Item {
                 compare(test.o.group_landing_ghosts.itemAt(1).color, Qt.rgba(0x50 / 255, 0x78 / 255, 0xc8 / 255, 0.3));
                 compare(test.o.group_tooltip.text, "30@30/1");
                 compare(test.o.group_tooltip.x, 30 + test.o.group_tooltip.width / 2);
-                test.expect_rect(test.o.group_snap_guide, [90, 0, 1, -1]);
+                test.expect_rect(test.item("group_snap_guide"), [90, 0, 1, -1]);
             }
             // Both selected clips float at their own places moved by the travel.
             compare(test.o.group_floating_ghosts.count, 2);
@@ -295,7 +321,7 @@ Item {
             AppState.drag_pointer_y = 236;
             AppState.library_drag_active = true;
             test.shown(data.shown);
-            test.expect_rect(test.o[data.item], data.rect);
+            test.expect_rect(test.item(data.item), data.rect);
             const tip = test.o.drop_tooltip;
             compare(tip.text, data.tick + "@30/1");
             compare(tip.x, data.tick * 3 - tip.width / 2);
@@ -303,6 +329,49 @@ Item {
             // Outside the column the preview goes.
             AppState.drag_pointer_x = 1100;
             test.shown([]);
+        }
+
+        // A real trim or move of clip b that snaps at tick 150: its guide is
+        // drawn while the pointer is held, and once the gesture ends, by its
+        // release (one edit) or by a lost grab (none), no overlay is left,
+        // neither as an item nor as pixels in the window.
+        function test_overlays_end_with_the_gesture_data() {
+            return [
+                { tag: "trim released", trim: true, cancel: false, calls: ["trimmed(b,100,50)"] },
+                { tag: "trim canceled", trim: true, cancel: true, calls: [] },
+                { tag: "move released", trim: false, cancel: false, calls: ["moved(b,1,150,0,overwrite)"] },
+                { tag: "move canceled", trim: false, cancel: true, calls: [] }
+            ];
+        }
+
+        function test_overlays_end_with_the_gesture(data) {
+            call_log.install_clip_gestures();
+            top.resolutions({
+                clip_drag: { valid: true, track_id: "1", new_start: 150, length: 100, track_index: 0, has_snap: true,
+                             snap_tick: 150 },
+                clip_trim: { valid: true, new_start: 100, length: 50, has_snap: true, snap_tick: 150 }
+            });
+            const b = test.panel.lanes.itemAt(0).clips.itemAt(1);
+            const area = data.trim ? b.right_handle : b.body_area;
+            const p = area.mapToItem(top, area.width / 2, area.height / 2);
+            // Tick 150 in the empty row above the first track.
+            const guide_at = test.panel.lanes_content.mapToItem(top, 150 * 3, 30);
+            const guide_drawn = () => Qt.colorEqual(grabImage(top).pixel(guide_at.x, guide_at.y),
+                                                    AppStore.theme.accent);
+            mousePress(top, p.x, p.y);
+            mouseMove(top, p.x - 15, p.y);
+            mouseMove(top, p.x - 30, p.y);
+            const guide = data.trim ? "trim_snap_line" : "clip_snap_guide";
+            compare(test.o[guide].count, 1);
+            verify(guide_drawn());
+            if (data.cancel)
+                area.visible = false;
+            mouseRelease(top, p.x - 30, p.y);
+            area.visible = true;
+            compare(call_log.take(), data.calls);
+            verify(!test.panel.trimming && !test.panel.clip_dragging);
+            test.shown([]);
+            verify(!guide_drawn());
         }
 
         function test_marquee_is_the_same_whichever_way_it_is_drawn_data() {

@@ -23,8 +23,18 @@ std::int32_t drop_tick(double pointer_x, double lanes_x, double scroll_x, double
 // first track.
 std::int32_t drop_row(double pointer_y, double lanes_y, double scroll_y, double row_pitch);
 
-// A press on empty lane space becomes a marquee once the pointer has moved
-// more than 3 px on either axis; less is a click.
+// How far the pointer may travel from its press, in logical pixels on
+// either axis, and still make a click. A click selects and never edits: its
+// release commits no move, trim or fade, wherever snapping would pull the
+// clip, and on empty lane space it clears the selection instead of drawing
+// a marquee.
+inline constexpr float click_distance_px = 3.0f;
+
+// The pointer at (x, y) is still within a click's distance of its press.
+bool within_click(float press_x, float press_y, float x, float y);
+
+// A press on empty lane space becomes a marquee once the pointer has left a
+// click's distance; before that it is a click.
 bool marquee_started(float anchor_x, float anchor_y, float x, float y);
 
 // What a marquee from the anchor to the pointer (content coordinates)

@@ -1,9 +1,10 @@
 #pragma once
 // The clip views' and the timeline gestures' decisions with numbers in them,
 // asked from QML (see geometry/clip_gestures.hpp): pointer travel in ticks,
-// the library drop's tick and row, the marquee's start and span, trim handle
-// widths and what a clip's label strip shows; and ClipLayout, one per clip
-// view, which keeps the decisions that follow a clip's width as properties.
+// whether a release was a click, the library drop's tick and row, the
+// marquee's start and span, trim handle widths and what a clip's label strip
+// shows; and ClipLayout, one per clip view, which keeps the decisions that
+// follow a clip's width as properties.
 
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
@@ -38,6 +39,7 @@ public:
     Q_INVOKABLE int travel_ticks(double travel, double zoom) const;
     Q_INVOKABLE int drop_tick(double pointer_x, double lanes_x, double scroll_x, double zoom) const;
     Q_INVOKABLE int drop_row(double pointer_y, double lanes_y, double scroll_y, double row_pitch) const;
+    Q_INVOKABLE bool within_click(float press_x, float press_y, float x, float y) const;
     Q_INVOKABLE bool marquee_started(float anchor_x, float anchor_y, float x, float y) const;
     Q_INVOKABLE morvane::ui::qt::MarqueeSpanValue marquee_span(float anchor_x, float anchor_y, float x, float y,
                                                                float zoom, float row_pitch) const;

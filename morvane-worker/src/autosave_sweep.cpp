@@ -49,7 +49,7 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
         autosave::discard_own(shared, self);
         autosave::discard_own(autosave::aside_slot(shared, state.session), self);
         state.written.reset();
-        state.unkept.reset();
+        state.end_unkept();
         return {};
     }
     const bool closing = kind == SweepKind::Closing;
@@ -67,7 +67,7 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
                           {log::field("slot", path_text(state.written->slot))});
             }
         }
-        state.unkept.reset();
+        state.end_unkept();
         return {};
     }
 
@@ -82,7 +82,7 @@ std::expected<void, home::autosave::SlotError> autosave_sweep(const engine::Engi
         autosave::write_slot(autosave::SlotWrite{autosave_dir, project_path, previous, self, closing}, writer);
     if (!written) return std::unexpected(written.error());
     state.written = AutosaveSlot{*written, revision_of(engine), state.session, closing};
-    state.unkept.reset();
+    state.end_unkept();
     return {};
 }
 

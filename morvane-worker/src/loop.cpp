@@ -249,6 +249,9 @@ void serve(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages) {
                 if (loaded) prefetch_ahead(ctx, messages, ctx.last_tick);
             }
         }
+        // A tick's keep, a save or a new session may have ended the message
+        // that the edits couldn't be kept.
+        tell_unkept_ended(ctx);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -168,7 +169,7 @@ void save_project_and_publish(WorkerContext& ctx, const msg::SaveProject& m) {
     }
     log::info(kLogTarget, "project saved", {log::field("path", path)});
     // The edits are in the file: a later failure to keep them is news.
-    ctx.autosave.unkept.reset();
+    ctx.autosave.end_unkept();
     note_recent_project(ctx.sinks, ctx.paths.recent_file, *target);
     publish_projection(ctx.engine, ctx.sinks);
     notify_save_finished(ctx.sinks, true);
@@ -401,6 +402,15 @@ void unkept_notice_dismissed(WorkerContext& ctx, const msg::UnkeptNoticeDismisse
 
 }  // namespace
 
+void tell_unkept_ended(WorkerContext& ctx) {
+    const auto notice = std::exchange(ctx.autosave.unkept_ended, std::nullopt);
+    if (!notice) return;
+    if (auto posted = ctx.sinks.ui->post_unkept_work_ended(*notice); !posted) {
+        log::debug(kLogTarget, fmt::format("the message that ended was not withdrawn: {}", posted.error()),
+                   {log::field("notice", *notice)});
+    }
+}
+
 bool serve_media_session(WorkerContext& ctx, WorkerMsg& message) {
     return std::visit(
         [&]<class M>(M& m) {
@@ -472,10 +482,15 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
             return std::nullopt;
         }
     }
+    // A keep that succeeded ended the message, which goes before whatever
+    // shows next.
+    tell_unkept_ended(ctx);
     return std::visit(
         [&]<class M>(M& next) -> std::optional<WorkerMsg> {
             if constexpr (std::is_same_v<M, msg::CloseEditor>) {
                 state.ended = true;
+                state.end_unkept();
+                tell_unkept_ended(ctx);
                 log::info(kLogTarget, "editor closed");
                 if (auto posted = ctx.sinks.ui->post_session_closed(); !posted) {
                     log::debug(kLogTarget, fmt::format("the closed editor was not shown: {}", posted.error()));
@@ -484,6 +499,8 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
             } else if constexpr (std::is_same_v<M, msg::Terminate>) {
                 // The window is gone already.
                 state.ended = true;
+                state.end_unkept();
+                tell_unkept_ended(ctx);
                 log::info(kLogTarget, "session ended: the program ends");
                 return std::nullopt;
             } else {

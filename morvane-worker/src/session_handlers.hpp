@@ -19,6 +19,10 @@ bool serve_session_handler(WorkerContext& ctx, WorkerMsg& message);
 // kept, and the user is told) or the editor only closed.
 std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& message);
 
+// Tells the interface, once, that the unkept-work message the worker no
+// longer holds (`AutosaveState::unkept_ended`) is over.
+void tell_unkept_ended(WorkerContext& ctx);
+
 // The parts of serve_session_handler, one per source file.
 bool serve_media_session(WorkerContext& ctx, WorkerMsg& message);
 bool serve_clip_property(WorkerContext& ctx, WorkerMsg& message);

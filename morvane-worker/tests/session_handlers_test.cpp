@@ -5,7 +5,12 @@
 #include "morvane/home/autosave.hpp"
 #include "morvane/worker/autosave_sweep.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace morvane::worker::testing {
 namespace {
@@ -307,6 +312,118 @@ TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {
     EXPECT_EQ(count_lines_with(text, "delete-media ignored: not in the pool"), 1);
     EXPECT_EQ(count_lines_with(text, "delete-media ignored: unparsable media id"), 1);
     EXPECT_EQ(sink_->projections().size(), projections);
+}
+
+// The recording sink, with the unkept-work messages, their withdrawals and
+// the editor's closes in the one order the interface receives them.
+class NoticeSink final : public UiSink {
+public:
+    explicit NoticeSink(std::shared_ptr<RecordingSink> inner) : inner_(std::move(inner)) {}
+
+    PostResult post_projection(ProjectionUpdate update) override { return inner_->post_projection(std::move(update)); }
+    PostResult post_frame(compositor::RgbaFrame frame, FrameStamp stamp) override {
+        return inner_->post_frame(std::move(frame), stamp);
+    }
+    PostResult post_export_state(ExportState state) override { return inner_->post_export_state(std::move(state)); }
+    PostResult post_session_error(std::string text) override { return inner_->post_session_error(std::move(text)); }
+    PostResult post_session_epoch_bump() override { return inner_->post_session_epoch_bump(); }
+    PostResult post_recent_projects(std::vector<ui::RecentProject> rows) override {
+        return inner_->post_recent_projects(std::move(rows));
+    }
+    PostResult post_save_finished(bool ok) override { return inner_->post_save_finished(ok); }
+    PostResult post_transform_revision_bump() override { return inner_->post_transform_revision_bump(); }
+    PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) override {
+        return inner_->post_kept_work(std::move(kept), std::move(question));
+    }
+    PostResult post_session_closed() override {
+        events.push_back("closed");
+        return inner_->post_session_closed();
+    }
+    PostResult post_unkept_work(std::uint64_t notice, std::string text) override {
+        events.push_back(fmt::format("shown {}", notice));
+        return inner_->post_unkept_work(notice, std::move(text));
+    }
+    PostResult post_unkept_work_ended(std::uint64_t notice) override {
+        events.push_back(fmt::format("ended {}", notice));
+        return {};
+    }
+
+    std::vector<std::string> events;  // the worker's thread only
+
+private:
+    std::shared_ptr<RecordingSink> inner_;
+};
+
+// The message that the edits couldn't be kept is withdrawn as soon as what
+// it says is over: a keep (a close's or a tick's) or a save succeeds, or the
+// session ends (left as the user was told, replaced, or the program ends);
+// before the launch screen shows. It is withdrawn once, and not while the
+// project still stays open with its edits unkept.
+TEST_F(SessionTest, TheUnkeptWorkMessageIsWithdrawnWhenItEnds) {
+    enum Step { Edit, Close, New, Dismiss, FolderBack, Tick, Save, Terminate };
+    const struct {
+        std::string name;
+        std::vector<Step> steps;
+        std::vector<std::string> events;  // notices counted from this case's first
+    } cases[] = {
+        {"kept by the next close", {Edit, Close, FolderBack, Close}, {"shown 1", "ended 1", "closed"}},
+        {"kept by a second close",
+         {Edit, Close, Close, FolderBack, Close},
+         {"shown 1", "shown 1", "ended 1", "closed"}},
+        {"kept by a tick, then closed", {Edit, Close, FolderBack, Tick, Tick, Close}, {"shown 1", "ended 1", "closed"}},
+        {"saved", {Edit, Close, Save, Tick}, {"shown 1", "ended 1"}},
+        {"kept by New", {Edit, Close, FolderBack, New}, {"shown 1", "ended 1"}},
+        {"left as told", {Edit, Close, Dismiss, Close}, {"shown 1", "ended 1", "closed"}},
+        {"replaced as told", {Edit, Close, Dismiss, New}, {"shown 1", "ended 1"}},
+        {"ended by a signal", {Edit, Close, Terminate}, {"shown 1", "ended 1"}},
+        {"kept as a signal ends it", {Edit, Close, FolderBack, Terminate}, {"shown 1", "ended 1"}},
+        {"still unkept", {Edit, Close, Tick, Edit, Tick}, {"shown 1"}},
+        {"a newer message for a newer edit", {Edit, Close, Edit, Close}, {"shown 1", "shown 2"}},
+    };
+    const fs::path dir = files_->path() / "autosave";
+    const auto folder_broken = [&] {
+        fs::remove_all(dir);
+        std::ofstream(dir) << "not a folder";
+    };
+    const auto folder_back = [&] {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    };
+    auto notices = std::make_shared<NoticeSink>(sink_);
+    ctx_->sinks.ui = notices;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_back();
+        serve_all({msg::NewProject{}});
+        folder_broken();
+        notices->events.clear();
+        const std::uint64_t before = ctx_->autosave.notices;
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Edit: add_track(models::TrackKind::Sticker); break;
+                case Close: serve_all({msg::EndSession{msg::CloseEditor{}}}); break;
+                case New: serve_all({msg::EndSession{msg::NewProject{}}}); break;
+                case Dismiss: serve_all({msg::UnkeptNoticeDismissed{ctx_->autosave.notices}}); break;
+                case FolderBack: folder_back(); break;
+                case Tick: serve_all({msg::AutosaveSweep{}}); break;
+                case Save: serve_all({msg::SaveProject{files_->path() / "cut.morvane"}}); break;
+                case Terminate: serve_all({msg::EndSession{msg::Terminate{}}}); break;
+            }
+        }
+        std::vector<std::string> events;
+        for (const std::string& event : notices->events) {
+            const auto space = event.find(' ');
+            if (space == std::string::npos) {
+                events.push_back(event);
+                continue;
+            }
+            const std::uint64_t notice = std::stoull(event.substr(space + 1));
+            events.push_back(fmt::format("{} {}", event.substr(0, space), notice - before));
+        }
+        EXPECT_EQ(events, c.events);
+        EXPECT_FALSE(ctx_->autosave.unkept_ended.has_value());
+    }
+    folder_back();
 }
 
 }  // namespace

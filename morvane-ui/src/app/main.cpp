@@ -60,6 +60,7 @@
 #include "morvane/ui/shell/logic.hpp"
 #include "morvane/ui/shell/signals.hpp"
 #include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/shell/typed_values.hpp"
 #include "morvane/worker/edit.hpp"
 #include "morvane/worker/media_adapter.hpp"
 #include "morvane/worker/worker.hpp"
@@ -205,24 +206,6 @@ Root load_root(QQmlEngine& engine, const QString& screen) {
     if (item->property("screen_name").isValid()) item->setProperty("screen_name", screen);
     return {std::move(view), item};
 }
-
-// Sends the window's own close requests to the two-step close: the window
-// never closes by itself, only the event loop's end closes it.
-class CloseInterceptor : public QObject {
-public:
-    explicit CloseInterceptor(std::function<void()> on_close) : on_close_(std::move(on_close)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
-        event->ignore();
-        on_close_();
-        return true;
-    }
-
-private:
-    std::function<void()> on_close_;
-};
 
 void write_settings_values(const qt::Globals& globals, const settings::Settings& loaded,
                            const std::filesystem::path& config_path, const std::filesystem::path& cache_dir) {
@@ -399,7 +382,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         worker.send(morvane::worker::msg::UnkeptNoticeDismissed{notice});
     });
     // SIGTERM and SIGINT close the program as its own close does, while the window lives.
-    if (auto routed = shell::close_on_signals(*window, *services); !routed)
+    if (auto routed = shell::close_on_signals(*window, *services, globals.app_state); !routed)
         fail(QString::fromStdString(routed.error()));
     log::debug(kTarget, "editing handlers installed");
 
@@ -412,11 +395,13 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         return rows;
     }());
 
-    auto close_interceptor = std::make_unique<CloseInterceptor>(
-        [app_state = QPointer<qt::AppState>(globals.app_state), worker = services->worker] {
-            shell::request_close(app_state.data(), worker, [] { QCoreApplication::quit(); });
-        });
-    if (!screenshot) window->installEventFilter(close_interceptor.get());
+    std::unique_ptr<QObject> close_interceptor;
+    if (!screenshot) {
+        close_interceptor =
+            shell::route_close_requests(*window, globals.app_state, services->worker, [] { QCoreApplication::quit(); });
+        // A click elsewhere first commits what a field holds.
+        shell::commit_typed_value_on_presses(*window, globals.app_state);
+    }
 
     (*services->autosave)(loaded_settings->autosave_enabled, loaded_settings->autosave_interval_secs);
     log::debug(kTarget, "autosave timer applied",
@@ -540,6 +525,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     }
     log::debug(kTarget, "event loop running");
     const int result = QApplication::exec();
+    // The editor still showing unsaved edits (a signal ended it): if the
+    // worker does not finish keeping them, they may be lost.
+    const bool had_unsaved_edits = !globals.app_state->close_pending() && globals.editor_store->dirty();
 
     // Shutdown. The media workers decode only for the interface, whose event
     // loop has ended: they stop at once, leaving what is queued, and are
@@ -562,9 +550,13 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     const bool agent_ended = agent_worker->shutdown(std::chrono::seconds(1));
     agent_worker.reset();
     const bool worker_ended = worker->shutdown();
-    // Ended by a signal with edits that could not be kept (logged as such):
-    // whoever ended the program learns it from the status.
-    const int status = worker->left_unkept_work() && result == 0 ? 1 : result;
+    // Ended by a signal with edits that could not be kept (logged as such),
+    // or not known to be kept: whoever ended the program learns it from the
+    // status.
+    const int status = shell::exit_status({.loop_status = result,
+                                           .worker_ended = worker_ended,
+                                           .left_unkept_work = worker->left_unkept_work(),
+                                           .had_unsaved_edits = had_unsaved_edits});
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();

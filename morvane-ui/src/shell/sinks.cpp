@@ -11,6 +11,31 @@
 #include <utility>
 
 namespace morvane::ui::shell {
+namespace {
+
+// Watches the editor's message while it shows an unkept-work notice; named,
+// so that the newest post finds and replaces it, and unnamed once the
+// message is gone.
+class UnkeptNoticeWatch final : public QObject {
+public:
+    static constexpr auto kName = "unkept_notice_watch";
+
+    UnkeptNoticeWatch(qt::EditorStore& editor, std::uint64_t notice) : QObject(&editor), notice_(notice) {
+        setObjectName(QString::fromLatin1(kName));
+    }
+
+    static UnkeptNoticeWatch* of(const qt::EditorStore& editor) {
+        return dynamic_cast<UnkeptNoticeWatch*>(
+            editor.findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    std::uint64_t notice() const { return notice_; }
+
+private:
+    std::uint64_t notice_;
+};
+
+}  // namespace
 
 std::shared_ptr<PostGate> PostGate::for_application() {
     auto gate = std::make_shared<PostGate>();
@@ -173,20 +198,32 @@ worker::PostResult QtUiSink::post_unkept_work(std::uint64_t notice, std::string 
         if (editor.isNull() || notice <= *dismissed) return;
         editor->set_session_error(text);
         // One watch at a time, the newest post's.
-        constexpr auto kWatchName = "unkept_notice_watch";
-        delete editor->findChild<QObject*>(QString::fromLatin1(kWatchName), Qt::FindDirectChildrenOnly);
-        auto* watch = new QObject(editor.data());
-        watch->setObjectName(QString::fromLatin1(kWatchName));
+        delete UnkeptNoticeWatch::of(*editor);
+        auto* watch = new UnkeptNoticeWatch(*editor, notice);
         QObject::connect(editor.data(), &qt::EditorStore::session_error_changed, watch,
                          [store = editor.data(), watch, handler, dismissed, notice, text] {
                              const QString now = store->session_error();
                              if (now == text) return;
                              QObject::disconnect(store, nullptr, watch, nullptr);
+                             watch->setObjectName(QString());
                              watch->deleteLater();
                              if (!now.isEmpty()) return;
                              *dismissed = std::max(*dismissed, notice);
                              if (*handler) (*handler)(notice);
                          });
+    });
+}
+
+worker::PostResult QtUiSink::post_unkept_work_ended(std::uint64_t notice) {
+    return gate_->post([editor = editor_, notice] {
+        if (editor.isNull()) return;
+        // Only while the message still shows this notice: one that replaced
+        // it, or the user's dismissal, has ended the watch already.
+        UnkeptNoticeWatch* watch = UnkeptNoticeWatch::of(*editor);
+        if (watch == nullptr || watch->notice() != notice) return;
+        // Withdrawn, not dismissed: the worker is not told of it.
+        delete watch;
+        editor->set_session_error(QString());
     });
 }
 

@@ -21,7 +21,10 @@ run() {
 }
 
 # start_run NAME [ARGS...]: the same in the background ($pid, $log);
-# finish_run waits for its end and fails unless it succeeded.
+# finish_run waits for its end and fails unless it succeeded. $pid is the
+# program's own, so that a signal sent to it arrives once: a wrapper such as
+# timeout relays a signal to the program and again to its process group.
+# The script's waits bound the run.
 pid=""
 start_run() {
   local name=$1
@@ -29,7 +32,7 @@ start_run() {
   cat >"$out/$name.script"
   log=$out/$name.log
   run_name=$name
-  (cd "$out" && exec timeout 240 "$program" "$@" --script "$out/$name.script") >"$log" 2>&1 &
+  (cd "$out" && exec "$program" "$@" --script "$out/$name.script") >"$log" 2>&1 &
   pid=$!
 }
 finish_run() {

@@ -5,7 +5,15 @@
 # unsaved edit (a sound imported through the import panel), the signal is
 # sent, and the program must end within a few seconds with success, its
 # worker finished, after writing the project to an autosave slot; the next
-# start offers that slot and restoring it brings the edit back.
+# start offers that slot and restoring it brings the edit back. The same
+# again with the signal sent twice back to back, as a supervisor that
+# signals the program and then its process group does: the second is the
+# same request, so the close goes as for one; also when the second comes
+# once the close has begun (the first was read), where a program that took
+# any further signal as "now" would end at once. That case is judged only
+# when the test sent the second well within the second a repeat has: on a
+# machine too busy for that it says so and checks nothing. SIGTERM and
+# SIGINT back to back end the program at once instead.
 # Then each signal at moments when what the start set off by itself may still
 # be under way (the recovery offer's timer, the worker's first projection, the
 # font list): at once, 50, 100 and 300 ms and 1 s after the launch screen's
@@ -46,11 +54,15 @@ fresh_home() {
   slots=$home/.local/share/Morvane/autosave
 }
 
-for signal in TERM INT; do
-  fresh_home "$signal"
+# The signals of each case, in order; `closing` waits until the log says
+# the close has begun.
+for sent_signals in TERM INT "TERM TERM" "INT INT" "TERM closing TERM"; do
+  signal=${sent_signals%% *}
+  name=${sent_signals// /-}
+  fresh_home "$name"
 
-  log=$out/$signal-edit.log
-  cat >"$out/$signal-edit.script" <<EOF
+  log=$out/$name-edit.log
+  cat >"$out/$name-edit.script" <<EOF
 wait launch_screen/new_card.visible == true
 click launch_screen/new_card
 wait main_editor_view.visible == true
@@ -63,21 +75,32 @@ sleep 60000
 EOF
   # As from a terminal: a script's background command may start with SIGINT
   # ignored (bash's `cmd &`), and the program rightly keeps it so.
-  (cd "$out" && exec env --default-signal=INT "$program" --script "$out/$signal-edit.script") >"$log" 2>&1 &
+  (cd "$out" && exec env --default-signal=INT "$program" --script "$out/$name-edit.script") >"$log" 2>&1 &
   pid=$!
   for _ in $(seq 600); do
     grep -q "sleep 60000" "$log" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q "sleep 60000" "$log" || failed "$log" "SIG$signal: the edit failed before the signal"
-  grep -q "audio stream started driver=disk" "$log" || failed "$log" "SIG$signal: the audio output is not open"
+  grep -q "sleep 60000" "$log" || failed "$log" "$name: the edit failed before the signal"
+  grep -q "audio stream started driver=disk" "$log" || failed "$log" "$name: the audio output is not open"
   if find "$slots" -name '*.morvane' 2>/dev/null | grep -q .; then
-    failed "$log" "SIG$signal: a slot was written before the signal"
+    failed "$log" "$name: a slot was written before the signal"
   fi
 
   sent=$EPOCHREALTIME
-  kill -s "$signal" "$pid"
+  for each in $sent_signals; do
+    if [ "$each" = closing ]; then
+      until grep -q "closing on a termination signal" "$log"; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+      done
+    else
+      # A repeat may find the program gone already, which is as for one.
+      kill -s "$each" "$pid" || true
+    fi
+  done
+  apart=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
   for _ in $(seq $((limit_s * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -85,22 +108,32 @@ EOF
   if kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid"
     wait "$pid" || true
-    failed "$log" "SIG$signal: the program still ran ${limit_s} s after the signal"
+    failed "$log" "$name: the program still ran ${limit_s} s after the signal"
   fi
   status=0
   wait "$pid" || status=$?
   took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-  echo "SIG$signal: the program ended after $took s with status $status"
-  [ "$status" -eq 0 ] || failed "$log" "SIG$signal: the program ended with status $status"
+  echo "$name: the program ended after $took s with status $status (signals sent within $apart s)"
+  if awk -v t="$apart" 'BEGIN { exit !(t > 0.5) }'; then
+    echo "$name: not judged: the signals went $apart s apart, too close to a repeat's second"
+    continue
+  fi
+  [ "$status" -eq 0 ] || failed "$log" "$name: the program ended with status $status"
   # The worker was waited for, so the sweep it was sent was served.
-  grep -qE "morvane_ui::app: shut down$" "$log" || failed "$log" "SIG$signal: the shutdown left work running"
+  grep -qE "morvane_ui::app: shut down$" "$log" || failed "$log" "$name: the shutdown left work running"
+  # One close, which ended the session with its edits kept.
+  [ "$(grep -c "closing on a termination signal" "$log")" -eq 1 ] || failed "$log" "$name: not closed once"
+  grep -q "session ended: the program ends" "$log" || failed "$log" "$name: the session's end was not logged"
+  if grep -q "the program ends without the unsaved edits" "$log"; then
+    failed "$log" "$name: the edits were not kept"
+  fi
 
   slot=$(find "$slots" -name '*.morvane' 2>/dev/null | head -n 1)
-  [ -n "$slot" ] && [ -s "$slot.meta.json" ] || failed "$log" "SIG$signal: no autosave slot was written"
-  grep -q "tone.wav" "$slot" || failed "$log" "SIG$signal: the autosave slot lacks the imported sound"
+  [ -n "$slot" ] && [ -s "$slot.meta.json" ] || failed "$log" "$name: no autosave slot was written"
+  grep -q "tone.wav" "$slot" || failed "$log" "$name: the autosave slot lacks the imported sound"
 
-  log=$out/$signal-restore.log
-  cat >"$out/$signal-restore.script" <<EOF
+  log=$out/$name-restore.log
+  cat >"$out/$name-restore.script" <<EOF
 answer-ask Restore
 wait AppState.close_pending == false 10000
 wait EditorStore.project.media.length == 1
@@ -108,10 +141,44 @@ quit
 wait AppState.close_pending == true
 quit
 EOF
-  (cd "$out" && timeout 60 "$program" --script "$out/$signal-restore.script") >"$log" 2>&1 ||
-    failed "$log" "SIG$signal: the start after the signal failed"
-  grep -q 'script: asked "Restore unsaved work?"' "$log" || failed "$log" "SIG$signal: no autosave was offered"
+  (cd "$out" && timeout 60 "$program" --script "$out/$name-restore.script") >"$log" 2>&1 ||
+    failed "$log" "$name: the start after the signal failed"
+  grep -q 'script: asked "Restore unsaved work?"' "$log" || failed "$log" "$name: no autosave was offered"
 done
+
+# The other signal right after the first is no repeat: it ends the program
+# at once by its default action, without the orderly shutdown. The kernel
+# may hand over either of the two first, so either may be the one that ends
+# it.
+fresh_home TERM-INT
+log=$out/TERM-INT.log
+(cd "$out" && exec env --default-signal=INT "$program") >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "morvane_ui::app: event loop running" "$log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "morvane_ui::app: event loop running" "$log" || failed "$log" "TERM-INT: the event loop never ran"
+kill -s TERM "$pid"
+kill -s INT "$pid"
+for _ in $(seq $((limit_s * 10))); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -9 "$pid"
+  wait "$pid" || true
+  failed "$log" "TERM-INT: the program still ran ${limit_s} s after the signals"
+fi
+status=0
+wait "$pid" || status=$?
+echo "TERM-INT: the program ended with status $status"
+[ "$status" -eq $((128 + 15)) ] || [ "$status" -eq $((128 + 2)) ] ||
+  failed "$log" "TERM-INT: the program ended with status $status, not by a signal's default action"
+if grep -qE "morvane_ui::app: shut down$" "$log"; then
+  failed "$log" "TERM-INT: the program went through its shutdown"
+fi
 
 # The moments after the mark, in milliseconds. A clean close takes a
 # fraction of a second on a quiet machine and seconds on a busy one; one held

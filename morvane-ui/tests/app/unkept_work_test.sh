@@ -10,8 +10,12 @@
 #    closing again leaves without the edits, as the message said. The folder
 #    is then put back: the autosave ticks that follow write nothing of the
 #    ended session, and the next start has nothing to offer.
-# 2. A termination signal while the edits cannot be kept ends the program,
-#    says so in the log and ends with a status that is not 0.
+# 2. The folder is put back while the message stands, and the editor is
+#    closed again without dismissing it: the close keeps the edit, and the
+#    message, no longer true, is gone by the time the launch screen shows.
+#    The next start offers the edit and restores it.
+# 3. A termination signal while the edits cannot be kept ends the program,
+#    says so in the log and ends with status 1.
 # The questions are answered by the script; run it under xvfb-run (CTest
 # does).
 #
@@ -74,6 +78,35 @@ finish_run
 grep -q "recovery offer: nothing left by an earlier run" "$log" || fail "the next start offered something"
 [ -z "$(questions)" ] || fail "the next start asked: $(questions)"
 
+# The folder put back while the message stands. Without the autosave
+# timer, only the second close can keep the edit.
+printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
+rm -rf "$slots"
+echo "not a folder" >"$slots"
+start_run back <<EOF
+$(new_saved_project "$trip" "$media/beep.wav")
+quit
+wait EditorStore.session_error ~ "couldn't be kept for recovery" 30000
+wait-file $out/back 60000
+wait EditorStore.session_error ~ "couldn't be kept for recovery" 0
+quit
+wait AppState.close_pending == true 30000
+wait EditorStore.session_error == "" 0
+quit
+EOF
+mark_when "the session stays open: its unsaved edits couldn't be kept" "$out/held"
+rm -f "$slots"
+mkdir -p "$slots"
+touch "$out/back"
+finish_run
+[ "$(grep -c "the session stays open: its unsaved edits couldn't be kept" "$log")" -eq 1 ] ||
+  fail "the close after the folder came back was held"
+grep -q "the user dismissed the message" "$log" && fail "the message was dismissed by the user"
+kept=$(trip_slots | tail -n 1)
+[ -n "$kept" ] && grep -q "beep.wav" "$kept" || fail "the edit is in no slot: $(ls -A "$slots")"
+echo "the folder put back while the message stands: the next close keeps the edit and the message goes"
+restored_at_next_start back_restored
+
 # A termination signal while the folder cannot be written.
 rm -rf "$slots"
 echo "not a folder" >"$slots"
@@ -86,7 +119,7 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 pid=""
-[ "$status" -ne 0 ] || fail "the program ended with status 0 after a signal lost the edits"
+[ "$status" -eq 1 ] || fail "the program ended with status $status, not 1, after a signal lost the edits"
 grep -q "the program ends without the unsaved edits to “untitled”: they couldn't be kept for recovery (" "$log" ||
   fail "the lost edits were not logged as such"
 grep -q "failed to tell" "$log" && fail "the worker tried to show a message after the window was gone"

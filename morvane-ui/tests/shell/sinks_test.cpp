@@ -1,17 +1,23 @@
 // The sinks post to the interface's thread: nothing changes until the event
 // loop runs, payloads arrive in call order, and once the gate closes (the
-// application is about to quit) every post answers an error.
+// application is about to quit) every post answers an error. Then the
+// rules by which the program's end reports itself: what a repeated
+// termination signal means, and the exit status.
 
 #include <gtest/gtest.h>
 
 #include "morvane/ui/qt/rows.hpp"
+#include "morvane/ui/shell/signals.hpp"
 #include "morvane/ui/shell/sinks.hpp"
 #include "shell_test_support.hpp"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -125,6 +131,65 @@ TEST_F(SinksTest, TheUnkeptWorkMessageReportsItsDismissalOnce) {
     EXPECT_EQ(dismissed, std::vector<std::uint64_t>{1});
     owned.editor_store.set_session_error("");
     EXPECT_EQ(dismissed, (std::vector<std::uint64_t>{1, 2}));
+}
+
+// The worker withdraws a message whose words no longer hold (the edits were
+// kept or saved, or the session ended): it goes only while it still shows
+// that notice, never a message that replaced it, and a withdrawal is not the
+// user's dismissal.
+TEST_F(SinksTest, TheUnkeptWorkMessageIsWithdrawnOnlyWhileItShows) {
+    enum Kind { Show, Error, UserDismisses, Ended };
+    struct Step {
+        Kind kind;
+        std::uint64_t notice = 0;
+        const char* text = "";
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* shown;  // the message at the end
+        std::vector<std::uint64_t> dismissed;
+    } cases[] = {
+        {"while it shows", {{Show, 1, "kept? no"}, {Ended, 1}}, "", {}},
+        {"shown twice", {{Show, 1, "kept? no"}, {Show, 1, "kept? no"}, {Ended, 1}}, "", {}},
+        {"replaced by another message",
+         {{Show, 1, "kept? no"}, {Error, 0, "Couldn't open x"}, {Ended, 1}},
+         "Couldn't open x",
+         {}},
+        {"replaced by a newer notice in the same words",
+         {{Show, 1, "kept? no"}, {Show, 2, "kept? no"}, {Ended, 1}},
+         "kept? no",
+         {}},
+        {"the newer notice ended", {{Show, 1, "kept? no"}, {Show, 2, "kept? no"}, {Ended, 2}}, "", {}},
+        {"another notice ended", {{Show, 1, "kept? no"}, {Ended, 7}}, "kept? no", {}},
+        {"dismissed, then another message",
+         {{Show, 1, "kept? no"}, {UserDismisses}, {Error, 0, "Couldn't open x"}, {Ended, 1}},
+         "Couldn't open x",
+         {1}},
+        {"withdrawn, then another message dismissed",
+         {{Show, 1, "kept? no"}, {Ended, 1}, {Error, 0, "Couldn't open x"}, {UserDismisses}},
+         "",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owned.editor_store.set_session_error("");
+        QtUiSink sink(gate, globals, thumbnails);
+        auto dismissed = std::make_shared<std::vector<std::uint64_t>>();
+        sink.set_unkept_dismissed_handler([dismissed](std::uint64_t notice) { dismissed->push_back(notice); });
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+                case Show: ASSERT_TRUE(sink.post_unkept_work(step.notice, step.text).has_value()); break;
+                case Error: ASSERT_TRUE(sink.post_session_error(step.text).has_value()); break;
+                case UserDismisses: owned.editor_store.set_session_error(""); break;
+                case Ended: ASSERT_TRUE(sink.post_unkept_work_ended(step.notice).has_value()); break;
+            }
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(owned.editor_store.session_error(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(*dismissed, c.dismissed);
+    }
+    owned.editor_store.set_session_error("");
 }
 
 TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
@@ -245,6 +310,63 @@ TEST(AppliedPlanWatchTest, TheUndoFlagStaysOnlyWhileThePlanIsTheNewestEdit) {
             EXPECT_EQ(watch.keep(c.steps[i].flag, c.steps[i].revision), c.steps[i].keep) << c.name << " step " << i;
         }
     }
+}
+
+// The termination signals' rule, which the signal handler applies for the
+// whole shutdown: the same signal again within a second of the first is the
+// same request (a supervisor that signals the process and then its group),
+// anything else ends the program at once.
+TEST(SignalsTest, ARepeatSoonAfterIsTheSameRequestAndAnythingElseIsNow) {
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    const microseconds first_at = std::chrono::seconds(5000);
+    const struct {
+        const char* name;
+        int number;
+        microseconds after;
+        RepeatedSignal meaning;
+    } cases[] = {
+        {"the same signal at once", SIGTERM, microseconds(0), RepeatedSignal::SameRequest},
+        {"the same signal 50 ms later", SIGTERM, milliseconds(50), RepeatedSignal::SameRequest},
+        {"the same signal just under a second later", SIGTERM, milliseconds(1000) - microseconds(1),
+         RepeatedSignal::SameRequest},
+        {"the same signal a second later", SIGTERM, milliseconds(1000), RepeatedSignal::Now},
+        {"the same signal seconds later", SIGTERM, milliseconds(3000), RepeatedSignal::Now},
+        {"the other signal at once", SIGINT, microseconds(0), RepeatedSignal::Now},
+        {"the other signal 50 ms later", SIGINT, milliseconds(50), RepeatedSignal::Now},
+        // Read on another thread just before the first's handler read it.
+        {"the same signal a moment before", SIGTERM, -milliseconds(1), RepeatedSignal::SameRequest},
+        {"the other signal a moment before", SIGINT, -milliseconds(1), RepeatedSignal::Now},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(repeated_signal(SIGTERM, first_at, c.number, first_at + c.after), c.meaning) << c.name;
+        // The same with the signals' roles swapped.
+        const int other = c.number == SIGTERM ? SIGINT : SIGTERM;
+        EXPECT_EQ(repeated_signal(SIGINT, first_at, other, first_at + c.after), c.meaning) << c.name << " (SIGINT)";
+    }
+}
+
+// The exit status tells whoever ended the program whether unsaved edits may
+// be lost: when the worker said it could not keep them, and when it had not
+// finished (its shutdown wait ran out) while the editor showed unsaved
+// edits.
+TEST(SignalsTest, TheExitStatusIsNotZeroWhileUnsavedEditsMayBeLost) {
+    const struct {
+        const char* name;
+        ShutdownOutcome outcome;
+        int status;
+    } cases[] = {
+        {"finished, edits kept", {.worker_ended = true, .had_unsaved_edits = true}, 0},
+        {"finished, nothing unsaved", {.worker_ended = true}, 0},
+        {"finished, edits that couldn't be kept",
+         {.worker_ended = true, .left_unkept_work = true, .had_unsaved_edits = true},
+         1},
+        {"still busy with unsaved edits", {.had_unsaved_edits = true}, 1},
+        {"still busy, nothing unsaved", {}, 0},
+        {"the event loop's own failure", {.loop_status = 3, .worker_ended = true}, 3},
+        {"the event loop's failure beside lost edits", {.loop_status = 3, .had_unsaved_edits = true}, 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(exit_status(c.outcome), c.status) << c.name;
 }
 
 }  // namespace

@@ -48,15 +48,25 @@ struct AutosaveState {
     // for the revision it was about.
     std::optional<UnkeptNotice> unkept;
     std::uint64_t notices = 0;  // the last notice's number
+    // The notice that stopped holding and that the interface has not been
+    // told of yet, so that the message it may still show is withdrawn.
+    std::optional<std::uint64_t> unkept_ended;
     // The session has ended (the editor closed, the program quits): nothing
     // writes its work again.
     bool ended = false;
     // The program is to end with unsaved edits that could not be kept.
     bool left_unkept = false;
 
+    // What the notice said is over (a keep or a save succeeded, or the
+    // session ended).
+    void end_unkept() {
+        if (unkept) unkept_ended = unkept->id;
+        unkept.reset();
+    }
+
     void begin_session() {
         ++session;
-        unkept.reset();
+        end_unkept();
         ended = false;
     }
 };

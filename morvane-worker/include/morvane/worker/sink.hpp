@@ -113,6 +113,14 @@ public:
     // stays open: the interface shows `text` and, once the user has
     // dismissed it, sends `msg::UnkeptNoticeDismissed{notice}`.
     virtual PostResult post_unkept_work(std::uint64_t notice, std::string text) = 0;
+    // What the message `notice` said no longer holds: a keep or a save
+    // succeeded, or the session ended. The interface withdraws it while it
+    // still shows; a message that replaced it stays. A sink that shows no
+    // such message has nothing to withdraw.
+    virtual PostResult post_unkept_work_ended(std::uint64_t notice) {
+        (void)notice;
+        return {};
+    }
 };
 
 // The playback mixer's side: after every edit it receives the project it has

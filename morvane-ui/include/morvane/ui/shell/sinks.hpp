@@ -88,6 +88,9 @@ public:
     // empty it), the dismissal handler is called with `notice`. A newer
     // message that replaces it is no answer to it.
     worker::PostResult post_unkept_work(std::uint64_t notice, std::string text) override;
+    // Empties the message while it still shows `notice`; a message that
+    // replaced it stays, and the dismissal handler is not called.
+    worker::PostResult post_unkept_work_ended(std::uint64_t notice) override;
 
     // Who asks the user about kept work; set on the interface's thread, which
     // is where it is called. Without one the work stays unasked.

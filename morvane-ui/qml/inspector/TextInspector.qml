@@ -73,8 +73,8 @@ Item {
     // The change handlers of the selection and of the two boxes' focus. Each
     // looks at its value once the event loop has finished the pass that
     // changed it and runs only when the value differs from the one it saw
-    // last, so a change and back within one pass runs nothing (a box
-    // losing the focus is the exception, see note_change). They start
+    // last, so a change and back within one pass runs nothing (a box whose
+    // focus leaves the inspector is the exception, see note_change). They start
     // watching once the pass that created the inspector, and gave it its
     // clip, is over: the first value runs nothing either.
     property bool watching: false
@@ -90,15 +90,24 @@ Item {
         owner_row = clip_row
         watching = true
     }
+    // Whether `item` is the inspector or lies inside it.
+    function holds(item: Item): bool {
+        for (let up = item; up !== null; up = up.parent) {
+            if (up === inspector)
+                return true
+        }
+        return false
+    }
     function note_change() {
         if (!watching)
             return
-        // A box that has just lost the focus sends what it holds at once:
-        // whatever took the focus (a shortcut, a click elsewhere, the
+        // A box whose focus has left the inspector sends what it holds at
+        // once: whatever took the focus (a shortcut, a click elsewhere, the
         // window's close) sends its own request right after, and the typed
-        // edit must reach the worker first. Sending is a no-op when nothing
-        // changed, so focus lost and regained within one pass adds nothing.
-        if ((seen_text_focus && !text_input.activeFocus) || (seen_size_focus && !size_input.activeFocus)) {
+        // edit must reach the worker first. Within the inspector the focus
+        // may still come back in the same pass.
+        const left_box = (seen_text_focus && !text_input.activeFocus) || (seen_size_focus && !size_input.activeFocus)
+        if (left_box && !inspector.holds(inspector.Window.activeFocusItem)) {
             settle_changes()
             return
         }

@@ -365,5 +365,21 @@ TEST_F(TypedValueTest, APressInsideTheBoxIsTyping) {
     EXPECT_EQ(sent(), std::vector<std::string>{}) << "the words are still being typed";
 }
 
+// A termination signal while the window lives ends the session as the
+// close does; a process takes it once, so this is the only case of its kind.
+TEST_F(TypedValueTest, ATerminationSignalSendsTheTypedValueFirst) {
+    services.quit = [this] { ++quits; };
+    ASSERT_TRUE(close_on_signals(*window, services, globals.app_state));
+    ASSERT_NO_FATAL_FAILURE(type_into(kNumberBox, QStringLiteral("64")));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 20000));
+    sent();
+    const std::size_t commit = index_of(names, "SetTransform");
+    const std::size_t ending = index_of(names, "EndSession");
+    ASSERT_LT(ending, names.size());
+    EXPECT_NE(std::get_if<msg::Terminate>(&messages[ending].get_if<msg::EndSession>()->next), nullptr);
+    ASSERT_LT(commit, ending) << "the session ended before the typed value was sent";
+}
+
 }  // namespace
 }  // namespace morvane::ui::shell

@@ -385,7 +385,9 @@ Item {
                 { tag: "trailing point", text: "5.", edited: 5 },
                 { tag: "exponent", text: "1e2", edited: 100 },
                 { tag: "words", text: "abc", edited: undefined },
-                { tag: "blank before", text: " 5", edited: undefined },
+                { tag: "blank before", text: " 5", edited: 5 },
+                { tag: "blank after", text: "5 ", edited: 5 },
+                { tag: "blank inside", text: "5 5", edited: undefined },
                 { tag: "comma", text: "1,5", edited: undefined },
                 { tag: "infinity", text: "inf", edited: undefined },
                 { tag: "beyond single precision", text: "1e39", edited: undefined }

@@ -72,9 +72,15 @@ if (words, spacing) not in found:
 PY
 }
 
-# The slot holding WORDS, the newest when several do.
-slot_with() {
-  grep -l -- "$1" "$slots"/*.morvane 2>/dev/null | xargs -r ls -t | head -n1
+# slot_holds STEP WORDS SPACING ENDING: at STEP, the newest slot holding
+# WORDS holds them with SPACING, as ENDING kept them; then lets STEP go on.
+slot_holds() {
+  at "$1"
+  local kept
+  kept=$(grep -l -- "$2" "$slots"/*.morvane 2>/dev/null | xargs -r ls -t | head -n1)
+  [ -n "$kept" ] || fail "no slot holds the words typed before $4"
+  holds "$kept" "$2" "$3"
+  done_with "$1"
 }
 
 mkdir -p "$home/.morvane"
@@ -180,12 +186,8 @@ at close-2
 type_over 9
 python3 "$here/x_close.py" "$(focus_window)" || fail "the close request could not be sent"
 done_with close-2
-at checked-2
-kept=$(slot_with "Closed words")
-[ -n "$kept" ] || fail "no slot holds the words typed before the close"
-holds "$kept" "Closed words" 9
+slot_holds checked-2 "Closed words" 9 "the close"
 echo "the close kept the number still in its box"
-done_with checked-2
 
 # 3. Ctrl+N with the words still in the box.
 at spacing-3
@@ -195,12 +197,8 @@ at new-3
 type_over "New words"
 xdotool key --clearmodifiers ctrl+n
 done_with new-3
-at checked-3
-kept=$(slot_with "New words")
-[ -n "$kept" ] || fail "no slot holds the words typed before Ctrl+N"
-holds "$kept" "New words" 11
+slot_holds checked-3 "New words" 11 "Ctrl+N"
 echo "Ctrl+N kept the words still in their box"
-done_with checked-3
 
 # 4. A library tile with the number still in its box.
 at spacing-4

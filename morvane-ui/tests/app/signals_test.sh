@@ -43,6 +43,16 @@ failed() {
   exit 1
 }
 
+# Waits, up to a minute, until $log holds the text or the program ($pid)
+# has ended.
+await_line() {
+  for _ in $(seq 600); do
+    grep -q -- "$1" "$log" && return
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
+
 # A home of its own for each run, $home, with its recovery slots in $slots.
 # Only the close may write a slot.
 fresh_home() {
@@ -77,11 +87,7 @@ EOF
   # ignored (bash's `cmd &`), and the program rightly keeps it so.
   (cd "$out" && exec env --default-signal=INT "$program" --script "$out/$name-edit.script") >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 600); do
-    grep -q "sleep 60000" "$log" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  await_line "sleep 60000"
   grep -q "sleep 60000" "$log" || failed "$log" "$name: the edit failed before the signal"
   grep -q "audio stream started driver=disk" "$log" || failed "$log" "$name: the audio output is not open"
   if find "$slots" -name '*.morvane' 2>/dev/null | grep -q .; then
@@ -154,11 +160,7 @@ fresh_home TERM-INT
 log=$out/TERM-INT.log
 (cd "$out" && exec env --default-signal=INT "$program") >"$log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
-  grep -q "morvane_ui::app: event loop running" "$log" && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+await_line "morvane_ui::app: event loop running"
 grep -q "morvane_ui::app: event loop running" "$log" || failed "$log" "TERM-INT: the event loop never ran"
 kill -s TERM "$pid"
 kill -s INT "$pid"

@@ -207,7 +207,10 @@ Rectangle {
     // not count as travel.
     function released_as_click(item: Item, px: real, py: real): bool {
         const p = item.mapToItem(null, px, py);
-        return ClipRules.within_click(clip_view.press_scene_point.x, clip_view.press_scene_point.y, p.x, p.y);
+        // Read into a name first: Qt 6.4's qmllint often crashes on the
+        // property's fields passed straight into the call.
+        const from = clip_view.press_scene_point;
+        return ClipRules.within_click(from.x, from.y, p.x, p.y);
     }
 
     function track_pointer(item: Item, px: real, py: real) {

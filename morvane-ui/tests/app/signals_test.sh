@@ -53,6 +53,22 @@ await_line() {
   done
 }
 
+# Waits for the program ($pid) to end, at most $limit_s seconds after the
+# signal; its exit status in $status. Fails the case NAME when it still runs.
+await_end() {
+  for _ in $(seq $((limit_s * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    wait "$pid" || true
+    failed "$log" "$1: the program still ran ${limit_s} s after the signal"
+  fi
+  status=0
+  wait "$pid" || status=$?
+}
+
 # A home of its own for each run, $home, with its recovery slots in $slots.
 # Only the close may write a slot.
 fresh_home() {
@@ -107,17 +123,7 @@ EOF
     fi
   done
   apart=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
-  for _ in $(seq $((limit_s * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    wait "$pid" || true
-    failed "$log" "$name: the program still ran ${limit_s} s after the signal"
-  fi
-  status=0
-  wait "$pid" || status=$?
+  await_end "$name"
   took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
   echo "$name: the program ended after $took s with status $status (signals sent within $apart s)"
   if awk -v t="$apart" 'BEGIN { exit !(t > 0.5) }'; then
@@ -164,17 +170,7 @@ await_line "morvane_ui::app: event loop running"
 grep -q "morvane_ui::app: event loop running" "$log" || failed "$log" "TERM-INT: the event loop never ran"
 kill -s TERM "$pid"
 kill -s INT "$pid"
-for _ in $(seq $((limit_s * 10))); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill -9 "$pid"
-  wait "$pid" || true
-  failed "$log" "TERM-INT: the program still ran ${limit_s} s after the signals"
-fi
-status=0
-wait "$pid" || status=$?
+await_end TERM-INT
 echo "TERM-INT: the program ended with status $status"
 [ "$status" -eq $((128 + 15)) ] || [ "$status" -eq $((128 + 2)) ] ||
   failed "$log" "TERM-INT: the program ended with status $status, not by a signal's default action"

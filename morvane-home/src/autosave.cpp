@@ -8,7 +8,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <random>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -220,6 +222,25 @@ std::optional<std::string> claim_run(std::string_view name) {
     return std::string(rest.substr(0, dash));
 }
 
+// Where the copy is written before it is put in place: beside the slot,
+// under the naming of a killed writer's temporary file, so that what a
+// writer killed here leaves is removed by the next sweep of the folder.
+std::filesystem::path staging_for(const std::filesystem::path& slot) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return slot.parent_path() / fmt::format(".{}.tmp-{}-{}-{}", support::path_text(slot.filename()), ::getpid(),
+                                            counter.fetch_add(1), random() & 0xFFFFFFFFu);
+}
+
+// The slot's description while it names `owner`; none, logged, when not.
+std::optional<SlotMeta> own_description(const std::filesystem::path& slot, const SlotOwner& owner) {
+    auto current = read_meta(meta_path(slot));
+    if (current && current->owner == owner) return current;
+    log::warn(target, "autosave meta write failed: the name is another session's",
+              {log::field("slot", support::path_text(slot))});
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::filesystem::path place_for(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& source,
@@ -262,30 +283,49 @@ std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& requ
                   {log::field("slot", support::path_text(slot))});
         return std::unexpected(SlotError{AutosaveError::MetaWriteFailed, reason});
     }
-    if (auto written = writer(slot); !written) {
-        log::warn(target, fmt::format("autosave failed: {}", written.error()),
-                  {log::field("slot", support::path_text(slot))});
-        // A name claimed for nothing is given up while it is still this
-        // session's; an earlier copy of the session's stays as it was
-        // described.
+    // A name claimed for a copy that is not put in place is given up while
+    // it is still this session's; an earlier copy of the session's stays as
+    // it was described.
+    const auto copy_failed = [&](const std::string& reason) {
+        log::warn(target, fmt::format("autosave failed: {}", reason), {log::field("slot", support::path_text(slot))});
         if (const auto current = read_meta(meta_path(slot));
             *claimed == Claim::Claimed && current && current->owner == request.owner) {
             std::filesystem::remove(meta_path(slot), ec);
         }
-        return std::unexpected(SlotError{AutosaveError::SlotWriteFailed, written.error()});
+        return std::unexpected(SlotError{AutosaveError::SlotWriteFailed, reason});
+    };
+    // The copy is written beside the slot and put in place only while the
+    // description still names this session. The name can be lost while the
+    // copy is written (its description removed by a run that took this one
+    // for ended, and claimed by another session): the copy in the slot is
+    // then that session's, described by it, and its sweeps do not write it
+    // again until the project changes, so neither file may be touched.
+    const std::filesystem::path staged = staging_for(slot);
+    if (auto written = writer(staged); !written) {
+        std::filesystem::remove(staged, ec);
+        return copy_failed(written.error());
+    }
+    const SlotError taken{AutosaveError::MetaWriteFailed, "the name is another session's"};
+    if (!own_description(slot, request.owner)) {
+        std::filesystem::remove(staged, ec);
+        return std::unexpected(taken);
+    }
+    // A name lost between the check and the rename is not seen until after
+    // it: no call replaces a file only while another file says so.
+    if (::rename(staged.c_str(), slot.c_str()) != 0) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        std::filesystem::remove(staged, ec);
+        return copy_failed(reason);
+    }
+    if (const support::UniqueFd dir_fd(::open(request.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir_fd) {
+        ::fsync(dir_fd.get());
     }
     // The description says what the complete copy is: kept by a close or
     // not. Until now it said what the earlier copy was, or nothing of it.
-    // A description that no longer names this session means the name was
-    // lost while the copy was written; it is now another session's to
+    // One that no longer names this session is another session's to
     // describe, and overwriting it would leave two sessions on one name.
-    const auto current = read_meta(meta_path(slot));
-    if (!current || current->owner != request.owner) {
-        const std::string reason("the name is another session's");
-        log::warn(target, fmt::format("autosave meta write failed: {}", reason),
-                  {log::field("slot", support::path_text(slot))});
-        return std::unexpected(SlotError{AutosaveError::MetaWriteFailed, reason});
-    }
+    const auto current = own_description(slot, request.owner);
+    if (!current) return std::unexpected(taken);
     const SlotMeta described{request.source, request.owner, request.closed};
     if (*current != described) {
         if (auto marked = write_meta(slot, request.source, request.owner, request.closed); !marked) {

@@ -6,9 +6,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -474,10 +476,11 @@ TEST_F(Slots, AWriteClaimsItsNameBeforeTheCopy) {
     OtherRun beside(autosave_dir(), "00000000000000aa");
     // Claimed, its copy not written yet.
     ASSERT_TRUE(write_meta(shared, project, beside.owner(2)));
+    const path mine = aside_slot(shared, 3);
     bool described_before_copy = false;
     const SlotWriter writer = [&](const path& slot) -> std::expected<void, std::string> {
-        const auto meta = read_meta(meta_path(slot));
-        described_before_copy = !std::filesystem::exists(slot) && meta && meta->owner == owner_for(3);
+        const auto meta = read_meta(meta_path(mine));
+        described_before_copy = !std::filesystem::exists(mine) && meta && meta->owner == owner_for(3);
         write_bytes(slot, "mine");
         return {};
     };
@@ -672,14 +675,16 @@ TEST_F(Slots, TheClosedMarkFollowsTheCompleteCopy) {
     // A first copy under a new name is claimed unmarked, too.
     for (const std::optional<path>& previous : {std::optional<path>(*tick), std::optional<path>()}) {
         const SlotOwner owner = owner_for(previous ? 5 : 6);
+        const path slot_of_owner = place_for(autosave_dir(), project, owner);
         std::optional<SlotMeta> while_writing;
         auto closed = write_slot({autosave_dir(), project, previous, owner, true},
                                  [&](const path& slot) -> std::expected<void, std::string> {
-                                     while_writing = read_meta(meta_path(slot));
+                                     while_writing = read_meta(meta_path(slot_of_owner));
                                      write_bytes(slot, "closed");
                                      return {};
                                  });
         ASSERT_TRUE(closed);
+        EXPECT_EQ(*closed, slot_of_owner);
         ASSERT_TRUE(while_writing);
         EXPECT_FALSE(while_writing->closed);
         EXPECT_EQ(read_meta(meta_path(*closed)), (SlotMeta{project, owner, true}));
@@ -749,9 +754,10 @@ TEST_F(Slots, ANameIsClaimedWhereHardLinksAreRefused) {
 }
 
 // The name a copy was claimed under can be lost while the copy is written
-// (its description removed, and the name claimed by another session): the
-// write then fails rather than take it back, the other session's
-// description stays as it wrote it, and the session's previous copy stays.
+// (its description removed, and the name claimed by another session, which
+// writes its own copy there): the write then fails rather than take it
+// back, the other session's copy and description stay as it wrote them, no
+// part of the refused copy is left, and the session's previous copy stays.
 TEST_F(Slots, AWriteNeverOverwritesAnotherSessionsDescription) {
     const path project = dir() / "film.morvane";
     const path shared = slot_for(autosave_dir(), project);
@@ -769,6 +775,14 @@ TEST_F(Slots, AWriteNeverOverwritesAnotherSessionsDescription) {
         {"the session's own name written again", {::link, ::flock}, true, false, SlotOwner{"00000000000000bb", 1}},
         {"a copy that fails", {refuse_links, ::flock}, false, true, owner_for(4)},
     };
+    const auto left_in_folder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(autosave_dir())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::ranges::sort(names);
+        return names;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FileCallsOverride calls(c.calls);
@@ -777,11 +791,15 @@ TEST_F(Slots, AWriteNeverOverwritesAnotherSessionsDescription) {
         if (c.own_name) {
             ASSERT_TRUE(write_slot({autosave_dir(), project, std::nullopt, self}, text_writer("first")));
         }
+        const std::string their_copy = fmt::format("copy of {} {}", c.other.run, c.other.session);
         std::string theirs;
+        std::vector<std::string> folder;
         const SlotWriter writer = [&](const path& slot) -> std::expected<void, std::string> {
-            std::filesystem::remove(meta_path(slot));
-            EXPECT_TRUE(write_meta(slot, project, c.other));
-            theirs = read_bytes(meta_path(slot));
+            std::filesystem::remove(meta_path(shared));
+            EXPECT_TRUE(write_meta(shared, project, c.other));
+            write_bytes(shared, their_copy);
+            theirs = read_bytes(meta_path(shared));
+            folder = left_in_folder();
             if (c.copy_fails) return std::unexpected("disk full");
             write_bytes(slot, "mine");
             return {};
@@ -798,6 +816,8 @@ TEST_F(Slots, AWriteNeverOverwritesAnotherSessionsDescription) {
         }
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(read_bytes(meta_path(shared)), theirs);
+        EXPECT_EQ(read_bytes(shared), their_copy);
+        EXPECT_EQ(left_in_folder(), folder);
         EXPECT_EQ(read_bytes(*previous), "earlier");
         EXPECT_TRUE(written_by(*previous, self));
         discard(shared);

@@ -94,9 +94,9 @@ struct SlotError {
     std::string text() const;
 };
 
-// Writes the project into the given slot path and reports a failure as text.
-// The project model's save-to-file, which writes atomically, is meant to
-// sit here.
+// Writes the project into the given path, a file beside the slot that
+// write_slot then puts in place, and reports a failure as text. The project
+// model's save-to-file, which writes atomically, is meant to sit here.
 using SlotWriter = std::function<std::expected<void, std::string>(const std::filesystem::path& slot)>;
 
 // A writer for a project that has already been serialised.
@@ -125,12 +125,13 @@ std::filesystem::path place_for(const std::filesystem::path& dir, const std::opt
 // name with its description (a no-replace link, or an exclusive create
 // where hard links are refused, so two runs never take one name: a name
 // another session claimed first sends the copy beside it), then writes the
-// copy, then describes it as complete (marked "closed" only now, when
-// asked), and only then removes the previous slot. Failures
-// are logged with the slot and returned; the previous slot then stays, and
-// a name claimed for the failed copy is given up. A description that no
-// longer names the session once the copy is written (the name was lost
-// meanwhile) is left as it is, and the write fails. Returns the slot written.
+// copy beside the slot and renames it over the slot, then describes it as
+// complete (marked "closed" only now, when asked), and only then removes
+// the previous slot. Failures are logged with the slot and returned; the
+// previous slot then stays, and a name claimed for the failed copy is given
+// up. A description that no longer names the session once the copy is
+// written (the name was lost meanwhile) is left as it is, as is the copy
+// in the slot, and the write fails. Returns the slot written.
 std::expected<std::filesystem::path, SlotError> write_slot(const SlotWrite& request, const SlotWriter& writer);
 
 struct RecoveryCandidate {

@@ -5,7 +5,10 @@ import Morvane
 // A compact number entry: a one-letter caption and the value as a whole
 // number. Enter or leaving the field reports a typed number through
 // edited(); the embedding component decides what it means and feeds the
-// resulting value back. Any other text snaps back to the value.
+// resulting value back. Any other text snaps back to the value. Without
+// typing, neither reports anything: the shown number is the value rounded,
+// and sent back it would round the value, or put back one an undo or
+// another edit has replaced since.
 Rectangle {
     id: box
 
@@ -19,6 +22,7 @@ Rectangle {
     // Reports the text if it is a number, then shows the value again, as the
     // embedding component's handler left it.
     function commit(typed) {
+        input.typed = false
         const number = InspectorWidgetLib.parse_number_float(typed)
         if (number !== undefined)
             box.edited(number)
@@ -41,8 +45,14 @@ Rectangle {
     radius: look.radius_sm
     clip: true
 
-    onValueChanged: input.text = display_text()
-    Component.onCompleted: input.text = display_text()
+    // A new value replaces what was typed.
+    function show_value() {
+        input.text = display_text()
+        input.typed = false
+    }
+
+    onValueChanged: show_value()
+    Component.onCompleted: show_value()
 
     Behavior on color {
         ColorAnimation {
@@ -69,6 +79,8 @@ Rectangle {
         id: input
 
         objectName: "number_input"
+        // Its value counts when it loses the focus: a press elsewhere takes the keys.
+        property bool commits_on_focus_loss: true
         x: 24
         // A box narrowed by its row keeps the number flush right.
         width: Math.max(box.width - 24 - box.look.space_xs, 0)
@@ -82,9 +94,16 @@ Rectangle {
         selectedTextColor: box.look.text_primary
         selectByMouse: true
         Accessible.name: box.label
-        onAccepted: box.commit(text)
+        // Typed since the box last showed the value.
+        property bool typed: false
+
+        onTextEdited: typed = true
+        onAccepted: {
+            if (typed)
+                box.commit(text)
+        }
         onActiveFocusChanged: {
-            if (!activeFocus)
+            if (!activeFocus && typed)
                 box.commit(text)
         }
     }

@@ -55,14 +55,16 @@ Item {
     }
 
     // The typed text: a number is reported as typed (the embedding
-    // component clamps and rounds); anything else snaps back.
+    // component clamps and rounds). Either way the box shows the value
+    // again, as the embedding component left it: the edit's value once it
+    // comes back, and the old one for good when the clamp leaves the value
+    // as it was and nothing is sent.
     function commit_text(typed) {
         input.typed = false
         const number = InspectorWidgetLib.parse_number(typed)
-        if (number === undefined)
-            input.text = row.format(row.value)
-        else
+        if (number !== undefined)
             row.committed(number)
+        input.text = row.format(row.value)
     }
 
     implicitHeight: 28
@@ -329,6 +331,8 @@ Item {
                 id: input
 
                 objectName: "value_input"
+                // Its value counts when it loses the focus: a press elsewhere takes the keys.
+                property bool commits_on_focus_loss: true
                 x: row.look.space_sm
                 width: Math.max(value_box.width - 2 * row.look.space_sm, 0)
                 height: 28
@@ -343,11 +347,15 @@ Item {
                 // Typed since the text was last committed or replaced: leaving
                 // the box after Enter must not send the same value twice (a
                 // second edit, and a second undo step, while the first is on
-                // its way).
+                // its way), and Enter or leaving it untouched sends nothing:
+                // the shown number may be the value rounded.
                 property bool typed: false
 
                 onTextEdited: typed = true
-                onAccepted: row.commit_text(text)
+                onAccepted: {
+                    if (typed)
+                        row.commit_text(text)
+                }
                 onActiveFocusChanged: {
                     if (!activeFocus && typed)
                         row.commit_text(text)

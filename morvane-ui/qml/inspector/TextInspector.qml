@@ -46,11 +46,13 @@ Item {
     property bool size_dragging: false
 
     // The working copy that an edit changes before it is sent, and the text
-    // being edited: it follows the clip's text until the box changes it.
+    // the box shows: the clip's text whenever nothing typed is waiting (after
+    // a commit, an undo, a redo or another writer's edit), else what was typed.
     property text_clip_style style
     property string text: clip_row.text
     // The clip that `text` belongs to, that clip as last published, and
-    // whether text typed into the box has not been sent yet.
+    // whether text typed into the box since it last showed the clip's text
+    // has not been sent yet.
     property string text_owner
     property clip_row owner_row
     property bool text_pending: false
@@ -61,8 +63,13 @@ Item {
     property TextColorPopup open_popup: null
 
     onClip_rowChanged: {
-        if (clip_row.id === text_owner)
+        if (clip_row.id === text_owner) {
             owner_row = clip_row
+            // The box would otherwise keep words the clip no longer has, and
+            // a later focus loss would send them as a new edit.
+            if (!text_pending)
+                text = clip_row.text
+        }
         // Read from the record itself: `stored` may not have followed yet.
         size_value = TextInspectorLib.font_size_shown(clip_row.text_style.size)
         show_size(clip_row.text_style.size)
@@ -119,7 +126,7 @@ Item {
     function settle_changes() {
         if (text_input.activeFocus !== seen_text_focus) {
             seen_text_focus = text_input.activeFocus
-            if (!seen_text_focus)
+            if (!seen_text_focus && text_pending)
                 text_edited(text_input.text)
         }
         if (size_input.activeFocus !== seen_size_focus) {
@@ -689,6 +696,8 @@ Item {
                                 id: text_input
 
                                 objectName: "text_input"
+                                // Its words count when it loses the focus: a press elsewhere takes the keys.
+                                property bool commits_on_focus_loss: true
                                 width: inspector.frame.editor_width
                                 height: text_viewport.contentHeight
                                 text: inspector.text
@@ -975,6 +984,8 @@ Item {
                             property bool typed: false
 
                             objectName: "size_input"
+                            // Its size counts when it loses the focus: a press elsewhere takes the keys.
+                            property bool commits_on_focus_loss: true
                             x: inspector.look.space_sm
                             width: Math.max(size_entry.width - 2 * inspector.look.space_sm, 0)
                             height: 28

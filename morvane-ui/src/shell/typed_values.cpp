@@ -10,10 +10,13 @@
 namespace morvane::ui::shell {
 namespace {
 
-// Whether `item` takes typed text: the inspector's number and text boxes
-// are Qt Quick's text inputs and edits.
-bool takes_typed_text(const QQuickItem* item) {
-    return item != nullptr && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+// Whether `item` is a field whose value counts when it loses the focus, as
+// the inspector's boxes declare with `commits_on_focus_loss`. Any other
+// field (the assistant's prompt, a list's search, a dialog's entry) keeps
+// its keys on a press elsewhere: taking them would turn the next letters
+// typed into the editor's shortcuts.
+bool commits_on_focus_loss(const QQuickItem* item) {
+    return item != nullptr && item->property("commits_on_focus_loss").toBool();
 }
 
 // Watches the presses of one window, before its items see them.
@@ -38,7 +41,7 @@ private:
     // anywhere else it starts something else.
     void commit_unless_inside(const QPointerEvent& event) {
         QQuickItem* field = window_->activeFocusItem();
-        if (!takes_typed_text(field) || event.points().isEmpty()) return;
+        if (!commits_on_focus_loss(field) || event.points().isEmpty()) return;
         const QPointF at = field->mapFromScene(event.points().front().scenePosition());
         if (field->contains(at)) return;
         commit_typed_value(app_state_.data());

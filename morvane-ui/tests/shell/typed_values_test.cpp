@@ -4,24 +4,29 @@
 // another edit (keys, the File menu, the window's close, a termination
 // signal, the title bar, the toolbar, the library) first sends the typed
 // value's edit, then its own request. A click inside the box is typing and
-// sends nothing.
+// sends nothing. A press beside any other field (the assistant's prompt, the
+// font list's search, a settings entry) leaves it the keys.
 
 #include <gtest/gtest.h>
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morvane/models/project_file.hpp"
@@ -140,27 +145,39 @@ public:
         QTest::keyClick(window.get(), code, modifiers);
     }
 
-    // Scrolls the text inspector so that the field stands in sight, clicks
-    // into it, selects what it holds and types `typed` over it.
-    void type_into(const Field& field, const QString& typed) {
-        QQuickItem* box = item(field.path);
-        ASSERT_NE(box, nullptr) << field.name;
+    // Scrolls the text inspector, where `box` stands in it, so that the box
+    // stands in sight.
+    void bring_into_view(QQuickItem* box) const {
+        ASSERT_NE(box, nullptr);
         QQuickItem* viewport = item({"text_inspector", "viewport"});
-        ASSERT_NE(viewport, nullptr);
+        auto* content = viewport == nullptr ? nullptr : viewport->property("contentItem").value<QQuickItem*>();
+        if (content == nullptr || !content->isAncestorOf(box)) return;
         const double bottom = viewport->property("contentHeight").toDouble() - viewport->height();
-        const double top = box->mapToItem(viewport->property("contentItem").value<QQuickItem*>(), QPointF()).y();
+        const double top = box->mapToItem(content, QPointF()).y();
         viewport->setProperty("contentY", std::clamp(top - 60.0, 0.0, std::max(bottom, 0.0)));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const double y = box->mapToItem(viewport, QPointF()).y();
             return y >= 0 && y + box->height() <= viewport->height();
         }));
-        click(box, QPointF(4, box->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000)) << field.name;
-        key(Qt::Key_A, Qt::ControlModifier);
+    }
+    // Types `typed` as key presses with their text.
+    void type_keys(const QString& typed) const {
         for (const QChar c : typed) {
             const Qt::Key code = QTest::asciiToKey(static_cast<char>(c.unicode()));
             QTest::sendKeyEvent(QTest::Click, window.get(), code, QString(c), Qt::NoModifier);
         }
+    }
+
+    // Brings the field into sight, clicks into it, selects what it holds
+    // and types `typed` over it.
+    void type_into(const Field& field, const QString& typed) {
+        QQuickItem* box = item(field.path);
+        ASSERT_NE(box, nullptr) << field.name;
+        ASSERT_NO_FATAL_FAILURE(bring_into_view(box));
+        click(box, QPointF(4, box->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000)) << field.name;
+        key(Qt::Key_A, Qt::ControlModifier);
+        type_keys(typed);
         ASSERT_EQ(box->property("text").toString(), typed);
     }
 
@@ -364,6 +381,118 @@ TEST_F(TypedValueTest, APressInsideTheBoxIsTyping) {
     EXPECT_EQ(globals.app_state->focus_request(), requests);
     EXPECT_EQ(sent(), std::vector<std::string>{}) << "the words are still being typed";
 }
+
+// A field holding the keys, and a press beside it on something that takes
+// no focus. Only the inspector's boxes, whose value counts when they lose
+// the focus, give up the keys to it; any other field keeps them, so letters
+// typed next are text, not the editor's shortcuts.
+struct PressCase {
+    // The field; its `request` is null when it keeps the keys.
+    Field field;
+    // Shows the field where it is not in sight from the start.
+    std::function<void(TypedValueTest&)> open;
+    // What the press lands on and where in it.
+    std::vector<const char*> elsewhere;
+    std::function<QPointF(const QQuickItem&)> at;
+    // What the field holds once typed into.
+    const char* typed;
+};
+
+QPointF centre(const QQuickItem& target) { return {target.width() / 2, target.height() / 2}; }
+
+void open_font_list(TypedValueTest& t) {
+    QQuickItem* dropdown = t.item({"font_dropdown"});
+    ASSERT_NO_FATAL_FAILURE(t.bring_into_view(dropdown));
+    t.click(dropdown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.item({"search_input"}) != nullptr; }, 5000));
+}
+
+void open_settings(TypedValueTest& t) {
+    t.globals.app_state->set_settings_open(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.item({"endpoint_field", "input"}) != nullptr; }, 5000));
+}
+
+const PressCase kPressCases[] = {
+    {kTextBox, {}, {"transcript_view"}, centre, "Words"},
+    {kNumberBox, {}, {"transcript_view"}, centre, "42"},
+    {kSliderValue, {}, {"transcript_view"}, centre, "30"},
+    {{"size box", {"size_input"}, "SetGenerator"}, {}, {"transcript_view"}, centre, "48"},
+    {{"assistant's prompt", {"prompt_input"}, nullptr}, {}, {"transcript_view"}, centre, "make"},
+    // Below the options the search left, so that the press picks none.
+    {{"font list's search", {"search_input"}, nullptr},
+     open_font_list,
+     {"list"},
+     [](const QQuickItem& list) { return QPointF(list.width() / 2, list.height() - 4); },
+     "make"},
+    // The card's margin, beside the page.
+    {{"settings' endpoint", {"endpoint_field", "input"}, nullptr},
+     open_settings,
+     {"card"},
+     [](const QQuickItem&) { return QPointF(8, 8); },
+     "make"},
+};
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.field.name; }
+
+class FieldPressTest : public TypedValueTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(FieldPressTest, OnlyTheInspectorsBoxesGiveUpTheKeys) {
+    const PressCase& c = GetParam();
+    globals.app_state->set_agent_panel_open(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item({"transcript_view"}) != nullptr; }, 5000));
+    if (c.open) {
+        ASSERT_NO_FATAL_FAILURE(c.open(*this));
+    }
+    const QString typed = QString::fromLatin1(c.typed);
+    ASSERT_NO_FATAL_FAILURE(type_into(c.field, typed));
+    QQuickItem* field = item(c.field.path);
+    ASSERT_EQ(sent(), std::vector<std::string>{}) << "typing alone sends nothing";
+    const int requests = globals.app_state->focus_request();
+    const int range_in = globals.timeline_store->range_in();
+
+    QQuickItem* target = item(c.elsewhere);
+    ASSERT_NE(target, nullptr);
+    const QPointF at = c.at(*target);
+    ASSERT_FALSE(field->contains(field->mapFromItem(target, at))) << "the press would be typing";
+    if (c.field.path.front() == std::string_view("search_input")) {
+        const QQuickItem* rows = find_item(target, "rows");
+        ASSERT_NE(rows, nullptr);
+        ASSERT_LT(rows->height(), at.y()) << "the press would pick a font";
+    }
+    click(target, at);
+
+    if (c.field.request != nullptr) {
+        EXPECT_EQ(sent(), std::vector<std::string>{c.field.request}) << "the typed value was not committed";
+        EXPECT_FALSE(field->hasActiveFocus()) << "the window root has the keys";
+        EXPECT_GT(globals.app_state->focus_request(), requests);
+        return;
+    }
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(globals.app_state->focus_request(), requests);
+    // Shortcuts at the window: a marker, the range's in point, a deletion
+    // (which would take the font list away with its clip).
+    const QPointer<QQuickItem> kept = field;
+    type_keys(QStringLiteral("mi"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(sent(), std::vector<std::string>{}) << "the keys reached the editor's shortcuts";
+    EXPECT_EQ(globals.timeline_store->range_in(), range_in);
+    EXPECT_EQ(globals.app_state->focus_request(), requests);
+    ASSERT_FALSE(kept.isNull()) << "the field is gone";
+    EXPECT_EQ(kept->property("text").toString().toStdString(), std::string(c.typed) + "m") << "the keys left the field";
+    EXPECT_TRUE(kept->hasActiveFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldPressTest, ::testing::ValuesIn(kPressCases),
+                         [](const ::testing::TestParamInfo<PressCase>& info) {
+                             std::string name;
+                             for (const char c : std::string_view(info.param.field.name)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+                                     name.push_back(c);
+                                 else if (c == ' ')
+                                     name.push_back('_');
+                             }
+                             return name;
+                         });
 
 // A termination signal while the window lives ends the session as the
 // close does; a process takes it once, so this is the only case of its kind.

@@ -124,10 +124,12 @@ Item {
             compare(call_log.take(), ["crop(v1,0.1,0,0.9,1,false,false)", "crop(v1,0.1,0,0.9,1,false,false)"])
         }
 
+        // The box then shows the clip's edge again, not the number typed.
         function test_a_value_clamped_to_the_stored_edge_sends_nothing() {
             section.clip_row = call_log.transform_clip({ crop_x: 0.49, crop_w: 0.51 })
             commit_typed(section.left_row, "60")
             compare(call_log.take(), [])
+            compare(shown(section.left_row), "49")
         }
 
         function test_reset_moves_one_edge_back_to_the_border() {

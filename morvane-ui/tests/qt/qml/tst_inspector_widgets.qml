@@ -195,10 +195,13 @@ Item {
             compare(findChild(slider_row, "thumb").x, 0)
         }
 
+        // Whatever was typed, the box then shows the row's value: the edit's
+        // value once it comes back, the old one while the embedding
+        // component's clamp leaves the value as it was.
         function test_typed_entry_data() {
             return [
-                { tag: "number beyond the range", text: "150", commits: [150], shown: "150" },
-                { tag: "fraction", text: "-2.75e1", commits: [-27.5], shown: "-2.75e1" },
+                { tag: "number beyond the range", text: "150", commits: [150], shown: "20" },
+                { tag: "fraction", text: "-2.75e1", commits: [-27.5], shown: "20" },
                 { tag: "words", text: "abc", commits: [], shown: "20" },
                 { tag: "infinity", text: "inf", commits: [], shown: "20" },
                 { tag: "empty", text: "", commits: [], shown: "20" }
@@ -240,8 +243,11 @@ Item {
             compare(committed_spy.count, 2)
             compare(committed_spy.signalArguments[1][0], 43)
 
-            // Entering and leaving the box without typing sends nothing.
+            // Entering and leaving the box without typing sends nothing, Enter
+            // there neither: the box shows the value rounded.
+            slider_row.value = 20.4
             mouseClick(findChild(slider_row, "value_box"))
+            keyClick(Qt.Key_Return)
             elsewhere.forceActiveFocus()
             compare(committed_spy.count, 2)
         }
@@ -422,15 +428,31 @@ Item {
             compare(number_input.text, "13")
         }
 
-        function test_number_box_commits_on_every_focus_loss() {
+        // The box shows the value rounded: leaving it, or Enter, without
+        // typing reports nothing (12.4 would become 12); what is typed is
+        // reported once, and the box shows the value again.
+        function test_number_box_reports_only_what_was_typed() {
             number_box.value = 12.4
             compare(number_input.text, "12")
             mouseClick(number_box, 40, 14)
+            keyClick(Qt.Key_Return)
+            elsewhere.forceActiveFocus()
+            compare(edited_spy.count, 0)
+            mouseClick(number_box, 40, 14)
+            number_input.selectAll()
+            root.type_text("5")
+            keyClick(Qt.Key_Return)
             elsewhere.forceActiveFocus()
             compare(edited_spy.count, 1)
-            compare(edited_spy.signalArguments[0][0], 12)
+            compare(edited_spy.signalArguments[0][0], 5)
+            compare(number_input.text, "12")
+            // An undo or another writer: the box follows, and leaving it
+            // still reports nothing.
             number_box.value = -3.5
             compare(number_input.text, "-4")
+            mouseClick(number_box, 40, 14)
+            elsewhere.forceActiveFocus()
+            compare(edited_spy.count, 1)
         }
 
         function test_number_box_outside_change_replaces_typing() {

@@ -277,10 +277,10 @@ Item {
             const y_input = findChild(findChild(position_row, "y_box"), "number_input")
             mouseClick(findChild(position_row, "y_box"), 40, 14)
             y_input.selectAll()
-            // Leaving the X box committed its shown value; the row's own value
-            // was never updated, so that is 0 again.
-            compare(x_spy.count, 1)
-            compare(x_spy.signalArguments[0][0], 0)
+            // Leaving the X box after Enter sends nothing more; the row's own
+            // value was never updated, so the box shows 0 again.
+            compare(x_spy.count, 0)
+            compare(x_input.text, "0")
             keyClick("a")
             keyClick(Qt.Key_Return)
             compare(y_spy.count, 0)

@@ -974,6 +974,94 @@ Item {
             compare(edits(), [])
         }
 
+        // The boxes that hold a copy of the clip's value: the text box, the
+        // size box and the letter spacing's number box. Each is typed into
+        // and left, one value at a time, and each edit comes back as the
+        // clip published again; then the clip is published as an undo, a
+        // redo or another writer leaves it. The box shows the clip's value,
+        // and going in and out of it without typing (Enter too, in a number
+        // box) sends nothing, and typing there again is sent as typed. A box
+        // that kept its last typed value would send it again, which takes
+        // back the undo and loses the redo. Each box: the clip it starts
+        // from, the keys typed for its values 1 and 2, the call each sends,
+        // the clip's fields with values 0 (the start) to 2 and another
+        // writer's, and what the box shows for each.
+        readonly property var copy_boxes: [
+            { name: "text box", start: {}, keys: [null, "abc", "xyz"],
+              sent: [null, "set_text(t1,abc,90)", "set_text(t1,xyz,90)"],
+              values: [{ text: "Hello" }, { text: "abc" }, { text: "xyz" }, { text: "From elsewhere" }],
+              shown: ["Hello", "abc", "xyz", "From elsewhere"] },
+            { name: "size box", start: {}, keys: [null, "120", "60"],
+              sent: [null, "set_text(t1,Hello,120)", "set_text(t1,Hello,60)"],
+              values: [{ size: 90 }, { size: 120 }, { size: 60 }, { size: 40.4 }],
+              shown: ["90", "120", "60", "40"] },
+            { name: "letter spacing", start: { letter_spacing: 1.5 }, keys: [null, "7", "9"],
+              sent: [null, "set_text(t1,Hello,90)", "set_text(t1,Hello,90)"],
+              values: [{ letter_spacing: 1.5 }, { letter_spacing: 7 }, { letter_spacing: 9 }, { letter_spacing: 2.4 }],
+              shown: ["2", "7", "9", "2"] }
+        ]
+        function copy_box_input(box) {
+            if (box.name === "text box")
+                return inspector.text_input
+            if (box.name === "size box")
+                return child("size_input")
+            return findChild(child("letter_spacing"), "number_input")
+        }
+        function type_and_leave(box, keys) {
+            const input = copy_box_input(box)
+            input.forceActiveFocus()
+            input.selectAll()
+            type_keys(keys)
+            child("size_keys").forceActiveFocus()
+            settle()
+        }
+        function publish(box, value) {
+            inspector.clip_row = call_log.text_clip(Object.assign({}, box.start, box.values[value]))
+            settle()
+        }
+
+        function test_a_box_shows_the_clips_value_once_nothing_typed_waits_data() {
+            // Values typed and come back, then the values published after them.
+            const cases = [{ tag: "commit", typed: [1], then: [], shown: 1 },
+                           { tag: "undo", typed: [1, 2], then: [1], shown: 1 },
+                           { tag: "redo", typed: [1, 2], then: [1, 0, 1], shown: 1 },
+                           { tag: "another writer", typed: [1], then: [3], shown: 3 }]
+            const rows = []
+            for (const box of copy_boxes) {
+                for (const c of cases)
+                    rows.push(Object.assign({}, c, { tag: box.name + ", " + c.tag, box: box }))
+            }
+            return rows
+        }
+        function test_a_box_shows_the_clips_value_once_nothing_typed_waits(data) {
+            const box = data.box
+            const input = copy_box_input(box)
+            publish(box, 0)
+            compare(input.text, box.shown[0])
+            edits()
+            for (const value of data.typed) {
+                type_and_leave(box, box.keys[value])
+                compare(edits(), [box.sent[value]])
+                publish(box, value)
+                compare(input.text, box.shown[value])
+            }
+            for (const value of data.then)
+                publish(box, value)
+            compare(input.text, box.shown[data.shown])
+            // In and out again without typing.
+            input.forceActiveFocus()
+            settle()
+            if (box.name !== "text box")
+                keyClick(Qt.Key_Return)
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), [], "nothing typed, nothing sent")
+            compare(input.text, box.shown[data.shown])
+            // Typed again (value 2, which the box does not show): sent.
+            type_and_leave(box, box.keys[2])
+            compare(edits(), [box.sent[2]])
+        }
+
         // Transform edits, recorded as "live(...)", "transform(...)" with
         // clip, position, anchor, scale, rotation, opacity and "@tick".
         function g6(value) {

@@ -19,10 +19,12 @@ namespace morvane::ui::shell {
 // without the state or off the interface's thread.
 void commit_typed_value(qt::AppState* app_state);
 
-// From now on a press anywhere in `window` outside the text field that holds
-// the keyboard focus commits that field's text before the press is
-// delivered, so what the press starts (a library tile's edit, a toolbar
-// button) follows the typed value's edit. The watcher belongs to `window`.
+// From now on a press anywhere in `window` outside the field that holds the
+// keyboard focus commits that field's text before the press is delivered,
+// so what the press starts (a library tile's edit, a toolbar button)
+// follows the typed value's edit. Only a field whose value counts when it
+// loses the focus (QML property `commits_on_focus_loss: true`) gives up its
+// keys so; any other keeps them. The watcher belongs to `window`.
 void commit_typed_value_on_presses(QQuickWindow& window, QPointer<qt::AppState> app_state);
 
 }  // namespace morvane::ui::shell

@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# A title's text box shows the clip's words whenever nothing typed is
+# waiting, and going into the box and out again without typing changes
+# nothing, in the real program with the keys typed through the X server
+# (xdotool). Two sets of words are typed into the box, each applied by a
+# click on the ruler; then, through the keyboard:
+# 1. Ctrl+Z: the box reads the first words again; a click into the box and
+#    on the ruler sends no edit (Ctrl+S saves the first words).
+# 2. Ctrl+Z, Ctrl+Shift+Z: the box reads the first words again; the same
+#    click in and out sends nothing (the saved file), and Ctrl+Shift+Z
+#    still brings back the second words.
+# 3. the assistant (a loopback chat server) replaces the words: the box
+#    reads them; the click in and out sends nothing (the saved file), and
+#    Ctrl+Z takes back the assistant's edit, the last one made.
+# The program's script clicks and waits for each state; it types nothing.
+# Run it under xvfb-run (CTest does).
+#
+# Usage: text_box_undo_test.sh PROGRAM OUT_DIR
+source "$(dirname "$0")/program_test_start.sh"
+source "$(dirname "$0")/kept_work.sh"
+[ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+
+# The program's window, given the keyboard.
+focus_window() {
+  local wid=""
+  for _ in $(seq 600); do
+    wid=$({ xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null || true; } | head -n1)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window"
+  xdotool windowfocus --sync "$wid"
+}
+
+# at STEP: waits until the script waits for the file $out/STEP, that is,
+# until every step before it is done; `done_with STEP` lets it go on.
+at() {
+  while ! grep -qF -- "wait-file $out/$1" "$log"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the step $1"
+    sleep 0.1
+  done
+}
+done_with() { touch "$out/$1"; }
+
+# keys STEP KEYS...: at STEP, the keys pressed in the program's window.
+keys() {
+  at "$1"
+  focus_window
+  xdotool key --clearmodifiers "${@:2}"
+  done_with "$1"
+}
+
+# type_words STEP WORDS: at STEP, WORDS typed over what the box shows.
+type_words() {
+  at "$1"
+  focus_window
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$2"
+  done_with "$1"
+}
+
+# saved STEP COUNT WORDS: at STEP, once the program has saved COUNT times
+# (an edit sent before the save's request is in the file), the saved
+# project's title holds WORDS.
+saved() {
+  at "$1"
+  while [ "$(grep -c "project saved" "$log")" -lt "$2" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before saving $2 times"
+    sleep 0.1
+  done
+  python3 - "$trip" "$3" <<'PY' || fail "the saved title does not hold \"$3\""
+import json, sys
+path, words = sys.argv[1], sys.argv[2]
+def titles(node):
+    if isinstance(node, dict):
+        if "content" in node and "style" in node and isinstance(node["content"], str):
+            yield node["content"]
+        for value in node.values():
+            yield from titles(value)
+    elif isinstance(node, list):
+        for value in node:
+            yield from titles(value)
+found = list(titles(json.load(open(path))))
+if found != [words]:
+    sys.exit(f"{path}: the titles are {found}, not {[words]}")
+PY
+  echo "saved: $3"
+  done_with "$1"
+}
+
+# The assistant's provider: a loopback server whose first reply replaces
+# the saved project's title by "Agent words" and whose reply to the tool's
+# result ends the turn.
+cat >"$home/chat_server.py" <<'PY'
+import http.server, json, sys
+
+port_file, project = sys.argv[1], sys.argv[2]
+
+def event(delta, finish=None):
+    choice = {"delta": delta, "index": 0}
+    if finish is not None:
+        choice["finish_reason"] = finish
+    return "data: " + json.dumps({"choices": [choice]}) + "\n\n"
+
+# The clip whose content holds a title's words and style.
+def title_id():
+    def clips(node):
+        if isinstance(node, dict):
+            if "id" in node and '"style"' in json.dumps(node.get("content")):
+                yield node["id"]
+            for value in node.values():
+                yield from clips(value)
+        elif isinstance(node, list):
+            for value in node:
+                yield from clips(value)
+    return next(clips(json.load(open(project))))
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def do_POST(self):
+        body = json.loads(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
+        if body["messages"][-1]["role"] == "tool":
+            events = [event({"content": "Done."}), event({}, "stop")]
+        else:
+            arguments = json.dumps({"clip": title_id(), "generator": {"type": "text", "content": "Agent words"}})
+            events = [event({"content": "Changing the title."}),
+                      event({"tool_calls": [{"index": 0, "id": "c1", "type": "function",
+                                             "function": {"name": "set_generator", "arguments": arguments}}]}),
+                      event({}, "tool_calls")]
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.end_headers()
+        for text in events:
+            self.wfile.write(text.encode())
+        self.wfile.write(b"data: [DONE]\n\n")
+
+    def log_message(self, *args):
+        pass
+
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file, "w") as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+PY
+python3 "$home/chat_server.py" "$home/chat.port" "$trip" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$home"' EXIT
+for _ in $(seq 100); do [ -s "$home/chat.port" ] && break; sleep 0.1; done
+[ -s "$home/chat.port" ] || fail "the chat server did not start"
+mkdir -p "$home/.morvane"
+printf '[ai]\nbase_url = "http://127.0.0.1:%s/v1"\nmodel = "loopback"\n' "$(cat "$home/chat.port")" \
+  >"$home/.morvane/config.toml"
+
+words="text_inspector/text_input"
+title="text_inspector.item.clip_row.text"
+ruler="timeline_panel.item.ruler@150,10"
+# In and out of the box without typing, then Ctrl+S; the shell reads the
+# saved file at the step named.
+in_and_out() {
+  cat <<STEPS
+click $words
+wait $words.activeFocus == true 30000
+click $ruler
+wait $words.activeFocus == false 30000
+key Ctrl+S
+wait-file $out/$1 60000
+STEPS
+}
+start_run undo --size 1600x1000 <<EOF
+answer-save $trip
+wait launch_screen/new_card.visible == true 30000
+click launch_screen/new_card
+wait AppState.close_pending == false 30000
+click category_strip/tab_caption[2]
+drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
+wait EditorStore.project.sequence.tracks.length == 1 30000
+key Ctrl+S
+wait EditorStore.has_path == true 30000
+wait EditorStore.dirty == false 30000
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait $title == Title 30000
+# Two sets of words, each applied by a click on the ruler.
+click $words
+wait-file $out/first 60000
+wait $words.text == "First words" 30000
+click $ruler
+wait $title == "First words" 30000
+click $words
+wait-file $out/second 60000
+wait $words.text == "Second words" 30000
+click $ruler
+wait $title == "Second words" 30000
+# 1. Ctrl+Z.
+wait-file $out/undo-1 60000
+wait $title == "First words" 30000
+wait $words.text == "First words" 30000
+wait-preview 30000
+shot undone.png
+$(in_and_out saved-1)
+# 2. Ctrl+Z, Ctrl+Shift+Z.
+wait-file $out/undo-2 60000
+wait $title == Title 30000
+wait $words.text == Title 30000
+wait-file $out/redo-2 60000
+wait $title == "First words" 30000
+wait $words.text == "First words" 30000
+$(in_and_out saved-2)
+wait-file $out/redo-3 60000
+wait $title == "Second words" 30000
+wait $words.text == "Second words" 30000
+# 3. The assistant replaces the words.
+wait AgentStore.configured == true 30000
+click prompt_input
+type "Change the title"
+click send_button
+wait AgentStore.has_plan == true 30000
+click apply_button
+wait $title == "Agent words" 30000
+wait AgentStore.busy == false 30000
+wait $words.text == "Agent words" 30000
+$(in_and_out saved-3)
+wait-file $out/undo-3 60000
+wait $title == "Second words" 30000
+wait $words.text == "Second words" 30000
+key Ctrl+S
+wait-file $out/saved-4 60000
+quit
+wait AppState.close_pending == true 30000
+quit
+EOF
+
+type_words first "First words"
+type_words second "Second words"
+keys undo-1 ctrl+z
+saved saved-1 2 "First words"
+keys undo-2 ctrl+z
+keys redo-2 ctrl+shift+z
+saved saved-2 3 "First words"
+keys redo-3 ctrl+shift+z
+saved saved-3 4 "Agent words"
+keys undo-3 ctrl+z
+saved saved-4 5 "Second words"
+finish_run
+echo "text box undo passed: the box followed the clip, and a click in and out sent nothing"

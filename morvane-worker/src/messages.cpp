@@ -111,7 +111,11 @@ constexpr bool rerendered(std::size_t index) {
         case 54:
         case 55:
         case 57:
-        case 59: return true;
+        case 59:
+        // The agent's plan, also one rolled back: its steps moved the
+        // revision on, and the frame is then stamped with the revision the
+        // last projection carries.
+        case 61: return true;
         default: return false;
     }
 }

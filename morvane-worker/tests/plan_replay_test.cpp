@@ -4,6 +4,8 @@
 #include "morvane/worker/plan_replay.hpp"
 #include "fixture.hpp"
 
+#include <array>
+
 namespace morvane::worker::testing {
 namespace {
 
@@ -76,8 +78,50 @@ TEST_F(PlanTest, TheLoopAnswersOnTheReplyChannel) {
     const auto result = answer.try_recv();
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->has_value());
-    // No re-render follows a replay.
-    EXPECT_TRUE(sink_->frames().empty());
+}
+
+// The preview follows a replay as it follows an undo: the frame at the tick
+// last shown is rendered again, for the revision the last projection
+// carries, also after a plan that was rolled back.
+TEST_F(PlanTest, TheLoopRendersTheReplayedProjectAtTheTickLastShown) {
+    const auto track = add_track(models::TrackKind::Sticker);
+    const auto clip = add_generated(track, solid(255, 0, 0), 0, 50);
+    const auto centre = [](const compositor::RgbaFrame& frame) {
+        const std::size_t at = (static_cast<std::size_t>(frame.height / 2) * frame.width + frame.width / 2) * 4;
+        return std::array<std::uint8_t, 3>{frame.data[at], frame.data[at + 1], frame.data[at + 2]};
+    };
+    const auto paint = [&](int r, int g, int b) {
+        return AgentPlanStep{Outcome{Outcome::Other{}},
+                             command("set_generator", {{"clip", clip.value()},
+                                                       {"generator", {{"type", "solid"}, {"rgba", {r, g, b, 255}}}}})};
+    };
+    const auto gone = AgentPlanStep{Outcome{Outcome::Other{}}, command("remove_clip", {{"clip", 123456789}})};
+
+    const struct {
+        const char* name;
+        std::vector<AgentPlanStep> plan;
+        bool applied;
+        std::array<std::uint8_t, 3> shown;
+    } cases[] = {
+        {"applied", {paint(0, 0, 255)}, true, {0, 0, 255}},
+        // Its first step painted the clip green for a moment.
+        {"rolled back", {paint(0, 255, 0), gone}, false, {0, 0, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve_all({msg::RenderFrame{10}});
+        const std::size_t frames = sink_->frames().size();
+
+        auto [reply, answer] = support::reply<PlanResult>();
+        serve_all({msg::AgentApplyPlan{std::move(reply), c.plan}});
+        const auto result = answer.try_recv();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->has_value(), c.applied);
+
+        ASSERT_EQ(sink_->frames().size(), frames + 1);
+        EXPECT_EQ(centre(sink_->frames().back()), c.shown);
+        EXPECT_EQ(sink_->stamps().back(), (FrameStamp{10, sink_->projections().back().flags.history_revision}));
+    }
 }
 
 }  // namespace

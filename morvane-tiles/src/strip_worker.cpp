@@ -4,6 +4,7 @@
 #include "morvane/decoder/video/strip.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/overloaded.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/support/thread_name.hpp"
 #include "morvane/support/utf8.hpp"
 #include "morvane/tiles/tiles.hpp"
@@ -23,7 +24,7 @@ constexpr std::string_view kTarget = "morvane_ui::strips";
 
 void post_running(StripSink& sink, std::uint32_t count) {
     if (auto posted = sink.post_decodes_running(count); !posted) {
-        log::error(kTarget, fmt::format("failed to deliver the decode count to UI: {}", posted.error()));
+        support::log_refused_post(kTarget, "deliver the decode count to UI", posted.error());
     }
 }
 
@@ -124,8 +125,8 @@ void StripService::serve(const FilmstripRequest& request) {
         delivery.frames.push_back(DeliveredTile{request.times_us[i], std::move(slots[i])});
     }
     if (auto posted = sink_->post_filmstrip(std::move(delivery)); !posted) {
-        log::error(kTarget, fmt::format("failed to deliver filmstrip frames to UI: {}", posted.error()),
-                   {log::field("media_id", request.media_id)});
+        support::log_refused_post(kTarget, "deliver filmstrip frames to UI", posted.error(),
+                                  {log::field("media_id", request.media_id)});
     }
 }
 
@@ -174,8 +175,8 @@ void StripService::serve(const WaveformRequest& request) {
         delivery.tiles.push_back(DeliveredTile{t, std::move(picture)});
     }
     if (auto posted = sink_->post_waveform(std::move(delivery)); !posted) {
-        log::error(kTarget, fmt::format("failed to deliver waveform tiles to UI: {}", posted.error()),
-                   {log::field("media_id", request.media_id)});
+        support::log_refused_post(kTarget, "deliver waveform tiles to UI", posted.error(),
+                                  {log::field("media_id", request.media_id)});
     }
 }
 

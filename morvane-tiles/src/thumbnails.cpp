@@ -4,6 +4,7 @@
 #include "morvane/decoder/image.hpp"
 #include "morvane/decoder/video/thumbnail.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/support/thread_name.hpp"
 #include "morvane/support/utf8.hpp"
 
@@ -102,8 +103,8 @@ void ThumbnailHandle::request(ThumbRequest request) const { (void)sender_.send(s
 
 void ThumbnailHandle::forget(std::uint64_t media_id) const {
     if (auto posted = sink_->post_forget(media_id); !posted) {
-        log::error(kTarget, fmt::format("failed to evict thumbnail on delete: {}", posted.error()),
-                   {log::field("media_id", media_id)});
+        support::log_refused_post(kTarget, "evict thumbnail on delete", posted.error(),
+                                  {log::field("media_id", media_id)});
     }
 }
 
@@ -124,8 +125,8 @@ void serve_thumbnail(const ThumbRequest& request, ThumbnailSink& sink, std::stop
               {log::field("media_id", request.media_id), log::field("width", picture->width),
                log::field("height", picture->height), log::field("kind", name(request.kind))});
     if (auto posted = sink.post_thumbnail(ThumbnailDelivery{request.media_id, std::move(*picture)}); !posted) {
-        log::error(kTarget, fmt::format("failed to deliver thumbnail to UI: {}", posted.error()),
-                   {log::field("media_id", request.media_id)});
+        support::log_refused_post(kTarget, "deliver thumbnail to UI", posted.error(),
+                                  {log::field("media_id", request.media_id)});
     }
 }
 

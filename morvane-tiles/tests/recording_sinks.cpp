@@ -44,7 +44,7 @@ PostResult RecordingStripSink::post_waveform(WaveformDelivery delivery) { return
 PostResult RecordingStripSink::post_decodes_running(std::uint32_t count) {
     if (on_decode_count) on_decode_count(count);
     std::lock_guard lock(mutex_);
-    if (!refusal_.empty()) return std::unexpected(refusal_);
+    if (refusal_) return std::unexpected(*refusal_);
     decode_counts_.push_back(count);
     return {};
 }
@@ -53,16 +53,16 @@ PostResult RecordingStripSink::record(Delivery delivery) {
     gate.pass();
     {
         std::lock_guard lock(mutex_);
-        if (!refusal_.empty()) return std::unexpected(refusal_);
+        if (refusal_) return std::unexpected(*refusal_);
         deliveries_.push_back(std::move(delivery));
     }
     changed_.notify_all();
     return {};
 }
 
-void RecordingStripSink::refuse(std::string error) {
+void RecordingStripSink::refuse(support::PostRefusal refusal) {
     std::lock_guard lock(mutex_);
-    refusal_ = std::move(error);
+    refusal_ = std::move(refusal);
 }
 
 std::vector<RecordingStripSink::Delivery> RecordingStripSink::wait_for(std::size_t count) {
@@ -85,7 +85,7 @@ PostResult RecordingThumbnailSink::post_thumbnail(ThumbnailDelivery delivery) {
     gate.pass();
     {
         std::lock_guard lock(mutex_);
-        if (!refusal_.empty()) return std::unexpected(refusal_);
+        if (refusal_) return std::unexpected(*refusal_);
         thumbnails_.push_back(std::move(delivery));
     }
     changed_.notify_all();
@@ -94,14 +94,14 @@ PostResult RecordingThumbnailSink::post_thumbnail(ThumbnailDelivery delivery) {
 
 PostResult RecordingThumbnailSink::post_forget(std::uint64_t media_id) {
     std::lock_guard lock(mutex_);
-    if (!refusal_.empty()) return std::unexpected(refusal_);
+    if (refusal_) return std::unexpected(*refusal_);
     forgotten_.push_back(media_id);
     return {};
 }
 
-void RecordingThumbnailSink::refuse(std::string error) {
+void RecordingThumbnailSink::refuse(support::PostRefusal refusal) {
     std::lock_guard lock(mutex_);
-    refusal_ = std::move(error);
+    refusal_ = std::move(refusal);
 }
 
 std::vector<ThumbnailDelivery> RecordingThumbnailSink::wait_for(std::size_t count) {

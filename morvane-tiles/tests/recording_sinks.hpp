@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,8 +50,8 @@ public:
     PostResult post_waveform(WaveformDelivery delivery) override;
     PostResult post_decodes_running(std::uint32_t count) override;
 
-    // Every later post fails with this text (and records nothing).
-    void refuse(std::string error);
+    // Every later post is refused so (and records nothing).
+    void refuse(support::PostRefusal refusal);
     // Waits until `count` deliveries were recorded (or kWait passed) and
     // returns what was recorded.
     std::vector<Delivery> wait_for(std::size_t count);
@@ -71,7 +72,7 @@ private:
     std::condition_variable changed_;
     std::vector<Delivery> deliveries_;
     std::vector<std::uint32_t> decode_counts_;
-    std::string refusal_;
+    std::optional<support::PostRefusal> refusal_;
 };
 
 class RecordingThumbnailSink final : public ThumbnailSink {
@@ -79,7 +80,7 @@ public:
     PostResult post_thumbnail(ThumbnailDelivery delivery) override;
     PostResult post_forget(std::uint64_t media_id) override;
 
-    void refuse(std::string error);
+    void refuse(support::PostRefusal refusal);
     std::vector<ThumbnailDelivery> wait_for(std::size_t count);
     std::vector<std::uint64_t> forgotten();
 
@@ -90,7 +91,7 @@ private:
     std::condition_variable changed_;
     std::vector<ThumbnailDelivery> thumbnails_;
     std::vector<std::uint64_t> forgotten_;
-    std::string refusal_;
+    std::optional<support::PostRefusal> refusal_;
 };
 
 }  // namespace morvane::tiles::test

@@ -196,14 +196,29 @@ TEST(StripWorker, ALongFileGetsAtMostTwoMillionPeaksAtALowerRate) {
     EXPECT_FALSE(painted(loud, 0, 83));
 }
 
+// A loop that does not take a delivery is an error; one that ended because
+// the program closes is the close going as it should.
 TEST(StripWorker, RefusedDeliveriesAreLoggedAndTheWorkerGoesOn) {
-    auto sink = std::make_shared<RecordingStripSink>();
-    sink->refuse("event loop closed");
-    LogCapture capture;
-    serve_all({FilmstripRequest{{0}, 9}, WaveformRequest{{0}, 9, 0}, FilmstripRequest{{}, 9}}, sink);
-    const std::string& log = capture.text();
-    EXPECT_EQ(count_lines_with(log, "failed to deliver filmstrip frames to UI: event loop closed"), 1);
-    EXPECT_EQ(count_lines_with(log, "failed to deliver waveform tiles to UI: event loop closed"), 1);
+    using Reason = support::PostRefusal::Reason;
+    const struct {
+        support::PostRefusal refusal;
+        std::string level;
+    } cases[] = {
+        {{Reason::Failed, "the event loop refused the task"}, "error"},
+        {{Reason::Closing, "the event loop has quit"}, "debug"},
+    };
+    for (const auto& c : cases) {
+        auto sink = std::make_shared<RecordingStripSink>();
+        sink->refuse(c.refusal);
+        LogCapture capture;
+        serve_all({FilmstripRequest{{0}, 9}, WaveformRequest{{0}, 9, 0}, FilmstripRequest{{}, 9}}, sink);
+        const std::string& log = capture.text();
+        const std::string failed = " " + c.level + " morvane_ui::strips: failed to ";
+        EXPECT_EQ(count_lines_with(log, failed + "deliver filmstrip frames to UI: " + c.refusal.text), 1) << log;
+        EXPECT_EQ(count_lines_with(log, failed + "deliver waveform tiles to UI: " + c.refusal.text), 1) << log;
+        // No other line of either level.
+        EXPECT_EQ(count_lines_with(log, ": failed to "), 2) << log;
+    }
 }
 
 TEST(StripWorker, SpawnedWorkerFillsTheTileCaches) {

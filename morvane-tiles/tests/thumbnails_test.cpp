@@ -156,19 +156,33 @@ TEST(ThumbnailWorker, ServesRequestsInOrderAndSkipsFailures) {
     EXPECT_EQ(count_lines_with(log, "thumbnail ready media_id=3 width=200 height=200 kind=Audio"), 2) << log;
 }
 
+// As errors, unless the loop ended because the program closes.
 TEST(ThumbnailWorker, RefusedPostsAreLogged) {
-    auto sink = std::make_shared<RecordingThumbnailSink>();
-    sink->refuse("event loop closed");
-    auto [sender, receiver] = support::unbounded<ThumbRequest>();
-    ThumbnailHandle handle(std::move(sender), sink);
-    handle.request({fixture("silent.wav"), 8, ThumbKind::Audio});
-    LogCapture capture;
-    handle.forget(8);
-    { auto closed = std::move(handle); }
-    thumbnail_worker_loop(std::move(receiver), sink);
-    const std::string& log = capture.text();
-    EXPECT_EQ(count_lines_with(log, "failed to deliver thumbnail to UI: event loop closed"), 1);
-    EXPECT_EQ(count_lines_with(log, "failed to evict thumbnail on delete: event loop closed"), 1);
+    using Reason = support::PostRefusal::Reason;
+    const struct {
+        support::PostRefusal refusal;
+        std::string level;
+    } cases[] = {
+        {{Reason::Failed, "the event loop refused the task"}, "error"},
+        {{Reason::Closing, "the event loop has quit"}, "debug"},
+    };
+    for (const auto& c : cases) {
+        auto sink = std::make_shared<RecordingThumbnailSink>();
+        sink->refuse(c.refusal);
+        auto [sender, receiver] = support::unbounded<ThumbRequest>();
+        ThumbnailHandle handle(std::move(sender), sink);
+        handle.request({fixture("silent.wav"), 8, ThumbKind::Audio});
+        LogCapture capture;
+        handle.forget(8);
+        { auto closed = std::move(handle); }
+        thumbnail_worker_loop(std::move(receiver), sink);
+        const std::string& log = capture.text();
+        const std::string failed = " " + c.level + " morvane_ui::thumbnails: failed to ";
+        EXPECT_EQ(count_lines_with(log, failed + "deliver thumbnail to UI: " + c.refusal.text), 1) << log;
+        EXPECT_EQ(count_lines_with(log, failed + "evict thumbnail on delete: " + c.refusal.text), 1) << log;
+        // No other line of either level.
+        EXPECT_EQ(count_lines_with(log, ": failed to "), 2) << log;
+    }
 }
 
 // ---------------------------------------------------------------- cache

@@ -5,6 +5,7 @@
 #include "morvane/home/paths.hpp"
 #include "morvane/home/recent.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/support/utf8.hpp"
 
 #include <fmt/format.h>
@@ -60,7 +61,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 }
 
 void log_post_failure(const PostResult& posted, std::string_view what) {
-    if (!posted) log::error(kLogTarget, fmt::format("failed to {}: {}", what, posted.error()));
+    if (!posted) support::log_refused_post(kLogTarget, what, posted.error());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine_access.hpp"
 #include "morvane/engine/export.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/support/thread_name.hpp"
 #include "morvane/worker/edit.hpp"
 
@@ -23,7 +24,7 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 void publish_export_state(UiSink& ui, ExportState state) {
     if (auto posted = ui.post_export_state(std::move(state)); !posted) {
-        log::error(kLogTarget, fmt::format("failed to publish export state to UI: {}", posted.error()));
+        support::log_refused_post(kLogTarget, "publish export state to UI", posted.error());
     }
 }
 

@@ -29,6 +29,10 @@ struct WorkerContext {
     AutosaveState autosave;
     // The tick most recently rendered by a frame or override drain.
     std::int64_t last_tick = 0;
+    // Told as the program's end (msg::Terminate) is served: whether the
+    // session's unsaved edits were kept (or there were none). The shutdown
+    // reads it also when it stops waiting before the worker has ended.
+    std::function<void(bool kept)> end_served;
     // Warms the caches for a tick the playhead will likely reach next;
     // failures do not matter.
     std::function<void(engine::Engine&, std::int64_t tick)> prefetch = [](engine::Engine& engine, std::int64_t tick) {

@@ -2,6 +2,7 @@
 #include "morvane/models/effects.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/overloaded.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/worker/overrides.hpp"
 #include "placement_handlers.hpp"
 #include "session_handlers.hpp"
@@ -216,7 +217,7 @@ void set_transform_and_publish(WorkerContext& ctx, const msg::SetTransform& m) {
         // The inspector re-reads its keyframe marks only when told.
         if (keyframed) {
             if (auto posted = ctx.sinks.ui->post_transform_revision_bump(); !posted) {
-                log::error(kLogTarget, fmt::format("failed to bump keyframe commit epoch: {}", posted.error()));
+                support::log_refused_post(kLogTarget, "bump keyframe commit epoch", posted.error());
             }
         }
         log::info(kLogTarget, "set clip transform",
@@ -354,10 +355,16 @@ void set_clip_audio_and_publish(WorkerContext& ctx, const msg::SetClipAudio& m) 
                                              models::RationalTime{*fade_out, rate}};
         }))
         return;
+    // The fades as the project keeps them, in whole ticks, read back in
+    // seconds as the interface's rows read them: a fade asked for between two
+    // frames is logged as the frame it was kept at.
+    const auto kept_secs = [&](std::int64_t ticks) {
+        return static_cast<float>(static_cast<double>(ticks) * rate.den / rate.num);
+    };
     log::info(kLogTarget, "set clip audio",
               {log::field("clip_id", clip->value()),
                log::field("volume", m.volume ? fmt::format("{}", *m.volume) : std::string("unchanged")),
-               log::field("fade_in_s", m.fade_in_s), log::field("fade_out_s", m.fade_out_s),
+               log::field("fade_in_s", kept_secs(*fade_in)), log::field("fade_out_s", kept_secs(*fade_out)),
                log::field("clips", targets.size())});
     publish_projection(ctx.engine, ctx.sinks);
 }

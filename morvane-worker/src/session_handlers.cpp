@@ -3,6 +3,7 @@
 #include "engine_access.hpp"
 #include "morvane/home/autosave.hpp"
 #include "morvane/support/log.hpp"
+#include "morvane/support/post.hpp"
 #include "morvane/support/utf8.hpp"
 #include "morvane/worker/autosave_sweep.hpp"
 
@@ -107,7 +108,10 @@ void new_project_and_publish(WorkerContext& ctx) {
 void ask_about(WorkerContext& ctx, home::autosave::RecoveryCandidate slot, std::string question) {
     ctx.autosave.asked.push_back(home::autosave::AskedSlot{slot.slot, slot.owner});
     if (auto posted = ctx.sinks.ui->post_kept_work(std::move(slot), std::move(question)); !posted) {
-        log::warn(kLogTarget, fmt::format("failed to ask about kept work: {}", posted.error()));
+        // The work stays in its slot for the next start to offer.
+        const bool closing = posted.error().reason == support::PostRefusal::Reason::Closing;
+        log::event(closing ? log::Level::Debug : log::Level::Warn, kLogTarget,
+                   fmt::format("failed to ask about kept work: {}", posted.error().text));
     }
 }
 
@@ -406,7 +410,7 @@ void tell_unkept_ended(WorkerContext& ctx) {
     const auto notice = std::exchange(ctx.autosave.unkept_ended, std::nullopt);
     if (!notice) return;
     if (auto posted = ctx.sinks.ui->post_unkept_work_ended(*notice); !posted) {
-        log::debug(kLogTarget, fmt::format("the message that ended was not withdrawn: {}", posted.error()),
+        log::debug(kLogTarget, fmt::format("the message that ended was not withdrawn: {}", posted.error().text),
                    {log::field("notice", *notice)});
     }
 }
@@ -476,8 +480,7 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
                                 "open: save it, or close it again to leave without them.",
                                 name, kept.error().text()));
                 !posted) {
-                log::error(kLogTarget,
-                           fmt::format("failed to tell that unsaved edits couldn't be kept: {}", posted.error()));
+                support::log_refused_post(kLogTarget, "tell that unsaved edits couldn't be kept", posted.error());
             }
             return std::nullopt;
         }
@@ -493,7 +496,7 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
                 tell_unkept_ended(ctx);
                 log::info(kLogTarget, "editor closed");
                 if (auto posted = ctx.sinks.ui->post_session_closed(); !posted) {
-                    log::debug(kLogTarget, fmt::format("the closed editor was not shown: {}", posted.error()));
+                    log::debug(kLogTarget, fmt::format("the closed editor was not shown: {}", posted.error().text));
                 }
                 return std::nullopt;
             } else if constexpr (std::is_same_v<M, msg::Terminate>) {
@@ -502,6 +505,7 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
                 state.end_unkept();
                 tell_unkept_ended(ctx);
                 log::info(kLogTarget, "session ended: the program ends");
+                if (ctx.end_served) ctx.end_served(!state.left_unkept);
                 return std::nullopt;
             } else {
                 return WorkerMsg(std::move(next));

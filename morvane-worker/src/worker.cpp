@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace morvane::worker {
@@ -28,25 +29,38 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
-// Signalled by the worker thread as its very last act, so that shutdown can
-// wait for it with a time limit.
+// What the worker thread confirms on its way, its end (`done`) as its very
+// last act, so that shutdown can wait for it with a time limit and still
+// read what was confirmed when the limit ran out.
 struct PreviewWorker::Finished {
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
-    bool left_unkept = false;
+    bool served_everything = false;
+    std::optional<bool> kept_at_end;
 
-    void signal(bool unkept) {
+    void end_served(bool kept) {
+        std::lock_guard lock(mutex);
+        kept_at_end = kept;
+    }
+    void everything_served() {
+        std::lock_guard lock(mutex);
+        served_everything = true;
+    }
+    void signal() {
         {
             std::lock_guard lock(mutex);
             done = true;
-            left_unkept = unkept;
         }
         changed.notify_all();
     }
-    bool unkept() {
+    bool everything_was_served() {
         std::lock_guard lock(mutex);
-        return done && left_unkept;
+        return served_everything;
+    }
+    std::optional<bool> kept() {
+        std::lock_guard lock(mutex);
+        return kept_at_end;
     }
     bool wait_for(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex);
@@ -141,7 +155,6 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
     auto body = [config = std::move(config), sinks = std::move(sinks), paths = std::move(paths),
                  messages = std::move(message_rx), ready = std::optional(std::move(ready_tx)), finished]() mutable {
         support::set_current_thread_name("morvane-preview");
-        bool left_unkept = false;
         const auto run = [&]() -> std::expected<void, std::string> {
             auto created = engine::Engine::create(std::move(config));
             if (!created) return std::unexpected(created.error().message());
@@ -155,20 +168,21 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
             ready.reset();
 
             WorkerContext ctx(std::move(*created), std::move(sinks), std::move(paths));
+            ctx.end_served = [&finished = *finished](bool kept) { finished.end_served(kept); };
             publish_projection(ctx.engine, ctx.sinks);
             serve(ctx, messages);
             // The channel is closed or every sender is gone: the program is
-            // shutting down. An export
+            // shutting down, and nothing sent is left unserved. An export
             // still running is cancelled and waited for, so the worker ends
             // only once no thread of its own is left.
+            finished->everything_served();
             stop_export(ctx.export_job);
-            left_unkept = ctx.autosave.left_unkept;
             return {};
         };
         if (auto ran = run(); !ran) log::error(kLogTarget, fmt::format("preview worker exited: {}", ran.error()));
         // Unblocks a spawner still waiting when start-up failed.
         ready.reset();
-        finished->signal(left_unkept);
+        finished->signal();
     };
 
     std::thread thread;
@@ -186,7 +200,11 @@ std::expected<PreviewWorker, std::string> PreviewWorker::spawn(engine::EngineCon
     return PreviewWorker(std::move(message_tx), std::move(thread), *session, std::move(finished));
 }
 
-bool PreviewWorker::left_unkept_work() const { return finished_ && finished_->unkept(); }
+bool PreviewWorker::served_everything() const { return finished_ && finished_->everything_was_served(); }
+
+bool PreviewWorker::kept_work_at_end() const { return finished_ && finished_->kept() == std::optional(true); }
+
+bool PreviewWorker::left_unkept_work() const { return finished_ && finished_->kept() == std::optional(false); }
 
 LiveApplyReport apply_plan_live(const WorkerHandle& worker, std::vector<agent::AgentPlanStep> plan) {
     const std::size_t count = plan.size();

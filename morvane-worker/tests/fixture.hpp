@@ -32,7 +32,7 @@ public:
     PostResult post_frame(compositor::RgbaFrame frame, FrameStamp stamp) override {
         {
             std::lock_guard lock(mutex_);
-            if (closed_) return std::unexpected(std::string("event loop is gone"));
+            if (closed_) return gone();
             frames_.push_back(std::move(frame));
             stamps_.push_back(stamp);
         }
@@ -89,11 +89,15 @@ public:
     }
 
 private:
+    // What the interface's gate answers once the program closes.
+    static PostResult gone() {
+        return std::unexpected(support::PostRefusal{support::PostRefusal::Reason::Closing, "event loop is gone"});
+    }
     template <class T, class V>
     PostResult record(std::vector<T>& list, V&& value) {
         {
             std::lock_guard lock(mutex_);
-            if (closed_) return std::unexpected(std::string("event loop is gone"));
+            if (closed_) return gone();
             list.push_back(std::forward<V>(value));
         }
         changed_.notify_all();

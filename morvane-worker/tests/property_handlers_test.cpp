@@ -257,6 +257,21 @@ TEST_F(PropertyTest, ClipAudioReachesTheClipThatSoundsWithFadesInTicks) {
     EXPECT_EQ(undo_depth(engine()), depth);
 }
 
+// A fade asked for between two frames is kept at the nearest one, and the
+// log reads what was kept, as the clip's row will: 0.037 s at 30/1 is one
+// frame, 0.1806 s five.
+TEST_F(PropertyTest, ClipAudioLogsTheFadesAsKept) {
+    LogCapture log;
+    serve_all({msg::SetClipAudio{id(music), std::nullopt, 0.037f, 0.1806f}});
+    EXPECT_EQ(clip(music).fade_in, 1);
+    EXPECT_EQ(clip(music).fade_out, 5);
+    const std::string text = log.text();
+    const std::string kept =
+        fmt::format("fade_in_s={} fade_out_s={} ", static_cast<float>(1.0 / 30), static_cast<float>(5.0 / 30));
+    EXPECT_EQ(count_lines_with(text, kept), 1) << text;
+    EXPECT_EQ(count_lines_with(text, "fade_in_s=0.037"), 0) << text;
+}
+
 TEST_F(PropertyTest, GuardsStopBeforeAnythingChanges) {
     serve_all({msg::AddEffect{id(a), "vignette"}, msg::SetSpeedCurve{id(b), ramp({1, 2, 1, 2})}});
     const std::string before = project_text(project());

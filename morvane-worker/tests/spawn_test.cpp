@@ -4,7 +4,9 @@
 #include "morvane/home/autosave.hpp"
 #include "morvane/worker/worker.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace morvane::worker::testing {
 namespace {
@@ -146,6 +148,55 @@ TEST(PreviewWorker, ShutdownStopsARunningExportAndWaitsForIt) {
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), (ExportState{.status_text = "Export cancelled", .failed = true}));
     EXPECT_TRUE(std::filesystem::is_empty(out_dir));
+}
+
+// The exit status rests on what the worker confirmed when the shutdown
+// stopped waiting, which may be before the worker ended: the program's end
+// is confirmed, kept or not, as soon as it is served, and everything sent
+// only once the channel has closed and was drained.
+TEST(PreviewWorker, ConfirmsTheProgramsEndAsItIsServed) {
+    const struct {
+        const char* name;
+        bool folder_broken;  // the autosave folder is a file: no copy can be written
+        bool signal_end;     // the interface sent the program's end
+    } cases[] = {
+        {"an edit kept by the end", false, true},
+        {"an edit the end couldn't keep", true, true},
+        {"an edit without the program's end", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::test::TempDir dir("morvane-worker-spawn");
+        if (c.folder_broken) std::ofstream(dir.path() / "autosave") << "not a folder";
+        engine::EngineConfig config;
+        config.cache_dir = dir.path() / "cache";
+        auto spawned = PreviewWorker::spawn(config, WorkerSinks{std::make_shared<RecordingSink>(), nullptr, nullptr},
+                                            WorkerPaths{dir.path() / "autosave", dir.path() / "recent.json"});
+        ASSERT_TRUE(spawned.has_value()) << spawned.error();
+        const WorkerHandle handle = spawned->handle();
+        handle.send(
+            msg::AddGenerated{"", models::Generator(models::Generator::SolidColor{{10, 200, 10, 255}}), 0, 48, 0});
+        if (c.signal_end) {
+            handle.send(msg::EndSession{msg::Terminate{}});
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!spawned->kept_work_at_end() && !spawned->left_unkept_work() &&
+                   std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(spawned->kept_work_at_end(), !c.folder_broken);
+            EXPECT_EQ(spawned->left_unkept_work(), c.folder_broken);
+        } else {
+            // Served, as its answer shows, yet the channel is still open.
+            ASSERT_TRUE(handle.snapshot_project().has_value());
+        }
+        // The worker still runs: more may come.
+        EXPECT_FALSE(spawned->served_everything());
+
+        EXPECT_TRUE(spawned->shutdown(std::chrono::seconds(30)));
+        EXPECT_TRUE(spawned->served_everything());
+        EXPECT_EQ(spawned->kept_work_at_end(), c.signal_end && !c.folder_broken);
+        EXPECT_EQ(spawned->left_unkept_work(), c.signal_end && c.folder_broken);
+    }
 }
 
 }  // namespace

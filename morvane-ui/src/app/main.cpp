@@ -525,9 +525,6 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     }
     log::debug(kTarget, "event loop running");
     const int result = QApplication::exec();
-    // The editor still showing unsaved edits (a signal ended it): if the
-    // worker does not finish keeping them, they may be lost.
-    const bool had_unsaved_edits = !globals.app_state->close_pending() && globals.editor_store->dirty();
 
     // Shutdown. The media workers decode only for the interface, whose event
     // loop has ended: they stop at once, leaving what is queued, and are
@@ -554,9 +551,9 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     // or not known to be kept: whoever ended the program learns it from the
     // status.
     const int status = shell::exit_status({.loop_status = result,
-                                           .worker_ended = worker_ended,
-                                           .left_unkept_work = worker->left_unkept_work(),
-                                           .had_unsaved_edits = had_unsaved_edits});
+                                           .served_everything = worker->served_everything(),
+                                           .kept_work_at_end = worker->kept_work_at_end(),
+                                           .left_unkept_work = worker->left_unkept_work()});
     worker.reset();
     loaded_settings.reset();
     audio_system.reset();

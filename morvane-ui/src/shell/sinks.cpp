@@ -48,12 +48,14 @@ std::shared_ptr<PostGate> PostGate::for_application() {
     return gate;
 }
 
-std::expected<void, std::string> PostGate::post(std::function<void()> task) const {
-    if (!is_open()) return std::unexpected(std::string("the event loop has quit"));
+support::PostResult PostGate::post(std::function<void()> task) const {
+    using Reason = support::PostRefusal::Reason;
+    if (!is_open()) return std::unexpected(support::PostRefusal{Reason::Closing, "the event loop has quit"});
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return std::unexpected(std::string("no application"));
+    // Gone with the end of `main`: the program is ending.
+    if (app == nullptr) return std::unexpected(support::PostRefusal{Reason::Closing, "no application"});
     if (!QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection)) {
-        return std::unexpected(std::string("the event loop refused the task"));
+        return std::unexpected(support::PostRefusal{Reason::Failed, "the event loop refused the task"});
     }
     return {};
 }

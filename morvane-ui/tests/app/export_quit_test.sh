@@ -4,9 +4,9 @@
 # and as soon as frames are being written the user closes the editor and then
 # the program. The export must be stopped and waited for, not left running
 # while the program's static destructors run: the program ends with success
-# after an orderly shutdown, the job reports itself cancelled, and the export
-# folder holds neither the file nor a temporary one. Run it under xvfb-run
-# (CTest does).
+# after an orderly shutdown, the job reports itself cancelled, the export
+# folder holds neither the file nor a temporary one, and the log holds no
+# line at error level. Run it under xvfb-run (CTest does).
 #
 # Usage: export_quit_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
@@ -60,6 +60,10 @@ failed() {
 grep -q "export job started" "$log" || failed "no export started"
 grep -q "export job cancelled" "$log" || failed "the export was not stopped before the program ended"
 grep -qE "morvane_ui::app: shut down$" "$log" || failed "the shutdown left work running"
+# The job's last state, posted as the program ends, finds the interface gone:
+# that is the close going as it should.
+errors=$(error_lines "$log")
+[ -z "$errors" ] || failed "the close logged errors:"$'\n'"$errors"
 leftover=$(ls -A "$exports")
 [ -z "$leftover" ] || failed "the export folder still holds: $leftover"
 echo "export quit passed"

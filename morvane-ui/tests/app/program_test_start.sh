@@ -26,3 +26,10 @@ fail() {
   echo "FAILED: $*"
   exit 1
 }
+
+# The lines of a program's log ($1) at error level. A clean close has none:
+# a post its ending event loop refuses, a decode stopped part way are the
+# close going as it should, not faults.
+error_lines() {
+  grep -E '^[^ ]+ (error|critical) ' "$1" || true
+}

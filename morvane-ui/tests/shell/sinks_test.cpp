@@ -192,16 +192,22 @@ TEST_F(SinksTest, TheUnkeptWorkMessageIsWithdrawnOnlyWhileItShows) {
     owned.editor_store.set_session_error("");
 }
 
+// Refused as the program closing, which the workers log at debug level
+// only: a close is no error.
 TEST_F(SinksTest, AClosedGateRefusesEveryPost) {
     QtUiSink ui(gate, globals, thumbnails);
     auto tiles = std::make_shared<tiles::StripTiles>();
     QtStripSink strips(gate, &owned.strip_backend, tiles);
     QtThumbnailSink thumbs(gate, &owned.editor_store, thumbnails);
     gate->close();
-    EXPECT_FALSE(ui.post_session_epoch_bump().has_value());
-    EXPECT_FALSE(ui.post_frame({}, {}).has_value());
-    EXPECT_FALSE(strips.post_waveform({}).has_value());
-    EXPECT_FALSE(thumbs.post_forget(3).has_value());
+    const support::PostResult refused[] = {
+        ui.post_session_epoch_bump(), ui.post_frame({}, {}),    ui.post_projection({}),
+        ui.post_export_state({}),     strips.post_waveform({}), thumbs.post_forget(3),
+    };
+    for (const auto& posted : refused) {
+        ASSERT_FALSE(posted.has_value());
+        EXPECT_EQ(posted.error().reason, support::PostRefusal::Reason::Closing) << posted.error().text;
+    }
     const int epoch = owned.editor_store.session_epoch();
     QCoreApplication::processEvents();
     EXPECT_EQ(owned.editor_store.session_epoch(), epoch);
@@ -212,7 +218,9 @@ TEST_F(SinksTest, TheApplicationsGateClosesOnAboutToQuit) {
     EXPECT_TRUE(app_gate->is_open());
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
     EXPECT_FALSE(app_gate->is_open());
-    EXPECT_FALSE(app_gate->post([] {}).has_value());
+    const support::PostResult posted = app_gate->post([] {});
+    ASSERT_FALSE(posted.has_value());
+    EXPECT_EQ(posted.error().reason, support::PostRefusal::Reason::Closing);
 }
 
 TEST_F(SinksTest, StripDeliveriesRaiseTheRevision) {
@@ -347,24 +355,25 @@ TEST(SignalsTest, ARepeatSoonAfterIsTheSameRequestAndAnythingElseIsNow) {
 }
 
 // The exit status tells whoever ended the program whether unsaved edits may
-// be lost: when the worker said it could not keep them, and when it had not
-// finished (its shutdown wait ran out) while the editor showed unsaved
-// edits.
+// be lost: when the worker said it could not keep them, and when its
+// shutdown wait ran out before it had served what it was sent (an edit a
+// signal committed just before the end, which the editor's copy of the
+// project never showed, among it) and before it had kept the work.
 TEST(SignalsTest, TheExitStatusIsNotZeroWhileUnsavedEditsMayBeLost) {
     const struct {
         const char* name;
         ShutdownOutcome outcome;
         int status;
     } cases[] = {
-        {"finished, edits kept", {.worker_ended = true, .had_unsaved_edits = true}, 0},
-        {"finished, nothing unsaved", {.worker_ended = true}, 0},
-        {"finished, edits that couldn't be kept",
-         {.worker_ended = true, .left_unkept_work = true, .had_unsaved_edits = true},
-         1},
-        {"still busy with unsaved edits", {.had_unsaved_edits = true}, 1},
-        {"still busy, nothing unsaved", {}, 0},
-        {"the event loop's own failure", {.loop_status = 3, .worker_ended = true}, 3},
-        {"the event loop's failure beside lost edits", {.loop_status = 3, .had_unsaved_edits = true}, 3},
+        {"finished, a signal's end kept the edits", {.served_everything = true, .kept_work_at_end = true}, 0},
+        // The worker finished, or only an export was still stopping.
+        {"everything served, without a signal's end (a script's or a closed window's)", {.served_everything = true}, 0},
+        {"finished, a signal's end couldn't keep the edits", {.served_everything = true, .left_unkept_work = true}, 1},
+        {"the wait ran out with an edit sent just before the end unserved", {}, 1},
+        {"the wait ran out after the end kept the edits, a later request unserved", {.kept_work_at_end = true}, 0},
+        {"the wait ran out after the end, which couldn't keep the edits", {.left_unkept_work = true}, 1},
+        {"the event loop's own failure", {.loop_status = 3, .served_everything = true}, 3},
+        {"the event loop's failure beside lost edits", {.loop_status = 3, .left_unkept_work = true}, 3},
     };
     for (const auto& c : cases) EXPECT_EQ(exit_status(c.outcome), c.status) << c.name;
 }

@@ -4,9 +4,11 @@
 // thread. The interface implements the two sinks: each call posts its payload
 // to the interface's event loop, where the matching step of StripTiles or
 // ThumbnailCache applies it; posting fails once that loop is gone, and the
-// worker then logs, drops the payload and carries on.
+// worker then logs (`support::log_refused_post`), drops the payload and
+// carries on.
 
 #include "morvane/interface/rows/records.hpp"
+#include "morvane/support/post.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -16,8 +18,8 @@
 
 namespace morvane::tiles {
 
-// Success, or the event loop's error text.
-using PostResult = std::expected<void, std::string>;
+// Taken, or refused: the program closes, or the event loop failed.
+using PostResult = support::PostResult;
 
 // Pixels on their way from a worker to the interface: RGBA8, row-major,
 // width x height x 4 bytes.

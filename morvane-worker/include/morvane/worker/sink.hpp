@@ -2,8 +2,9 @@
 // What the worker hands to the rest of the program. The interface is reached
 // only through `UiSink`, whose implementation posts each payload to the
 // interface's event loop; posting fails once that loop is gone, and the
-// worker then logs and carries on. The playback mixer and the media workers
-// are reached through their own small interfaces.
+// worker then logs it (`support::log_refused_post`) and carries on. The
+// playback mixer and the media workers are reached through their own small
+// interfaces.
 
 #include "morvane/compositor/layer.hpp"
 #include "morvane/home/autosave.hpp"
@@ -11,6 +12,7 @@
 #include "morvane/interface/rows/records.hpp"
 #include "morvane/models/ids.hpp"
 #include "morvane/models/project.hpp"
+#include "morvane/support/post.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -21,8 +23,8 @@
 
 namespace morvane::worker {
 
-// Success, or the event loop's error text.
-using PostResult = std::expected<void, std::string>;
+// Taken, or refused: the program closes, or the event loop failed.
+using PostResult = support::PostResult;
 
 // The session's state beside the project, as the editor shows it.
 struct SessionFlags {

@@ -96,8 +96,15 @@ public:
     // from under it.
     bool shutdown(std::chrono::milliseconds limit = kShutdownWait);
 
-    // After the worker ended: the program was ended (msg::Terminate) with
-    // unsaved edits that could not be kept.
+    // What the worker had confirmed; read after shutdown, it holds also
+    // when the wait ran out. It served every message it was sent (what may
+    // be left is stopping an export):
+    bool served_everything() const;
+    // It served the program's end (msg::Terminate) with the session's
+    // unsaved edits kept, or with none to keep:
+    bool kept_work_at_end() const;
+    // It served the program's end without unsaved edits that could not be
+    // kept:
     bool left_unkept_work() const;
 
 private:

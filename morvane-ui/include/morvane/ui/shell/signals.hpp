@@ -52,22 +52,29 @@ constexpr RepeatedSignal repeated_signal(int first, std::chrono::microseconds fi
     return number == first && soon ? RepeatedSignal::SameRequest : RepeatedSignal::Now;
 }
 
-// How the program's end went, as the shutdown after the event loop sees it.
+// How the program's end went, as the shutdown after the event loop sees it:
+// what the worker had confirmed when the shutdown stopped waiting for it,
+// whether it had ended by then or not.
 struct ShutdownOutcome {
-    int loop_status = 0;            // what the event loop returned
-    bool worker_ended = false;      // the worker finished within its wait
-    bool left_unkept_work = false;  // it ended the program with edits it couldn't keep
-    // The editor showed a project with unsaved edits as the window went.
-    bool had_unsaved_edits = false;
+    int loop_status = 0;  // what the event loop returned
+    // It served every message the interface sent it.
+    bool served_everything = false;
+    // It served the program's end with the session's unsaved edits kept (or
+    // none to keep).
+    bool kept_work_at_end = false;
+    // It served the program's end without edits it couldn't keep.
+    bool left_unkept_work = false;
 };
 
-// The program's exit status: not 0 when unsaved edits may be lost, either
-// because the worker said so or because it had not finished keeping them,
-// so whoever ended the program learns it.
+// The program's exit status: not 0 when unsaved edits may be lost, so
+// whoever ended the program learns it. The editor's copy of the project
+// cannot tell: an edit sent just before the end (a value a signal commits)
+// never reaches it. What the worker confirmed can: a message it never
+// served may be such an edit, unless the end it served had kept the work.
 constexpr int exit_status(const ShutdownOutcome& outcome) noexcept {
     if (outcome.loop_status != 0) return outcome.loop_status;
-    if (outcome.worker_ended) return outcome.left_unkept_work ? 1 : 0;
-    return outcome.had_unsaved_edits ? 1 : 0;
+    if (outcome.left_unkept_work) return 1;
+    return outcome.kept_work_at_end || outcome.served_everything ? 0 : 1;
 }
 
 }  // namespace morvane::ui::shell

@@ -2,8 +2,8 @@
 // The workers' outlets on the interface's side. Every call, from any thread,
 // posts its payload to the event loop of the interface's thread, where the
 // matching store or cache takes it. Once the application is about to quit
-// the gate closes: later posts answer an error, so workers log and stop
-// instead of touching a window that is going away.
+// the gate closes: later posts are refused as the program closing, so
+// workers drop them quietly instead of touching a window that is going away.
 
 #include "morvane/playback/playback.hpp"
 #include "morvane/tiles/sink.hpp"
@@ -39,8 +39,9 @@ public:
     void close() { open_.store(false, std::memory_order_release); }
 
     // Runs `task` on the application's thread, after the events already
-    // queued; an error text when the gate is closed or the loop refuses.
-    std::expected<void, std::string> post(std::function<void()> task) const;
+    // queued; refused as closing once the gate is closed or the application
+    // is gone, as failed when the loop does not take it.
+    support::PostResult post(std::function<void()> task) const;
 
 private:
     std::atomic<bool> open_{true};

@@ -20,6 +20,7 @@
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/kept_work.sh"
 source "$(dirname "$0")/x_pointer.sh"
+source "$(dirname "$0")/x_keys.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 cleanup() {
@@ -27,19 +28,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-
-# The program's window, given the keyboard.
-focus_window() {
-  local wid=""
-  for _ in $(seq 600); do
-    wid=$({ xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null || true; } | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window"
-  xdotool windowfocus --sync "$wid"
-}
 
 # The keys that are also the editor's shortcuts, then one that is none:
 # the text holds it only once the others have arrived.
@@ -97,7 +85,7 @@ wait AppState.close_pending == true 30000
 quit
 EOF
 
-focus_window
+focus_window >/dev/null
 click prompt_input
 xdotool type --delay 20 "make"
 click transcript_view

@@ -5,9 +5,9 @@
 # STEPS (script lines, each ending in a newline; the filmstrip's zoom) and
 # drops it on the timeline; as soon as the strip worker has begun decoding,
 # the user closes the editor and then the program. The program must end
-# with success after an orderly shutdown, the worker saying that a stop
-# ended its KIND decode ("filmstrip", "waveform") part way, and none of the
-# shutdown's bounded waits having run out.
+# with success after an orderly shutdown with no error in its log, the
+# worker saying that a stop ended its KIND decode ("filmstrip", "waveform")
+# part way, and none of the shutdown's bounded waits having run out.
 quit_while_decoding() {
   local media=$1 kind=$2 steps=${3:-}
   cat >"$out/quit.script" <<SCRIPT
@@ -38,4 +38,9 @@ SCRIPT
     fail "the shutdown left work running: $(cat "$out/held.txt")"
   fi
   grep -qE "morvane_ui::app: shut down$" "$log" || fail "no orderly shutdown"
+  # Tiles decoded for a window that is gone are the close going as it
+  # should, not faults.
+  local errors
+  errors=$(error_lines "$log")
+  [ -z "$errors" ] || fail "the close logged errors:"$'\n'"$errors"
 }

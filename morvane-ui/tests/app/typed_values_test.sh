@@ -17,32 +17,9 @@
 # Usage: typed_values_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/kept_work.sh"
+source "$(dirname "$0")/x_keys.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
-
-# The program's window, given the keyboard.
-focus_window() {
-  local wid=""
-  for _ in $(seq 600); do
-    wid=$({ xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null || true; } | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window"
-  xdotool windowfocus --sync "$wid"
-  echo "$wid"
-}
-
-# at STEP: waits until the script waits for the file $out/STEP, that is,
-# until every step before it is done; `done_with STEP` lets it go on.
-at() {
-  while ! grep -qF -- "wait-file $out/$1" "$log"; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before the step $1"
-    sleep 0.1
-  done
-}
-done_with() { touch "$out/$1"; }
 
 # Replaces what the box holding the keys shows by the text typed.
 type_over() {

@@ -18,18 +18,7 @@ start_chat_provider --retitle "$trip" WWWWWWWW
 title="text_inspector.item.clip_row.text"
 # The title starts where it was dropped; the playhead is put inside it.
 run agent_preview --size 1600x1000 <<EOF
-answer-save $trip
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click category_strip/tab_caption[2]
-drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
-wait EditorStore.project.sequence.tracks.length == 1 30000
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait $title == Title 30000
+$(new_titled_project "$trip")
 click timeline_panel.item.ruler@150,10
 wait TimelineStore.playhead > 0 30000
 wait-preview 30000

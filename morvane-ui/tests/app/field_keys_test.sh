@@ -44,18 +44,7 @@ printf '[ai]\nbase_url = "http://127.0.0.1:9/v1"\nmodel = "none"\n' >"$home/.mor
 
 checked=$home/checked.morvane
 start_run keys --size 1600x1000 <<EOF
-answer-save $trip
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click category_strip/tab_caption[2]
-drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
-wait EditorStore.project.sequence.tracks.length == 1 30000
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait text_inspector.item.clip_row.text == Title 30000
+$(new_titled_project "$trip")
 wait AppState.agent_panel_open == true 30000
 wait empty_hint.visible == true 30000
 # 1. The prompt, then a press on the conversation.

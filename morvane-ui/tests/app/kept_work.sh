@@ -105,6 +105,26 @@ wait EditorStore.dirty == true
 STEPS
 }
 
+# The script steps of a new project holding one title, saved as PATH, with
+# the title selected and shown by the inspector; the save panel's answer
+# comes first, so a script may start with them.
+new_titled_project() {
+  cat <<STEPS
+answer-save $1
+wait launch_screen/new_card.visible == true 30000
+click launch_screen/new_card
+wait AppState.close_pending == false 30000
+click category_strip/tab_caption[2]
+drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
+wait EditorStore.project.sequence.tracks.length == 1 30000
+key Ctrl+S
+wait EditorStore.has_path == true 30000
+wait EditorStore.dirty == false 30000
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait text_inspector.item.clip_row.text == Title 30000
+STEPS
+}
+
 # restored_at_next_start NAME: a start after the runs above offers the
 # edit to "trip" (two sounds) as kept by a close, and Restore brings it back.
 restored_at_next_start() {

@@ -66,18 +66,7 @@ printf '[general]\nautosave_enabled = true\n' >"$home/.morvane/config.toml"
 box="text_inspector/letter_spacing/number_input"
 words="text_inspector/text_input"
 start_run typed --size 1600x1000 <<EOF
-answer-save $trip
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait AppState.close_pending == false 30000
-click category_strip/tab_caption[2]
-drag text_grid/touch_area[0] timeline_panel.item.lanes_box@60,10
-wait EditorStore.project.sequence.tracks.length == 1 30000
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait text_inspector.item.clip_row.text == Title 30000
+$(new_titled_project "$trip")
 # 1. The number, then the words, then Ctrl+S.
 click $box
 wait-file $out/spacing-1 60000

@@ -37,13 +37,16 @@ float fade_width(float fade_secs, double duration_secs, float width) {
     return static_cast<float>(fade_secs / duration_secs * width);
 }
 
-float fade_drag_width(float stored_width, float drag_dx, float width) {
-    return std::clamp(stored_width + drag_dx, 0.0f, std::max(width, 0.0f));
+std::int32_t fade_ticks(float fade_secs, std::int32_t rate_num, std::int32_t rate_den) {
+    if (rate_num < 1 || rate_den < 1) return 0;
+    return to_int(std::round(static_cast<double>(fade_secs) * rate_num / rate_den));
 }
 
-double fade_secs(float display_width, float width, double duration_secs) {
-    if (width <= 0.0f) return 0.0;
-    return static_cast<double>(display_width) / width * duration_secs;
+std::int32_t fade_drag_ticks(std::int32_t stored_ticks, double drag_dx, double px_per_tick,
+                             std::int32_t duration_ticks) {
+    const double travel = px_per_tick > 0.0 ? std::round(drag_dx / px_per_tick) : 0.0;
+    const double last = std::max(static_cast<double>(duration_ticks), 0.0);
+    return to_int(std::clamp(static_cast<double>(stored_ticks) + travel, 0.0, last));
 }
 
 float swatch_width(float width, float clip_height) {

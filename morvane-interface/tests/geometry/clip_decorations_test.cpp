@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 namespace morvane::ui::geometry {
 namespace {
 
@@ -26,16 +29,37 @@ TEST(ClipDecorations, FadeWidthsFollowTheDragInsideTheClip) {
     // 0.5 s of a 2 s clip 200 px wide.
     EXPECT_FLOAT_EQ(fade_width(0.5f, 2.0, 200), 50);
     EXPECT_FLOAT_EQ(fade_width(0.5f, 0.0, 200), 0);
+    // A 60-tick clip at 3.5 px per tick: the knob's travel is whole ticks,
+    // so the fade it shows is one the project keeps; released at the clip's
+    // end the fade lasts the whole clip, before its start there is none.
     const struct {
-        float stored, dx, width, shown;
-    } drags[] = {{50, 0, 200, 50}, {50, 30, 200, 80}, {50, 180, 200, 200}, {50, -80, 200, 0}, {10, 5, 0, 0}};
-    for (const auto& d : drags) EXPECT_FLOAT_EQ(fade_drag_width(d.stored, d.dx, d.width), d.shown) << d.dx;
-    // Released at the clip's end the fade lasts the whole clip; a clip
-    // without a width stores nothing.
-    EXPECT_DOUBLE_EQ(fade_secs(200, 200, 2.0), 2.0);
-    EXPECT_DOUBLE_EQ(fade_secs(50, 200, 2.0), 0.5);
-    EXPECT_DOUBLE_EQ(fade_secs(0, 200, 2.0), 0.0);
-    EXPECT_DOUBLE_EQ(fade_secs(5, 0, 2.0), 0.0);
+        std::int32_t stored;
+        double dx, zoom;
+        std::int32_t held;
+    } drags[] = {
+        {15, 0, 3.5, 15},    {15, 6, 3.5, 17},      // 1.71 ticks
+        {15, 5.25, 3.5, 17}, {15, -5.25, 3.5, 13},  // halves away from zero
+        {15, 1.7, 3.5, 15},  {15, 300, 3.5, 60},
+        {15, -80, 3.5, 0},   {90, 0, 3.5, 60},  // a fade longer than the clip shows the clip
+        {15, 30, 0, 15},                        // no zoom, no travel
+    };
+    for (const auto& d : drags) EXPECT_EQ(fade_drag_ticks(d.stored, d.dx, d.zoom, 60), d.held) << d.dx;
+    EXPECT_EQ(fade_drag_ticks(15, 300, 3.5, 0), 0);
+}
+
+// The row carries fades in seconds; the knob starts from the ticks the
+// project keeps, which survive the trip through a float at any rate.
+TEST(ClipDecorations, StoredFadesBackToTheirTicks) {
+    for (const std::int32_t ticks : {0, 1, 5, 7, 299, 54000}) {
+        for (const auto& [num, den] : {std::pair{30, 1}, std::pair{24, 1}, std::pair{30000, 1001}}) {
+            const auto secs = static_cast<float>(clip_duration_secs(ticks, num, den));
+            EXPECT_EQ(fade_ticks(secs, num, den), ticks) << ticks << " at " << num << "/" << den;
+        }
+    }
+    EXPECT_EQ(fade_ticks(0.1806f, 30, 1), 5);
+    EXPECT_EQ(fade_ticks(1.0f, 0, 1), 0);
+    EXPECT_EQ(fade_ticks(1.0f, 30, 0), 0);
+    EXPECT_EQ(fade_ticks(std::numeric_limits<float>::quiet_NaN(), 30, 1), 0);
 }
 
 TEST(ClipDecorations, ShapeSwatchWidth) {

@@ -152,7 +152,8 @@ Item {
             minimum: 0
             maximum: section.fade_limit
             step: 0.1
-            decimals: 1
+            // Hundredths, so that a fade of a frame or two does not read as none.
+            decimals: 2
             unit: "s"
             value: section.clip_row.fade_in
             onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip_row.id, v, section.clip_row.fade_out)
@@ -167,7 +168,7 @@ Item {
             minimum: 0
             maximum: section.fade_limit
             step: 0.1
-            decimals: 1
+            decimals: 2
             unit: "s"
             value: section.clip_row.fade_out
             onCommitted: (v) => InspectorBackend.set_clip_fades(section.clip_row.id, section.clip_row.fade_in, v)

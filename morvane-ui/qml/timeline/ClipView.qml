@@ -64,10 +64,16 @@ Rectangle {
     readonly property real handle_width: layout.trim_handle_width
     readonly property real right_handle_x: clip_view.width - clip_view.handle_width
     property real handle_press_x: 0
-    // Where the press that started this clip's move, trim or fade lay in the
-    // scene: a release still within a click's distance of it was a click,
-    // which selects and edits nothing, wherever snapping would pull the clip.
+    // Where the press that started this clip's move, trim, fade or keyframe
+    // drag lay in the scene. Until the pointer leaves a click's distance of
+    // it the gesture is a click, which selects and edits nothing, wherever
+    // snapping would pull the clip; once it has, the gesture is a drag until
+    // released, even back at the press.
     property point press_scene_point: Qt.point(0, 0)
+    // The fade knob's or keyframe mark's drag has left a click's distance;
+    // a move and a trim keep theirs in TimelineViewState, where the edge
+    // scroll reads it.
+    property bool press_travelled: false
 
     readonly property bool has_media: clip_view.clip_row.media_id !== ""
     readonly property bool show_filmstrip: clip_view.has_media && clip_view.track_kind === 0
@@ -97,15 +103,27 @@ Rectangle {
     // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
     property int fade_drag_edge: 0
     property real fade_drag_dx: 0
+    // The dragged fade as the project stores it when it was pressed, in ticks.
+    property int fade_drag_origin: 0
+    // The dragged fade in whole ticks, as the release stores it: the drag
+    // shows only a fade the project can keep. Dragging the fade-out handle
+    // to the right shortens the fade-out.
+    readonly property int fade_drag_ticks: clip_view.fade_drag_edge === 0
+                                           ? 0
+                                           : ClipDecorationRules.fade_drag_ticks(clip_view.fade_drag_origin,
+                                                                                 clip_view.fade_drag_edge === 1
+                                                                                 ? clip_view.fade_drag_dx
+                                                                                 : -clip_view.fade_drag_dx,
+                                                                                 clip_view.px_per_tick,
+                                                                                 clip_view.duration_ticks)
     readonly property real fade_in_width: layout.fade_in_width
     readonly property real fade_out_width: layout.fade_out_width
     readonly property real fade_in_display_width: clip_view.fade_drag_edge === 1
-        ? ClipDecorationRules.fade_drag_width(clip_view.fade_in_width, clip_view.fade_drag_dx, clip_view.width)
-        : clip_view.fade_in_width
-    // Dragging the fade-out handle to the right shortens the fade-out.
+                                                  ? clip_view.fade_drag_ticks * clip_view.px_per_tick
+                                                  : clip_view.fade_in_width
     readonly property real fade_out_display_width: clip_view.fade_drag_edge === 2
-        ? ClipDecorationRules.fade_drag_width(clip_view.fade_out_width, -clip_view.fade_drag_dx, clip_view.width)
-        : clip_view.fade_out_width
+                                                   ? clip_view.fade_drag_ticks * clip_view.px_per_tick
+                                                   : clip_view.fade_out_width
     readonly property real fade_in_fraction: clip_view.width > 0 ? clip_view.fade_in_display_width / clip_view.width : 0
     readonly property real fade_out_fraction: clip_view.width > 0 ? clip_view.fade_out_display_width / clip_view.width
                                                                   : 0
@@ -179,6 +197,7 @@ Rectangle {
         s.drag_duration_ticks = clip_view.duration_ticks;
         s.drag_color = clip_view.track_color;
         s.drag_label = clip_view.clip_row.name;
+        s.drag_travelled = false;
         s.drag_dx = 0;
         s.drag_dy = 0;
         clip_view.track_pointer(item, px, py);
@@ -197,20 +216,23 @@ Rectangle {
         s.trim_track_index = clip_view.track_index;
         s.trim_duration_ticks = clip_view.duration_ticks;
         s.trim_color = clip_view.track_color;
+        s.trim_travelled = false;
         s.trim_dx = 0;
     }
 
     function note_press(item: Item, px: real, py: real) {
         clip_view.press_scene_point = item.mapToItem(null, px, py);
+        clip_view.press_travelled = false;
     }
-    // Measured in the scene, so an edge scroll while the pointer rests does
-    // not count as travel.
-    function released_as_click(item: Item, px: real, py: real): bool {
+    // The pointer at (px, py) of `item` lies beyond a click's distance of the
+    // press. Measured in the scene, so what moves under a resting pointer
+    // (the clip's own preview, the view) is no travel.
+    function beyond_click(item: Item, px: real, py: real): bool {
         const p = item.mapToItem(null, px, py);
         // Read into a name first: Qt 6.4's qmllint often crashes on the
         // property's fields passed straight into the call.
         const from = clip_view.press_scene_point;
-        return ClipRules.within_click(from.x, from.y, p.x, p.y);
+        return !ClipRules.within_click(from.x, from.y, p.x, p.y);
     }
 
     function track_pointer(item: Item, px: real, py: real) {
@@ -574,18 +596,22 @@ Rectangle {
         onPositionChanged: mouse => {
             if (!clip_view.dragging)
                 return;
-            TimelineViewState.drag_dx = mouse.x - body_area.press_x;
-            TimelineViewState.drag_dy = mouse.y - body_area.press_y;
+            const s = TimelineViewState;
+            if (!s.drag_travelled && clip_view.beyond_click(body_area, mouse.x, mouse.y))
+                s.drag_travelled = true;
+            s.drag_dx = mouse.x - body_area.press_x;
+            s.drag_dy = mouse.y - body_area.press_y;
             clip_view.track_pointer(body_area, mouse.x, mouse.y);
         }
         // A click drops the move as a lost grab does: nothing is committed.
         onReleased: mouse => {
             if (!clip_view.dragging)
                 return;
-            if (clip_view.released_as_click(body_area, mouse.x, mouse.y))
-                TimelineViewState.reset_drag();
+            const s = TimelineViewState;
+            if (s.drag_travelled || clip_view.beyond_click(body_area, mouse.x, mouse.y))
+                s.drag_drop_requested = true;
             else
-                TimelineViewState.drag_drop_requested = true;
+                s.reset_drag();
         }
         // A lost grab drops the move without committing it.
         onCanceled: {
@@ -785,16 +811,20 @@ Rectangle {
             clip_view.begin_trim(is_left);
             clip_view.track_pointer(handle, handle.mouseX, handle.mouseY);
         } else if (clip_view.trimming) {
-            if (clip_view.released_as_click(handle, handle.mouseX, handle.mouseY))
-                TimelineViewState.reset_trim();
+            const s = TimelineViewState;
+            if (s.trim_travelled || clip_view.beyond_click(handle, handle.mouseX, handle.mouseY))
+                s.trim_drop_requested = true;
             else
-                TimelineViewState.trim_drop_requested = true;
+                s.reset_trim();
         }
     }
     function handle_moved(handle: MouseArea, px: real, py: real) {
         if (!handle.pressed || !clip_view.trimming)
             return;
-        TimelineViewState.trim_dx = px - clip_view.handle_press_x;
+        const s = TimelineViewState;
+        if (!s.trim_travelled && clip_view.beyond_click(handle, px, py))
+            s.trim_travelled = true;
+        s.trim_dx = px - clip_view.handle_press_x;
         clip_view.track_pointer(handle, px, py);
     }
     // Emitted before the pressed state falls: the trim is dropped, so the
@@ -863,20 +893,27 @@ Rectangle {
             body_height: clip_view.clip_height
         }
     }
-    // A selected audio clip's fade knobs: a drag previews the new fade and
-    // the release stores both fade lengths at once; a click stores nothing.
+    // A selected audio clip's fade knobs: a drag previews the new fade in
+    // whole ticks and the release stores that fade with the other one as it
+    // is stored; a click, or a drag back to the stored fade, stores nothing.
     function fade_pressed(edge: int, area: MouseArea, mouse: var) {
         if (mouse.button !== Qt.LeftButton)
             return;
         AppState.focus_request = AppState.focus_request + 1;
         area.press_x = area.mapToItem(clip_view, mouse.x, mouse.y).x;
         clip_view.note_press(area, mouse.x, mouse.y);
+        const timeline = clip_view.clip_row.timeline.duration;
+        clip_view.fade_drag_origin = ClipDecorationRules.fade_ticks(edge === 1 ? clip_view.clip_row.fade_in
+                                                                               : clip_view.clip_row.fade_out,
+                                                                    timeline.num, timeline.den);
         clip_view.fade_drag_edge = edge;
         clip_view.fade_drag_dx = 0;
     }
     function fade_moved(edge: int, area: MouseArea, mouse: var) {
         if (clip_view.fade_drag_edge !== edge)
             return;
+        if (!clip_view.press_travelled && clip_view.beyond_click(area, mouse.x, mouse.y))
+            clip_view.press_travelled = true;
         // The knob moves with the drag, so the travel is measured in the
         // clip's own coordinates.
         clip_view.fade_drag_dx = area.mapToItem(clip_view, mouse.x, mouse.y).x - area.press_x;
@@ -884,14 +921,12 @@ Rectangle {
     function fade_released(edge: int, area: MouseArea, mouse: var) {
         if (mouse.button !== Qt.LeftButton || clip_view.fade_drag_edge !== edge)
             return;
-        if (clip_view.width > 0 && !clip_view.released_as_click(area, mouse.x, mouse.y)) {
-            const fade_in = edge === 1 ? ClipDecorationRules.fade_secs(clip_view.fade_in_display_width,
-                                                                       clip_view.width, clip_view.duration_secs)
-                                       : clip_view.clip_row.fade_in;
-            const fade_out = edge === 2 ? ClipDecorationRules.fade_secs(clip_view.fade_out_display_width,
-                                                                        clip_view.width, clip_view.duration_secs)
-                                        : clip_view.clip_row.fade_out;
-            InspectorBackend.set_clip_fades(clip_view.clip_row.id, fade_in, fade_out);
+        const dragged = clip_view.press_travelled || clip_view.beyond_click(area, mouse.x, mouse.y);
+        if (dragged && clip_view.fade_drag_ticks !== clip_view.fade_drag_origin) {
+            const timeline = clip_view.clip_row.timeline.duration;
+            const secs = ClipDecorationRules.duration_secs(clip_view.fade_drag_ticks, timeline.num, timeline.den);
+            InspectorBackend.set_clip_fades(clip_view.clip_row.id, edge === 1 ? secs : clip_view.clip_row.fade_in,
+                                            edge === 2 ? secs : clip_view.clip_row.fade_out);
         }
         clip_view.fade_drag_edge = 0;
         clip_view.fade_drag_dx = 0;
@@ -1029,14 +1064,25 @@ Rectangle {
             return;
         AppState.focus_request = AppState.focus_request + 1;
         area.press_x = mouse.x;
+        clip_view.note_press(area, mouse.x, mouse.y);
         clip_view.tick_drag_origin = tick;
         clip_view.tick_drag_dx = 0;
     }
-    function mark_released(tick: int, mouse: var) {
+    function mark_moved(tick: int, area: MouseArea, mouse: var) {
+        if (clip_view.tick_drag_origin !== tick)
+            return;
+        if (!clip_view.press_travelled && clip_view.beyond_click(area, mouse.x, mouse.y))
+            clip_view.press_travelled = true;
+        clip_view.tick_drag_dx = mouse.x - area.press_x;
+    }
+    // Like a clip, a mark released within a click's distance of its press
+    // moves nothing, whichever tick the preview rounded to.
+    function mark_released(tick: int, area: MouseArea, mouse: var) {
         if (mouse.button !== Qt.LeftButton || clip_view.tick_drag_origin !== tick)
             return;
         const target = clip_view.tick_drag_target;
-        if (target !== tick)
+        const dragged = clip_view.press_travelled || clip_view.beyond_click(area, mouse.x, mouse.y);
+        if (dragged && target !== tick)
             KeyframeBackend.retime(clip_view.clip_row.id, tick, target);
         clip_view.tick_drag_origin = -1;
         clip_view.tick_drag_dx = 0;
@@ -1104,11 +1150,8 @@ Rectangle {
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         cursorShape: Qt.PointingHandCursor
                         onPressed: mouse => clip_view.mark_pressed(mark.tick, mark_area, mouse)
-                        onPositionChanged: mouse => {
-                            if (mark.is_drag_source)
-                                clip_view.tick_drag_dx = mouse.x - mark_area.press_x;
-                        }
-                        onReleased: mouse => clip_view.mark_released(mark.tick, mouse)
+                        onPositionChanged: mouse => clip_view.mark_moved(mark.tick, mark_area, mouse)
+                        onReleased: mouse => clip_view.mark_released(mark.tick, mark_area, mouse)
                         onCanceled: clip_view.mark_canceled(mark.tick)
                     }
                 }

@@ -45,7 +45,10 @@ Item {
 
     // Edge auto-scroll while a clip drag, a trim or a library drag is held:
     // the step per tick grows towards the lanes viewport's edges. The host's
-    // timer applies it and moves the held drag back by what it scrolled.
+    // timer applies it and moves the held drag back by what it scrolled. A
+    // move or trim scrolls only once it is a drag: a press held still near
+    // the edge is still a click, and a view scrolled under it would carry
+    // the clip along with nothing to commit.
     readonly property bool clip_dragging: TimelineViewState.drag_clip_id !== ""
     readonly property bool trimming: TimelineViewState.trim_clip_id !== ""
     readonly property real lanes_window_x: panel.window_pos.x + panel.lanes_x
@@ -58,7 +61,9 @@ Item {
                                                                              panel.window_pos.x, panel.window_pos.y,
                                                                              panel.width, panel.height)
     readonly property bool library_drag_over: panel.library_dragging && panel.library_pointer_inside
-    readonly property bool autoscroll_armed: panel.clip_dragging || panel.trimming || panel.library_drag_over
+    readonly property bool autoscroll_armed: (panel.clip_dragging && TimelineViewState.drag_travelled)
+                                             || (panel.trimming && TimelineViewState.trim_travelled)
+                                             || panel.library_drag_over
     readonly property bool autoscroll_vertical: panel.clip_dragging || panel.library_drag_over
     readonly property real autoscroll_pointer_x: panel.library_drag_over ? AppState.drag_pointer_x
                                                                          : TimelineViewState.pointer_window_x

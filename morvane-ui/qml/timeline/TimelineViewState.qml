@@ -18,6 +18,9 @@ QtObject {
     property int drag_start_tick: 0
     property string drag_track_id: ""
     property int drag_track_index: 0
+    // The pointer has left a click's distance of the press: the move is a
+    // drag until released, and only a drag may edge-scroll the view.
+    property bool drag_travelled: false
     property bool marquee_active: false
     property real marquee_anchor_x: 0
     property real marquee_anchor_y: 0
@@ -35,6 +38,8 @@ QtObject {
     property bool trim_left_edge: false
     property int trim_track_index: 0
     property string trim_track_id: ""
+    // As drag_travelled, for the trim.
+    property bool trim_travelled: false
     property real viewport_width: 0
 
     // Back to idle after a clip move ends, committed or not.
@@ -42,6 +47,7 @@ QtObject {
         view_state.drag_track_id = "";
         view_state.drag_clip_id = "";
         view_state.drag_group_active = false;
+        view_state.drag_travelled = false;
         view_state.drag_dx = 0;
         view_state.drag_dy = 0;
         view_state.drag_drop_requested = false;
@@ -51,6 +57,7 @@ QtObject {
     function reset_trim() {
         view_state.trim_track_id = "";
         view_state.trim_clip_id = "";
+        view_state.trim_travelled = false;
         view_state.trim_dx = 0;
         view_state.trim_drop_requested = false;
     }

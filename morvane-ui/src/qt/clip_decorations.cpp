@@ -22,11 +22,12 @@ double ClipDecorationRules::duration_secs(int duration_ticks, int rate_num, int 
 float ClipDecorationRules::fade_width(float fade_secs, double duration_secs, float width) const {
     return geometry::fade_width(fade_secs, duration_secs, width);
 }
-float ClipDecorationRules::fade_drag_width(float stored_width, float drag_dx, float width) const {
-    return geometry::fade_drag_width(stored_width, drag_dx, width);
+int ClipDecorationRules::fade_ticks(float fade_secs, int rate_num, int rate_den) const {
+    return geometry::fade_ticks(fade_secs, rate_num, rate_den);
 }
-double ClipDecorationRules::fade_secs(float display_width, float width, double duration_secs) const {
-    return geometry::fade_secs(display_width, width, duration_secs);
+int ClipDecorationRules::fade_drag_ticks(int stored_ticks, double drag_dx, double px_per_tick,
+                                         int duration_ticks) const {
+    return geometry::fade_drag_ticks(stored_ticks, drag_dx, px_per_tick, duration_ticks);
 }
 float ClipDecorationRules::swatch_width(float width, float clip_height) const {
     return geometry::swatch_width(width, clip_height);

@@ -982,6 +982,7 @@ public:
                 clip.has_volume_keyframes = m.value(QStringLiteral("keyframed")).toBool();
                 clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
                 clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
+                clip.tail_room = m.value(QStringLiteral("tail_room")).toInt();
                 add_decorations(clip, m);
                 track.clips.push_back(std::move(clip));
             }

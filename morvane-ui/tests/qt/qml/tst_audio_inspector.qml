@@ -152,6 +152,23 @@ Item {
             compare(call_log.take(), ["fades(a1,0.5,3)"])
         }
 
+        // A fade reads as the project keeps it, in whole frames (30/1
+        // here), to the hundredth: a fade of one frame is not "0".
+        function test_fades_read_as_kept_data() {
+            return [
+                { tag: "one frame", fade: 1 / 30, text: "0.03" },
+                { tag: "five frames", fade: 5 / 30, text: "0.17" },
+                { tag: "a second and a frame", fade: 31 / 30, text: "1.03" },
+                { tag: "none", fade: 0, text: "0" }
+            ]
+        }
+
+        function test_fades_read_as_kept(data) {
+            frame.clip_row = call_log.audio_clip({ fade_in: data.fade, fade_out: data.fade })
+            compare(findChild(mix.fade_in_row, "value_input").text, data.text)
+            compare(findChild(mix.fade_out_row, "value_input").text, data.text)
+        }
+
         // The keys and an assistive tool step a fade by the row's 0.1 s,
         // not by a hundredth of its 0..4 s; each step is one edit.
         function test_a_fade_steps_by_a_tenth_of_a_second() {

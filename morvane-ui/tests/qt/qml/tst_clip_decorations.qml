@@ -362,6 +362,31 @@ Item {
             compare(call_log.take().filter(call => call.startsWith("fades(") || call.startsWith("retime(")), []);
         }
 
+        // Like a clip, a mark released within 3 px of its press moves no
+        // keyframe, though at 2 px a tick its preview has moved one; a drag
+        // that went further stays one, even back near its press.
+        function test_mark_click_moves_nothing_data() {
+            return [
+                { tag: "0 px", path: [0], calls: [] },
+                { tag: "2 px", path: [2], calls: [] },
+                { tag: "4 px", path: [4], calls: ["retime(v,20,22)"] },
+                { tag: "out 10 px and back to 2", path: [10, 2], calls: ["retime(v,20,21)"] }
+            ];
+        }
+        function test_mark_click_moves_nothing(data) {
+            const video = test.clip_item(0, 0);
+            TimelineStore.selection_ids = ["v"];
+            const p = video.keyframe_marks.itemAt(0).marks.itemAt(0).area.mapToItem(top, 7, 7);
+            const last = data.path[data.path.length - 1];
+            mousePress(top, p.x, p.y);
+            for (const step of data.path)
+                mouseMove(top, p.x + step, p.y, -1, Qt.LeftButton);
+            compare(video.tick_drag_target, 20 + last / 2);
+            mouseRelease(top, p.x + last, p.y);
+            compare(call_log.take(), data.calls);
+            compare(video.tick_drag_origin, -1);
+        }
+
         function test_keyframe_marks_merge_retime_and_remove() {
             const video = test.clip_item(0, 0);
             compare(video.keyframe_marks.count, 0);

@@ -22,6 +22,16 @@ Item {
         }
     }
 
+    // The editor screen, whose timer runs the timeline's edge scroll.
+    Component {
+        id: editor_component
+
+        MainEditorView {
+            width: 1200
+            height: 600
+        }
+    }
+
     function clip(id, start, duration, extra) {
         const c = { id: id, name: "Clip " + id, start: start, duration: duration };
         for (const key in extra || {})
@@ -478,13 +488,22 @@ Item {
                 { tag: "start trim near another clip's edge", clip: "q", row: 2, index: 1, fx: 0.01, dx: 1,
                   playhead: 1000, call: "trimmed(q,303,97)" }
             ];
+            // Each travel is the pointer's path from the press; a drag that
+            // went out and came back within 3 px is still a drag, and lands
+            // where its ghost shows, snapped like the 2 px one would be.
+            const travels = [
+                { tag: "0 px", path: [0] },
+                { tag: "2 px", path: [2] },
+                { tag: "4 px", path: [4] },
+                { tag: "10 px and back to 2", path: [10, 2] }
+            ];
             const rows = [];
             for (const g of gestures) {
-                for (const travel of [0, 2, 4]) {
+                for (const travel of travels) {
                     const row = Object.assign({}, g);
-                    row.tag = `${g.tag}, ${travel} px`;
-                    row.travel = travel;
-                    row.calls = travel > 3 ? [g.call] : [];
+                    row.tag = `${g.tag}, ${travel.tag}`;
+                    row.path = travel.path;
+                    row.calls = Math.max(...travel.path) > 3 ? [g.call] : [];
                     rows.push(row);
                 }
             }
@@ -494,11 +513,13 @@ Item {
         function test_click_or_move(data) {
             TimelineStore.playhead = data.playhead;
             const p = click_test.at(data.row, data.index, data.fx);
-            const to = Qt.point(p.x + (data.dx || 0) * data.travel, p.y + (data.dy || 0) * data.travel);
+            const point = travel => Qt.point(p.x + (data.dx || 0) * travel, p.y + (data.dy || 0) * travel);
+            const to = point(data.path[data.path.length - 1]);
             const trim = data.call.startsWith("trimmed");
             mousePress(top, p.x, p.y);
             compare(trim ? TimelineViewState.trim_clip_id : TimelineViewState.drag_clip_id, data.clip);
-            mouseMove(top, to.x, to.y);
+            for (const travel of data.path)
+                mouseMove(top, point(travel).x, point(travel).y);
             // While held, the overlays show where snapping would put the clip.
             verify(trim ? click_test.panel.overlays.trim_ghost.visible
                         : click_test.panel.overlays.clip_landing_ghost.visible);
@@ -512,9 +533,10 @@ Item {
 
         function test_group_click_or_move_data() {
             return [
-                { tag: "0 px", travel: 0, calls: [] },
-                { tag: "2 px", travel: 2, calls: [] },
-                { tag: "4 px", travel: 4, calls: ["group(s:1@0 h:2@247)"] }
+                { tag: "0 px", path: [0], calls: [] },
+                { tag: "2 px", path: [2], calls: [] },
+                { tag: "4 px", path: [4], calls: ["group(s:1@0 h:2@247)"] },
+                { tag: "10 px and back to 2", path: [10, 2], calls: ["group(s:1@0 h:2@247)"] }
             ];
         }
 
@@ -522,14 +544,129 @@ Item {
         function test_group_click_or_move(data) {
             TimelineStore.selection_ids = ["s", "h"];
             const p = click_test.at(0, 0, 0.5);
+            const travel = data.path[data.path.length - 1];
             mousePress(top, p.x, p.y);
             verify(click_test.panel.group_dragging);
-            mouseMove(top, p.x - data.travel, p.y);
+            for (const step of data.path)
+                mouseMove(top, p.x - step, p.y);
             verify(click_test.panel.overlays.group_tooltip.visible);
-            mouseRelease(top, p.x - data.travel, p.y);
+            mouseRelease(top, p.x - travel, p.y);
             compare(call_log.take(), data.calls);
             click_test.expect_gesture_over();
             compare(TimelineStore.selection_ids, ["s", "h"]);
+        }
+    }
+
+    // In the editor, whose timer scrolls the lanes while a gesture holds the
+    // pointer near their edge: a press held still there is a click, and the
+    // view stays where it is; a drag that went out to the edge and came back
+    // to its press lands where its ghost shows, carried by what the view
+    // scrolled meanwhile. 2 px per tick, no snapping.
+    TestCase {
+        id: edge_test
+
+        property MainEditorView view
+        readonly property TimelinePanel panel: edge_test.view ? edge_test.view.timeline_panel : null
+
+        name: "EdgeScrollWaitsForADrag"
+        when: windowShown
+
+        function init() {
+            call_log.install();
+            call_log.install_timeline();
+            call_log.install_clip_gestures();
+            TimelineStore.zoom = 2;
+            TimelineStore.snapping = false;
+            TimelineStore.magnet = false;
+            edge_test.view = editor_component.createObject(top);
+            verify(edge_test.panel);
+            verify(edge_test.panel.lanes_viewport_width > 200);
+        }
+
+        function cleanup() {
+            edge_test.view.destroy();
+            edge_test.view = null;
+            call_log.reset_project();
+            TimelineStore.zoom = 3;
+            TimelineStore.snapping = true;
+            TimelineStore.magnet = true;
+            TimelineStore.selection_ids = [];
+            TimelineViewState.reset_drag();
+            TimelineViewState.reset_trim();
+            TimelineViewState.scroll_x = 0;
+        }
+
+        function test_edge_hold_or_return_data() {
+            // `inset` is the press's distance from the lanes' right edge (the
+            // edge scroll's band is 32 px deep), `path` the pointer's travel
+            // towards the edge.
+            return [
+                { tag: "move held still 8 px from the edge", clip: "w", inset: 8, path: [] },
+                { tag: "move 2 px further, still a click", clip: "w", inset: 8, path: [2] },
+                { tag: "move to the edge and back", clip: "w", inset: 40, path: [20, 36, 0] },
+                { tag: "end trim held still 8 px from the edge", clip: "t", inset: 8, path: [] },
+                { tag: "end trim to the edge and back", clip: "t", inset: 40, path: [20, 36, 0] }
+            ];
+        }
+
+        function test_edge_hold_or_return(data) {
+            const view = edge_test.view;
+            const panel = edge_test.panel;
+            const s = TimelineViewState;
+            const trim = data.clip === "t";
+            const x = panel.lanes_window_x + panel.lanes_viewport_width - data.inset;
+            // w runs past the lanes' edge; t, 100 ticks long with room to
+            // grow, ends 2 px right of the press, inside its end handle.
+            const t_end = Math.round((panel.lanes_viewport_width - data.inset + 2) / 2);
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0, clips: [top.clip("w", 0, 2000)] },
+                { id: "2", name: "V2", kind: 0, clips: [top.clip("t", t_end - 100, 100, { tail_room: 1000 })] }
+            ], []);
+            verify(panel.min_scroll_x < -500);
+            const item = panel.lanes.itemAt(trim ? 1 : 0).clips.itemAt(0);
+            const y = item.mapToItem(top, 0, item.height / 2).y;
+            mousePress(top, x, y);
+            compare(trim ? s.trim_clip_id : s.drag_clip_id, data.clip);
+            const gesture_dx = () => trim ? s.trim_dx : s.drag_dx;
+            for (const travel of data.path) {
+                mouseMove(top, x + travel, y);
+                // Within the edge's band a drag scrolls: a step of the
+                // editor's own tick, besides whatever its timer runs.
+                if (view.auto_scroll_timer.running)
+                    view.auto_scroll_tick();
+            }
+            if (data.path.length === 0 || Math.max(...data.path) <= 3) {
+                // Still a click: the timer is not running, and a step of its
+                // own scrolls nothing and carries nothing along.
+                verify(!panel.autoscroll_running);
+                verify(!view.auto_scroll_timer.running);
+                const dx = gesture_dx();
+                view.auto_scroll_tick();
+                compare(s.scroll_x, 0);
+                compare(gesture_dx(), dx);
+                mouseRelease(top, x + (data.path[0] || 0), y);
+                compare(call_log.take(), []);
+            } else {
+                // Out at the edge the view scrolled; back at the press, out
+                // of the edge's band, it has stopped, and the ghost shows the
+                // clip carried by the scroll.
+                verify(s.scroll_x < 0);
+                verify(!view.auto_scroll_timer.running);
+                const ticks = Math.round(-s.scroll_x / 2);
+                compare(gesture_dx(), -s.scroll_x);
+                let expected = "";
+                if (trim) {
+                    compare(panel.clip_trim.length, 100 + ticks);
+                    expected = `trimmed(t,${t_end - 100},${100 + ticks})`;
+                } else {
+                    compare(panel.clip_drag.new_start, ticks);
+                    expected = `moved(w,1,${ticks},0,overwrite)`;
+                }
+                mouseRelease(top, x, y);
+                compare(call_log.take(), [expected]);
+            }
+            verify(!panel.clip_dragging && !panel.trimming);
+            compare(TimelineStore.selection_ids, [data.clip]);
         }
     }
 

@@ -226,5 +226,60 @@ Item {
             compare(clip.fade_drag_edge, 0);
             compare(data.fade_out ? clip.fade_out_display_width : clip.fade_in_display_width, width);
         }
+
+        // A project keeps fades in whole frames, so a knob's drag shows whole
+        // frames and its release stores the fade it showed: once stored, the
+        // knob stays where it was let go. The other fade is sent as stored,
+        // even one between two frames: 0.1806 s is not rounded to 0.16667.
+        // A drag back to the stored fade stores nothing.
+        function test_knob_holds_whole_frames_data() {
+            return [
+                { tag: "fade-in, 5 px at 2 px a frame: 2.5 frames hold 3", fade_out: false, zoom: 2, path: [5],
+                  frames: 33, calls: ["fades(a,1.1,0.1806)"] },
+                { tag: "fade-in, 7 px: 3.5 frames hold 4", fade_out: false, zoom: 2, path: [7], frames: 34,
+                  calls: ["fades(a,1.13333,0.1806)"] },
+                { tag: "fade-in, 6 px at 5.4 px a frame hold 1", fade_out: false, zoom: 5.4, path: [6], frames: 31,
+                  calls: ["fades(a,1.03333,0.1806)"] },
+                { tag: "fade-in, out 10 px and back to 2", fade_out: false, zoom: 2, path: [10, 2], frames: 31,
+                  calls: ["fades(a,1.03333,0.1806)"] },
+                { tag: "fade-in, out 10 px and back to the press", fade_out: false, zoom: 2, path: [10, 0],
+                  frames: 30, calls: [] },
+                // 0.1806 s is held as the 5 frames the project keeps.
+                { tag: "fade-out, 5 px: 2.5 frames hold 3", fade_out: true, zoom: 2, path: [-5], frames: 8,
+                  calls: ["fades(a,1,0.266667)"] },
+                // While held, a click shows the frame its travel rounds to.
+                { tag: "fade-out, 1 px is a click", fade_out: true, zoom: 2, path: [-1], frames: 6, calls: [] }
+            ];
+        }
+        function test_knob_holds_whole_frames(data) {
+            TimelineStore.zoom = data.zoom;
+            const publish = (fade_in, fade_out) => call_log.publish_timeline([{ id: "2", name: "A1", kind: 1, clips: [
+                { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: fade_in,
+                  fade_out: fade_out }] }], []);
+            publish(1.0, 0.1806);
+            TimelineStore.selection_ids = ["a"];
+            const clip = test.panel.lanes.itemAt(0).clips.itemAt(0);
+            const handles = clip.fade_handles.itemAt(0);
+            const knob = data.fade_out ? handles.fade_out_knob : handles.fade_in_knob;
+            const shown = () => data.fade_out ? clip.fade_out_display_width : clip.fade_in_display_width;
+            const p = knob.area.mapToItem(top, 7, 7);
+            const last = data.path[data.path.length - 1];
+            mousePress(top, p.x, p.y);
+            for (const step of data.path)
+                mouseMove(top, p.x + step, p.y);
+            fuzzyCompare(shown(), data.frames * data.zoom, 1e-3);
+            const held = shown();
+            mouseRelease(top, p.x + last, p.y);
+            compare(call_log.take(), data.calls);
+            if (data.calls.length === 0)
+                return;
+            // Stored as the project keeps it: the frames sent.
+            if (data.fade_out)
+                publish(1.0, data.frames / 30);
+            else
+                publish(data.frames / 30, 0.1806);
+            compare(clip.fade_drag_edge, 0);
+            fuzzyCompare(shown(), held, 1e-3);
+        }
     }
 }

@@ -83,7 +83,9 @@ Item {
             TimelineViewState.scroll_x = 0;
             TimelineViewState.scroll_y = 0;
             TimelineViewState.drag_clip_id = "";
+            TimelineViewState.drag_travelled = false;
             TimelineViewState.trim_clip_id = "";
+            TimelineViewState.trim_travelled = false;
             TimelineViewState.drag_dx = 0;
             TimelineViewState.pointer_window_x = 0;
             TimelineViewState.pointer_window_y = 0;
@@ -518,14 +520,20 @@ Item {
                 { tag: "at the left edge", drag: "a", trim: "", px: 160, py: 200, dx: 16, dy: 0 },
                 { tag: "halfway into the right band", drag: "a", trim: "", px: 984, py: 200, dx: -8, dy: 0 },
                 { tag: "below the bottom", drag: "a", trim: "", px: 500, py: 450, dx: 0, dy: -16 },
-                { tag: "a trim scrolls sideways only", drag: "", trim: "a", px: 100, py: 450, dx: 16, dy: 0 }
+                { tag: "a trim scrolls sideways only", drag: "", trim: "a", px: 100, py: 450, dx: 16, dy: 0 },
+                // Until the pointer has left a click's distance of its press
+                // the gesture is a click, which scrolls nothing.
+                { tag: "a move still a click", drag: "a", trim: "", held: true, px: 160, py: 450, dx: 0, dy: 0 },
+                { tag: "a trim still a click", drag: "", trim: "a", held: true, px: 160, py: 200, dx: 0, dy: 0 }
             ];
         }
 
         function test_auto_scroll_speed(data) {
             const p = test.panel;
             TimelineViewState.drag_clip_id = data.drag;
+            TimelineViewState.drag_travelled = data.drag !== "" && !data.held;
             TimelineViewState.trim_clip_id = data.trim;
+            TimelineViewState.trim_travelled = data.trim !== "" && !data.held;
             TimelineViewState.pointer_window_x = data.px;
             TimelineViewState.pointer_window_y = data.py;
             compare(p.autoscroll_dx, data.dx);
@@ -541,6 +549,7 @@ Item {
 
         function cleanup() {
             TimelineViewState.drag_clip_id = "";
+            TimelineViewState.drag_travelled = false;
             TimelineViewState.drag_dx = 0;
             TimelineViewState.scroll_x = 0;
             TimelineViewState.pointer_window_x = 0;
@@ -560,6 +569,7 @@ Item {
             verify(panel.min_scroll_x === view.min_scroll_x);
             TimelineViewState.drag_dx = 10;
             TimelineViewState.drag_clip_id = "a";
+            TimelineViewState.drag_travelled = true;
             // Pointer past the right edge of the lanes viewport.
             TimelineViewState.pointer_window_x = panel.lanes_window_x + panel.lanes_viewport_width + 5;
             TimelineViewState.pointer_window_y = panel.lanes_window_y + 100;

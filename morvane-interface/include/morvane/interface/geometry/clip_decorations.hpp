@@ -25,13 +25,19 @@ double clip_duration_secs(std::int32_t duration_ticks, std::int32_t rate_num, st
 // `duration_secs`; 0 for a clip without a duration.
 float fade_width(float fade_secs, double duration_secs, float width);
 
-// The fade width shown while its handle is dragged `drag_dx` px (already
-// signed for its edge), kept inside the clip.
-float fade_drag_width(float stored_width, float drag_dx, float width);
+// A fade the row carries in seconds as the whole ticks of the rate
+// `rate_num`/`rate_den` the project keeps it in, to the nearest tick; 0 for
+// an invalid rate or a fade that is not a number.
+std::int32_t fade_ticks(float fade_secs, std::int32_t rate_num, std::int32_t rate_den);
 
-// The fade length a released handle stores: its shown width as a share of
-// the clip's duration; 0 for a clip without a width.
-double fade_secs(float display_width, float width, double duration_secs);
+// The fade a knob holds once dragged `drag_dx` px (already signed for its
+// edge) from a stored fade of `stored_ticks`, on a clip `duration_ticks`
+// long at `px_per_tick`: whole ticks, as the project keeps fades, so the
+// drag shows, and its release stores, a fade the project can keep. The
+// travel is rounded to the nearest tick with halves away from zero; the
+// fade stays inside the clip. No zoom, no travel.
+std::int32_t fade_drag_ticks(std::int32_t stored_ticks, double drag_dx, double px_per_tick,
+                             std::int32_t duration_ticks);
 
 // The width of a shape clip's swatch: 0.7 of the body's height, leaving
 // 4 px on each side on narrow clips.

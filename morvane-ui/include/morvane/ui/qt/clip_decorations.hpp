@@ -26,8 +26,8 @@ public:
     Q_INVOKABLE float audio_band_height(float clip_height) const;
     Q_INVOKABLE double duration_secs(int duration_ticks, int rate_num, int rate_den) const;
     Q_INVOKABLE float fade_width(float fade_secs, double duration_secs, float width) const;
-    Q_INVOKABLE float fade_drag_width(float stored_width, float drag_dx, float width) const;
-    Q_INVOKABLE double fade_secs(float display_width, float width, double duration_secs) const;
+    Q_INVOKABLE int fade_ticks(float fade_secs, int rate_num, int rate_den) const;
+    Q_INVOKABLE int fade_drag_ticks(int stored_ticks, double drag_dx, double px_per_tick, int duration_ticks) const;
     Q_INVOKABLE float swatch_width(float width, float clip_height) const;
     Q_INVOKABLE int keyframe_drag_target(int origin, double drag_dx, double px_per_tick, int start_ticks,
                                          int duration_ticks) const;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -26,6 +27,20 @@ log::Level level_of(int av_level) {
     if (av_level <= AV_LOG_WARNING) return log::Level::Warn;
     if (av_level <= AV_LOG_INFO) return log::Level::Debug;
     return log::Level::Trace;
+}
+
+// Whether `context` is a demuxer whose owner has asked it to stop (a decode
+// cancelled, the program closing). Cut off part way through a file, a
+// demuxer reports what it could not read as broken; that is the stop going
+// as asked, not a fault of the file.
+bool stopped_by_owner(void* context) {
+    if (context == nullptr) return false;
+    const AVClass* cls = *static_cast<const AVClass* const*>(context);
+    if (cls == nullptr || cls->class_name == nullptr || std::string_view(cls->class_name) != "AVFormatContext") {
+        return false;
+    }
+    const AVIOInterruptCB& interrupt = static_cast<const AVFormatContext*>(context)->interrupt_callback;
+    return interrupt.callback != nullptr && interrupt.callback(interrupt.opaque) != 0;
 }
 
 // The line without the context addresses FFmpeg prints in its prefixes.
@@ -65,7 +80,10 @@ void log_line(log::Level level, std::string_view line) {
 // FFmpeg writes a line in pieces; each thread gathers its pieces until the line ends.
 void log_callback(void* context, int av_level, const char* format, va_list args) {
     if (av_level < 0) return;  // AV_LOG_QUIET
-    const log::Level level = level_of(av_level);
+    log::Level level = level_of(av_level);
+    if ((level == log::Level::Error || level == log::Level::Warn) && stopped_by_owner(context)) {
+        level = log::Level::Debug;
+    }
     if (!log::enabled(level, kLogTarget)) return;
     thread_local std::string pending;
     thread_local int print_prefix = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -61,6 +62,44 @@ TEST(FfmpegLog, MessagesBecomeEventsAtOurLevels) {
     }
     // Informational output is detail: nothing at the default level.
     EXPECT_EQ(stderr_of("info", [] { av_log(nullptr, AV_LOG_INFO, "settings of an encoder\n"); }), "");
+}
+
+// A demuxer cut off by its owner's stop complains of a broken file; with the
+// stop asked for, that is detail, otherwise an error as before. Other
+// contexts are not asked.
+TEST(FfmpegLog, AStoppedDemuxersComplaintsAreDetail) {
+    morvane::support::ffmpeg_log::install();
+    const auto ask = [](void* opaque) { return *static_cast<int*>(opaque); };
+    struct Case {
+        const char* name;
+        bool with_callback;
+        int stopped;
+        int av_level;
+        const char* expected;  // the level it is logged at
+    };
+    const Case cases[] = {
+        {"stopped, an error", true, 1, AV_LOG_ERROR, "debug"},
+        {"stopped, a warning", true, 1, AV_LOG_WARNING, "debug"},
+        {"going on, an error", true, 0, AV_LOG_ERROR, "error"},
+        {"going on, a warning", true, 0, AV_LOG_WARNING, "warning"},
+        {"no callback, an error", false, 0, AV_LOG_ERROR, "error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVFormatContext* context = avformat_alloc_context();
+        ASSERT_NE(context, nullptr);
+        int stopped = c.stopped;
+        if (c.with_callback) context->interrupt_callback = AVIOInterruptCB{+ask, &stopped};
+        // Each case's own words: the same line again soon is counted as a repeat.
+        const std::string text = stderr_of(
+            "debug", [&] { av_log(context, c.av_level, "stream 0, missing mandatory atoms (%s)\n", c.name); });
+        avformat_free_context(context);
+        EXPECT_EQ(lines_with(text, std::string(c.expected) + " morvane_support::ffmpeg: "), 1) << text;
+        EXPECT_EQ(lines_with(text, "missing mandatory atoms (" + std::string(c.name) + ")\n"), 1) << text;
+    }
+    // A line without a context: as before.
+    const std::string text = stderr_of("debug", [] { av_log(nullptr, AV_LOG_ERROR, "no context\n"); });
+    EXPECT_EQ(lines_with(text, "error morvane_support::ffmpeg: no context\n"), 1) << text;
 }
 
 TEST(FfmpegLogRepeats, RepeatsAreCountedAndSummarised) {

@@ -42,6 +42,22 @@ private:
     std::size_t held_ = 0;
 };
 
+// A delivery the interface refuses, and the level its log line must have:
+// an error when the loop would not take it, detail when the loop has ended
+// because the program closes.
+struct RefusalCase {
+    support::PostRefusal refusal;
+    std::string level;
+};
+inline const std::vector<RefusalCase>& refusal_cases() {
+    using Reason = support::PostRefusal::Reason;
+    static const std::vector<RefusalCase> cases{
+        {{Reason::Failed, "the event loop refused the task"}, "error"},
+        {{Reason::Closing, "the event loop has quit"}, "debug"},
+    };
+    return cases;
+}
+
 class RecordingStripSink final : public StripSink {
 public:
     using Delivery = std::variant<FilmstripDelivery, WaveformDelivery>;

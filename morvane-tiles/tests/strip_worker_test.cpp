@@ -32,6 +32,8 @@ using support::test::count_lines_with;
 using support::test::LogCapture;
 using test::fixture;
 using test::RecordingStripSink;
+using test::refusal_cases;
+using test::RefusalCase;
 
 // Queues the messages, closes the queue and runs the worker's loop on this
 // thread until it has served everything.
@@ -199,15 +201,7 @@ TEST(StripWorker, ALongFileGetsAtMostTwoMillionPeaksAtALowerRate) {
 // A loop that does not take a delivery is an error; one that ended because
 // the program closes is the close going as it should.
 TEST(StripWorker, RefusedDeliveriesAreLoggedAndTheWorkerGoesOn) {
-    using Reason = support::PostRefusal::Reason;
-    const struct {
-        support::PostRefusal refusal;
-        std::string level;
-    } cases[] = {
-        {{Reason::Failed, "the event loop refused the task"}, "error"},
-        {{Reason::Closing, "the event loop has quit"}, "debug"},
-    };
-    for (const auto& c : cases) {
+    for (const RefusalCase& c : refusal_cases()) {
         auto sink = std::make_shared<RecordingStripSink>();
         sink->refuse(c.refusal);
         LogCapture capture;

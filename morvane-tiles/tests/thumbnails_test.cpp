@@ -19,6 +19,8 @@ using support::test::count_lines_with;
 using support::test::LogCapture;
 using test::fixture;
 using test::RecordingThumbnailSink;
+using test::refusal_cases;
+using test::RefusalCase;
 
 ui::Color pixel(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
@@ -158,15 +160,7 @@ TEST(ThumbnailWorker, ServesRequestsInOrderAndSkipsFailures) {
 
 // As errors, unless the loop ended because the program closes.
 TEST(ThumbnailWorker, RefusedPostsAreLogged) {
-    using Reason = support::PostRefusal::Reason;
-    const struct {
-        support::PostRefusal refusal;
-        std::string level;
-    } cases[] = {
-        {{Reason::Failed, "the event loop refused the task"}, "error"},
-        {{Reason::Closing, "the event loop has quit"}, "debug"},
-    };
-    for (const auto& c : cases) {
+    for (const RefusalCase& c : refusal_cases()) {
         auto sink = std::make_shared<RecordingThumbnailSink>();
         sink->refuse(c.refusal);
         auto [sender, receiver] = support::unbounded<ThumbRequest>();

@@ -23,12 +23,7 @@ click timeline_panel.item.ruler@150,10
 wait TimelineStore.playhead > 0 30000
 wait-preview 30000
 save PreviewStore.frame $out/before.png
-wait AgentStore.configured == true 30000
-click prompt_input
-type "Change the title"
-click send_button
-wait AgentStore.has_plan == true 30000
-click apply_button
+$(apply_assistant_plan)
 wait $title == WWWWWWWW 30000
 wait AgentStore.busy == false 30000
 wait-preview 30000

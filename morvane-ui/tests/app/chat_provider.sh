@@ -14,3 +14,16 @@ start_chat_provider() {
   printf '[ai]\nbase_url = "http://127.0.0.1:%s/v1"\nmodel = "loopback"\n' "$(cat "$home/chat.port")" \
     >"$home/.morvane/config.toml"
 }
+
+# The script steps that ask the assistant for an edit and apply the plan it
+# shows (the provider answers any prompt the same way).
+apply_assistant_plan() {
+  cat <<STEPS
+wait AgentStore.configured == true 30000
+click prompt_input
+type "Change the title"
+click send_button
+wait AgentStore.has_plan == true 30000
+click apply_button
+STEPS
+}

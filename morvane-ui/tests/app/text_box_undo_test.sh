@@ -120,12 +120,7 @@ wait-file $out/redo-3 60000
 wait $title == "Second words" 30000
 wait $words.text == "Second words" 30000
 # 3. The assistant replaces the words.
-wait AgentStore.configured == true 30000
-click prompt_input
-type "Change the title"
-click send_button
-wait AgentStore.has_plan == true 30000
-click apply_button
+$(apply_assistant_plan)
 wait $title == "Agent words" 30000
 wait AgentStore.busy == false 30000
 wait $words.text == "Agent words" 30000

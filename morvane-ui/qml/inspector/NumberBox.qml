@@ -14,6 +14,9 @@ Rectangle {
 
     property string label
     property real value: 0
+    // What the value belongs to (a clip's id): the value of another replaces
+    // what was typed, even when it is the same number.
+    property string owner
     readonly property bool editing: input.activeFocus
     readonly property theme look: AppStore.theme
 
@@ -52,6 +55,7 @@ Rectangle {
     }
 
     onValueChanged: show_value()
+    onOwnerChanged: show_value()
     Component.onCompleted: show_value()
 
     Behavior on color {

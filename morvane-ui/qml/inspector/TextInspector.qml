@@ -45,17 +45,26 @@ Item {
     readonly property string wrap_label: stored.wrap ? qsTr("On") : qsTr("Off")
     property bool size_dragging: false
 
-    // The working copy that an edit changes before it is sent, and the text
-    // the box shows: the clip's text whenever nothing typed is waiting (after
+    // The working copy that an edit changes before it is sent, and the words
+    // an edit sends: the clip's own whenever nothing typed is waiting (after
     // a commit, an undo, a redo or another writer's edit), else what was typed.
     property text_clip_style style
-    property string text: clip_row.text
+    property string text
     // The clip that `text` belongs to, that clip as last published, and
-    // whether text typed into the box since it last showed the clip's text
-    // has not been sent yet.
+    // whether the user changed the box since the program last put words
+    // there (the clip's, or typed ones it sent) without it being sent.
     property string text_owner
     property clip_row owner_row
     property bool text_pending: false
+    // What the box read back when the program last put words there. The box
+    // shows some words otherwise than the clip holds them (a no-break space
+    // as a space, a CR or a line or paragraph separator as a new line), so
+    // typing is told from what the box read back, never from the clip's words.
+    property string box_words
+    property bool putting_words: false
+    // The clip and the size the size box last showed.
+    property string size_owner
+    property real size_shown
     // The selection's primary track, handed on with each edit.
     property string selected_id
     // The palette of the text colour's popup, and that popup while it is open.
@@ -63,16 +72,41 @@ Item {
     property TextColorPopup open_popup: null
 
     onClip_rowChanged: {
-        if (clip_row.id === text_owner) {
+        // Until the inspector watches, the box shows whichever clip it has.
+        if (!watching) {
+            put_words(clip_row)
+        } else if (clip_row.id === text_owner) {
+            const before = owner_row.text
             owner_row = clip_row
-            // The box would otherwise keep words the clip no longer has, and
-            // a later focus loss would send them as a new edit.
-            if (!text_pending)
-                text = clip_row.text
+            // New words of the clip replace what was typed; a new copy with
+            // the same words leaves the box alone.
+            if (clip_row.text !== before)
+                put_words(clip_row)
         }
         // Read from the record itself: `stored` may not have followed yet.
         size_value = TextInspectorLib.font_size_shown(clip_row.text_style.size)
-        show_size(clip_row.text_style.size)
+        // Likewise the size box: only another size or another clip replaces
+        // what was typed there.
+        if (clip_row.id !== size_owner || !same(clip_row.text_style.size, size_shown))
+            show_size(clip_row.text_style.size)
+    }
+    // Puts `row`'s words in the box as the clip's own, nothing typed.
+    function put_words(row: clip_row) {
+        text_owner = row.id
+        owner_row = row
+        text = row.text
+        putting_words = true
+        text_input.text = row.text
+        putting_words = false
+        box_words = text_input.text
+        text_pending = false
+    }
+    // The box changed: by the user unless the program is putting words there.
+    function box_changed() {
+        if (putting_words)
+            return
+        text_pending = text_input.text !== box_words
+        text = text_pending ? text_input.text : owner_row.text
     }
     // What assistive tools read as the slider's number.
     onSize_valueChanged: size_slider.value = size_value
@@ -93,8 +127,6 @@ Item {
         seen_clip_id = clip_id
         seen_text_focus = text_input.activeFocus
         seen_size_focus = size_input.activeFocus
-        text_owner = clip_id
-        owner_row = clip_row
         watching = true
     }
     // Whether `item` is the inspector or lies inside it.
@@ -146,10 +178,7 @@ Item {
     function selection_changed() {
         if (text_pending)
             send(owner_row, text, owner_row.text_style)
-        text_owner = clip_id
-        owner_row = clip_row
-        text = Qt.binding(() => clip_row.text)
-        text_pending = false
+        put_words(clip_row)
     }
 
     onClip_idChanged: note_change()
@@ -164,6 +193,9 @@ Item {
     // One undoable edit of `row` with `content` and `next`, sent only when
     // either differs from what the clip already has.
     function send(row: clip_row, content: string, next: text_clip_style) {
+        // What the box holds now is sent: only typing after this is new.
+        if (text_pending)
+            box_words = text_input.text
         text_pending = false
         if (content === row.text && next == row.text_style)
             return
@@ -352,6 +384,8 @@ Item {
     // The size box shows a size rounded to a whole number: sent as it is, it
     // would round the clip's size. Only what the user typed is committed.
     function show_size(size: real) {
+        size_owner = clip_row.id
+        size_shown = size
         size_input.text = InspectorWidgetLib.format_whole(size)
         size_input.typed = false
     }
@@ -700,7 +734,6 @@ Item {
                                 property bool commits_on_focus_loss: true
                                 width: inspector.frame.editor_width
                                 height: text_viewport.contentHeight
-                                text: inspector.text
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.Wrap
                                 color: inspector.look.text_primary
@@ -711,12 +744,12 @@ Item {
                                 font.weight: inspector.look.typography.body.weight
                                 // Typing is held in `text` and sent when the box
                                 // loses the focus.
-                                onTextChanged: {
-                                    if (text !== inspector.text) {
-                                        inspector.text = text
-                                        inspector.text_pending = true
-                                    }
-                                }
+                                onTextChanged: inspector.box_changed()
+                                // A title has several lines, so Return is a new
+                                // line; Tab and Shift+Tab leave the box as they
+                                // leave every other box, which sends the words.
+                                Keys.onTabPressed: AppState.focus_request += 1
+                                Keys.onBacktabPressed: AppState.focus_request += 1
                                 // Sent when the box loses the focus.
                                 onActiveFocusChanged: inspector.note_change()
                                 // Keeps the line with the cursor inside the box.
@@ -1124,6 +1157,7 @@ Item {
                     }
                     NumberBox {
                         objectName: "letter_spacing"
+                        owner: inspector.clip_id
                         x: inspector.cell_x(spacing_row.cells, 1)
                         width: inspector.cell_width(spacing_row.cells, 1)
                         height: 28
@@ -1133,6 +1167,7 @@ Item {
                     }
                     NumberBox {
                         objectName: "line_spacing"
+                        owner: inspector.clip_id
                         x: inspector.cell_x(spacing_row.cells, 2)
                         width: inspector.cell_width(spacing_row.cells, 2)
                         height: 28

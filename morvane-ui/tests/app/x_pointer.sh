@@ -9,7 +9,7 @@
 position() {
   local target=$1 nth=${2:-1} line
   for _ in $(seq 1200); do
-    line=$(grep "^script: locate $target " "$log" | sed -n "${nth}p" || true)
+    line=$(awk -v start="script: locate $target " 'index($0, start) == 1' "$log" | sed -n "${nth}p")
     if [ -n "$line" ]; then
       echo "${line##* "$target" }"
       return

@@ -941,6 +941,23 @@ Item {
             compare(edits(), [])
         }
 
+        // A title has several lines: Return is a new line, while Tab and
+        // Shift+Tab leave the box as they leave every other box, giving the
+        // keys back to the window, which applies the words.
+        function test_tab_leaves_the_text_box_data() {
+            return [{ tag: "Tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+                    { tag: "Shift+Tab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier }]
+        }
+        function test_tab_leaves_the_text_box(data) {
+            type_into_text_box("Hi")
+            keyClick(Qt.Key_Return)
+            keyClick("x")
+            const requests = AppState.focus_request
+            keyClick(data.key, data.modifiers)
+            compare(inspector.text_input.text, "Hi\nx")
+            compare(AppState.focus_request, requests + 1)
+        }
+
         function test_typed_text_goes_to_its_clip_when_another_is_selected_data() {
             return [{ tag: "focus lost first", focus_first: true, apart: true },
                     { tag: "selection first", focus_first: false, apart: true },
@@ -983,9 +1000,10 @@ Item {
         // box) sends nothing, and typing there again is sent as typed. A box
         // that kept its last typed value would send it again, which takes
         // back the undo and loses the redo. Each box: the clip it starts
-        // from, the keys typed for its values 1 and 2, the call each sends,
-        // the clip's fields with values 0 (the start) to 2 and another
-        // writer's, and what the box shows for each.
+        // from, the keys typed for its values 1 and 2, the call each sends
+        // (and for the letter spacing the spacing it carries), the clip's
+        // fields with values 0 (the start) to 2 and another writer's, and
+        // what the box shows for each.
         readonly property var copy_boxes: [
             { name: "text box", start: {}, keys: [null, "abc", "xyz"],
               sent: [null, "set_text(t1,abc,90)", "set_text(t1,xyz,90)"],
@@ -996,7 +1014,7 @@ Item {
               values: [{ size: 90 }, { size: 120 }, { size: 60 }, { size: 40.4 }],
               shown: ["90", "120", "60", "40"] },
             { name: "letter spacing", start: { letter_spacing: 1.5 }, keys: [null, "7", "9"],
-              sent: [null, "set_text(t1,Hello,90)", "set_text(t1,Hello,90)"],
+              sent: [null, "set_text(t1,Hello,90)", "set_text(t1,Hello,90)"], spacing_sent: [null, 7, 9],
               values: [{ letter_spacing: 1.5 }, { letter_spacing: 7 }, { letter_spacing: 9 }, { letter_spacing: 2.4 }],
               shown: ["2", "7", "9", "2"] }
         ]
@@ -1014,6 +1032,13 @@ Item {
             type_keys(keys)
             child("size_keys").forceActiveFocus()
             settle()
+        }
+        // The call a box sent for its value `value`, the letter spacing
+        // it carries included.
+        function compare_sent(box, value) {
+            compare(edits(), [box.sent[value]])
+            if (box.spacing_sent)
+                fuzzyCompare(call_log.last_text_style().letter_spacing, box.spacing_sent[value], 1e-6)
         }
         function publish(box, value) {
             inspector.clip_row = call_log.text_clip(Object.assign({}, box.start, box.values[value]))
@@ -1041,7 +1066,7 @@ Item {
             edits()
             for (const value of data.typed) {
                 type_and_leave(box, box.keys[value])
-                compare(edits(), [box.sent[value]])
+                compare_sent(box, value)
                 publish(box, value)
                 compare(input.text, box.shown[value])
             }
@@ -1059,7 +1084,119 @@ Item {
             compare(input.text, box.shown[data.shown])
             // Typed again (value 2, which the box does not show): sent.
             type_and_leave(box, box.keys[2])
-            compare(edits(), [box.sent[2]])
+            compare_sent(box, 2)
+        }
+
+        // A new copy of the clip that leaves a box's own value as it was
+        // (the words typed just before, applied and come back) arrives
+        // between two typed digits: the box keeps the first, and what is
+        // sent is what was typed. A new value of its own, or another clip,
+        // replaces the typing.
+        function test_a_new_copy_of_the_clip_keeps_what_is_typed_data() {
+            return [{ tag: "size box", input: "size_input", field: "size" },
+                    { tag: "letter spacing", input: "letter_spacing", field: "letter_spacing" }]
+        }
+        function test_a_new_copy_of_the_clip_keeps_what_is_typed(data) {
+            const input = data.input === "size_input" ? child("size_input")
+                                                      : findChild(child("letter_spacing"), "number_input")
+            const start = { size: 90, letter_spacing: 3 }
+            inspector.clip_row = call_log.text_clip(start)
+            settle()
+            input.forceActiveFocus()
+            input.selectAll()
+            keyClick("4")
+            inspector.clip_row = call_log.text_clip(Object.assign({}, start, { text: "Words" }))
+            settle()
+            compare(input.text, "4")
+            keyClick("8")
+            keyClick(Qt.Key_Return)
+            compare(edits(), ["set_text(t1,Words," + (data.field === "size" ? 48 : 90) + ")"])
+            fuzzyCompare(call_log.last_text_style()[data.field], 48, 1e-6)
+            // The box's own value changed under the typing replaces it.
+            input.selectAll()
+            keyClick("5")
+            const changed = Object.assign({}, start, { text: "Words" })
+            changed[data.field] = 60
+            inspector.clip_row = call_log.text_clip(changed)
+            settle()
+            compare(input.text, "60")
+            keyClick(Qt.Key_Return)
+            compare(edits(), [], "nothing typed since")
+            // Another clip with the same value: its own box, nothing typed.
+            input.selectAll()
+            keyClick("7")
+            inspector.clip_row = call_log.text_clip(Object.assign({}, changed, { id: "t2" }))
+            settle()
+            compare(input.text, "60")
+            keyClick(Qt.Key_Return)
+            compare(edits(), [], "typed for the other clip")
+        }
+
+        // Words the box shows otherwise than the clip holds them (the box
+        // turns a no-break space into a space and each line or paragraph
+        // break into a new line) are the clip's words, not typing: showing
+        // them, selecting their clip or another, going into the box and out,
+        // the assistant writing them and an undo taking them back send
+        // nothing, and an edit of the style carries the words as they are.
+        function test_words_the_box_normalises_are_not_typed_data() {
+            return [{ tag: "no-break space", words: "A\u00a0B" },
+                    { tag: "CR LF", words: "A\r\nB" },
+                    { tag: "CR", words: "A\rB" },
+                    { tag: "line separator", words: "A\u2028B" },
+                    { tag: "paragraph separator", words: "A\u2029B" }]
+        }
+        function test_words_the_box_normalises_are_not_typed(data) {
+            failOnWarning(/Binding loop/)
+            const input = inspector.text_input
+            const words = call_log.text_clip({ text: data.words })
+            const other = call_log.text_clip({ id: "t2", text: "Title" })
+            const in_and_out = () => {
+                mouseClick(child("text_box"))
+                settle()
+                verify(input.activeFocus)
+                child("size_keys").forceActiveFocus()
+                settle()
+            }
+            // Shown.
+            inspector.clip_row = words
+            settle()
+            verify(input.text !== data.words, "the box shows the words otherwise")
+            compare(edits(), [], "shown")
+            // Selected, after another clip.
+            inspector.clip_row = other
+            settle()
+            inspector.clip_row = words
+            settle()
+            compare(edits(), [], "selected")
+            // Another selected.
+            inspector.clip_row = other
+            settle()
+            compare(input.text, "Title")
+            compare(edits(), [], "another selected")
+            // Focus in and out, then another selected with the focus in.
+            inspector.clip_row = words
+            settle()
+            in_and_out()
+            compare(edits(), [], "focus in and out")
+            mouseClick(child("text_box"))
+            settle()
+            inspector.clip_row = other
+            settle()
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), [], "another selected from the box")
+            // The assistant writes the words, an undo takes them back.
+            inspector.clip_row = call_log.text_clip({ id: "t2", text: data.words })
+            settle()
+            inspector.clip_row = other
+            settle()
+            compare(input.text, "Title")
+            in_and_out()
+            compare(edits(), [], "the assistant's words and an undo")
+            inspector.clip_row = words
+            settle()
+            inspector.toggle_bold()
+            compare(edits(), ["set_text(t1," + data.words + ",90)"])
         }
 
         // Transform edits, recorded as "live(...)", "transform(...)" with

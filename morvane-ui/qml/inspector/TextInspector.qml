@@ -78,9 +78,10 @@ Item {
         } else if (clip_row.id === text_owner) {
             const before = owner_row.text
             owner_row = clip_row
-            // New words of the clip replace what was typed; a new copy with
-            // the same words leaves the box alone.
-            if (clip_row.text !== before)
+            // New words of the clip replace what was typed, unless they are
+            // the words the box sent coming back; a new copy with the same
+            // words leaves the box alone.
+            if (clip_row.text !== before && clip_row.text !== box_words)
                 put_words(clip_row)
         }
         // Read from the record itself: `stored` may not have followed yet.

@@ -934,11 +934,20 @@ Item {
             child("size_keys").forceActiveFocus()
             settle()
             compare(edits(), ["set_text(t1,abc,90)"])
-            // The clip published again with the same id keeps the typed text.
+            // Typed again before the edit comes back: the words sent coming
+            // back keep what is typed since.
+            mouseClick(child("text_box"))
+            keyClick(Qt.Key_End)
+            keyClick("d")
+            settle()
             inspector.clip_row = call_log.text_clip({ text: "abc", bold: true })
             settle()
-            compare(inspector.text, "abc")
+            compare(input.text, "abcd")
+            compare(inspector.text, "abcd")
             compare(edits(), [])
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), ["set_text(t1,abcd,90)"])
         }
 
         // A title has several lines: Return is a new line, while Tab and

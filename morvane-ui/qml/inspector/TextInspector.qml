@@ -733,6 +733,8 @@ Item {
                                 objectName: "text_input"
                                 // Its words count when it loses the focus: a press elsewhere takes the keys.
                                 property bool commits_on_focus_loss: true
+                                // Typed words wait to be sent: undo and redo keys stay in the box.
+                                readonly property bool typed: inspector.text_pending
                                 width: inspector.frame.editor_width
                                 height: text_viewport.contentHeight
                                 textFormat: TextEdit.PlainText

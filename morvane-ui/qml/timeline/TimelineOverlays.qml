@@ -343,12 +343,14 @@ Item {
             Accessible.name: text
         }
     }
+    // Where the release puts the clip: on the main track with the magnet,
+    // its start once the gap it leaves behind has closed, not the insertion
+    // tick of the layout under the pointer.
     DragTooltip {
         id: drag_tooltip
 
         visible: overlays.single_shown
-        text: overlays.timecode(overlays.clip_drag.insert ? overlays.clip_drag.insert_at
-                                                          : overlays.clip_drag.new_start)
+        text: overlays.timecode(overlays.clip_drag.new_start)
         x: TimelineViewState.drag_start_tick * overlays.zoom + TimelineViewState.drag_dx + width / 2
         y: overlays.row_top(TimelineViewState.drag_track_index) + TimelineViewState.drag_dy - height - 4
     }

@@ -13,6 +13,11 @@ import Morvane
 // width; it writes search_text (string) while the user types, calls
 // selected(text) when an option is picked, and keeps open_popup (the
 // dropdown's record of its open popup, null when none) up to date.
+//
+// An open list owns the keys: they go to its search (or to the list itself
+// without one), no plain key reaches the editor's shortcuts, Escape closes
+// it and gives the keys back to the window, and a key with Ctrl that the
+// search has no use for is the window's, as it is from any other field.
 T.Popup {
     id: popup
 
@@ -49,6 +54,7 @@ T.Popup {
         y = 32
         open()
         dropdown.open_popup = popup
+        popup.take_keys()
         // The changes of the list count as movement from here on. The rows of
         // a fresh popup may be laid out before anything watches them, so no
         // change would reveal the bar of a list that overflows from the
@@ -68,9 +74,38 @@ T.Popup {
         AppState.focus_request += 1
     }
 
+    // The keys go to the search, or to the list itself when it has none.
+    function take_keys() {
+        const search = search_holder.item as DropdownSearchRow
+        if (search)
+            search.take_keys()
+        else
+            frame.forceActiveFocus()
+    }
+
+    // Escape: closed without a choice, the keys back with the window.
+    function dismiss() {
+        close()
+        AppState.focus_request += 1
+    }
+
+    // The popup lies over the window, outside its key scope, so a key the
+    // window should see is handed to it here. An action of the window takes
+    // the keys back from the list, which then closes: an open list that no
+    // longer held them would let the next letters reach the shortcuts.
+    function pass_to_window(key: int, text: string, modifiers: int) {
+        const window = frame.Window.window as AppWindow
+        if (!window)
+            return
+        window.handle_key(key, text, modifiers)
+        if (popup.opened && !popup.activeFocus)
+            popup.close()
+    }
+
     width: dropdown.width
     height: 260
     padding: 0
+    focus: true
     closePolicy: T.Popup.CloseOnPressOutside
 
     onClosed: {
@@ -113,6 +148,15 @@ T.Popup {
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 31 / 255)
         radius: popup.look.radius_md
+
+        // Every key the search leaves unused ends here.
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Escape)
+                popup.dismiss()
+            else if (event.modifiers & Qt.ControlModifier)
+                popup.pass_to_window(event.key, event.text, event.modifiers)
+            event.accepted = true
+        }
 
         Loader {
             id: search_holder

@@ -20,6 +20,10 @@ Rectangle {
     border.color: look.accent
     border.width: input.activeFocus ? 1 : 0
 
+    function take_keys() {
+        input.forceActiveFocus()
+    }
+
     Item {
         anchors.fill: parent
         clip: true

@@ -401,6 +401,8 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
             shell::route_close_requests(*window, globals.app_state, services->worker, [] { QCoreApplication::quit(); });
         // A click elsewhere first commits what a field holds.
         shell::commit_typed_value_on_presses(*window, globals.app_state);
+        // Undo and redo reach the editor from a box that holds nothing typed.
+        shell::pass_history_keys_from_fields(*window, globals);
     }
 
     (*services->autosave)(loaded_settings->autosave_enabled, loaded_settings->autosave_interval_secs);

@@ -36,6 +36,32 @@ QString shortcut_key_text(int key, const QString& text, bool shift) {
     return text;
 }
 
+ShortcutDecision decide_window_key(const Globals& globals, int key, const QString& text, int modifiers) {
+    const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
+    const geometry::KeyModifiers held{.alt = flags.testFlag(Qt::AltModifier),
+                                      .control = flags.testFlag(Qt::ControlModifier),
+                                      .shift = flags.testFlag(Qt::ShiftModifier),
+                                      .meta = flags.testFlag(Qt::MetaModifier)};
+    const geometry::ShortcutContext context{
+        .settings_open = globals.app_state->settings_open(),
+        .close_pending = globals.app_state->close_pending(),
+        .session_error = !globals.editor_store->session_error().isEmpty(),
+        .confirm_delete_open = globals.app_state->confirm_delete_open(),
+        .relink_dialog_open = globals.app_state->relink_dialog_open(),
+        .export_dialog_open = globals.app_state->export_dialog_open(),
+        .export_running = globals.export_backend->running(),
+        .canvas_dialog_open = globals.app_state->canvas_dialog_open(),
+    };
+    const QString key_text = shortcut_key_text(key, text, held.shift);
+    const auto decision = geometry::decide_shortcut(
+        std::u16string_view(reinterpret_cast<const char16_t*>(key_text.utf16()), key_text.size()), held, context);
+    return {.action = static_cast<int>(decision.action),
+            .result = static_cast<int>(decision.result),
+            .nudge_dx = decision.nudge_dx,
+            .nudge_dy = decision.nudge_dy,
+            .step_if_not_nudged = decision.step_if_not_nudged};
+}
+
 WindowRules::WindowRules(QQmlEngine* engine, QObject* parent) : QObject(parent), engine_(engine) {}
 
 WindowRules* WindowRules::create(QQmlEngine* engine, QJSEngine*) { return new WindowRules(engine); }
@@ -46,29 +72,7 @@ ShortcutDecision WindowRules::decide(int key, const QString& text, int modifiers
         resolved_ = true;
         globals_ = globals_of(*engine_);
     }
-    const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
-    const geometry::KeyModifiers held{.alt = flags.testFlag(Qt::AltModifier),
-                                      .control = flags.testFlag(Qt::ControlModifier),
-                                      .shift = flags.testFlag(Qt::ShiftModifier),
-                                      .meta = flags.testFlag(Qt::MetaModifier)};
-    const geometry::ShortcutContext context{
-        .settings_open = globals_.app_state->settings_open(),
-        .close_pending = globals_.app_state->close_pending(),
-        .session_error = !globals_.editor_store->session_error().isEmpty(),
-        .confirm_delete_open = globals_.app_state->confirm_delete_open(),
-        .relink_dialog_open = globals_.app_state->relink_dialog_open(),
-        .export_dialog_open = globals_.app_state->export_dialog_open(),
-        .export_running = globals_.export_backend->running(),
-        .canvas_dialog_open = globals_.app_state->canvas_dialog_open(),
-    };
-    const QString key_text = shortcut_key_text(key, text, held.shift);
-    const auto decision = geometry::decide_shortcut(
-        std::u16string_view(reinterpret_cast<const char16_t*>(key_text.utf16()), key_text.size()), held, context);
-    return {.action = static_cast<int>(decision.action),
-            .result = static_cast<int>(decision.result),
-            .nudge_dx = decision.nudge_dx,
-            .nudge_dy = decision.nudge_dy,
-            .step_if_not_nudged = decision.step_if_not_nudged};
+    return decide_window_key(globals_, key, text, modifiers);
 }
 
 float WindowRules::split_panel_width(float press_width, float press_x, float pointer_window_x, float min_width,

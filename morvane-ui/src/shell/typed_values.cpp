@@ -1,11 +1,14 @@
 #include "morvane/ui/shell/typed_values.hpp"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QTouchEvent>
+
+#include "morvane/ui/qt/window_rules.hpp"
 
 namespace morvane::ui::shell {
 namespace {
@@ -51,6 +54,40 @@ private:
     QPointer<qt::AppState> app_state_;
 };
 
+// Hands the undo and redo keys of a field that holds nothing typed to the
+// window, before the field sees them.
+class HistoryKeyWatcher final : public QObject {
+public:
+    HistoryKeyWatcher(QQuickWindow& window, const qt::Globals& globals)
+        : QObject(&window), window_(&window), globals_(globals) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress && pass_to_window(static_cast<QKeyEvent&>(*event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool pass_to_window(QKeyEvent& event) {
+        const QQuickItem* field = window_->activeFocusItem();
+        if (!commits_on_focus_loss(field) || globals_.app_state == nullptr) return false;
+        // A field that does not say whether something typed waits keeps
+        // every key: it may hold typing an undo would lose.
+        const QVariant typed = field->property("typed");
+        if (!typed.isValid() || typed.toBool()) return false;
+        const int modifiers = static_cast<int>(event.modifiers().toInt());
+        const int action = qt::decide_window_key(globals_, event.key(), event.text(), modifiers).action;
+        if (action != qt::WindowRules::Undo && action != qt::WindowRules::Redo) return false;
+        bool taken = false;
+        return QMetaObject::invokeMethod(window_, "handle_key", Q_RETURN_ARG(bool, taken), Q_ARG(int, event.key()),
+                                         Q_ARG(QString, event.text()), Q_ARG(int, modifiers));
+    }
+
+    QQuickWindow* window_;
+    qt::Globals globals_;
+};
+
 }  // namespace
 
 void commit_typed_value(qt::AppState* app_state) {
@@ -62,6 +99,10 @@ void commit_typed_value(qt::AppState* app_state) {
 
 void commit_typed_value_on_presses(QQuickWindow& window, QPointer<qt::AppState> app_state) {
     window.installEventFilter(new PressWatcher(window, std::move(app_state)));
+}
+
+void pass_history_keys_from_fields(QQuickWindow& window, const qt::Globals& globals) {
+    window.installEventFilter(new HistoryKeyWatcher(window, globals));
 }
 
 }  // namespace morvane::ui::shell

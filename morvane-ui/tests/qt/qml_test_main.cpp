@@ -393,6 +393,7 @@ public:
                                                   playhead, distance, magnet(on));
             qt::ClipDragResolution out;
             out.track_id = QString::fromStdString(r.track_id);
+            out.insert_at = r.insert_at;
             out.new_start = r.new_start;
             out.track_index = r.track_index;
             out.insert = r.insert;

@@ -60,6 +60,8 @@ struct Field {
 const Field kTextBox{"text box", {"text_input"}, "SetGenerator"};
 const Field kNumberBox{"number box", {"position_row", "x_box", "number_input"}, "SetTransform"};
 const Field kSliderValue{"slider's value", {"rotation_row", "value_input"}, "SetTransform"};
+const Field kSizeBox{"size box", {"size_input"}, "SetGenerator"};
+const Field kSpacingBox{"letter spacing box", {"letter_spacing", "number_input"}, "SetGenerator"};
 
 class TypedValueTest : public ::testing::Test {
 public:
@@ -93,6 +95,7 @@ public:
 
         ASSERT_NO_FATAL_FAILURE(test::show_app_window(*engine, QSize(1400, 1100), window));
         commit_typed_value_on_presses(*window, globals.app_state);
+        pass_history_keys_from_fields(*window, globals);
         close_requests = route_close_requests(*window, globals.app_state, recorder.handle(), [this] { ++quits; });
         const QString clip = QString::fromLatin1(kTitleId);
         globals.timeline_store->apply_selection(qt::SelectionUpdate{{clip}, clip, QStringLiteral("10")});
@@ -380,6 +383,61 @@ TEST_F(TypedValueTest, APressInsideTheBoxIsTyping) {
     EXPECT_TRUE(box->hasActiveFocus());
     EXPECT_EQ(globals.app_state->focus_request(), requests);
     EXPECT_EQ(sent(), std::vector<std::string>{}) << "the words are still being typed";
+}
+
+// With typing waiting Ctrl+Z stays in the box and takes the typing back.
+// Once the box has sent its value (Return, which keeps the focus in the box,
+// or a press elsewhere for the text box, where Return is a new line) it holds
+// nothing typed: Ctrl+Z and Ctrl+Shift+Z are the editor's undo and redo, as
+// anywhere else in the window, also from a box only clicked into.
+TEST_F(TypedValueTest, UndoAndRedoReachTheEditorFromABoxWithNothingTyped) {
+    struct Case {
+        const Field* field;
+        const char* typed;
+        bool sent_by_return;
+    };
+    const Case cases[] = {{&kNumberBox, "42", true},
+                          {&kSliderValue, "30", true},
+                          {&kSizeBox, "48", true},
+                          {&kSpacingBox, "7", true},
+                          {&kTextBox, "Words", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->name);
+        names.clear();
+        messages.clear();
+        const QString typed = QString::fromLatin1(c.typed);
+        ASSERT_NO_FATAL_FAILURE(type_into(*c.field, typed));
+        QQuickItem* box = item(c.field->path);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(sent(), std::vector<std::string>{}) << "the undo left the box";
+        EXPECT_TRUE(box->hasActiveFocus());
+        EXPECT_NE(box->property("text").toString(), typed) << "the typing was not taken back";
+
+        key(Qt::Key_A, Qt::ControlModifier);
+        type_keys(typed);
+        if (c.sent_by_return) {
+            key(Qt::Key_Return);
+            ASSERT_TRUE(box->hasActiveFocus()) << "Return keeps the focus in the box";
+        } else {
+            commit_typed_value(globals.app_state);
+            click(box, QPointF(4, box->height() / 2));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000));
+        }
+        std::vector<std::string> expected{c.field->request};
+        ASSERT_EQ(sent(), expected);
+
+        key(Qt::Key_Z, Qt::ControlModifier);
+        expected.push_back("Undo");
+        EXPECT_EQ(sent(), expected);
+        EXPECT_FALSE(box->hasActiveFocus()) << "the window root has the keys";
+
+        click(box, QPointF(4, box->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000));
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        expected.push_back("Redo");
+        EXPECT_EQ(sent(), expected);
+        recorder.drain();
+    }
 }
 
 // A field holding the keys, and a press beside it on something that takes

@@ -516,6 +516,48 @@ Item {
             compare(box.text, "90");
         }
 
+        // An open font list over the editor owns the keys: letters are its
+        // search's text and no shortcut (a marker, the range's in point,
+        // playback), a key with Ctrl that the search has no use for is the
+        // window's shortcut and closes the list with the keys gone to the
+        // window, and Escape closes the list and gives the keys back without
+        // clearing the selection. The list is opened without a click.
+        function test_an_open_list_owns_the_keys_data() {
+            return [
+                { tag: "letters are search text", keys: [["m"], ["i"], ["l"], ["j"]], search: "milj", calls: [],
+                  open: true },
+                { tag: "control+s saves", keys: [["s", Qt.ControlModifier]], search: "", calls: ["save(in place)"],
+                  open: false },
+                { tag: "control+z is the search's own", keys: [["a"], ["z", Qt.ControlModifier]], search: "",
+                  calls: [], open: true },
+                { tag: "escape closes", keys: [[Qt.Key_Escape]], search: "", calls: [], open: false },
+            ];
+        }
+
+        function test_an_open_list_owns_the_keys(data) {
+            AppState.close_pending = false;
+            TimelineStore.playhead = 3;
+            TimelineStore.selection_ids = ["c1"];
+            TimelineStore.primary_clip_id = "c1";
+            const dropdown = createTemporaryQmlObject(
+                "import Morvane; MorvaneDropdown { width: 200; searchable: true; options: ['Mono', 'Sans'] }",
+                win.content);
+            dropdown.open_list();
+            const popup = dropdown.open_popup;
+            tryCompare(popup, "opened", true);
+            verify(findChild(popup.contentItem, "search_input").activeFocus);
+            call_log.take();
+            for (const key of data.keys)
+                keyClick(key[0], key.length > 1 ? key[1] : Qt.NoModifier);
+            compare(call_log.take(), data.calls);
+            compare(dropdown.search_text, data.search);
+            compare(TimelineStore.range_in, -1);
+            compare(TimelineStore.playing, false);
+            compare(TimelineStore.primary_clip_id, "c1");
+            compare(dropdown.open_popup !== null, data.open);
+            compare(win.key_scope.activeFocus, !data.open);
+        }
+
         function test_playhead_changes_request_the_frame() {
             TimelineStore.playhead = 42;
             compare(call_log.take(), ["playhead(42)"]);

@@ -99,7 +99,40 @@ Item {
             compare(dropdown.search_text, "")
             compare(second.scroll_y, 0)
             compare(findChild(second.contentItem, "search_input").text, "")
-            compare(findChild(second.contentItem, "search_input").activeFocus, false)
+            // The new list's search holds the keys from its opening.
+            compare(findChild(second.contentItem, "search_input").activeFocus, true)
+        }
+
+        // An open list holds the keys: its search from the opening, or the
+        // list itself without one. Escape closes it without a choice and
+        // gives the keys back to the window.
+        function test_the_open_list_holds_the_keys_and_escape_closes_it_data() {
+            return [
+                { tag: "with a search", searchable: true },
+                { tag: "without a search", searchable: false }
+            ]
+        }
+
+        function test_the_open_list_holds_the_keys_and_escape_closes_it(data) {
+            dropdown.searchable = data.searchable
+            dropdown.options = ["Mono", "Sans"]
+            const popup = dropdown.open_list()
+            tryCompare(popup, "opened", true)
+            verify(popup.activeFocus)
+            const input = findChild(popup.contentItem, "search_input")
+            if (data.searchable) {
+                verify(input.activeFocus)
+                keyClick("m")
+                keyClick("o")
+                compare(dropdown.search_text, "mo")
+            } else {
+                compare(input, null)
+            }
+            const before = AppState.focus_request
+            keyClick(Qt.Key_Escape)
+            compare(dropdown.open_popup, null)
+            compare(dropdown.selected_calls, 0)
+            compare(AppState.focus_request, before + 1)
         }
 
         function spy_on(popup) {
@@ -210,6 +243,9 @@ Item {
             const placeholder = input.parent.children[1]
             compare(input.text, "")
             compare(placeholder.text, "Search")
+            // The search holds the keys from the opening.
+            compare(field.border.width, 1)
+            input.focus = false
             compare(field.border.width, 0)
 
             mouseClick(input)

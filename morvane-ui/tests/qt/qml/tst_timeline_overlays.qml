@@ -101,6 +101,7 @@ Item {
 
         function cleanup() {
             top.reset_state();
+            TimelineStore.magnet = true;
             test.panel.destroy();
             test.panel = null;
             call_log.reset_project();
@@ -167,10 +168,10 @@ Item {
                   r: { valid: true, new_start: 100, length: 50, track_index: 0 },
                   shown: ["clip_landing_ghost", "drag_ghost", "drag_tooltip"],
                   item: "clip_landing_ghost", rect: [300, 68, 150, 55], tip: "100@30/1" },
-                { tag: "a ripple insert shows the marker at the insertion tick, no ghost",
+                { tag: "a ripple insert shows the marker at the insertion tick, no ghost, and the landing start",
                   r: { valid: true, new_start: 120, insert_at: 100, insert: true, length: 50, track_index: 1 },
                   shown: ["clip_insert_marker", "drag_ghost", "drag_tooltip"],
-                  item: "clip_insert_marker", rect: [298.5, 134, 3, 59], tip: "100@30/1" },
+                  item: "clip_insert_marker", rect: [298.5, 134, 3, 59], tip: "120@30/1" },
                 { tag: "a new track shows the line between rows and a half-height ghost",
                   r: { valid: true, new_start: 40, new_track: true, length: 50, track_index: 1 },
                   shown: ["new_track_line", "new_track_ghost", "drag_ghost", "drag_tooltip"],
@@ -210,6 +211,43 @@ Item {
             }
             TimelineViewState.reset_drag();
             test.shown([]);
+        }
+
+        // The main track with the magnet on, resolved by the interaction
+        // geometry: a (0+100), b (100+100), c (200+50) on the one video
+        // track. The bubble reads the start the release sends, which the
+        // clip gets once the gap it leaves behind has closed, not the tick
+        // of the insertion in the layout under the pointer.
+        function test_magnet_bubble_reads_the_landing_start_data() {
+            return [
+                { tag: "a before c lands where b was", clip: "a", start: 0, duration: 100, travel: 160,
+                  tip: "100@30/1", call: "moved(a,1,100,0,insert)" },
+                { tag: "a past the end", clip: "a", start: 0, duration: 100, travel: 240,
+                  tip: "150@30/1", call: "moved(a,1,150,0,insert)" },
+                { tag: "b past the end", clip: "b", start: 100, duration: 100, travel: 130,
+                  tip: "150@30/1", call: "moved(b,1,150,0,insert)" },
+                { tag: "c to the front", clip: "c", start: 200, duration: 50, travel: -200,
+                  tip: "0@30/1", call: "moved(c,1,0,0,insert)" },
+                { tag: "a back in its own place moves nothing", clip: "a", start: 0, duration: 100, travel: 20,
+                  tip: "0@30/1", call: "" }
+            ];
+        }
+
+        function test_magnet_bubble_reads_the_landing_start(data) {
+            call_log.install_clip_gestures();
+            TimelineStore.magnet = true;
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0,
+                  clips: [{ id: "a", name: "Clip a", start: 0, duration: 100 },
+                          { id: "b", name: "Clip b", start: 100, duration: 100 },
+                          { id: "c", name: "Clip c", start: 200, duration: 50 }] }
+            ], []);
+            top.hold_drag(data.clip, 0, data.start, data.duration, data.travel * TimelineStore.zoom, 0);
+            verify(test.panel.clip_drag.insert);
+            compare(test.o.drag_tooltip.text, data.tip);
+            call_log.take();
+            test.panel.commit_drag();
+            compare(call_log.take(), data.call === "" ? [] : [data.call]);
         }
 
         function test_zoom_doubles_x_and_width_only() {
@@ -468,6 +506,7 @@ Item {
 
         function cleanup() {
             top.reset_state();
+            TimelineStore.magnet = false;
             pill_test.panel.destroy();
             pill_test.panel = null;
             call_log.reset_project();

@@ -99,6 +99,10 @@ private:
     bool resolved_ = false;
 };
 
+// What the press of `key` with `text` and `modifiers` asks of the window,
+// with the dialogs open now as the globals say (WindowRules.decide).
+ShortcutDecision decide_window_key(const Globals& globals, int key, const QString& text, int modifiers);
+
 // The shortcut table's text for a key press: the named keys' own texts,
 // letters from the key and shift (the text a platform gives with control
 // held is a control character), and otherwise the typed text.

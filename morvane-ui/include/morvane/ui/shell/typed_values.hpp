@@ -6,6 +6,7 @@
 // window root: the field commits, and its edit is sent to the worker before
 // the action's own request.
 
+#include "morvane/ui/qt/globals.hpp"
 #include "morvane/ui/qt/stores.hpp"
 
 #include <QPointer>
@@ -26,5 +27,14 @@ void commit_typed_value(qt::AppState* app_state);
 // loses the focus (QML property `commits_on_focus_loss: true`) gives up its
 // keys so; any other keeps them. The watcher belongs to `window`.
 void commit_typed_value_on_presses(QQuickWindow& window, QPointer<qt::AppState> app_state);
+
+// From now on a key the window's shortcuts take for undo or redo, pressed
+// in such a field while nothing typed waits in it (its QML property `typed`
+// is false), is the window's: the field would take it as an undo of its own
+// that has nothing to take back, and the keyboard user could not undo
+// without a click elsewhere. With typing waiting the field keeps the key and
+// takes back the typing. The window root's `handle_key` carries it out, as
+// for a key no field uses. The watcher belongs to `window`.
+void pass_history_keys_from_fields(QQuickWindow& window, const qt::Globals& globals);
 
 }  // namespace morvane::ui::shell

@@ -226,7 +226,8 @@ TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
         // Each part holds only the keyframes of its own span.
         for (const auto& kf : *right.volume.keyframes()) EXPECT_LE(kf.t, right.timeline.duration.value);
         for (const auto& kf : *left.volume.keyframes()) EXPECT_LE(kf.t, c.cut);
-        EXPECT_TRUE(right.speed_curve.is_keyframed());
+        ASSERT_TRUE(right.speed_curve.is_keyframed());
+        ASSERT_TRUE(left.speed_curve.is_keyframed());
         EXPECT_EQ(right.speed_curve.keyframes()->front().t, 0);
         EXPECT_EQ(left.speed_curve.keyframes()->back().t, 1000);
     }

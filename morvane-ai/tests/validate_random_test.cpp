@@ -159,6 +159,11 @@ void check(const EditCommand& command, const m::Project& p) {
                     expect_time(c.start, kRate, true);
                 else
                     expect_time(c.at, kRate, true);
+            } else if constexpr (std::is_same_v<C, EditCommand::AddClipCopy>) {
+                // A copy's original is a clip of the project.
+                track(c.track);
+                clip(c.clip.id);
+                expect_time(c.start, kRate, true);
             } else if constexpr (std::is_same_v<C, EditCommand::AddGenerated>) {
                 track(c.track);
                 expect_range(c.range, kRate);

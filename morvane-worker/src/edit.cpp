@@ -151,9 +151,9 @@ std::optional<std::vector<ClipboardClip>> snapshot_block(const engine::Engine& e
         const models::Track* track = timeline.track(*track_id);
         const models::Clip* clip = timeline.clip(*id);
         if (track == nullptr || clip == nullptr) continue;
-        found.push_back({ClipboardClip{clip->link, clip->content, *track_id, clip->timeline.duration.value, 0,
-                                       track->kind, clip->speed, clip->reversed, clip->speed_curve},
-                         clip->timeline.start.value});
+        found.push_back(
+            {ClipboardClip{clip->link, clip->content, *track_id, clip->timeline.duration.value, 0, track->kind, *clip},
+             clip->timeline.start.value});
     }
     if (found.empty()) return std::nullopt;
     std::ranges::stable_sort(found, {}, &Found::start);
@@ -169,19 +169,17 @@ std::optional<std::vector<ClipboardClip>> snapshot_block(const engine::Engine& e
 
 std::expected<PlacedCopy, std::string> add_copy(engine::Engine& engine, models::TrackId track,
                                                 const ClipboardClip& clip, std::int64_t start_tick) {
-    auto id = add_clip_content(engine, track, clip.content, clip.duration, start_tick);
+    std::expected<models::ClipId, std::string> id = [&]() -> std::expected<models::ClipId, std::string> {
+        if (!clip.original) return add_clip_content(engine, track, clip.content, clip.duration, start_tick);
+        auto applied = engine.apply(commands::EditCommand::AddClipCopy{
+            track, *clip.original, models::RationalTime{start_tick, project_of(engine).timeline.frame_rate}});
+        if (!applied) return std::unexpected(applied.error().message());
+        if (const auto* edited = applied->get_if<engine::ApplyOutcome::Edited>()) {
+            if (const auto* created = edited->change.get_if<engine::EditChange::Created>()) return created->id;
+        }
+        return std::unexpected(fmt::format("unexpected copy outcome: {}", engine::debug(*applied)));
+    }();
     if (!id) return std::unexpected(std::move(id.error()));
-    if (clip.content.is_media()) {
-        if (clip.speed != models::Rational{1, 1} || clip.reversed) {
-            auto sped = apply_edit(engine, commands::EditCommand::SetClipSpeed{*id, clip.speed, clip.reversed});
-            if (!sped) return std::unexpected(std::move(sped.error()));
-        }
-        const float* constant = clip.speed_curve.constant_value();
-        if (constant == nullptr || *constant != 1.0f) {
-            auto curved = apply_edit(engine, commands::EditCommand::SetSpeedCurve{*id, clip.speed_curve});
-            if (!curved) return std::unexpected(std::move(curved.error()));
-        }
-    }
     const models::Clip* made = project_of(engine).clip(*id);
     if (made == nullptr) return std::unexpected(models::ModelError::unknown_clip(*id).message());
     return PlacedCopy{*id, made->timeline.duration.value};

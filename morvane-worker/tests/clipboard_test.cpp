@@ -104,6 +104,51 @@ TEST_F(ClipboardTest, DuplicateAndPasteKeepTheSpeedAndRealLengthOfTheClip) {
     EXPECT_EQ(without_sources(layout(main_)), "M0-10x2/1 +10-20x2/1 N20-30 +30-40x2/1 P40-50");
 }
 
+TEST_F(ClipboardTest, DuplicateAndPasteCarryEveryPropertyOfTheClip) {
+    using C = commands::EditCommand;
+    const auto s = media_clip(overlay_, 0, 40, "S");
+    const auto at = [](std::int64_t tick) { return models::RationalTime{tick, kRate}; };
+    models::ClipTransform half;
+    half.scale = 0.5f;
+    const C edits[] = {
+        C::SetClipTransform{s, half, std::nullopt},
+        C::SetParamKeyframe{s, models::ClipParam::Opacity, at(0), models::ParamValue::scalar(0.0f),
+                            models::Easing::ease_in()},
+        C::SetParamKeyframe{s, models::ClipParam::Opacity, at(20), models::ParamValue::scalar(1.0f), {}},
+        C::SetParamKeyframe{s, models::ClipParam::Volume, at(5), models::ParamValue::scalar(0.3f), {}},
+        C::SetParamKeyframe{s, models::ClipParam::Volume, at(30), models::ParamValue::scalar(1.2f), {}},
+        C::SetClipAudio{s, std::nullopt, at(4), at(6)},
+        C::SetDenoise{s, true},
+        C::SetClipPitch{s, false},
+        C::SetClipCrop{s, models::CropRect{0.1f, 0.1f, 0.8f, 0.8f}, true, false},
+        C::AddEffect{s, "vignette"},
+        C::SetSpeedCurve{s, *models::speed_preset("ramp_up")},
+    };
+    for (const C& edit : edits) ASSERT_TRUE(engine().apply(edit).has_value());
+    link({s});
+    const models::Clip original = clip(s);
+    // The copy is the original under a new id, without its link, elsewhere.
+    const auto expect_copy_of_original = [&](const models::Clip* copy) {
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->id, s);
+        EXPECT_FALSE(copy->link.has_value());
+        models::Clip same = *copy;
+        same.id = original.id;
+        same.link = original.link;
+        same.timeline.start = original.timeline.start;
+        EXPECT_EQ(same, original);
+    };
+
+    const std::int64_t length = original.timeline.duration.value;
+    EXPECT_EQ(serve(msg::DuplicateClips{{id(s)}}).undo_steps, 1);
+    expect_copy_of_original(clip_at(overlay_, length));
+
+    dispatch(*ctx_, msg::CopyClips{{id(s)}});
+    ctx_->magnet = false;
+    EXPECT_EQ(serve(msg::Paste{3 * length}).undo_steps, 1);
+    expect_copy_of_original(clip_at(overlay_, 3 * length));
+}
+
 TEST_F(ClipboardTest, BlockDuplicateKeepsOffsetsAndRelinks) {
     const auto a = media_clip(main_, 0, 10, "A");
     const auto b = media_clip(overlay_, 5, 20, "B", 100);

@@ -210,6 +210,7 @@ std::expected<Dispatched, EngineError> dispatch(EditCommand command, EditCtx& ct
                 return edited(set_marker(ctx, c.marker, c.at, std::move(c.name), c.color),
                               Change::UpdatedMarker{c.marker});
             },
+            [&](C::AddClipCopy& c) { return created(add_clip_copy(ctx, c.track, c.clip, c.start)); },
             [&](C::SetCanvas& c) { return edited(set_canvas(ctx, c.aspect, c.background), Change::UpdatedCanvas{}); },
             [&](C::Project& c) { return project_command(ctx, std::move(c.command)); },
         },

@@ -35,6 +35,13 @@ std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::Trac
     return ClipCreated{*added, std::make_unique<RemoveClipAction>(*added)};
 }
 
+std::expected<ClipCreated, EngineError> add_clip_copy(EditCtx& ctx, models::TrackId track, const models::Clip& clip,
+                                                      const models::RationalTime& start) {
+    std::expected<models::ClipId, models::ModelError> added = models::add_clip_copy(ctx.project, track, clip, start);
+    if (!added) return fail(std::move(added.error()));
+    return ClipCreated{*added, std::make_unique<RemoveClipAction>(*added)};
+}
+
 ActionResult move_clip(EditCtx& ctx, models::ClipId clip_id, models::TrackId target,
                        const models::RationalTime& start) {
     std::optional<models::TrackId> former_track = ctx.project.timeline.track_of(clip_id);

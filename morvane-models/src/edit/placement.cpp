@@ -2,6 +2,7 @@
 
 #include "morvane/models/edit.hpp"
 
+#include "edit/cut.hpp"
 #include "edit/lookup.hpp"
 #include "edit/values.hpp"
 
@@ -87,6 +88,36 @@ std::expected<ClipId, ModelError> add_generated(Project& project, TrackId track,
     return project.timeline.add_clip(track, std::move(clip));
 }
 
+std::expected<ClipId, ModelError> add_clip_copy(Project& project, TrackId track, const Clip& original,
+                                                const RationalTime& start) {
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (start.rate != timeline_rate) return rate_mismatch(timeline_rate, start.rate);
+    if (start.value < 0 || original.timeline.duration.value < 1) return invalid_time_range();
+    if (original.timeline.duration.rate != timeline_rate)
+        return rate_mismatch(timeline_rate, original.timeline.duration.rate);
+    if (const ClipSource::Media* m = original.content.as_media()) {
+        // The original may have been copied before its media left the pool.
+        const MediaSource* pool_entry = project.media(m->media);
+        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        if (m->source.start.rate != pool_entry->frame_rate)
+            return rate_mismatch(pool_entry->frame_rate, m->source.start.rate);
+        if (m->source.duration.value < 1) return invalid_time_range();
+        if (m->source.start.value < 0) return std::unexpected(ModelError::source_out_of_bounds());
+        if (!pool_entry->is_image &&
+            static_cast<i128>(m->source.start.value) + m->source.duration.value > pool_entry->duration.value)
+            return std::unexpected(ModelError::source_out_of_bounds());
+        if (auto ok = check_stored_speed(original); !ok) return std::unexpected(std::move(ok.error()));
+    } else if (auto ok = check_generator_values(*original.content.as_generated()); !ok) {
+        return std::unexpected(std::move(ok.error()));
+    }
+
+    Clip copy = original;
+    copy.id = fresh_clip_id(project, track);
+    copy.link.reset();
+    copy.timeline = TimeRange{RationalTime{start.value, timeline_rate}, original.timeline.duration};
+    return project.timeline.add_clip(track, std::move(copy));
+}
+
 // ---------------------------------------------------------------- move
 
 std::expected<void, ModelError> move_clip(Project& project, ClipId clip_id, TrackId target_id,
@@ -140,8 +171,36 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
     if (*overlap) return std::unexpected(ModelError::clip_overlap(found->track->id));
 
     Clip& clip = *found->clip;
+    const std::int64_t old_start = clip.timeline.start.value;
+    const std::int64_t old_length = clip.timeline.duration.value;
+    const i128 head_ticks = static_cast<i128>(range.start.value) - old_start;
+    if (!fits_i64(head_ticks)) return time_overflow();
+    const std::int64_t from = static_cast<std::int64_t>(head_ticks);
+    const i128 to = head_ticks + range.duration.value;
+    // A trim inside a clip with a speed curve keeps the section of the curve
+    // it plays; a trim outwards stretches the curve over the new length.
+    const bool cut_curve = has_speed_curve(clip) && from >= 0 && to <= old_length;
     std::optional<TimeRange> new_source;
-    if (const ClipSource::Media* m = clip.content.as_media()) {
+    if (const ClipSource::Media* m = clip.content.as_media(); m && cut_curve) {
+        const MediaSource* pool_entry = project.media(m->media);
+        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        const i128 s = m->source.start.value;
+        const i128 d = m->source.duration.value;
+        // Where the curve has consumed the source at each end of the kept
+        // stretch, rounded as the clip's timing rounds it.
+        const auto consumed = [&](i128 offset) -> i128 {
+            if (offset <= 0) return 0;
+            if (offset >= old_length) return d;
+            return std::llround(curve_source_fraction(clip.speed_curve, static_cast<std::int64_t>(offset), old_length) *
+                                static_cast<double>(d));
+        };
+        const i128 head = std::clamp<i128>(consumed(from), 0, std::max<i128>(d - 1, 0));
+        const i128 tail = std::clamp<i128>(consumed(to), head + 1, std::max<i128>(d, head + 1));
+        const i128 source_start = clip.reversed ? s + d - tail : s + head;
+        if (!fits_i64(source_start) || !fits_i64(tail - head)) return time_overflow();
+        new_source = TimeRange{RationalTime{static_cast<std::int64_t>(source_start), m->source.start.rate},
+                               RationalTime{static_cast<std::int64_t>(tail - head), m->source.start.rate}};
+    } else if (m) {
         const MediaSource* pool_entry = project.media(m->media);
         if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
         if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
@@ -166,6 +225,11 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
                                RationalTime{static_cast<std::int64_t>(source_length), media_rate}};
     }
 
+    // Keyframes stay on the moment of the clip they were set at: a start
+    // trim moves them by the trimmed amount, those trimmed away giving way to
+    // the value at the new start. An end trim leaves them where they are.
+    if (cut_curve) cut_speed_curve(clip, from, static_cast<std::int64_t>(to), old_length);
+    if (from != 0) cut_keyframes(clip, from, std::nullopt);
     clip.timeline = range;
     if (new_source) clip.content.as_media()->source = *new_source;
     return {};
@@ -186,6 +250,9 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
     std::optional<TimeRange> left_source;
     std::optional<TimeRange> right_source;
     const ClipSource::Media* m = clip.content.as_media();
+    const std::int64_t cut = at.value - start;
+    const std::int64_t length = end - start;
+    const bool curved = has_speed_curve(clip);
     if (m) {
         const MediaSource* pool_entry = project.media(m->media);
         if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
@@ -193,11 +260,19 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
         if (source_length < 2) return invalid_time_range();
         if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
         const Rational media_rate = pool_entry->frame_rate;
-        const auto left_ticks =
-            source_ticks(static_cast<i128>(at.value) - start, timeline_rate, media_rate, clip.speed);
-        if (!left_ticks) return std::unexpected(left_ticks.error());
+        i128 left_ticks = 0;
+        if (curved) {
+            // Where the curve has consumed the source at the cut, rounded as
+            // the clip's timing rounds it.
+            left_ticks =
+                std::llround(curve_source_fraction(clip.speed_curve, cut, length) * static_cast<double>(source_length));
+        } else {
+            const auto ticks = source_ticks(cut, timeline_rate, media_rate, clip.speed);
+            if (!ticks) return std::unexpected(ticks.error());
+            left_ticks = *ticks;
+        }
         // Both parts keep at least one source tick.
-        const i128 y = std::clamp<i128>(*left_ticks, 1, source_length - 1);
+        const i128 y = std::clamp<i128>(left_ticks, 1, source_length - 1);
         const i128 s = m->source.start.value;
         if (!fits_i64(s + source_length)) return time_overflow();
         auto make = [&](i128 from, i128 to) {
@@ -213,41 +288,34 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
         }
     }
 
-    // The right part starts from the new-clip properties and inherits only
-    // what belongs to the picture and the sound of its span.
+    // Both parts keep every property of the clip, each with the keyframes
+    // and the section of the speed curve of its own span, so the cut changes
+    // nothing on either side. The fade-in stays on the left part, the
+    // fade-out goes to the right one; the right part starts unlinked.
     const TrackId track_id = found->track->id;
-    ClipSource right_content = m ? ClipSource::media(m->media, *right_source) : clip.content;
-    Clip right = new_clip(fresh_clip_id(project, track_id), std::move(right_content),
-                          TimeRange{at, RationalTime{end - at.value, timeline_rate}});
-    right.crop = clip.crop;
-    right.flip_h = clip.flip_h;
-    right.flip_v = clip.flip_v;
-    right.effects = clip.effects;
-    right.beats = clip.beats;
-    if (m) {
-        right.speed = clip.speed;
-        right.reversed = clip.reversed;
-        right.volume = clip.volume;
-        right.fade_out = clip.fade_out;
-    }
+    Clip right = clip;
+    right.id = fresh_clip_id(project, track_id);
+    right.link.reset();
+    right.timeline = TimeRange{at, RationalTime{end - at.value, timeline_rate}};
+    right.fade_in = 0;
+    if (m) right.content.as_media()->source = *right_source;
+    cut_keyframes(right, cut, std::nullopt);
+    if (curved) cut_speed_curve(right, cut, length, length);
 
-    // The left part is shortened first so the right part does not overlap it
-    // when it is inserted; a refused insert (only possible on a damaged
-    // track) puts the left part back as it was.
-    const TimeRange old_range = clip.timeline;
-    const std::int64_t old_fade_out = clip.fade_out;
-    clip.timeline = TimeRange{RationalTime{start, timeline_rate}, RationalTime{at.value - start, timeline_rate}};
-    clip.fade_out = 0;
-    std::optional<TimeRange> old_source;
-    if (ClipSource::Media* media = clip.content.as_media()) {
-        old_source = media->source;
-        media->source = *left_source;
-    }
+    Clip left = clip;
+    left.timeline = TimeRange{RationalTime{start, timeline_rate}, RationalTime{cut, timeline_rate}};
+    left.fade_out = 0;
+    if (m) left.content.as_media()->source = *left_source;
+    cut_keyframes(left, 0, cut);
+    if (curved) cut_speed_curve(left, 0, cut, length);
+
+    // The left part replaces the clip first so the right part does not
+    // overlap it when it is inserted; a refused insert (only possible on a
+    // damaged track) puts the clip back as it was.
+    std::swap(clip, left);
     auto added = project.timeline.add_clip(track_id, std::move(right));
     if (!added) {
-        clip.timeline = old_range;
-        clip.fade_out = old_fade_out;
-        if (old_source) clip.content.as_media()->source = *old_source;
+        std::swap(clip, left);
         return std::unexpected(std::move(added.error()));
     }
     return *added;

@@ -475,32 +475,57 @@ TEST(SplitClip, InheritanceTableOfAMediaClip) {
     const Clip& left = *s.project.clip(s.a);
     const Clip& right = *s.project.clip(*right_id);
 
-    // Left: everything kept except length, fade-out and source.
+    // Both parts keep every property; the keyframes are cut at the split,
+    // each part re-timed to its own start with a keyframe holding the value
+    // at the cut; the fade-in stays left, the fade-out goes right, the right
+    // part has no link. The hero curve plays 0.6 of the source by tick 30.
+    const Vec2 position_at_cut = before.transform.position.sample_at(30.0);
+    const float volume_at_cut = before.volume.sample_at(30.0);
+    EXPECT_FLOAT_EQ(volume_at_cut, 0.75f);
     Clip expected_left = before;
     expected_left.timeline = tl_range(0, 30);
     expected_left.fade_out = 0;
-    expected_left.content.as_media()->source = range_at(k24, 0, 60);
+    expected_left.content.as_media()->source = left.content.as_media()->source;
+    expected_left.transform.position =
+        PointParam::keyframed({{0, Vec2{0.1f, 0.2f}, Easing::ease_in()}, {30, position_at_cut, Easing::ease_in()}});
+    expected_left.volume = ScalarParam::keyframed({{10, 0.5f, Easing::linear()}, {30, 0.75f, Easing::linear()}});
+    expected_left.speed_curve = left.speed_curve;
     EXPECT_EQ(left, expected_left);
 
-    // Right: the new-clip properties plus exactly the inherited fields.
-    Clip expected_right(*right_id, ClipSource::media(s.media24, range_at(k24, 60, 140)), tl_range(30, 70));
-    expected_right.crop = before.crop;
-    expected_right.flip_h = true;
-    expected_right.flip_v = true;
-    expected_right.effects = before.effects;
-    expected_right.beats = before.beats;
-    expected_right.speed = before.speed;
-    expected_right.reversed = before.reversed;
-    expected_right.volume = before.volume;
-    expected_right.fade_out = 6;
+    Clip expected_right = before;
+    expected_right.id = *right_id;
+    expected_right.link.reset();
+    expected_right.timeline = tl_range(30, 70);
+    expected_right.fade_in = 0;
+    expected_right.content.as_media()->source = right.content.as_media()->source;
+    // The rest of an ease-in segment is a Bezier of that stretch.
+    ASSERT_TRUE(right.transform.position.is_keyframed());
+    const Easing rest = right.transform.position.keyframes()->front().e;
+    EXPECT_EQ(rest.kind, Easing::Kind::Bezier);
+    expected_right.transform.position =
+        PointParam::keyframed({{0, position_at_cut, rest}, {50, Vec2{0.3f, 0.2f}, Easing::linear()}});
+    expected_right.volume = ScalarParam::keyframed({{0, 0.75f, Easing::linear()}, {60, 1.5f, Easing::linear()}});
+    expected_right.speed_curve = right.speed_curve;
     EXPECT_EQ(right, expected_right);
     EXPECT_EQ(s.project.timeline.track_of(*right_id), s.v1);
+
+    // The source is cut where the curve has played it, and each part plays
+    // its section of the curve between keyframes at both of its ends.
+    const double played = speed_curve_source_fraction(before.speed_curve, 0.3);
+    EXPECT_EQ(left.content.as_media()->source.duration.value, std::llround(played * 200));
+    EXPECT_EQ(right.content.as_media()->source.start.value, left.content.as_media()->source.duration.value);
+    EXPECT_EQ(right.content.as_media()->source.duration.value, 200 - left.content.as_media()->source.duration.value);
+    EXPECT_EQ(left.speed_curve.keyframes()->front().t, 0);
+    EXPECT_EQ(left.speed_curve.keyframes()->back().t, 1000);
+    EXPECT_FLOAT_EQ(left.speed_curve.keyframes()->back().v, before.speed_curve.sample_at(300.0));
+    EXPECT_EQ(right.speed_curve.keyframes()->front().t, 0);
+    EXPECT_FLOAT_EQ(right.speed_curve.keyframes()->front().v, before.speed_curve.sample_at(300.0));
 }
 
-TEST(SplitClip, GeneratedRightPartInheritsOnlyPictureFields) {
+TEST(SplitClip, GeneratedRightPartKeepsEveryProperty) {
     Stage s;
     Clip& title = s.clip(s.title);
-    title.speed = Rational{3, 1};  // never set on generated clips by editing; not inherited either way
+    title.speed = Rational{3, 1};
     title.reversed = true;
     title.volume = ScalarParam(0.25f);
     title.fade_in = 2;
@@ -512,9 +537,10 @@ TEST(SplitClip, GeneratedRightPartInheritsOnlyPictureFields) {
 
     const auto right_id = split_clip(s.project, s.title, tl(20));
     ASSERT_TRUE(right_id);
-    Clip expected_right(*right_id, before.content, tl_range(20, 30));
-    expected_right.crop = before.crop;
-    expected_right.effects = before.effects;
+    Clip expected_right = before;
+    expected_right.id = *right_id;
+    expected_right.timeline = tl_range(20, 30);
+    expected_right.fade_in = 0;
     EXPECT_EQ(*s.project.clip(*right_id), expected_right);
     Clip expected_left = before;
     expected_left.timeline = tl_range(0, 20);

@@ -229,6 +229,14 @@ struct EditCommand {
         std::int64_t duration = 0;
         friend bool operator==(const SetTransition&, const SetTransition&) = default;
     };
+    // A copy of a clip with every property, a new id and no link, starting
+    // at `start` (a duplicate, a paste).
+    struct AddClipCopy {
+        models::TrackId track;
+        models::Clip clip;
+        models::RationalTime start;
+        friend bool operator==(const AddClipCopy&, const AddClipCopy&) = default;
+    };
     struct SplitClip {
         models::ClipId clip;
         models::RationalTime at;
@@ -363,7 +371,8 @@ struct EditCommand {
                      SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam, AddTransition, RemoveTransition,
                      SetTransition, SplitClip, TrimClip, MoveClip, RemoveClip, RemoveTrack, SetTrackEnabled,
                      SetTrackMuted, SetTrackLocked, SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert,
-                     LinkClips, Duck, DetectBeats, ClearBeats, AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
+                     LinkClips, Duck, DetectBeats, ClearBeats, AddMarker, RemoveMarker, SetMarker, SetCanvas,
+                     AddClipCopy, Project>;
     Variant value;
 
     template <class V>
@@ -386,8 +395,8 @@ struct EditCommand {
 };
 
 static_assert(std::variant_size_v<ProjectCommand::Variant> == 7);
-static_assert(std::variant_size_v<EditCommand::Variant> == 41);
-static_assert(std::is_same_v<std::variant_alternative_t<40, EditCommand::Variant>, EditCommand::Project>);
+static_assert(std::variant_size_v<EditCommand::Variant> == 42);
+static_assert(std::is_same_v<std::variant_alternative_t<41, EditCommand::Variant>, EditCommand::Project>);
 
 // The worker's own duck gesture.
 inline constexpr float kDuckThreshold = 0.025f;

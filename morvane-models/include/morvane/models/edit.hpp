@@ -43,16 +43,29 @@ std::expected<ClipId, ModelError> add_clip(Project& project, TrackId track, Medi
 std::expected<ClipId, ModelError> add_generated(Project& project, TrackId track, Generator generator,
                                                 const TimeRange& range);
 
+// A copy of `original` (a clip of this project, or one copied from it) with
+// every property, a new id and no link, starting at `start` on `track` with
+// the original's length. Returns the copy's id.
+std::expected<ClipId, ModelError> add_clip_copy(Project& project, TrackId track, const Clip& original,
+                                                const RationalTime& start);
+
 // Moves a clip to `start` on `target` (which may be its own track), keeping
 // its id, length and every property.
 std::expected<void, ModelError> move_clip(Project& project, ClipId clip, TrackId target, const RationalTime& start);
 
 // Gives a clip a new timeline range; a media clip's source range follows the
-// head and the length under the clip's constant speed and reversal.
+// head and the length under the clip's constant speed and reversal, or, for a
+// cut inside a clip with a speed curve, the section of the curve it keeps
+// (the curve is cut to it). Keyframes stay on the moment of the clip they
+// were set at: a start trim re-times them by the trimmed amount, and those
+// trimmed away give way to a keyframe holding the value at the new start.
 std::expected<void, ModelError> trim_clip(Project& project, ClipId clip, const TimeRange& range);
 
 // Splits a clip at `at`: the clip keeps its id as the left part; returns the
-// id of the new right part.
+// id of the new right part. Both parts keep every property, each with the
+// keyframes and speed-curve section of its own span and a keyframe at the
+// cut holding the value there; the fade-in stays left, the fade-out goes
+// right, and the right part has no link.
 std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip, const RationalTime& at);
 
 // Takes a clip off the timeline and returns it; none when there is no such

@@ -65,12 +65,11 @@ struct ClipboardClip {
     // Start minus the earliest start of the clips copied together.
     std::int64_t offset = 0;
     models::TrackKind track_kind = models::TrackKind::Video;
-    // The retiming of a media clip, kept so a copy plays like the original
-    // and has its length rather than the length of its whole source at
-    // normal speed.
-    models::Rational speed{1, 1};
-    bool reversed = false;
-    models::ScalarParam speed_curve{1.0f};
+    // The copied clip with every property (transform, keyframes, effects,
+    // retiming, audio treatment, fades, beats), so its copy looks and sounds
+    // like it and has its length; none for a clip given by its content
+    // alone, whose copy starts from a new clip's properties.
+    std::optional<models::Clip> original;
 };
 
 // A copy made by add_copy, with the length it really has on the timeline.

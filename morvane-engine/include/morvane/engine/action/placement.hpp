@@ -29,6 +29,11 @@ std::expected<ClipCreated, EngineError> add_clip(EditCtx& ctx, models::TrackId t
 std::expected<ClipCreated, EngineError> add_generated(EditCtx& ctx, models::TrackId track, models::Generator generator,
                                                       const models::TimeRange& range);
 
+// A copy of `clip` with every property, a new id and no link at `start`;
+// the inverse removes it.
+std::expected<ClipCreated, EngineError> add_clip_copy(EditCtx& ctx, models::TrackId track, const models::Clip& clip,
+                                                      const models::RationalTime& start);
+
 // Moves a clip to `target` at `start`; the inverse moves it back to the
 // track and start it had.
 ActionResult move_clip(EditCtx& ctx, models::ClipId clip, models::TrackId target, const models::RationalTime& start);

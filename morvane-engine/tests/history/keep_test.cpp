@@ -1,0 +1,327 @@
+// A split, a start trim and a copy change where a clip sits, never what it
+// shows and plays: every tick of the timeline samples the same transform,
+// volume, effect parameter and source position before and after, the parts
+// and copies store the fields they must, and undo and redo give back the
+// project file byte for byte.
+
+#include "history_support.hpp"
+#include "morvane/commands/command.hpp"
+#include "morvane/engine/action/dispatch.hpp"
+#include "morvane/models/edit.hpp"
+#include "morvane/models/project_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvane::engine::testing {
+namespace {
+
+using commands::EditCommand;
+using models::Easing;
+using models::Vec2;
+
+constexpr std::int64_t kStart = 10;
+constexpr std::int64_t kLength = 120;
+
+// What one timeline tick shows and plays.
+struct Sample {
+    models::ClipTransform transform;
+    float volume = 0.0f;
+    float vignette = 0.0f;  // the effect's keyframed amount
+    std::int64_t source = 0;
+};
+
+Sample sample(const models::Clip& clip, std::int64_t t) {
+    const double tick = clip.animation_tick_f(static_cast<double>(t));
+    Sample s;
+    s.transform = clip.transform.sample_at(tick);
+    s.volume = clip.volume.sample_at(tick);
+    s.vignette = clip.effects.front().sample_param("amount", tick).value_or(-1.0f);
+    s.source = (*clip.source_time_at(ticks(t)))->value;
+    return s;
+}
+
+// The clip of `track` over timeline tick `t`.
+const models::Clip* clip_at(const models::Project& project, models::TrackId track, std::int64_t t) {
+    for (const models::Clip* clip : project.timeline.track(track)->clips_ordered()) {
+        if (clip->timeline.start.value <= t && t < clip->timeline.start.value + clip->timeline.duration.value)
+            return clip;
+    }
+    return nullptr;
+}
+
+std::string file_text(const models::Project& project) {
+    auto text = models::project_file_text(project);
+    EXPECT_TRUE(text.has_value());
+    return text.value_or("");
+}
+
+// The largest differences seen, printed for the record.
+struct Drift {
+    float value = 0.0f;
+    std::int64_t source = 0;
+};
+
+void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack) {
+    SCOPED_TRACE("tick " + std::to_string(t));
+    constexpr float kRounding = 2e-4f;
+    const float diffs[] = {
+        std::fabs(want.transform.position.x - got.transform.position.x),
+        std::fabs(want.transform.position.y - got.transform.position.y),
+        std::fabs(want.transform.scale - got.transform.scale),
+        std::fabs(want.transform.rotation - got.transform.rotation),
+        std::fabs(want.transform.opacity - got.transform.opacity),
+        std::fabs(want.volume - got.volume),
+        std::fabs(want.vignette - got.vignette),
+    };
+    for (float d : diffs) {
+        EXPECT_LE(d, kRounding);
+        drift.value = std::max(drift.value, d);
+    }
+    const std::int64_t off = std::abs(want.source - got.source);
+    EXPECT_LE(off, source_slack);
+    drift.source = std::max(drift.source, off);
+}
+
+// Fields a part or a copy keeps as the clip had them; the caller puts back
+// what it expects to differ before comparing.
+void expect_kept(models::Clip part, const models::Clip& whole) {
+    part.id = whole.id;
+    part.link = whole.link;
+    part.timeline = whole.timeline;
+    part.content = whole.content;
+    part.fade_in = whole.fade_in;
+    part.fade_out = whole.fade_out;
+    part.transform = whole.transform;
+    part.volume = whole.volume;
+    part.speed_curve = whole.speed_curve;
+    for (std::size_t i = 0; i < part.effects.size() && i < whole.effects.size(); ++i)
+        part.effects[i].params = whole.effects[i].params;
+    EXPECT_EQ(part, whole);
+}
+
+// `param` has a keyframe at `tick` holding `value`.
+void expect_keyframe(const models::ScalarParam& param, std::int64_t tick, float value) {
+    ASSERT_TRUE(param.is_keyframed());
+    const auto& k = *param.keyframes();
+    const auto at = std::ranges::find_if(k, [&](const auto& kf) { return kf.t == tick; });
+    ASSERT_NE(at, k.end()) << "no keyframe at " << tick;
+    EXPECT_NEAR(at->v, value, 1e-6f);
+}
+
+class KeepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        track = f.add_track(models::TrackKind::Video, "V1");
+        other = f.add_track(models::TrackKind::Video, "V2");
+        const models::MediaId media = f.add_media("/media/take.mp4");
+        id = f.add_clip(track, media, kStart, kLength);
+        models::Clip& c = *f.project.timeline.clip_mut(id);
+        c.content.as_media()->source = range(10, 200);
+        c.link = models::LinkId::next();
+        c.transform.scale = models::ScalarParam(0.5f);
+        c.transform.rotation = models::ScalarParam(12.0f);
+        c.transform.position.set_keyframe(0, Vec2{0.0f, 0.0f}, Easing::ease_out());
+        c.transform.position.set_keyframe(60, Vec2{0.2f, -0.1f}, Easing::linear());
+        c.transform.opacity.set_keyframe(0, 0.0f, Easing::bezier(0.3f, 0.0f, 0.6f, 1.0f));
+        c.transform.opacity.set_keyframe(30, 1.0f, Easing::ease_in());
+        c.transform.opacity.set_keyframe(90, 0.4f, Easing::linear());
+        c.volume.set_keyframe(0, 0.2f, Easing::ease_in());
+        c.volume.set_keyframe(50, 1.5f, Easing::ease_in_out());
+        c.volume.set_keyframe(100, 0.5f, Easing::linear());
+        models::EffectInstance vignette("vignette");
+        vignette.params["amount"] = models::ScalarParam(0.1f);
+        vignette.params["amount"].set_keyframe(20, 0.1f, Easing::ease_in_out());
+        vignette.params["amount"].set_keyframe(80, 0.9f, Easing::linear());
+        c.effects = {vignette, models::EffectInstance("grain")};
+        c.speed_curve = models::ScalarParam::keyframed(
+            {{0, 1.5f, Easing::ease_in_out()}, {400, 0.5f, Easing::ease_out()}, {1000, 1.2f, Easing::linear()}});
+        c.denoise = true;
+        c.preserve_pitch = false;
+        c.fade_in = 6;
+        c.fade_out = 8;
+        c.crop = models::CropRect{0.1f, 0.0f, 0.8f, 1.0f};
+        c.flip_h = true;
+        c.beats = {20, 90, 150};
+        whole = c;
+        for (std::int64_t t = kStart; t < kStart + kLength; ++t) before.push_back(sample(whole, t));
+    }
+
+    // Applies the command as the engine would and checks undo and redo give
+    // back the file byte for byte. Returns the command's new clip, if any.
+    std::optional<models::ClipId> apply_and_check_history(EditCommand command) {
+        const std::string at_first = file_text(f.project);
+        EditCtx ctx = f.ctx();
+        auto done = dispatch(std::move(command), ctx);
+        EXPECT_TRUE(done.has_value()) << (done ? "" : done.error().message());
+        if (!done) return std::nullopt;
+        std::optional<models::ClipId> created;
+        if (const auto* edited = done->outcome.get_if<ApplyOutcome::Edited>()) {
+            if (const auto* made = edited->change.get_if<EditChange::Created>()) created = made->id;
+        }
+        f.history.record_do(std::move(done->inverse));
+        const std::string after = file_text(f.project);
+        EXPECT_TRUE(undo_step(ctx));
+        EXPECT_EQ(file_text(f.project), at_first) << "undo";
+        EXPECT_TRUE(redo_step(ctx));
+        EXPECT_EQ(file_text(f.project), after) << "redo";
+        return created;
+    }
+
+    EditFixture f;
+    models::TrackId track;
+    models::TrackId other;
+    models::ClipId id;
+    models::Clip whole;
+    std::vector<Sample> before;
+};
+
+TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
+    struct Case {
+        const char* name;
+        std::int64_t cut;  // clip-relative
+    };
+    const Case cases[] = {
+        {"on a keyframe of the volume", 50}, {"on a keyframe of the opacity", 30}, {"between two keyframes", 37},
+        {"in the first frame", 1},           {"in the last frame", kLength - 1},
+    };
+    Drift drift;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const auto right_id = apply_and_check_history(EditCommand::SplitClip{id, ticks(kStart + c.cut)});
+        ASSERT_TRUE(right_id);
+        const models::Clip& left = *f.project.clip(id);
+        const models::Clip& right = *f.project.clip(*right_id);
+
+        for (std::int64_t t = kStart; t < kStart + kLength; ++t) {
+            const models::Clip* now = clip_at(f.project, track, t);
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->id, t < kStart + c.cut ? id : *right_id);
+            expect_same(before[t - kStart], sample(*now, t), drift, t, 1);
+        }
+
+        expect_kept(left, whole);
+        expect_kept(right, whole);
+        EXPECT_EQ(left.link, whole.link);
+        EXPECT_FALSE(right.link.has_value());
+        EXPECT_EQ(left.fade_in, 6);
+        EXPECT_EQ(left.fade_out, 0);
+        EXPECT_EQ(right.fade_in, 0);
+        EXPECT_EQ(right.fade_out, 8);
+        // A keyframe at the cut holds the value there on both sides.
+        const float volume = whole.volume.sample_at(static_cast<double>(c.cut));
+        expect_keyframe(left.volume, c.cut, volume);
+        expect_keyframe(right.volume, 0, volume);
+        expect_keyframe(right.transform.opacity, 0, whole.transform.opacity.sample_at(static_cast<double>(c.cut)));
+        expect_keyframe(right.effects.front().params.at("amount"), 0,
+                        whole.effects.front().sample_param("amount", static_cast<double>(c.cut)).value());
+        // Each part holds only the keyframes of its own span.
+        for (const auto& kf : *right.volume.keyframes()) EXPECT_LE(kf.t, right.timeline.duration.value);
+        for (const auto& kf : *left.volume.keyframes()) EXPECT_LE(kf.t, c.cut);
+        ASSERT_TRUE(right.speed_curve.is_keyframed());
+        ASSERT_TRUE(left.speed_curve.is_keyframed());
+        EXPECT_EQ(right.speed_curve.keyframes()->front().t, 0);
+        EXPECT_EQ(left.speed_curve.keyframes()->back().t, 1000);
+    }
+    std::cout << "split: largest value difference " << drift.value << ", largest source difference " << drift.source
+              << " tick(s)\n";
+}
+
+TEST_F(KeepTest, StartTrimsKeepEveryTickLeftAndUndoRestores) {
+    struct Case {
+        const char* name;
+        std::int64_t head;  // ticks trimmed off the start
+        std::int64_t tail;  // ticks trimmed off the end
+    };
+    const Case cases[] = {
+        {"between two keyframes", 17, 0}, {"onto a keyframe", 30, 0},
+        {"past most keyframes", 95, 0},   {"both ends", 12, 25},
+        {"the end only", 0, 40},
+    };
+    Drift drift;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::int64_t length = kLength - c.head - c.tail;
+        ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, length)}));
+        const models::Clip& trimmed = *f.project.clip(id);
+        for (std::int64_t t = kStart + c.head; t < kStart + c.head + length; ++t)
+            expect_same(before[t - kStart], sample(trimmed, t), drift, t, 1);
+        expect_kept(trimmed, whole);
+        EXPECT_EQ(trimmed.fade_in, whole.fade_in);
+        EXPECT_EQ(trimmed.fade_out, whole.fade_out);
+        if (c.head > 0) {
+            expect_keyframe(trimmed.volume, 0, whole.volume.sample_at(static_cast<double>(c.head)));
+            for (const auto& kf : *trimmed.volume.keyframes()) EXPECT_GE(kf.t, 0);
+        }
+    }
+    std::cout << "trim: largest value difference " << drift.value << ", largest source difference " << drift.source
+              << " tick(s)\n";
+}
+
+TEST_F(KeepTest, ATrimBackOutHoldsTheStartValueAndEndTrimsKeepTheKeyframes) {
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 40, kLength - 40)}));
+    // Out again by 20: the keyframes move with the moment they were set at,
+    // and the frames before the former start hold its value.
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 20, kLength - 20)}));
+    const models::Clip& out = *f.project.clip(id);
+    expect_keyframe(out.volume, 20, whole.volume.sample_at(40.0));
+    expect_keyframe(out.volume, 30, 1.5f);
+    EXPECT_FLOAT_EQ(out.volume.sample_at(0.0), whole.volume.sample_at(40.0));
+
+    // An end trim in and out again leaves the keyframes as they were.
+    SetUp();
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart, 40)}));
+    EXPECT_EQ(f.project.clip(id)->volume, whole.volume);
+    EXPECT_EQ(f.project.clip(id)->transform, whole.transform);
+}
+
+TEST_F(KeepTest, ACopyCarriesEveryPropertyWithANewIdAndNoLink) {
+    struct Case {
+        const char* name;
+        bool other_track;
+        std::int64_t start;
+    };
+    const Case cases[] = {
+        {"a duplicate after the original", false, kStart + kLength},
+        {"a paste on another track", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const models::TrackId on = c.other_track ? other : track;
+        const auto copy_id = apply_and_check_history(EditCommand::AddClipCopy{on, whole, ticks(c.start)});
+        ASSERT_TRUE(copy_id);
+        EXPECT_NE(*copy_id, id);
+        const models::Clip& copy = *f.project.clip(*copy_id);
+        models::Clip expected = whole;
+        expected.id = *copy_id;
+        expected.link.reset();
+        expected.timeline.start = ticks(c.start);
+        EXPECT_EQ(copy, expected);
+        Drift drift;
+        for (std::int64_t t = 0; t < kLength; ++t)
+            expect_same(before[t], sample(copy, c.start + t), drift, c.start + t, 0);
+        EXPECT_EQ(*f.project.clip(id), whole);
+    }
+}
+
+TEST_F(KeepTest, ACopyOfMediaNoLongerInThePoolIsRefused) {
+    models::Clip gone = whole;
+    gone.content.as_media()->media = models::MediaId::next();
+    const models::Project at_first = f.project;
+    EditCtx ctx = f.ctx();
+    EXPECT_FALSE(dispatch(EditCommand::AddClipCopy{other, gone, ticks(0)}, ctx));
+    EXPECT_EQ(f.project, at_first);
+}
+
+}  // namespace
+}  // namespace morvane::engine::testing

@@ -30,10 +30,14 @@ struct PassOutput {
     float opacity = 0.0f;
 };
 
-std::array<float, 16> effect_params(std::uint32_t width, std::uint32_t height, const std::array<float, 8>& slots,
-                                    float pass_index, float pass_count, PassOutput output) {
-    const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
+// The effect programs' parameter block. Distances are counted in pixels of the canvas at
+// its full size; `reduction` tells a program how many of those one pixel it draws covers.
+std::array<float, 20> effect_params(const CompositeCanvas& canvas, const std::array<float, 8>& slots, float pass_index,
+                                    float pass_count, PassOutput output) {
+    const float w = static_cast<float>(canvas.effect_width());
+    const float h = static_cast<float>(canvas.effect_height());
+    const float across = w / static_cast<float>(canvas.width);
+    const float down = h / static_cast<float>(canvas.height);
     return {w,
             h,
             1.0f / w,
@@ -49,8 +53,19 @@ std::array<float, 16> effect_params(std::uint32_t width, std::uint32_t height, c
             pass_index,
             pass_count,
             output.onto_canvas ? 1.0f : 0.0f,
-            output.opacity};
+            output.opacity,
+            across,
+            down,
+            1.0f / across,
+            1.0f / down};
 }
+
+// A distance in full-size pixels as pixels of the canvas drawn on, across and down.
+std::array<double, 2> on_canvas(const CompositeCanvas& canvas, double distance) {
+    return {distance * canvas.width / canvas.effect_width(), distance * canvas.height / canvas.effect_height()};
+}
+
+bool whole(double v) { return v == std::floor(v); }
 
 std::array<float, 4> background_of(const CompositeCanvas& canvas) {
     return {canvas.background[0] / 255.0f, canvas.background[1] / 255.0f, canvas.background[2] / 255.0f, 1.0f};
@@ -634,9 +649,13 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
         }
         blur = &effect;
     }
-    // A whole-number radius puts every tap on a pixel (has_effect leaves only radii above 0).
-    const float radius = blur != nullptr ? blur->params[0] : 0.0f;
-    if (blur == nullptr || !(radius <= static_cast<float>(max_texture_side)) || radius != std::floor(radius)) {
+    // A whole-number radius in the canvas's own pixels, the same across and down, puts every
+    // tap on a pixel (has_effect leaves only radii above 0).
+    if (blur == nullptr) {
+        return false;
+    }
+    const auto [radius, radius_down] = on_canvas(canvas, blur->params[0]);
+    if (!(radius <= static_cast<double>(max_texture_side)) || !whole(radius) || radius != radius_down) {
         return false;
     }
     const std::uint32_t W = canvas.width;
@@ -742,8 +761,10 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         const auto found = effects.passes.find(effect.name);
         // Lavapipe reads one texel through a nearest sampler where a linear one weighs four.
         const auto slot = effects.whole_pixel_slot.find(effect.name);
-        const bool texel_centres = slot != effects.whole_pixel_slot.end() &&
-                                   effect.params[slot->second] == std::floor(effect.params[slot->second]);
+        const auto pixels = slot != effects.whole_pixel_slot.end()
+                                ? std::optional(on_canvas(canvas, effect.params[slot->second]))
+                                : std::nullopt;
+        const bool texel_centres = pixels && whole((*pixels)[0]) && whole((*pixels)[1]);
         for (std::size_t i = 0; i < found->second.size(); ++i) {
             passes.push_back(Pass{&effect, i, found->second.size(), found->second[i], texel_centres});
         }
@@ -758,7 +779,7 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
     for (std::size_t k = 0; k < passes.size(); ++k) {
         const Pass& pass = passes[k];
         const bool onto_canvas = fuse_last_pass && k + 1 == passes.size();
-        const double radius = std::max(double{pass.effect->params[0]}, 0.0);
+        const double radius = on_canvas(canvas, std::max(double{pass.effect->params[0]}, 0.0))[pass.index == 0 ? 0 : 1];
         if (area && pass.effect->name == blur_effect && std::isfinite(radius)) {
             area = grown_along(*area, pass.index, std::ceil(4.0 * radius) + 2.0, canvas.width, canvas.height);
         } else {
@@ -767,8 +788,8 @@ void CompositorImpl::effect_chain_onto_canvas(const CompositeCanvas& canvas, std
         frame_effect_pixels += area ? std::uint64_t{area->extent.width} * area->extent.height
                                     : std::uint64_t{canvas.width} * canvas.height;
         const auto params =
-            effect_params(canvas.width, canvas.height, pass.effect->params, static_cast<float>(pass.index),
-                          static_cast<float>(pass.count), PassOutput{onto_canvas, onto_canvas ? opacity : 0.0f});
+            effect_params(canvas, pass.effect->params, static_cast<float>(pass.index), static_cast<float>(pass.count),
+                          PassOutput{onto_canvas, onto_canvas ? opacity : 0.0f});
         const auto slice = uniform(bytes_of(params));
         VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "effect_bind");
         DescriptorWrites w(set);
@@ -926,7 +947,7 @@ void CompositorImpl::render_layers_into(const CompositeCanvas& canvas, std::span
             if (found != transitions.index.end()) {
                 const PassOutput output{fuse_last_pass, fuse_last_pass ? 1.0f : 0.0f};
                 const auto params =
-                    effect_params(W, H, {transition->progress, 0, 0, 0, 0, 0, 0, 0}, 0.0f, 1.0f, output);
+                    effect_params(canvas, {transition->progress, 0, 0, 0, 0, 0, 0, 0}, 0.0f, 1.0f, output);
                 const auto slice = uniform(bytes_of(params));
                 VkDescriptorSet set = descriptors.allocate(*ctx, effect_bind.get(), "transition_bind");
                 DescriptorWrites w(set);

@@ -169,7 +169,7 @@ FloatImage effect_pass(const std::string& name, int pass_index, int pass_count, 
                 const float amount = clamp01(params[0]);
                 const float seed = params[1];
                 const Px c = s(u, v);
-                const float n = (hash2(u * W + seed, v * H + seed * 2.0f) - 0.5f) * amount;
+                const float n = (hash2(x + 0.5f + seed, y + 0.5f + seed * 2.0f) - 0.5f) * amount;
                 for (int i = 0; i < 3; ++i) r[i] = std::clamp(c[i] + n * c[3], 0.0f, c[3]);
                 r[3] = c[3];
             } else if (name == "glow") {

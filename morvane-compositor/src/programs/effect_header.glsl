@@ -15,11 +15,15 @@ void main() {
 layout(set = 0, binding = 0) uniform texture2D src_tex;  // previous pass, or the incoming side
 layout(set = 0, binding = 1) uniform texture2D orig_tex; // unprocessed input, or the outgoing side
 layout(set = 0, binding = 2) uniform sampler fx_sampler;
+// Distances are counted in pixels of the canvas at its full size (`resolution`); a canvas
+// drawn reduced (the preview) covers `reduction` of those pixels with each of its own, so a
+// distance in texture coordinates is the same at every size.
 layout(set = 0, binding = 3, std140) uniform EffectParams {
-    vec4 resolution; // width, height, 1 / width, 1 / height
+    vec4 resolution; // full-size width, height, 1 / width, 1 / height
     vec4 p0;         // parameter slots 0-3 (transition: progress, 0, 0, 0)
     vec4 p1;         // parameter slots 4-7
     vec4 pass_info;  // pass index, pass count, onto-canvas flag (1 or 0), layer opacity
+    vec4 reduction;  // full-size pixels per drawn pixel across, down (1, 1 at full size), and their inverses
 } fx;
 
 layout(location = 0) in vec2 v_uv;

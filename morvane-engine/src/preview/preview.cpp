@@ -33,10 +33,13 @@ std::expected<void, EngineError> check_rate(const models::Project& project, cons
     return {};
 }
 
+// The export's canvas drawn reduced: its effects keep their distances in the export's pixels,
+// so the preview shows the picture the export holds.
 compositor::CompositeCanvas preview_canvas(const models::Project& project) {
     const auto [w, h] = composite::composite_canvas_size(project);
     const auto [pw, ph] = composite::preview_scaled_dims(w, h);
-    return compositor::CompositeCanvas{.width = pw, .height = ph, .background = project.timeline.canvas.background};
+    return compositor::CompositeCanvas{
+        .width = pw, .height = ph, .background = project.timeline.canvas.background, .full_width = w, .full_height = h};
 }
 
 // The background alone in BT.601 studio range, with the integer coefficients

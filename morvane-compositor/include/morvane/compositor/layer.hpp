@@ -92,6 +92,15 @@ struct CompositeCanvas {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::array<std::uint8_t, 3> background{};  // cleared with alpha 1
+    // The size this canvas stands for when it is drawn reduced (the preview draws the
+    // export's canvas at 720 lines); 0 when it is drawn at that size. Effects count their
+    // distances (a blur's radius, a pixelate cell, a grain's pixel) in pixels of the full
+    // size, so a reduced canvas shows the full one's picture, only coarser.
+    std::uint32_t full_width = 0;
+    std::uint32_t full_height = 0;
+
+    std::uint32_t effect_width() const { return full_width != 0 ? full_width : width; }
+    std::uint32_t effect_height() const { return full_height != 0 ? full_height : height; }
 };
 
 // Tightly packed RGBA8, rows top first.

@@ -168,16 +168,8 @@ void dispatch(WorkerContext& ctx, WorkerMsg message) {
                 clear_generator_override(engine);
                 render_frame(engine, sinks, m.tick);
             },
-            [&](msg::Undo&) {
-                const bool stepped = engine.undo();
-                log::info(kLogTarget, "history step", {log::field("redo", false), log::field("stepped", stepped)});
-                publish_projection(engine, sinks);
-            },
-            [&](msg::Redo&) {
-                const bool stepped = engine.redo();
-                log::info(kLogTarget, "history step", {log::field("redo", true), log::field("stepped", stepped)});
-                publish_projection(engine, sinks);
-            },
+            [&](msg::Undo&) { step_history(ctx, HistoryStep::Undo); },
+            [&](msg::Redo&) { step_history(ctx, HistoryStep::Redo); },
             [&](msg::CopyClips& m) {
                 if (auto block = snapshot_block(engine, m.clip_ids)) {
                     log::info(kLogTarget, "copied clips to clipboard", {log::field("count", block->size())});

@@ -317,6 +317,27 @@ void forget_media(const WorkerSinks& sinks, models::MediaId media) {
     if (sinks.media) sinks.media->forget_thumbnail(media);
 }
 
+}  // namespace
+
+void step_history(WorkerContext& ctx, HistoryStep step) {
+    engine::Engine& engine = ctx.engine;
+    std::vector<models::MediaId> before;
+    for (const models::MediaSource& media : project_of(engine).media_iter()) before.push_back(media.id);
+    const bool redo = step == HistoryStep::Redo;
+    const bool stepped = redo ? engine.redo() : engine.undo();
+    log::info(kLogTarget, "history step", {log::field("redo", redo), log::field("stepped", stepped)});
+    if (stepped && ctx.sinks.media) {
+        for (const models::MediaSource* media : pool_in_order(project_of(engine))) {
+            if (std::ranges::find(before, media->id) == before.end() && present_on_disk(media->path)) {
+                ctx.sinks.media->request_thumbnail(media->path, media->id, thumb_kind(*media));
+            }
+        }
+    }
+    publish_projection(engine, ctx.sinks);
+}
+
+namespace {
+
 void remove_media_and_publish(WorkerContext& ctx, const msg::RemoveMedia& m) {
     const auto media = parse_typed_id<models::MediaId>(m.media_id);
     if (!media) {

@@ -6,6 +6,7 @@
 #include "loop.hpp"
 #include "morvane/worker/messages.hpp"
 
+#include <cstdint>
 #include <optional>
 
 namespace morvane::worker {
@@ -22,6 +23,13 @@ std::optional<WorkerMsg> end_session(WorkerContext& ctx, msg::EndSession& messag
 // Tells the interface, once, that the unkept-work message the worker no
 // longer holds (`AutosaveState::unkept_ended`) is over.
 void tell_unkept_ended(WorkerContext& ctx);
+
+enum class HistoryStep : std::uint8_t { Undo, Redo };
+
+// Undoes or redoes one step and publishes. A media item the step brings back
+// into the pool (its removal undone) has its thumbnail asked for again: the
+// interface dropped its picture when the item went.
+void step_history(WorkerContext& ctx, HistoryStep step);
 
 // The parts of serve_session_handler, one per source file.
 bool serve_media_session(WorkerContext& ctx, WorkerMsg& message);

@@ -314,6 +314,39 @@ TEST_F(SessionTest, RemovingUsedMediaNeedsTheFlagAndIsThenOneUndoStep) {
     EXPECT_EQ(sink_->projections().size(), projections);
 }
 
+// The interface drops a removed item's thumbnail, so the step that brings the
+// item back asks for it again; a step that brings no media back asks nothing.
+TEST_F(SessionTest, AnUndoneRemovalAsksForTheThumbnailAgain) {
+    for (const bool used : {true, false}) {
+        SCOPED_TRACE(used ? "used" : "unused");
+        engine().reset_project(models::Project("removal", models::Rational{24, 1}));
+        const auto media = import(worker_media("av.mp4"));
+        const models::MediaSource source = *project().media(media);
+        const RecordingMedia::Thumb thumb{source.path, media, ThumbKind::Video};
+        if (used) {
+            const models::TimeRange range{{0, source.frame_rate}, {12, source.frame_rate}};
+            ASSERT_TRUE(add_clip_content(engine(), add_track(models::TrackKind::Video),
+                                         models::ClipSource::media(media, range), 0, 0));
+        }
+        serve_all({msg::RemoveMedia{std::to_string(media.value()), used}});
+        ASSERT_EQ(project().media(media), nullptr);
+        const auto thumbs = media_->thumbs().size();
+
+        serve_all({msg::Undo{}});
+        ASSERT_NE(project().media(media), nullptr);
+        ASSERT_EQ(media_->thumbs().size(), thumbs + 1);
+        EXPECT_EQ(media_->thumbs().back(), thumb);
+
+        // Each return asks once; undoing the clip, its track and the import
+        // brings none.
+        serve_all({msg::Redo{}, msg::Undo{}});
+        EXPECT_EQ(media_->thumbs().size(), thumbs + 2);
+        for (int step = 0; step < 4 && project().media(media) != nullptr; ++step) serve_all({msg::Undo{}});
+        EXPECT_EQ(project().media(media), nullptr);
+        EXPECT_EQ(media_->thumbs().size(), thumbs + 2);
+    }
+}
+
 // The recording sink, with the unkept-work messages, their withdrawals and
 // the editor's closes in the one order the interface receives them.
 class NoticeSink final : public UiSink {

@@ -200,4 +200,26 @@ double reveal_offset(double offset, double view_width, double content_width, dou
     return std::clamp(wanted, 0.0, last);
 }
 
+TabStripFit fit_tab_strip(std::span<const double> caption_widths, double strip_width, double edge, double spacing) {
+    TabStripFit fit{.edge = edge, .spacing = spacing};
+    if (caption_widths.empty()) return fit;
+    const auto count = static_cast<double>(caption_widths.size());
+    double captions = 0.0;
+    for (const double width : caption_widths) captions += std::max(width, 0.0);
+    // What the captions and their padding may take.
+    const auto room = [&] { return std::max(strip_width - 2.0 * fit.edge - (count - 1.0) * fit.spacing, 0.0); };
+    fit.padding = std::clamp((room() - captions) / count, kTabMinPadding, kTabPadding);
+    if (captions + count * fit.padding > room()) {
+        fit.spacing = 0.0;
+        fit.edge = edge / 2.0;
+        if (captions > 0.0) {
+            fit.caption_scale = std::clamp((room() - count * kTabMinPadding) / captions, kTabMinCaptionScale, 1.0);
+        }
+    }
+    for (const double width : caption_widths) {
+        fit.widths.push_back(std::max(width, 0.0) * fit.caption_scale + fit.padding);
+    }
+    return fit;
+}
+
 }  // namespace morvane::ui::widgets

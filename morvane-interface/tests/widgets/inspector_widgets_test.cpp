@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace morvane::ui::widgets {
 
@@ -220,6 +221,51 @@ TEST(RevealOffset, MovesTheStripJustEnoughToShowTheSpanWhole) {
         EXPECT_DOUBLE_EQ(reveal_offset(c.offset, 350, 450, c.start, c.end, 16), c.expected) << c.name;
     // Content narrower than the view never scrolls.
     EXPECT_DOUBLE_EQ(reveal_offset(0, 350, 300, 200, 290, 16), 0);
+}
+
+// Four captions of 40, 80, 60 and 100 px (280 in all) in strips of several
+// widths, with a 16 px margin at each end and 8 px between tabs: 56 px
+// around them, 16 once the gaps go and the margins halve.
+TEST(TabStripTest, TabsGiveUpPaddingThenGapsThenCaptionSizeToStayWhole) {
+    const std::vector<double> captions{40, 80, 60, 100};
+    struct Case {
+        const char* name;
+        double strip_width;
+        double padding;
+        double edge;
+        double spacing;
+        double scale;
+    };
+    const Case cases[] = {
+        {"room for the full padding", 500, 28, 16, 8, 1},
+        {"exactly room for it", 56 + 280 + 4 * 28, 28, 16, 8, 1},
+        {"the padding shrinks evenly", 56 + 280 + 4 * 20, 20, 16, 8, 1},
+        {"down to its least", 56 + 280 + 4 * 12, 12, 16, 8, 1},
+        {"then the gaps go", 16 + 280 + 4 * 12, 12, 8, 0, 1},
+        {"then the captions shrink", 16 + 210 + 4 * 12, 12, 8, 0, 0.75},
+        {"to half size", 16 + 140 + 4 * 12, 12, 8, 0, 0.5},
+        {"no further", 100, 12, 8, 0, 0.5},
+        {"a strip of no width", 0, 12, 8, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TabStripFit fit = fit_tab_strip(captions, c.strip_width, 16, 8);
+        EXPECT_DOUBLE_EQ(fit.padding, c.padding);
+        EXPECT_DOUBLE_EQ(fit.edge, c.edge);
+        EXPECT_DOUBLE_EQ(fit.spacing, c.spacing);
+        EXPECT_DOUBLE_EQ(fit.caption_scale, c.scale);
+        ASSERT_EQ(fit.widths.size(), captions.size());
+        double total = 2 * fit.edge + 3 * fit.spacing;
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            EXPECT_DOUBLE_EQ(fit.widths[i], captions[i] * c.scale + c.padding);
+            total += fit.widths[i];
+        }
+        // Whole in the strip wherever half-size captions fit.
+        if (c.strip_width >= 16 + 140 + 4 * 12) {
+            EXPECT_LE(total, c.strip_width + 1e-9);
+        }
+    }
+    EXPECT_TRUE(fit_tab_strip({}, 350, 16, 8).widths.empty());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@ import Morvane
 // The inspector column on its own, as wide as the editor's default, with the
 // timeline fixture open and one selection per screen name: nothing, a clip
 // id the track does not hold, the text clip, the music clip (of another
-// fixture, with a voice track to duck under), and a video clip with two
-// effects and a rectangle (of a third fixture). "inspector_text_palette"
+// fixture, with a voice track to duck under), a video clip with two effects
+// and a rectangle (of a third fixture), and a solid clip with keyframed
+// position and scale (of the transform fixture) with the playhead on a
+// keyframe, so its rows show their easing buttons. "inspector_text_palette"
 // opens the text colour's palette over the text inspector. The text clip's
 // effects screen shows its inspector scrolled to the end, once the scroll bar
 // that the scroll brought has faded again.
@@ -45,11 +47,14 @@ Rectangle {
             "inspector_text_effects": ["10", "100"],
             "inspector_visual": ["11", "100"],
             "inspector_shape": ["10", "101"],
-            "inspector_audio": ["12", "200"]
+            "inspector_audio": ["12", "200"],
+            "inspector_keyframed": ["11", "102"]
         };
         const pick = picks[screen.screen_name] || ["", ""];
         TimelineStore.primary_track_id = pick[0];
         TimelineStore.primary_clip_id = pick[1];
+        if (screen.screen_name === "inspector_keyframed")
+            TimelineStore.playhead = 60;
         screen.open_palette();
     }
     // The text inspector comes once the fixture's project is published.

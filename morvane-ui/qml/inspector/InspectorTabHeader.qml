@@ -6,9 +6,11 @@ import Morvane
 // The strip of tab captions across the top of a clip inspector. The tab at
 // current_tab shows in the accent colour, the others dimmed; the captions
 // switch nothing. A click anywhere hands the keyboard back to the window's
-// shortcuts. Captions wider than the header scroll sideways, and a click on
-// a tab the header's edge cuts brings it whole into view, so a caption cut
-// to its first letter can be read without dragging the strip.
+// shortcuts. The tabs fit the header's width (InspectorWidgetLib.fit_tab_strip:
+// less padding, then narrower gaps, then smaller captions), so every caption
+// shows whole. A strip too narrow for the captions at their least size
+// scrolls sideways, and a click on a tab the header's edge cuts brings it
+// whole into view.
 Rectangle {
     id: header
 
@@ -17,6 +19,14 @@ Rectangle {
     readonly property real content_width: strip.contentWidth
     readonly property theme look: AppStore.theme
     readonly property alias strip: strip
+    // The captions' widths at full size, and the tabs fitted to the header.
+    // Reading the font first makes the widths follow it (the theme's font).
+    readonly property var caption_widths: {
+        const font = caption_metrics.font;
+        return font ? header.tabs.map(caption => Math.ceil(caption_metrics.advanceWidth(caption))) : [];
+    }
+    readonly property var fit: InspectorWidgetLib.fit_tab_strip(header.caption_widths, header.width,
+                                                                header.look.space_lg, header.look.space_sm)
 
     function reveal_tab_at(content_x: real) {
         for (let i = 0; i < tab_repeater.count; ++i) {
@@ -32,6 +42,18 @@ Rectangle {
     height: 50
     color: look.panel_header_background
     clip: true
+
+    MorvaneText {
+        id: caption_probe
+
+        visible: false
+        text_style: header.look.typography.display
+    }
+    FontMetrics {
+        id: caption_metrics
+
+        font: caption_probe.font
+    }
 
     Flickable {
         id: strip
@@ -67,9 +89,9 @@ Rectangle {
             objectName: "tab_row"
             readonly property int count: tab_repeater.count
 
-            leftPadding: header.look.space_lg
-            rightPadding: header.look.space_lg
-            spacing: header.look.space_sm
+            leftPadding: header.fit.edge
+            rightPadding: header.fit.edge
+            spacing: header.fit.spacing
 
             Repeater {
                 id: tab_repeater
@@ -83,7 +105,7 @@ Rectangle {
                     required property int index
                     readonly property bool active: index === header.current_tab
 
-                    width: caption.implicitWidth + 28
+                    width: header.fit.widths[index] ?? caption.implicitWidth + header.fit.padding
                     height: 50
                     opacity: active ? 1 : 0.78
 
@@ -91,6 +113,9 @@ Rectangle {
                         id: caption
 
                         anchors.fill: parent
+                        // Whole pixels, rounded down: the caption stays within its share.
+                        font.pixelSize: Math.max(Math.floor(header.look.typography.display.size
+                                                            * header.fit.caption_scale), 1)
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: tab.modelData

@@ -49,6 +49,15 @@ Item {
     readonly property alias opacity_row: opacity_row
     readonly property alias toast_timer: toast_timer
     readonly property KeyframeToast keyframe_toast: toast_holder.item as KeyframeToast
+    // What Fit and Fill each give up of their margins (down to the small
+    // spacing) so that the header, notice included, fits the section: a row
+    // wider than the section would widen every row past the inspector's edge.
+    readonly property real header_overflow: title.implicitWidth
+                                            + (keyframe_toast ? keyframe_toast.implicitWidth + look.space_sm : 0)
+                                            + fit_button.button_width + fill_button.button_width + 3 * look.space_sm
+                                            - section.width
+    readonly property real button_squeeze: Math.min(Math.max(header_overflow / 2, 0),
+                                                    2 * (look.space_lg - look.space_sm))
 
     function hide_toast() {
         section.toast_visible = false
@@ -188,9 +197,9 @@ Item {
                 id: fit_button
 
                 objectName: "fit_button"
-                Layout.preferredWidth: button_width
-                Layout.minimumWidth: button_width
-                Layout.maximumWidth: button_width
+                Layout.preferredWidth: button_width - section.button_squeeze
+                Layout.minimumWidth: button_width - section.button_squeeze
+                Layout.maximumWidth: button_width - section.button_squeeze
                 Layout.preferredHeight: 26
                 label: qsTr("Fit")
                 onClicked: section.fit()
@@ -199,9 +208,9 @@ Item {
                 id: fill_button
 
                 objectName: "fill_button"
-                Layout.preferredWidth: button_width
-                Layout.minimumWidth: button_width
-                Layout.maximumWidth: button_width
+                Layout.preferredWidth: button_width - section.button_squeeze
+                Layout.minimumWidth: button_width - section.button_squeeze
+                Layout.maximumWidth: button_width - section.button_squeeze
                 Layout.preferredHeight: 26
                 label: qsTr("Fill")
                 onClicked: section.fill()

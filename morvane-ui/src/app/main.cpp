@@ -111,6 +111,7 @@ const QMap<QString, QString> kScreens{
     {QStringLiteral("inspector_text_effects"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_visual"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("inspector_shape"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
+    {QStringLiteral("inspector_keyframed"), QStringLiteral("qrc:/Morvane/gallery/InspectorColumnScreen.qml")},
     {QStringLiteral("transform_sections"), QStringLiteral("qrc:/Morvane/gallery/TransformSectionsScreen.qml")},
     {QStringLiteral("settings_ai"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},
     {QStringLiteral("settings_appearance"), QStringLiteral("qrc:/Morvane/gallery/SettingsScreen.qml")},

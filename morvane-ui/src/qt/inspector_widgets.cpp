@@ -4,6 +4,7 @@
 #include "morvane/interface/widgets/inspector_widgets.hpp"
 
 #include <initializer_list>
+#include <vector>
 
 namespace morvane::ui::qt {
 
@@ -80,6 +81,20 @@ double InspectorWidgetLib::easing_popup_height(double padding) const { return wi
 double InspectorWidgetLib::reveal_offset(double offset, double view_width, double content_width, double start,
                                          double end, double margin) const {
     return widgets::reveal_offset(offset, view_width, content_width, start, end, margin);
+}
+
+QVariantMap InspectorWidgetLib::fit_tab_strip(const QVariantList& caption_widths, double strip_width, double edge,
+                                              double spacing) const {
+    std::vector<double> captions;
+    for (const QVariant& width : caption_widths) captions.push_back(width.toDouble());
+    const widgets::TabStripFit fit = widgets::fit_tab_strip(captions, strip_width, edge, spacing);
+    QVariantList widths;
+    for (const double width : fit.widths) widths << width;
+    return {{QStringLiteral("edge"), fit.edge},
+            {QStringLiteral("spacing"), fit.spacing},
+            {QStringLiteral("padding"), fit.padding},
+            {QStringLiteral("caption_scale"), fit.caption_scale},
+            {QStringLiteral("widths"), widths}};
 }
 
 namespace {

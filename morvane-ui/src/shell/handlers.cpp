@@ -529,6 +529,22 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
     qt::ExportBackend* backend = globals.export_backend;
     const WorkerHandle worker = services.worker;
     QPointer<qt::ExportBackend> weak = backend;
+    // The path set before the handlers is the program's proposal. Until the
+    // user picks a destination in the file panel, every opening of the
+    // dialog proposes again the first free name beside it, so an export
+    // made with the proposal is never replaced by the next one.
+    auto proposal = std::make_shared<QString>(backend->output_path());
+    if (qt::AppState* app_state = globals.app_state) {
+        QObject::connect(app_state, &qt::AppState::export_dialog_open_changed, backend, [weak, app_state, proposal] {
+            qt::ExportBackend* held = upgrade(weak);
+            if (held == nullptr || !app_state->export_dialog_open() || proposal->isEmpty() ||
+                held->output_path() != *proposal) {
+                return;
+            }
+            *proposal = QString::fromStdString(free_export_path(path_of(*proposal).parent_path()).string());
+            held->set_output_path(*proposal);
+        });
+    }
     backend->on_start([worker](const QString& path, int height, int fps, int quality) {
         worker.send(export_request(text(path), height, fps, quality));
     });
@@ -536,7 +552,7 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
     backend->on_reveal_output_clicked([weak] {
         if (qt::ExportBackend* held = upgrade(weak)) reveal_in_file_browser(path_of(held->output_path()));
     });
-    backend->on_browse_output_clicked([weak, dialogs = services.dialogs] {
+    backend->on_browse_output_clicked([weak, proposal, dialogs = services.dialogs] {
         qt::ExportBackend* held = upgrade(weak);
         if (held == nullptr) return;
         const std::filesystem::path current = path_of(held->output_path());
@@ -546,14 +562,15 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
             directory = current.parent_path();
         }
         const std::string name = current.has_filename() ? current.filename().string() : std::string("untitled.mp4");
-        log_dialog_failure(
-            "failed to open export dialog: {}",
-            dialogs->save_file(export_filters(), directory, name, [weak](std::optional<std::filesystem::path> chosen) {
-                qt::ExportBackend* target = upgrade(weak);
-                if (chosen && target != nullptr) {
-                    target->set_output_path(QString::fromStdString(chosen->string()));
-                }
-            }));
+        log_dialog_failure("failed to open export dialog: {}",
+                           dialogs->save_file(export_filters(), directory, name,
+                                              [weak, proposal](std::optional<std::filesystem::path> chosen) {
+                                                  qt::ExportBackend* target = upgrade(weak);
+                                                  if (chosen && target != nullptr) {
+                                                      proposal->clear();
+                                                      target->set_output_path(QString::fromStdString(chosen->string()));
+                                                  }
+                                              }));
     });
 }
 

@@ -198,17 +198,31 @@ std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs) {
     return home::paths::app_root(dirs.cache, dirs) / "cache";
 }
 
-std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs) {
-    std::filesystem::path base;
-    if (videos && !videos->empty()) {
-        base = *videos;
-    } else if (dirs.home && !dirs.home->empty()) {
-        base = *dirs.home;
-    } else {
+std::filesystem::path export_folder(const std::optional<std::filesystem::path>& videos,
+                                    const home::paths::UserDirs& dirs) {
+    if (videos && !videos->empty()) return *videos;
+    if (dirs.home && !dirs.home->empty()) return *dirs.home;
+    std::error_code error;
+    return std::filesystem::temp_directory_path(error);
+}
+
+std::filesystem::path free_export_path(const std::filesystem::path& folder) {
+    for (std::uint64_t number = 1;; ++number) {
+        const std::filesystem::path candidate =
+            folder / (number == 1 ? std::string("untitled.mp4") : fmt::format("untitled {}.mp4", number));
+        // A dangling link counts as taken: the export's rename would replace
+        // it. A name that cannot be looked at (a folder without search
+        // permission) counts as free: the export reports that folder's error.
         std::error_code error;
-        base = std::filesystem::temp_directory_path(error);
+        const std::filesystem::file_type type = std::filesystem::symlink_status(candidate, error).type();
+        if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
+            return candidate;
+        }
     }
-    return (base / "untitled.mp4").string();
+}
+
+std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs) {
+    return free_export_path(export_folder(videos, dirs)).string();
 }
 
 double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den) {

@@ -153,6 +153,9 @@ shots=(
   "inspector_shape_graphite --theme 0 --size 366x716 --screen inspector_shape"
   "inspector_shape_ember --theme 1 --size 366x716 --screen inspector_shape"
   "inspector_shape_dark_blue --theme 2 --size 366x716 --screen inspector_shape"
+  "inspector_keyframed_graphite --theme 0 --size 366x716 --screen inspector_keyframed"
+  "inspector_keyframed_ember --theme 1 --size 366x716 --screen inspector_keyframed"
+  "inspector_keyframed_dark_blue --theme 2 --size 366x716 --screen inspector_keyframed"
   "transform_sections_graphite --theme 0 --size 350x660 --screen transform_sections"
   "transform_sections_ember --theme 1 --size 350x660 --screen transform_sections"
   "transform_sections_dark_blue --theme 2 --size 350x660 --screen transform_sections"
@@ -278,7 +281,7 @@ take() {
     inspector_visual_* | inspector_shape_*) fixture=(--project "$(dirname "$project")/visual.morvane") ;;
     # A solid clip with keyframed position and scale, rotated, faded,
     # cropped and flipped.
-    transform_sections_*) fixture=(--project "$(dirname "$project")/transform.morvane") ;;
+    transform_sections_* | inspector_keyframed_*) fixture=(--project "$(dirname "$project")/transform.morvane") ;;
     # Media, text, solid and shape clips with fades, beats and keyframes.
     decorations_*) fixture=(--project "$(dirname "$project")/decorations.morvane") ;;
     # The editor at its least size (the window grows to it from the smaller

@@ -5,6 +5,7 @@
 
 #include "morvane/home/autosave.hpp"
 #include "morvane/ui/shell/handlers.hpp"
+#include "morvane/ui/shell/logic.hpp"
 #include "shell_test_support.hpp"
 
 #include <QTemporaryDir>
@@ -143,6 +144,40 @@ TEST_F(SessionTest, ExportPanelStartsInTheCurrentFolderAndSetsThePath) {
     owned.export_backend.browse_output_clicked();
     EXPECT_FALSE(dialogs->requests[1].directory.has_value());
     EXPECT_EQ(dialogs->requests[1].file_name, "untitled.mp4");
+}
+
+// An export with the proposed path leaves a file there: the next opening of
+// the dialog proposes the next free name beside it, until the user picks a
+// destination, which stays even once a file is written there.
+TEST_F(SessionTest, EachOpeningProposesAnExportPathThatNamesNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path folder(dir.path().toStdString());
+    const auto exported = [](const std::filesystem::path& file) { std::ofstream(file) << "mp4"; };
+    const auto reopen = [this] {
+        owned.app_state.set_export_dialog_open(false);
+        owned.app_state.set_export_dialog_open(true);
+    };
+    const auto path = [this] { return std::filesystem::path(owned.export_backend.output_path().toStdString()); };
+
+    exported(folder / "untitled.mp4");
+    owned.export_backend.set_output_path(QString::fromStdString(default_export_path(std::nullopt, {.home = folder})));
+    install_export_handlers(globals, services);
+    EXPECT_EQ(path(), folder / "untitled 2.mp4");
+    reopen();
+    EXPECT_EQ(path(), folder / "untitled 2.mp4");
+    exported(folder / "untitled 2.mp4");
+    reopen();
+    EXPECT_EQ(path(), folder / "untitled 3.mp4");
+
+    // The user confirms the proposal in the panel: it is theirs from then on.
+    owned.export_backend.browse_output_clicked();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].file_name, "untitled 3.mp4");
+    dialogs->answer(folder / "untitled 3.mp4");
+    exported(folder / "untitled 3.mp4");
+    reopen();
+    EXPECT_EQ(path(), folder / "untitled 3.mp4");
 }
 
 TEST_F(SessionTest, AutosaveApplierStartsStopsAndSweeps) {

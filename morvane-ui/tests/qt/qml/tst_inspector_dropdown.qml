@@ -187,8 +187,8 @@ Item {
                 if (tabs[i].index === 4)
                     last = tabs[i]
             }
-            // The last caption ends 16 px before the content's end.
-            tryVerify(() => last.x + last.width + 16 === header.content_width)
+            // The last caption ends the strip's margin before the content's end.
+            tryVerify(() => last.x + last.width + header.fit.edge === header.content_width)
             verify(header.content_width > 200)
             // Dragged far to the left, the strip stops where its right edge
             // meets the content's end; dragged back, at its start.

@@ -257,14 +257,16 @@ Item {
                 const left = item.mapToItem(header, 0, 0).x
                 return left >= 0 && left + item.width <= header.width
             }
-            // The inspector as wide as it is beside the assistant in a
-            // 1920 px editor: the last caption's first letter shows.
+            // A header too narrow for the captions even at their least size:
+            // the right edge cuts the last one.
             const last = tab("Adjustment")
-            frame.width = last.x + 30
+            frame.width = 150
+            // The row places its tabs for the next frame.
+            waitForRendering(header)
             verify(header.content_width > header.width, header.content_width)
             verify(!shown(last))
             const cut_x = last.mapToItem(header, 0, 0).x
-            compare(cut_x, header.width - 30)
+            verify(cut_x < header.width, cut_x)
 
             mouseClick(header, (cut_x + header.width) / 2, 25)
             compare(strip.contentX, header.content_width - header.width)

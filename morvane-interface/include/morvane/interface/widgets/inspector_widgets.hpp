@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "morvane/interface/widgets/text_inspector_layout.hpp"
 
@@ -129,5 +131,26 @@ double easing_popup_height(double padding);
 // within 0 .. content_width - view_width. A span wider than the view shows
 // its start.
 double reveal_offset(double offset, double view_width, double content_width, double start, double end, double margin);
+
+// A tab strip's tabs fitted to its width: each tab is its caption with
+// kTabPadding beside it, `spacing` between tabs and `edge` at each end of the
+// strip, while the strip has room. A shorter strip first takes padding away
+// evenly, down to kTabMinPadding a tab; then the gaps between tabs go and the
+// margins halve; then every caption shrinks by one factor, so every tab stays
+// whole. Captions shrink no further than kTabMinCaptionScale, still
+// readable; a strip too short even then overflows (and scrolls).
+inline constexpr double kTabPadding = 28.0;
+inline constexpr double kTabMinPadding = 12.0;
+inline constexpr double kTabMinCaptionScale = 0.5;
+struct TabStripFit {
+    double edge = 0.0;             // at each end of the strip
+    double spacing = 0.0;          // between tabs
+    double padding = kTabPadding;  // beside each caption, both sides together
+    double caption_scale = 1.0;    // at most 1
+    std::vector<double> widths;    // of each tab, padding included
+
+    friend bool operator==(const TabStripFit&, const TabStripFit&) = default;
+};
+TabStripFit fit_tab_strip(std::span<const double> caption_widths, double strip_width, double edge, double spacing);
 
 }  // namespace morvane::ui::widgets

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "morvane/ui/qt/records.hpp"
 
@@ -69,6 +70,10 @@ public:
     // The tab strip's offset that shows a clicked tab whole.
     Q_INVOKABLE double reveal_offset(double offset, double view_width, double content_width, double start, double end,
                                      double margin) const;
+    // The tabs fitted to the strip (caption widths at full size): a map of
+    // "edge", "spacing", "padding", "caption_scale" and the tabs' "widths".
+    Q_INVOKABLE QVariantMap fit_tab_strip(const QVariantList& caption_widths, double strip_width, double edge,
+                                          double spacing) const;
 
     // Where the cells of the shared rows stand, flat as offset, size, ...:
     // a slider row's caption, slider, value box, unit and keyframe control;

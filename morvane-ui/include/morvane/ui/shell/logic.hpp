@@ -104,8 +104,16 @@ double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den);
 // the per-user cache directory.
 std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs);
 
-// "untitled.mp4" in the user's video directory when there is one, else in
-// the home directory, else in the temporary directory.
+// The folder an export is proposed in: the user's video directory when there
+// is one, else the home directory, else the temporary directory.
+std::filesystem::path export_folder(const std::optional<std::filesystem::path>& videos,
+                                    const home::paths::UserDirs& dirs);
+
+// The first of "untitled.mp4", "untitled 2.mp4", "untitled 3.mp4" ... in
+// `folder` that names nothing on disk, so an export to it replaces no file.
+std::filesystem::path free_export_path(const std::filesystem::path& folder);
+
+// free_export_path in export_folder, as text.
 std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs);
 
 // Where the file panels start, remembered for the run as the desktop's own

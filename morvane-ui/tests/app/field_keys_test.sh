@@ -90,15 +90,5 @@ echo "the font list's search kept its keys"
 
 finish_run
 cp "$checked" "$out/checked.morvane"
-python3 - "$checked" <<'PY' || fail "the keys reached the editor's shortcuts"
-import json, sys
-timeline = json.load(open(sys.argv[1]))["timeline"]
-if timeline.get("markers"):
-    sys.exit(f"markers were added: {timeline['markers']}")
-titles = [clip["content"]["Generated"]["Text"]["content"]
-          for _, track in timeline["tracks"] for _, clip in track["clips"]
-          if "Text" in clip.get("content", {}).get("Generated", {})]
-if titles != ["Title"]:
-    sys.exit(f"the titles are {titles}, not the one selected")
-PY
+untouched_title "$checked" || fail "the keys reached the editor's shortcuts"
 echo "field keys passed: no marker, no range, the title still there"

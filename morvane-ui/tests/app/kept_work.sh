@@ -125,6 +125,23 @@ wait text_inspector.item.clip_row.text == Title 30000
 STEPS
 }
 
+# untouched_title FILE: the project saved as FILE (one made by
+# new_titled_project) has no marker and still its one title "Title", so no key
+# meant for a field reached the editor's shortcuts.
+untouched_title() {
+  python3 - "$1" <<'PY'
+import json, sys
+timeline = json.load(open(sys.argv[1]))["timeline"]
+if timeline.get("markers"):
+    sys.exit(f"markers were added: {timeline['markers']}")
+titles = [clip["content"]["Generated"]["Text"]["content"]
+          for _, track in timeline["tracks"] for _, clip in track["clips"]
+          if "Text" in clip.get("content", {}).get("Generated", {})]
+if titles != ["Title"]:
+    sys.exit(f"the titles are {titles}, not the one selected")
+PY
+}
+
 # restored_at_next_start NAME: a start after the runs above offers the
 # edit to "trip" (two sounds) as kept by a close, and Restore brings it back.
 restored_at_next_start() {

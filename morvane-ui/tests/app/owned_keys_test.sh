@@ -40,6 +40,27 @@ value() {
   done_with "$1"
 }
 
+# undo_redo_steps STEP BOX FIELD TYPED BEFORE: the program's steps while
+# TYPED is entered into BOX (the style's FIELD becomes TYPED, the box keeps
+# the keys), undone from the box (FIELD back to BEFORE) and, clicked into
+# again, redone.
+undo_redo_steps() {
+  local step=$1 box=$2 field=$3 typed=$4 before=$5
+  cat <<STEPS
+click $box
+wait $box.activeFocus == true 30000
+wait-file $out/$step 60000
+wait $style.$field == $typed 30000
+wait $box.activeFocus == true
+wait-file $out/$step-undo 60000
+wait $style.$field == $before 30000
+click $box
+wait $box.activeFocus == true 30000
+wait-file $out/$step-redo 60000
+wait $style.$field == $typed 30000
+STEPS
+}
+
 checked=$home/checked.morvane
 spacing="text_inspector/letter_spacing/number_input"
 size="text_inspector/size_input"
@@ -62,29 +83,9 @@ wait-file $out/escape 60000
 wait TimelineStore.range_in >= 0 30000
 wait font_dropdown.search_text == sans
 # 3. The letter spacing box.
-click $spacing
-wait $spacing.activeFocus == true 30000
-wait-file $out/spacing 60000
-wait $style.letter_spacing == 7 30000
-wait $spacing.activeFocus == true
-wait-file $out/spacing-undo 60000
-wait $style.letter_spacing == 0 30000
-click $spacing
-wait $spacing.activeFocus == true 30000
-wait-file $out/spacing-redo 60000
-wait $style.letter_spacing == 7 30000
+$(undo_redo_steps spacing "$spacing" letter_spacing 7 0)
 # 4. The size box.
-click $size
-wait $size.activeFocus == true 30000
-wait-file $out/size 60000
-wait $style.size == 48 30000
-wait $size.activeFocus == true
-wait-file $out/size-undo 60000
-wait $style.size == 90 30000
-click $size
-wait $size.activeFocus == true 30000
-wait-file $out/size-redo 60000
-wait $style.size == 48 30000
+$(undo_redo_steps size "$size" size 48 90)
 quit
 wait AppState.close_pending == true 30000
 quit
@@ -112,15 +113,5 @@ finish_run
 echo "undo and redo reached the editor from the boxes"
 
 cp "$checked" "$out/checked.morvane"
-python3 - "$checked" <<'PY' || fail "the letters typed into the font list's search reached the editor's shortcuts"
-import json, sys
-timeline = json.load(open(sys.argv[1]))["timeline"]
-if timeline.get("markers"):
-    sys.exit(f"markers were added: {timeline['markers']}")
-titles = [clip["content"]["Generated"]["Text"]["content"]
-          for _, track in timeline["tracks"] for _, clip in track["clips"]
-          if "Text" in clip.get("content", {}).get("Generated", {})]
-if titles != ["Title"]:
-    sys.exit(f"the titles are {titles}, not the one selected")
-PY
+untouched_title "$checked" || fail "the letters typed into the font list's search reached the editor's shortcuts"
 echo "owned keys passed: no marker, no range, no playback from the search; undo and redo from the boxes"

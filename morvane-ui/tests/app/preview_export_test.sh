@@ -83,7 +83,10 @@ click export_dialog/browse_button
 wait ExportBackend.output_path ~ export.mp4
 click export_dialog/export_button
 wait ExportBackend.finished == true 120000
-click export_dialog/close_button
+# Escape rather than a click on Done: the buttons of a finished export are
+# laid out only at the next frame, and a click aimed before that can land on
+# Open beside it.
+key Escape
 wait AppState.export_dialog_open == false
 quit
 wait AppState.close_pending == true 30000

@@ -346,6 +346,8 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
         programs.across = stage("across", programs.pass.get(), Blend::None, size);
         programs.down = stage("down", programs.pass.get(), Blend::None, size);
         programs.composite = stage("composite", clear_pass.get(), Blend::PremultipliedOver, 1);
+        programs.across_kernel = stage("across_kernel", programs.pass.get(), Blend::None, size);
+        programs.down_kernel = stage("down_kernel", programs.pass.get(), Blend::None, size);
         group_programs.emplace(size, std::move(programs));
         group_size = size;
     }

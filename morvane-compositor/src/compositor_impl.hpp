@@ -100,6 +100,10 @@ struct ScratchTargets {
 // The most pixels in a blur group (and layers in its targets).
 constexpr std::uint32_t max_group_size = 8;
 
+// How far (in whole pixels, either way) the grouped blur of a radius that is not whole reaches:
+// the radius must be below a quarter of it.
+constexpr std::uint32_t kernel_reach = 12;
+
 // Slots along an axis of `length` pixels in groups of `size` pixels `radius` apart: whole
 // groups of size radii, `radius` slots each.
 constexpr std::uint64_t group_slots(std::uint64_t length, std::uint64_t radius, std::uint64_t size) {
@@ -127,7 +131,9 @@ struct GroupPrograms {
     vk::RenderPass overwrite_pass;  // the same, neither cleared nor kept
     vk::Pipeline across;
     vk::Pipeline down;
-    vk::Pipeline composite;  // premultiplied over the canvas
+    vk::Pipeline composite;      // premultiplied over the canvas
+    vk::Pipeline across_kernel;  // across and down for a radius that is not whole
+    vk::Pipeline down_kernel;
 };
 
 // Host-visible memory for one frame's uniform blocks and upload staging, handed out in

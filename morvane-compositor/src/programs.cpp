@@ -63,6 +63,18 @@ constexpr std::uint32_t blur_groups8_down_frag[] =
 constexpr std::uint32_t blur_groups8_composite_frag[] =
 #include "blur_groups8_composite.frag.inc"
     ;
+constexpr std::uint32_t blur_groups4_across_kernel_frag[] =
+#include "blur_groups4_across_kernel.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups4_down_kernel_frag[] =
+#include "blur_groups4_down_kernel.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups8_across_kernel_frag[] =
+#include "blur_groups8_across_kernel.frag.inc"
+    ;
+constexpr std::uint32_t blur_groups8_down_kernel_frag[] =
+#include "blur_groups8_down_kernel.frag.inc"
+    ;
 constexpr std::uint32_t effect_blur_frag[] =
 #include "effect_blur.frag.inc"
     ;
@@ -124,7 +136,7 @@ struct Entry {
     std::span<const std::uint32_t> code;
 };
 
-constexpr std::array<Entry, 37> entries{{
+constexpr std::array<Entry, 41> entries{{
     {"solid", Stage::Vertex, solid_vert},
     {"solid", Stage::Fragment, solid_frag},
     {"blit", Stage::Vertex, blit_vert},
@@ -144,6 +156,10 @@ constexpr std::array<Entry, 37> entries{{
     {"blur_groups8_across", Stage::Fragment, blur_groups8_across_frag},
     {"blur_groups8_down", Stage::Fragment, blur_groups8_down_frag},
     {"blur_groups8_composite", Stage::Fragment, blur_groups8_composite_frag},
+    {"blur_groups4_across_kernel", Stage::Fragment, blur_groups4_across_kernel_frag},
+    {"blur_groups4_down_kernel", Stage::Fragment, blur_groups4_down_kernel_frag},
+    {"blur_groups8_across_kernel", Stage::Fragment, blur_groups8_across_kernel_frag},
+    {"blur_groups8_down_kernel", Stage::Fragment, blur_groups8_down_kernel_frag},
     {"effect_blur", Stage::Fragment, effect_blur_frag},
     {"effect_vignette", Stage::Fragment, effect_vignette_frag},
     {"effect_sharpen", Stage::Fragment, effect_sharpen_frag},

@@ -655,12 +655,18 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
         return false;
     }
     const auto [radius, radius_down] = on_canvas(canvas, blur->params[0]);
-    if (!(radius <= static_cast<double>(max_texture_side)) || !whole(radius) || radius != radius_down) {
+    if (!(radius <= static_cast<double>(max_texture_side)) || radius != radius_down) {
+        return false;
+    }
+    // A radius that is not whole (a reduced canvas's) sums whole-pixel offsets within reach,
+    // in groups of neighbouring pixels: slots one pixel apart.
+    const bool kernel = !whole(radius);
+    if (kernel && !(4.0 * radius < static_cast<double>(kernel_reach))) {
         return false;
     }
     const std::uint32_t W = canvas.width;
     const std::uint32_t H = canvas.height;
-    const auto r = static_cast<std::uint32_t>(radius);
+    const auto r = kernel ? 1u : static_cast<std::uint32_t>(radius);
     const std::uint32_t max_side = std::min(ctx->properties.limits.maxImageDimension2D, max_texture_side);
     const std::uint32_t size = group_size;
     if (group_slots(W, r, size) > max_side || group_slots(H, r, size) > max_side) {
@@ -670,7 +676,7 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
 
     // As with the one-pixel passes, each pass draws only where the blurred layer can reach
     // (every target is still cleared whole, so the rest reads as transparent).
-    const double reach = 4.0 * r + 2.0;
+    const double reach = kernel ? kernel_reach + 2.0 : 4.0 * r + 2.0;
     const std::optional<VkRect2D> area = limit_effect_area ? layer_area : std::nullopt;
     const VkRect2D whole{{0, 0}, {W, H}};
     const VkRect2D across_area = area ? grown_along(*area, 0, reach, W, H) : whole;
@@ -695,9 +701,27 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
     struct Params {
         std::array<std::int32_t, 4> size;
         std::array<float, 4> blend;
+        // Offsets -kernel_reach..kernel_reach: each of the nine taps shares its weight between
+        // the pixels either side of it by its distance to them, as a filtered read would.
+        std::array<float, (2 * kernel_reach + 4) / 4 * 4> kernel;
     };
-    const Params params{{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), static_cast<std::int32_t>(r), 0},
-                        {opacity, 1.0f / static_cast<float>(r), 0.0f, 0.0f}};
+    Params params{{static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), static_cast<std::int32_t>(r), 0},
+                  {opacity, 1.0f / static_cast<float>(r), 0.0f, 0.0f},
+                  {}};
+    if (kernel) {
+        constexpr std::array<double, 5> w{0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162};
+        for (int i = -4; i <= 4; ++i) {
+            const double at = i * radius;
+            const double below = std::floor(at);
+            const double part = at - below;
+            const auto k = static_cast<std::size_t>(static_cast<int>(below) + static_cast<int>(kernel_reach));
+            const double weight = w[static_cast<std::size_t>(std::abs(i))];
+            params.kernel[k] += static_cast<float>(weight * (1.0 - part));
+            if (part > 0.0) {
+                params.kernel[k + 1] += static_cast<float>(weight * part);
+            }
+        }
+    }
     const auto slice = uniform(bytes_of(params));
     const auto bind = [&](vk::Image& source) {
         VkDescriptorSet set = descriptors.allocate(*ctx, group_bind.get(), "group_bind");
@@ -719,15 +743,17 @@ bool CompositorImpl::grouped_blur_onto_canvas(const CompositeCanvas& canvas, std
         end_pass();
     };
     const GroupPrograms& programs = group_programs.at(size);
-    run(scratch->orig, targets.across, programs.across.get(), across_slots, "blur_groups_across");
-    if (defer_top_blur && drawing_top_layer && blur_columns_in_conversion && size == max_group_size && r % 2 == 0 &&
-        W % 8 == 0 && H % 2 == 0) {
+    run(scratch->orig, targets.across, (kernel ? programs.across_kernel : programs.across).get(), across_slots,
+        "blur_groups_across");
+    if (!kernel && defer_top_blur && drawing_top_layer && blur_columns_in_conversion && size == max_group_size &&
+        r % 2 == 0 && W % 8 == 0 && H % 2 == 0) {
         // The YUV conversion that follows blurs the row groups down the columns and blends
         // the result over the canvas as it reads it.
         deferred_blur = DeferredBlur{opacity, clear_first, background_of(canvas), true};
         return true;
     }
-    run(targets.across, targets.down, programs.down.get(), down_slots, "blur_groups_down");
+    run(targets.across, targets.down, (kernel ? programs.down_kernel : programs.down).get(), down_slots,
+        "blur_groups_down");
     if (defer_top_blur && drawing_top_layer) {
         // The YUV conversion that follows blends the groups over the canvas as it reads it.
         deferred_blur = DeferredBlur{opacity, clear_first, background_of(canvas)};

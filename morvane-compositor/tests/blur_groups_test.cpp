@@ -1,9 +1,13 @@
 // A lone blur of a whole-number radius blurs a group of four (or eight) pixels a fragment,
 // one radius apart: the same pixels as the one-pixel passes, for any group size, canvas size,
-// radius, placement and opacity; other blurs keep the one-pixel passes.
+// radius, placement and opacity. A lone blur of a radius that is not whole, below a quarter of
+// the kernel's reach, blurs neighbouring pixels in groups: within two steps of the one-pixel
+// passes, whose filtered reads weigh a tap's two pixels in fixed point. Other blurs keep the
+// one-pixel passes.
 
 #include "gpu_fixture.hpp"
 
+#include <cmath>
 #include <functional>
 
 namespace morvane::compositor::testing {
@@ -56,7 +60,8 @@ int max_step(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>
 struct Case {
     const char* label;
     std::function<std::vector<CompositeLayer>()> layers;
-    std::uint32_t grouped_radius;  // 0: runs on the one-pixel passes
+    std::uint32_t grouped_radius;  // 0: runs on the one-pixel passes; 1 for a radius not whole
+    int most_steps = 0;            // from the one-pixel passes
 };
 
 std::vector<Case> cases() {
@@ -109,7 +114,21 @@ std::vector<Case> cases() {
                         return l;
                     },
                     1});
-    list.push_back({"fractional radius", [=] { return raster(2.5f, 0.9f); }, 0});
+    // 8/3: the preview's radius for a blur of 4 on a 1080-line canvas.
+    const std::vector<std::pair<const char*, float>> not_whole{
+        {"radius 0.4", 0.4f}, {"radius 2.5", 2.5f}, {"radius 8/3", 8.0f / 3.0f}, {"radius 2.99", 2.99f}};
+    for (const auto& [label, radius] : not_whole) {
+        list.push_back({label, [=] { return raster(radius, 0.9f); }, 1, 2});
+    }
+    list.push_back(
+        {"radius not whole, within reach: small layer against the canvas's corner",
+         [=] {
+             std::vector<CompositeLayer> l;
+             l.push_back(solid_layer({240, 200, 10, 255}, {{5, 4}, {9, 7}, 0.0f, 1.0f}).with_effects(blur(1.7f)));
+             return l;
+         },
+         1, 2});
+    list.push_back({"radius not whole, beyond reach", [=] { return raster(3.25f, 0.9f); }, 0});
     list.push_back({"two blurs",
                     [=] {
                         std::vector<CompositeLayer> l;
@@ -129,7 +148,7 @@ std::vector<Case> cases() {
     return list;
 }
 
-TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumberBlur) {
+TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneBlur) {
     const CompositeCanvas canvas{W, H, {200, 120, 40}};
     ASSERT_EQ(sizes().front(), 4u);
     for (const auto& [size, c] : cartesian(sizes(), cases())) {
@@ -142,7 +161,7 @@ TEST_F(BlurGroups, GiveThePixelsOfTheOnePixelPassesAndRunOnlyForALoneWholeNumber
         impl().grouped_blur = true;
         const auto grouped = composite_rgba(canvas, c.layers());
         const Difference d = compare(grouped, one_pixel, W);
-        EXPECT_EQ(d.max_steps, 0) << "at " << d.x << "," << d.y << " channel " << d.channel;
+        EXPECT_LE(d.max_steps, c.most_steps) << "at " << d.x << "," << d.y << " channel " << d.channel;
         if (c.grouped_radius != 0) {
             ASSERT_TRUE(impl().groups.has_value());
             EXPECT_EQ(impl().groups->radius, c.grouped_radius);
@@ -202,12 +221,16 @@ void BlurGroups::yuv_frames_match(std::uint32_t CW, std::uint32_t CH) {
          },
          false},
     };
-    for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f})) {
+    for (const auto& [size, radius] : cartesian(sizes(), std::vector<float>{1.0f, 4.0f, 6.0f, 8.0f / 3.0f})) {
         impl().group_size = size;
         for (const YuvCase& c : yuv_cases) {
             SCOPED_TRACE(::testing::Message()
                          << c.label << ", radius " << radius << ", groups of " << size << ", " << CW << " x " << CH);
-            const bool columns_folded = size == 8 && int(radius) % 2 == 0 && CW % 8 == 0 && CH % 2 == 0;
+            const bool whole_radius = radius == std::floor(radius);
+            const bool columns_folded = whole_radius && size == 8 && int(radius) % 2 == 0 && CW % 8 == 0 && CH % 2 == 0;
+            // A radius that is not whole: groups weigh a tap's two pixels exactly, the one-pixel
+            // passes' filtered reads in fixed point.
+            const int steps = whole_radius ? 0 : 2;
             const std::uint32_t saved = !c.blended_by_conversion ? 0 : columns_folded ? 2 : 1;
             impl().grouped_blur = false;
             const auto one_pixel = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
@@ -219,19 +242,19 @@ void BlurGroups::yuv_frames_match(std::uint32_t CW, std::uint32_t CH) {
             const auto grouped = comp().composite_yuv420p(ctx(), canvas, c.layers(radius));
             ASSERT_TRUE(one_pixel && composited && grouped);
             EXPECT_EQ(impl().frame_passes + saved, composited_passes);
-            EXPECT_EQ(composited->y, one_pixel->y);
-            EXPECT_EQ(composited->u, one_pixel->u);
-            EXPECT_EQ(composited->v, one_pixel->v);
+            EXPECT_LE(max_step(composited->y, one_pixel->y), steps);
+            EXPECT_LE(max_step(composited->u, one_pixel->u), steps);
+            EXPECT_LE(max_step(composited->v, one_pixel->v), steps);
             // Blending in the conversion may round where the target's blend did not.
-            EXPECT_LE(max_step(grouped->y, one_pixel->y), 1);
-            EXPECT_LE(max_step(grouped->u, one_pixel->u), 1);
-            EXPECT_LE(max_step(grouped->v, one_pixel->v), 1);
+            EXPECT_LE(max_step(grouped->y, one_pixel->y), 1 + steps);
+            EXPECT_LE(max_step(grouped->u, one_pixel->u), 1 + steps);
+            EXPECT_LE(max_step(grouped->v, one_pixel->v), 1 + steps);
             // The RGBA path draws the top blur itself, after a YUV frame left it to the conversion.
             impl().grouped_blur = false;
             const auto rgba_one_pixel = composite_rgba(canvas, c.layers(radius));
             impl().grouped_blur = true;
             const auto rgba = composite_rgba(canvas, c.layers(radius));
-            EXPECT_EQ(compare(rgba, rgba_one_pixel, CW).max_steps, 0);
+            EXPECT_LE(compare(rgba, rgba_one_pixel, CW).max_steps, steps);
         }
     }
 }

@@ -164,7 +164,7 @@ struct Case {
 //   effect            from 1920x1080   from 3840x2160
 //   gaussian_blur 10  52.9 (34.6)      55.9 (29.9)
 //   gaussian_blur 3   53.1 (30.9)      58.0 (23.9)
-//   gaussian_blur 4   53.2             55.0
+//   gaussian_blur 4   53.3             55.3
 //   pixelate 16       47.1 (17.1)      46.1 (17.4)
 //   pixelate 5        42.3 (22.9)      43.0 (23.6)
 //   glow 0.5 / 1.5    46.2 (33.8)      48.2 (28.3)

@@ -10,6 +10,10 @@
 //   ACROSS     the layer (canvas-sized) into groups along the rows;
 //   DOWN       the row groups into groups down the columns;
 //   COMPOSITE  each canvas pixel from its column group onto the canvas, at the layer opacity.
+// With KERNEL the radius need not be whole (a reduced canvas scales the radius by the reduction):
+// each tap then weighs the two pixels either side of it, as a filtered read does, so the pass
+// is one fixed sum over whole-pixel offsets up to REACH either way. Its groups are GROUP
+// neighbouring pixels (radius 1 in the slots), whose windows share all but GROUP + 2 REACH.
 // The vertex stage (MORVANE_VERTEX) draws one triangle over the whole target; the fragments
 // find their pixels by their window position.
 
@@ -23,6 +27,9 @@ void main() {
 layout(set = 0, binding = 1, std140) uniform GroupParams {
     ivec4 size;  // canvas width, canvas height, radius in pixels
     vec4 blend;  // layer opacity, 1 / radius
+#ifdef KERNEL
+    vec4 kernel[(2 * REACH + 4) / 4];  // the weights of offsets -REACH..REACH
+#endif
 } p;
 
 const float w[5] = float[](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
@@ -65,6 +72,19 @@ void main() {
 #endif
     // The group's first pixel; its windows reach four radii either side of the group.
     int first = over_radius(slot, p.blend.y) * (GROUP - 1) * r + slot;
+#ifdef KERNEL
+    vec4 c[GROUP + 2 * REACH];
+    for (int k = 0; k < GROUP + 2 * REACH; k++) {
+        c[k] = read(first + k - REACH, at, column);
+    }
+    for (int j = 0; j < GROUP; j++) {
+        vec4 result = vec4(0.0);
+        for (int k = 0; k <= 2 * REACH; k++) {
+            result += c[j + k] * p.kernel[k >> 2][k & 3];
+        }
+        out_color[j] = result;
+    }
+#else
     vec4 c[GROUP + 8];
     for (int k = 0; k < GROUP + 8; k++) {
         c[k] = read(first + (k - 4) * r, at, column);
@@ -76,6 +96,7 @@ void main() {
         }
         out_color[j] = result;
     }
+#endif
 }
 #endif
 

@@ -215,9 +215,10 @@ Item {
 
         // The main track with the magnet on, resolved by the interaction
         // geometry: a (0+100), b (100+100), c (200+50, or where a row puts
-        // it) on the one video track. The bubble reads the start the release sends, which the
-        // clip gets once the gap it leaves behind has closed, not the tick
-        // of the insertion in the layout under the pointer.
+        // it) on the one video track. The bubble reads where the release
+        // puts the clip: the start it gets once the gap it leaves behind
+        // has closed, not the tick of the insertion in the layout under the
+        // pointer, or the start it keeps when it stays in its own slot.
         function test_magnet_bubble_reads_the_landing_start_data() {
             return [
                 { tag: "a before c lands where b was", clip: "a", start: 0, duration: 100, travel: 160,
@@ -230,9 +231,7 @@ Item {
                   tip: "0@30/1", call: "moved(c,1,0,0,insert)" },
                 { tag: "a back in its own place moves nothing", clip: "a", start: 0, duration: 100, travel: 20,
                   tip: "0@30/1", call: "" },
-                // Left in its own slot, a clip stays next to the gap after
-                // it: the bubble says so, not where closing the gap would
-                // put it.
+                // b stays next to the gap after it.
                 { tag: "b next to a gap stays where it is", clip: "b", start: 100, duration: 100, travel: 10,
                   c_start: 300, tip: "100@30/1", call: "" }
             ];

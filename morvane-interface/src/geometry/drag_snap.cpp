@@ -90,7 +90,7 @@ Insertion resolve_insertion(std::span<const Clip> clips, std::optional<std::stri
         }
         spans.emplace_back(start_of(clip), clip_end(clip));
     }
-    if (spans.empty()) return moving_start ? Insertion{*moving_start, 0, true} : Insertion{0, 0, false};
+    if (spans.empty()) return moving_start ? Insertion{*moving_start, *moving_start, true} : Insertion{0, 0, false};
     std::sort(spans.begin(), spans.end());
 
     const auto midpoint = [](const auto& span) {
@@ -117,8 +117,11 @@ Insertion resolve_insertion(std::span<const Clip> clips, std::optional<std::stri
     if (moving_start) {
         const auto before = static_cast<std::size_t>(
             std::count_if(spans.begin(), spans.end(), [&](const auto& span) { return span.first < *moving_start; }));
+        // Back in its own slot the clip stays where it is, next to any gap
+        // around it, which only closing the track's gaps would take away.
         if (slot == before) {
             result.insert_at = *moving_start;
+            result.start = *moving_start;
             result.unchanged = true;
         }
     }

@@ -3,6 +3,8 @@
 
 #include "morvane/interface/geometry/inspector.hpp"
 #include "geometry_rows.hpp"
+#include "morvane/interface/rows/projection.hpp"
+#include "morvane/models/edit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,46 @@ TEST(InspectorSamples, ValuesAndRowsAtThePlayhead) {
     EXPECT_TRUE(a.volume_row.on_keyframe);
     EXPECT_EQ(a.volume_row.easing, 4);
     EXPECT_EQ(a.volume_row.prev_tick, 20);
+}
+
+// A value typed into one box goes out with the sampled values of the other
+// properties, which the model must find equal to its own curves there: then
+// the keyframes they get at the playhead leave their curves as they were.
+TEST(InspectorSamples, TheValuesSentBesideATypedOneKeepTheirCurves) {
+    const models::Rational rate{30, 1};
+    models::Project project("typed", rate);
+    const auto track =
+        project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Sticker, "S1"));
+    ASSERT_TRUE(track);
+    const auto id = project.timeline.add_clip(
+        *track, models::Clip(models::ClipId::next(),
+                             models::ClipSource::generated(models::Generator::SolidColor{{1, 2, 3, 255}}),
+                             {{40, rate}, {120, rate}}));
+    ASSERT_TRUE(id);
+    models::AnimatedTransform& t = project.timeline.clip_mut(*id)->transform;
+    t.rotation = models::ScalarParam::keyframed(
+        {{32, 15.0f, models::Easing::ease_out()}, {68, 250.0f, models::Easing::linear()}});
+    t.opacity = models::ScalarParam::keyframed(
+        {{10, 0.9f, models::Easing::bezier(0.42f, 0.0f, 0.58f, 1.0f)}, {90, 0.15f, models::Easing::linear()}});
+    const models::AnimatedTransform before = t;
+
+    constexpr std::int32_t kPlayhead = 40 + 56;
+    const Track rows = projection::track_to_ui(project, *project.timeline.track(*track), {});
+    ASSERT_EQ(rows.clips.size(), 1u);
+    const TransformSample s = sample_transform(rows.clips.front(), kPlayhead);
+    const models::ClipTransform typed{.position = {0.7f, s.position_y},
+                                      .anchor_point = {s.anchor_x, s.anchor_y},
+                                      .scale = s.scale,
+                                      .rotation = s.rotation,
+                                      .opacity = s.opacity};
+    ASSERT_TRUE(models::set_transform(project, *id, typed, models::RationalTime{kPlayhead, rate}));
+
+    const models::AnimatedTransform& after = project.clip(*id)->transform;
+    EXPECT_EQ(after.position, models::PointParam(typed.position));
+    for (double tick = 0.0; tick < 120.0; tick += 1.0) {
+        EXPECT_NEAR(after.rotation.sample_at(tick), before.rotation.sample_at(tick), 235.0f * 1e-4f) << tick;
+        EXPECT_NEAR(after.opacity.sample_at(tick), before.opacity.sample_at(tick), 1e-4f) << tick;
+    }
 }
 
 TEST(InspectorSelection, FindsClipsOnAnyTrack) {

@@ -1,5 +1,7 @@
 #include "morvane/models/clip.hpp"
 
+#include "edit/hold.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -96,12 +98,17 @@ ClipTransform AnimatedTransform::sample(std::int64_t tick) const { return sample
 
 namespace {
 
+// A property the composed value leaves as it was only gains a keyframe that
+// holds it: the user changed another property at this instant, not this
+// one's animation.
 template <class T>
 void compose_one(Param<T>& param, T value, std::int64_t tick) {
-    if (param.is_keyframed())
-        param.set_keyframe(tick, value, Easing::linear());
-    else
+    if (!param.is_keyframed())
         param.set_constant(value);
+    else if (edit_detail::has_value_at(param, tick, value))
+        edit_detail::hold_keyframe(param, tick);
+    else
+        param.set_keyframe(tick, value, Easing::linear());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -536,6 +537,67 @@ TEST(SetTransform, ConstantPropertiesStayConstantAndNoInstantDropsKeyframes) {
     s.clip(s.a).transform.opacity.set_keyframe(5, 0.2f, Easing::linear());
     ASSERT_TRUE(set_transform(s.project, s.a, value, std::nullopt));
     EXPECT_EQ(s.project.clip(s.a)->transform, expected);
+}
+
+// Typing one property at the playhead writes a keyframe there into every
+// animated property; those whose value it leaves as it was keep their
+// curves: a keyframe inside an eased segment cuts it into two stretches of
+// the same curve, one already at the instant keeps its easing.
+TEST(SetTransform, PropertiesLeftAsTheyWereKeepTheirCurves) {
+    const struct {
+        const char* name;
+        Easing easing;
+    } easings[] = {
+        {"linear", Easing::linear()},
+        {"ease in", Easing::ease_in()},
+        {"ease out", Easing::ease_out()},
+        {"ease in and out", Easing::ease_in_out()},
+        {"bezier", Easing::bezier(0.25f, 0.1f, 0.25f, 1.0f)},
+        {"overshooting bezier", Easing::bezier(0.3f, -0.4f, 0.7f, 1.4f)},
+    };
+    constexpr std::int64_t kTyped = 50;
+    for (const auto& [name, e] : easings) {
+        SCOPED_TRACE(name);
+        Stage s;
+        AnimatedTransform& t = s.clip(s.a).transform;
+        // The instant inside a segment, on a keyframe, before the first and
+        // after the last.
+        t.rotation = keyframed({{20, 10.0f, e}, {80, 100.0f, Easing::linear()}});
+        t.opacity = keyframed({{0, 1.0f, e}, {kTyped, 0.4f, e}, {90, 0.0f, Easing::linear()}});
+        t.scale = keyframed({{60, 1.0f, e}, {90, 2.0f, Easing::linear()}});
+        t.anchor_point = PointParam::keyframed({{10, Vec2{0.0f, 1.0f}, e}, {30, Vec2{1.0f, 0.0f}, Easing::linear()}});
+        // The typed property is animated too.
+        t.position = PointParam::keyframed({{0, Vec2{0.0f, 0.0f}, e}, {100, Vec2{1.0f, 1.0f}, Easing::linear()}});
+        const AnimatedTransform before = t;
+
+        ClipTransform value = before.sample(kTyped);
+        value.position.x = 0.9f;
+        ASSERT_TRUE(set_transform(s.project, s.a, value, tl(kTyped)));
+        const AnimatedTransform& after = s.project.clip(s.a)->transform;
+
+        // The typed value lands in a linear keyframe, the easing before it
+        // untouched, as any committed value does.
+        EXPECT_EQ(*after.position.keyframes(), (PointParam::KeyframeList{{0, Vec2{0.0f, 0.0f}, e},
+                                                                         {kTyped, value.position, Easing::linear()},
+                                                                         {100, Vec2{1.0f, 1.0f}, Easing::linear()}}));
+        EXPECT_EQ(after.opacity, before.opacity);
+        for (const auto* keys : {after.rotation.keyframes(), after.scale.keyframes()}) {
+            ASSERT_NE(keys, nullptr);
+            EXPECT_TRUE(std::ranges::any_of(*keys, [](const Keyframe<float>& k) { return k.t == kTyped; }));
+        }
+        for (std::int64_t tick = -5; tick <= 105; ++tick) {
+            SCOPED_TRACE(tick);
+            const ClipTransform old_value = before.sample(tick);
+            const ClipTransform new_value = after.sample(tick);
+            // A hundredth of a percent of each property's travel: the
+            // stretches' controls are floats, like a split's.
+            EXPECT_NEAR(new_value.rotation, old_value.rotation, 90.0f * 1e-4f);
+            EXPECT_NEAR(new_value.scale, old_value.scale, 1e-4f);
+            EXPECT_NEAR(new_value.anchor_point.x, old_value.anchor_point.x, 1e-4f);
+            EXPECT_NEAR(new_value.anchor_point.y, old_value.anchor_point.y, 1e-4f);
+            EXPECT_EQ(new_value.opacity, old_value.opacity);
+        }
+    }
 }
 
 TEST(SetClipAudio, BoundsAndStoredValues) {

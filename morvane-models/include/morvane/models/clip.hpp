@@ -124,7 +124,9 @@ struct AnimatedTransform {
 
     // Writes `value` property by property: a constant property takes the new
     // constant, an animated one gets a linear keyframe at `tick`, so each
-    // keeps its kind. Callers validate `value` first.
+    // keeps its kind; an animated one whose value there is unchanged gets a
+    // keyframe holding it that keeps the shape of its curve. Callers validate
+    // `value` first.
     void compose_at(const ClipTransform& value, std::int64_t tick);
     // Makes all five properties constants, dropping every keyframe. Callers
     // validate `value` first.

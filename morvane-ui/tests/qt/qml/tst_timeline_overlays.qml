@@ -214,10 +214,11 @@ Item {
         }
 
         // The main track with the magnet on, resolved by the interaction
-        // geometry: a (0+100), b (100+100), c (200+50) on the one video
-        // track. The bubble reads the start the release sends, which the
-        // clip gets once the gap it leaves behind has closed, not the tick
-        // of the insertion in the layout under the pointer.
+        // geometry: a (0+100), b (100+100), c (200+50, or where a row puts
+        // it) on the one video track. The bubble reads where the release
+        // puts the clip: the start it gets once the gap it leaves behind
+        // has closed, not the tick of the insertion in the layout under the
+        // pointer, or the start it keeps when it stays in its own slot.
         function test_magnet_bubble_reads_the_landing_start_data() {
             return [
                 { tag: "a before c lands where b was", clip: "a", start: 0, duration: 100, travel: 160,
@@ -229,7 +230,10 @@ Item {
                 { tag: "c to the front", clip: "c", start: 200, duration: 50, travel: -200,
                   tip: "0@30/1", call: "moved(c,1,0,0,insert)" },
                 { tag: "a back in its own place moves nothing", clip: "a", start: 0, duration: 100, travel: 20,
-                  tip: "0@30/1", call: "" }
+                  tip: "0@30/1", call: "" },
+                // b stays next to the gap after it.
+                { tag: "b next to a gap stays where it is", clip: "b", start: 100, duration: 100, travel: 10,
+                  c_start: 300, tip: "100@30/1", call: "" }
             ];
         }
 
@@ -240,7 +244,7 @@ Item {
                 { id: "1", name: "V1", kind: 0,
                   clips: [{ id: "a", name: "Clip a", start: 0, duration: 100 },
                           { id: "b", name: "Clip b", start: 100, duration: 100 },
-                          { id: "c", name: "Clip c", start: 200, duration: 50 }] }
+                          { id: "c", name: "Clip c", start: data.c_start ?? 200, duration: 50 }] }
             ], []);
             top.hold_drag(data.clip, 0, data.start, data.duration, data.travel * TimelineStore.zoom, 0);
             verify(test.panel.clip_drag.insert);

@@ -69,7 +69,8 @@ enum class Magnet : bool { Off, On };
 
 // A main-track insertion: the tick in the current layout where the clip goes
 // in (clips from there on move right) and the start it gets once the gap it
-// leaves behind is closed.
+// leaves behind is closed; a clip back in its own slot is unchanged and
+// keeps its start.
 struct Insertion {
     std::int32_t insert_at = 0;
     std::int32_t start = 0;

@@ -22,14 +22,13 @@ Rectangle {
 
     signal edited(real value)
 
-    // Reports the text if it is a number, then shows the value again, as the
-    // embedding component's handler left it.
-    function commit(typed) {
-        input.typed = false
-        const number = InspectorWidgetLib.parse_number_float(typed)
+    // Reports the typed text if it is a number, then shows the value again,
+    // as the embedding component's handler left it.
+    function commit() {
+        const number = InspectorWidgetLib.parse_number_float(input.take())
         if (number !== undefined)
             box.edited(number)
-        input.text = box.display_text()
+        input.show(box.display_text())
     }
 
     function display_text() {
@@ -50,8 +49,7 @@ Rectangle {
 
     // A new value replaces what was typed.
     function show_value() {
-        input.text = display_text()
-        input.typed = false
+        input.show(display_text())
     }
 
     onValueChanged: show_value()
@@ -79,12 +77,10 @@ Rectangle {
         onClicked: input.forceActiveFocus()
     }
 
-    TextInput {
+    ValueInput {
         id: input
 
         objectName: "number_input"
-        // Its value counts when it loses the focus: a press elsewhere takes the keys.
-        property bool commits_on_focus_loss: true
         x: 24
         // A box narrowed by its row keeps the number flush right.
         width: Math.max(box.width - 24 - box.look.space_xs, 0)
@@ -98,17 +94,14 @@ Rectangle {
         selectedTextColor: box.look.text_primary
         selectByMouse: true
         Accessible.name: box.label
-        // Typed since the box last showed the value.
-        property bool typed: false
 
-        onTextEdited: typed = true
         onAccepted: {
             if (typed)
-                box.commit(text)
+                box.commit()
         }
         onActiveFocusChanged: {
             if (!activeFocus && typed)
-                box.commit(text)
+                box.commit()
         }
     }
 

@@ -50,8 +50,7 @@ Item {
         if (slider.dragging)
             return
         slider.slider_value = InspectorWidgetLib.clamp(row.value, row.minimum, row.maximum)
-        input.text = row.format(row.value)
-        input.typed = false
+        input.show(row.format(row.value))
     }
 
     // The typed text: a number is reported as typed (the embedding
@@ -59,12 +58,11 @@ Item {
     // again, as the embedding component left it: the edit's value once it
     // comes back, and the old one for good when the clamp leaves the value
     // as it was and nothing is sent.
-    function commit_text(typed) {
-        input.typed = false
-        const number = InspectorWidgetLib.parse_number(typed)
+    function commit_text() {
+        const number = InspectorWidgetLib.parse_number(input.take())
         if (number !== undefined)
             row.committed(number)
-        input.text = row.format(row.value)
+        input.show(row.format(row.value))
     }
 
     implicitHeight: 28
@@ -131,7 +129,7 @@ Item {
                     return
                 const clamped = InspectorWidgetLib.clamp(v, row.minimum, row.maximum)
                 slider_value = clamped
-                input.text = row.format(clamped)
+                input.show(row.format(clamped))
                 row.changed(clamped)
             }
 
@@ -327,12 +325,10 @@ Item {
                 onClicked: input.forceActiveFocus()
             }
 
-            TextInput {
+            ValueInput {
                 id: input
 
                 objectName: "value_input"
-                // Its value counts when it loses the focus: a press elsewhere takes the keys.
-                property bool commits_on_focus_loss: true
                 x: row.look.space_sm
                 width: Math.max(value_box.width - 2 * row.look.space_sm, 0)
                 height: 28
@@ -344,21 +340,19 @@ Item {
                 selectionColor: Qt.rgba(row.look.accent.r, row.look.accent.g, row.look.accent.b, 0.33)
                 selectedTextColor: row.look.text_primary
                 selectByMouse: true
-                // Typed since the text was last committed or replaced: leaving
-                // the box after Enter must not send the same value twice (a
-                // second edit, and a second undo step, while the first is on
-                // its way), and Enter or leaving it untouched sends nothing:
-                // the shown number may be the value rounded.
-                property bool typed: false
 
-                onTextEdited: typed = true
+                // Only typing is sent: leaving the box after Enter must not
+                // send the same value twice (a second edit, and a second undo
+                // step, while the first is on its way), and Enter or leaving
+                // it untouched sends nothing: the shown number may be the
+                // value rounded.
                 onAccepted: {
                     if (typed)
-                        row.commit_text(text)
+                        row.commit_text()
                 }
                 onActiveFocusChanged: {
                     if (!activeFocus && typed)
-                        row.commit_text(text)
+                        row.commit_text()
                 }
             }
         }

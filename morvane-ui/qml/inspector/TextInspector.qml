@@ -96,11 +96,33 @@ Item {
         text_owner = row.id
         owner_row = row
         text = row.text
+        set_box_words(row.text)
+        text_pending = false
+    }
+    // Puts `words` in the box as the program's and starts the box's undo
+    // history there, so that its undo takes back only typing after them.
+    // Qt 6.4 clears a text edit's history when its text is set to another
+    // text, keeps it when set to the same one, and merges typing at the end
+    // of the words with the typing before into one undo step: the words pass
+    // through another text on their way.
+    function set_box_words(words: string) {
+        const cursor = text_input.cursorPosition
+        const same = words === text_input.text
         putting_words = true
-        text_input.text = row.text
+        text_input.text = words === "" ? " " : ""
+        text_input.text = words
         putting_words = false
         box_words = text_input.text
-        text_pending = false
+        if (same)
+            text_input.cursorPosition = cursor
+    }
+    // The box's own undo takes back typing; the undo that takes back the
+    // last of it starts the history again, so that no redo brings the
+    // discarded typing back to be sent.
+    function undo_typing() {
+        text_input.undo()
+        if (!text_pending)
+            set_box_words(box_words)
     }
     // The box changed: by the user unless the program is putting words there.
     function box_changed() {
@@ -165,7 +187,7 @@ Item {
         if (size_input.activeFocus !== seen_size_focus) {
             seen_size_focus = size_input.activeFocus
             if (!seen_size_focus && size_input.typed)
-                size_text_accepted(size_input.text)
+                size_text_accepted(size_input.take())
         }
         if (clip_id !== seen_clip_id) {
             seen_clip_id = clip_id
@@ -184,6 +206,7 @@ Item {
 
     onClip_idChanged: note_change()
     Component.onCompleted: {
+        show_size(clip_row.text_style.size)
         const after_pass = Qt.callLater
         after_pass(inspector.start_watching)
     }
@@ -194,9 +217,10 @@ Item {
     // One undoable edit of `row` with `content` and `next`, sent only when
     // either differs from what the clip already has.
     function send(row: clip_row, content: string, next: text_clip_style) {
-        // What the box holds now is sent: only typing after this is new.
+        // What the box holds now is sent: only typing after this is new,
+        // and only that is the box's to undo.
         if (text_pending)
-            box_words = text_input.text
+            set_box_words(text_input.text)
         text_pending = false
         if (content === row.text && next == row.text_style)
             return
@@ -387,8 +411,7 @@ Item {
     function show_size(size: real) {
         size_owner = clip_row.id
         size_shown = size
-        size_input.text = InspectorWidgetLib.format_whole(size)
-        size_input.typed = false
+        size_input.show(InspectorWidgetLib.format_whole(size))
     }
     // The transform: shown live while a control moves, one edit when it
     // ends; ending where the clip already is sends nothing and drops the
@@ -753,6 +776,12 @@ Item {
                                 // leave every other box, which sends the words.
                                 Keys.onTabPressed: AppState.focus_request += 1
                                 Keys.onBacktabPressed: AppState.focus_request += 1
+                                Keys.onPressed: event => {
+                                    if (inspector.text_pending && event.matches(StandardKey.Undo)) {
+                                        inspector.undo_typing()
+                                        event.accepted = true
+                                    }
+                                }
                                 // Sent when the box loses the focus.
                                 onActiveFocusChanged: inspector.note_change()
                                 // Keeps the line with the cursor inside the box.
@@ -1013,19 +1042,13 @@ Item {
                             cursorShape: Qt.IBeamCursor
                             onClicked: size_input.forceActiveFocus()
                         }
-                        TextInput {
+                        ValueInput {
                             id: size_input
 
-                            // Typed since the box last showed a size.
-                            property bool typed: false
-
                             objectName: "size_input"
-                            // Its size counts when it loses the focus: a press elsewhere takes the keys.
-                            property bool commits_on_focus_loss: true
                             x: inspector.look.space_sm
                             width: Math.max(size_entry.width - 2 * inspector.look.space_sm, 0)
                             height: 28
-                            text: InspectorWidgetLib.format_whole(inspector.stored.size)
                             horizontalAlignment: TextInput.AlignRight
                             verticalAlignment: TextInput.AlignVCenter
                             color: inspector.look.text_primary
@@ -1033,10 +1056,9 @@ Item {
                                                     inspector.look.accent.b, inspector.look.accent.a * 0.33)
                             selectedTextColor: inspector.look.text_primary
                             font.pixelSize: inspector.look.typography.body.size
-                            onTextEdited: typed = true
                             onAccepted: {
                                 if (typed)
-                                    inspector.size_text_accepted(text)
+                                    inspector.size_text_accepted(take())
                             }
                             onActiveFocusChanged: inspector.note_change()
                         }

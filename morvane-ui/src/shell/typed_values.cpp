@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTouchEvent>
 
+#include "morvane/ui/qt/timeline_actions.hpp"
 #include "morvane/ui/qt/window_rules.hpp"
 
 namespace morvane::ui::shell {
@@ -55,7 +56,10 @@ private:
 };
 
 // Hands the undo and redo keys of a field that holds nothing typed to the
-// window, before the field sees them.
+// editor's history, before the field sees them. The field keeps the keys:
+// with nothing typed there is nothing to commit, and the user goes on
+// typing where they were, into the field that now shows the value after
+// the undo.
 class HistoryKeyWatcher final : public QObject {
 public:
     HistoryKeyWatcher(QQuickWindow& window, const qt::Globals& globals)
@@ -63,25 +67,29 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::KeyPress && pass_to_window(static_cast<QKeyEvent&>(*event)))
+        if (watched == window_ && event->type() == QEvent::KeyPress && pass_to_history(static_cast<QKeyEvent&>(*event)))
             return true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool pass_to_window(QKeyEvent& event) {
+    bool pass_to_history(QKeyEvent& event) {
         const QQuickItem* field = window_->activeFocusItem();
-        if (!commits_on_focus_loss(field) || globals_.app_state == nullptr) return false;
+        if (!commits_on_focus_loss(field) || globals_.timeline_actions == nullptr) return false;
         // A field that does not say whether something typed waits keeps
         // every key: it may hold typing an undo would lose.
         const QVariant typed = field->property("typed");
         if (!typed.isValid() || typed.toBool()) return false;
         const int modifiers = static_cast<int>(event.modifiers().toInt());
         const int action = qt::decide_window_key(globals_, event.key(), event.text(), modifiers).action;
-        if (action != qt::WindowRules::Undo && action != qt::WindowRules::Redo) return false;
-        bool taken = false;
-        return QMetaObject::invokeMethod(window_, "handle_key", Q_RETURN_ARG(bool, taken), Q_ARG(int, event.key()),
-                                         Q_ARG(QString, event.text()), Q_ARG(int, modifiers));
+        if (action == qt::WindowRules::Undo) {
+            globals_.timeline_actions->undo();
+        } else if (action == qt::WindowRules::Redo) {
+            globals_.timeline_actions->redo();
+        } else {
+            return false;
+        }
+        return true;
     }
 
     QQuickWindow* window_;

@@ -19,14 +19,19 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "live_worker.hpp"
 #include "morvane/ui/shell/handlers.hpp"
 #include "morvane/ui/shell/sinks.hpp"
+#include "morvane/ui/shell/typed_values.hpp"
 #include "morvane/worker/worker.hpp"
 #include "shell_test_support.hpp"
 #include "window_items.hpp"
@@ -193,6 +198,92 @@ TEST_F(TextInspectorEndToEnd, TheBackgroundCheckBoxSwitchesTheBackgroundAsOneEdi
     worker->handle().send(msg::Undo{});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !text_clip()->text_style.background_enabled; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->property("count").toInt() == 0; }, 5000));
+}
+
+// The undo and redo keys pressed in a box with nothing typed in it are the
+// editor's; the box keeps the keys through them and shows the clip's value
+// after each, and what is typed next goes into it. Every kind of box: the
+// title's, the size's, the number boxes, a slider row's value.
+TEST_F(TextInspectorEndToEnd, ABoxKeepsTheKeysThroughTheUndoAndRedoItSent) {
+    commit_typed_value_on_presses(*window, globals.app_state);
+    pass_history_keys_from_fields(*window, globals);
+    struct Case {
+        const char* name;
+        std::vector<const char*> path;
+        const char* typed;
+        // The clip's value the box edits, as text.
+        std::function<std::string(const Clip&)> value;
+    };
+    const Case cases[] = {
+        {"title box", {"text_input"}, "Yo", [](const Clip& clip) { return clip.text; }},
+        {"size box", {"size_input"}, "52", [](const Clip& clip) { return std::to_string(clip.text_style.size); }},
+        {"letter spacing box",
+         {"letter_spacing", "number_input"},
+         "3",
+         [](const Clip& clip) { return std::to_string(clip.text_style.letter_spacing); }},
+        {"line spacing box",
+         {"line_spacing", "number_input"},
+         "150",
+         [](const Clip& clip) { return std::to_string(clip.text_style.line_spacing); }},
+        {"slider's value",
+         {"rotation_row", "value_input"},
+         "30",
+         [](const Clip& clip) { return std::to_string(clip.transform_rotation); }},
+        {"number box",
+         {"position_row", "x_box", "number_input"},
+         "120",
+         [](const Clip& clip) { return std::to_string(clip.transform_position_x); }},
+    };
+    const auto type = [this](const QString& typed) {
+        for (const QChar c : typed) {
+            QTest::sendKeyEvent(QTest::Click, window.get(), QTest::asciiToKey(static_cast<char>(c.unicode())),
+                                QString(c), Qt::NoModifier);
+        }
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part("text_input") != nullptr; }, 20000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* box = part(c.path.front());
+        for (std::size_t i = 1; box != nullptr && i < c.path.size(); ++i) box = find_item(box, c.path[i]);
+        ASSERT_NE(box, nullptr);
+        const auto text = [box] { return box->property("text").toString(); };
+        const QString before = text();
+        const std::string value_before = c.value(*text_clip());
+
+        // The typed value applied: Return, or Tab for the title's words.
+        box->forceActiveFocus();
+        ASSERT_TRUE(wait_for([&] { return box->hasActiveFocus(); }));
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        type(QString::fromLatin1(c.typed));
+        const bool title = c.path.front() == std::string_view("text_input");
+        QTest::keyClick(window.get(), title ? Qt::Key_Tab : Qt::Key_Return);
+        ASSERT_TRUE(wait_for([&] { return c.value(*text_clip()) != value_before; }));
+        const std::string value_after = c.value(*text_clip());
+        ASSERT_TRUE(wait_for([&] { return text() != before; }));
+        const QString after = text();
+        if (title) box->forceActiveFocus();
+        ASSERT_TRUE(box->hasActiveFocus());
+        ASSERT_FALSE(box->property("typed").toBool());
+
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(wait_for([&] { return c.value(*text_clip()) == value_before; })) << "no undo";
+        EXPECT_TRUE(wait_for([&] { return text() == before; })) << text().toStdString();
+        EXPECT_TRUE(box->hasActiveFocus()) << "the undo took the keys from the box";
+
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(wait_for([&] { return c.value(*text_clip()) == value_after; })) << "no redo";
+        EXPECT_TRUE(wait_for([&] { return text() == after; })) << text().toStdString();
+        EXPECT_TRUE(box->hasActiveFocus()) << "the redo took the keys from the box";
+
+        // The next keys are typing in the box; taken back, they leave nothing.
+        QTest::keyClick(window.get(), Qt::Key_End);
+        type(QStringLiteral("1"));
+        EXPECT_EQ(text(), after + QLatin1Char('1'));
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(), after);
+        commit_typed_value(globals.app_state);
+        ASSERT_FALSE(box->hasActiveFocus());
+    }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ const Field kNumberBox{"number box", {"position_row", "x_box", "number_input"}, 
 const Field kSliderValue{"slider's value", {"rotation_row", "value_input"}, "SetTransform"};
 const Field kSizeBox{"size box", {"size_input"}, "SetGenerator"};
 const Field kSpacingBox{"letter spacing box", {"letter_spacing", "number_input"}, "SetGenerator"};
+const Field kLineSpacingBox{"line spacing box", {"line_spacing", "number_input"}, "SetGenerator"};
 
 class TypedValueTest : public ::testing::Test {
 public:
@@ -389,7 +390,8 @@ TEST_F(TypedValueTest, APressInsideTheBoxIsTyping) {
 // Once the box has sent its value (Return, which keeps the focus in the box,
 // or a press elsewhere for the text box, where Return is a new line) it holds
 // nothing typed: Ctrl+Z and Ctrl+Shift+Z are the editor's undo and redo, as
-// anywhere else in the window, also from a box only clicked into.
+// anywhere else in the window, also from a box only clicked into. The box
+// keeps the keys through them.
 TEST_F(TypedValueTest, UndoAndRedoReachTheEditorFromABoxWithNothingTyped) {
     struct Case {
         const Field* field;
@@ -429,15 +431,80 @@ TEST_F(TypedValueTest, UndoAndRedoReachTheEditorFromABoxWithNothingTyped) {
         key(Qt::Key_Z, Qt::ControlModifier);
         expected.push_back("Undo");
         EXPECT_EQ(sent(), expected);
-        EXPECT_FALSE(box->hasActiveFocus()) << "the window root has the keys";
+        EXPECT_TRUE(box->hasActiveFocus()) << "the box that sent the undo lost the keys";
 
-        click(box, QPointF(4, box->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000));
         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         expected.push_back("Redo");
         EXPECT_EQ(sent(), expected);
+        EXPECT_TRUE(box->hasActiveFocus()) << "the box that sent the redo lost the keys";
+        commit_typed_value(globals.app_state);
         recorder.drain();
     }
+}
+
+// Once the box's own undo has taken back all that was typed, nothing is
+// typed: the next Ctrl+Z and Ctrl+Shift+Z are the editor's, the box keeps
+// the keys and its text, and no redo brings the discarded typing back to
+// be sent when the box loses the focus.
+TEST_F(TypedValueTest, AfterTheTypingIsTakenBackUndoAndRedoAreTheEditors) {
+    struct Case {
+        const Field* field;
+        const char* typed;
+    };
+    const Case cases[] = {{&kNumberBox, "77"},  {&kSliderValue, "77"},    {&kSizeBox, "77"},
+                          {&kSpacingBox, "77"}, {&kLineSpacingBox, "77"}, {&kTextBox, "Words"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->name);
+        names.clear();
+        messages.clear();
+        QQuickItem* box = item(c.field->path);
+        ASSERT_NE(box, nullptr);
+        const QString shown = box->property("text").toString();
+        ASSERT_NO_FATAL_FAILURE(type_into(*c.field, QString::fromLatin1(c.typed)));
+        ASSERT_TRUE(box->property("typed").toBool());
+
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->property("text").toString(), shown) << "the box's undo left some typing";
+        EXPECT_FALSE(box->property("typed").toBool()) << "the text given back counts as typed";
+        EXPECT_EQ(sent(), std::vector<std::string>{});
+
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(sent(), std::vector<std::string>{"Undo"});
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(sent(), (std::vector<std::string>{"Undo", "Redo"}));
+        EXPECT_EQ(box->property("text").toString(), shown) << "the redo brought typing back into the box";
+        EXPECT_TRUE(box->hasActiveFocus());
+
+        commit_typed_value(globals.app_state);
+        EXPECT_EQ(sent(), (std::vector<std::string>{"Undo", "Redo"})) << "leaving the box sent typing";
+        recorder.drain();
+    }
+}
+
+// The title's words applied (Tab), then a letter typed after them and taken
+// back: the box's undo reaches no further than the words it sent, and
+// leaving the box again sends nothing.
+TEST_F(TypedValueTest, TheTitleBoxUndoStopsAtTheWordsItSent) {
+    ASSERT_NO_FATAL_FAILURE(type_into(kTextBox, QStringLiteral("Ab")));
+    QQuickItem* box = item(kTextBox.path);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(sent(), std::vector<std::string>{"SetGenerator"});
+    const auto* set = messages.back().get_if<msg::SetGenerator>();
+    ASSERT_NE(set, nullptr);
+    const auto* words = set->generator.get_if<models::Generator::Text>();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->content, "Ab");
+    ASSERT_FALSE(box->hasActiveFocus()) << "Tab leaves the box";
+
+    click(box, QPointF(4, box->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasActiveFocus(); }, 5000));
+    key(Qt::Key_End);
+    type_keys(QStringLiteral("c"));
+    ASSERT_EQ(box->property("text").toString(), QStringLiteral("Abc"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("Ab")) << "the undo reached the words already sent";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(sent(), std::vector<std::string>{"SetGenerator"}) << "leaving the box sent another edit";
 }
 
 // A field holding the keys, and a press beside it on something that takes

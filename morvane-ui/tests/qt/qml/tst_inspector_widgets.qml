@@ -463,6 +463,47 @@ Item {
             compare(number_input.text, "7")
         }
 
+        // A box's own undo holds only the typing since the box last showed
+        // the value. A value typed and applied comes back reading like the
+        // typing; typing after it is taken back to it, never further, and the
+        // undo that takes back the last of it leaves nothing typed and
+        // nothing for a redo to bring back to be reported.
+        function test_undo_stops_at_the_value_the_box_last_showed_data() {
+            return [{ tag: "number box", number: true }, { tag: "slider row's value", number: false }]
+        }
+        function test_undo_stops_at_the_value_the_box_last_showed(data) {
+            const owner = data.number ? number_box : slider_row
+            const input = data.number ? number_input : value_input
+            const reports = data.number ? edited_spy : committed_spy
+            const report = data.number ? number_box.edited : slider_row.committed
+            const take = v => owner.value = v
+            report.connect(take)
+            owner.value = 4
+            input.forceActiveFocus()
+            input.selectAll()
+            root.type_text("77")
+            keyClick(Qt.Key_Return)
+            report.disconnect(take)
+            compare(reports.count, 1)
+            compare(input.text, "77")
+            verify(!input.typed)
+
+            keyClick(Qt.Key_End)
+            root.type_text("8")
+            verify(input.typed)
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            compare(input.text, "77", "the undo went past the value the box showed")
+            verify(!input.typed, "the value given back counts as typed")
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            compare(input.text, "77")
+            keyClick(Qt.Key_Z, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(input.text, "77", "a redo brought the discarded typing back")
+            verify(!input.typed)
+            keyClick(Qt.Key_Return)
+            elsewhere.forceActiveFocus()
+            compare(reports.count, 1, "the discarded typing was reported")
+        }
+
         function test_number_box_focus_look() {
             tryVerify(() => number_box.border.width === 0)
             tryVerify(() => Qt.colorEqual(number_box.color, "#1a1a1a"))

@@ -1096,6 +1096,39 @@ Item {
             compare_sent(box, 2)
         }
 
+        // A box's own undo holds only the typing since the box last showed
+        // the clip's value: typing after a value applied and come back is
+        // taken back to that value, never to what was there before it. The
+        // undo that takes back the last of it leaves nothing typed and
+        // nothing for a redo to bring back, and leaving the box sends nothing.
+        function test_a_boxs_undo_stops_at_the_value_it_last_showed_data() {
+            return copy_boxes.map(box => ({ tag: box.name, box: box }))
+        }
+        function test_a_boxs_undo_stops_at_the_value_it_last_showed(data) {
+            const box = data.box
+            const input = copy_box_input(box)
+            publish(box, 0)
+            edits()
+            type_and_leave(box, box.keys[1])
+            compare_sent(box, 1)
+            publish(box, 1)
+            compare(input.text, box.shown[1])
+            input.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            keyClick("5")
+            compare(input.text, box.shown[1] + "5")
+            verify(input.typed)
+            keyClick(Qt.Key_Z, Qt.ControlModifier)
+            compare(input.text, box.shown[1], "the undo went past the value the box showed")
+            verify(!input.typed, "the value given back counts as typed")
+            keyClick(Qt.Key_Z, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(input.text, box.shown[1], "a redo brought the discarded typing back")
+            verify(!input.typed)
+            child("size_keys").forceActiveFocus()
+            settle()
+            compare(edits(), [], "leaving the box sent an edit")
+        }
+
         // A new copy of the clip that leaves a box's own value as it was
         // (the words typed just before, applied and come back) arrives
         // between two typed digits: the box keeps the first, and what is

@@ -30,11 +30,11 @@ void commit_typed_value_on_presses(QQuickWindow& window, QPointer<qt::AppState> 
 
 // From now on a key the window's shortcuts take for undo or redo, pressed
 // in such a field while nothing typed waits in it (its QML property `typed`
-// is false), is the window's: the field would take it as an undo of its own
-// that has nothing to take back, and the keyboard user could not undo
-// without a click elsewhere. With typing waiting the field keeps the key and
-// takes back the typing. The window root's `handle_key` carries it out, as
-// for a key no field uses. The watcher belongs to `window`.
+// is false), is the editor's undo or redo: the field would take it as an
+// undo of its own that has nothing to take back, and the keyboard user could
+// not undo without a click elsewhere. The field keeps the keyboard focus and
+// shows the value after it. With typing waiting the field keeps the key and
+// takes back the typing. The watcher belongs to `window`.
 void pass_history_keys_from_fields(QQuickWindow& window, const qt::Globals& globals);
 
 }  // namespace morvane::ui::shell

@@ -34,6 +34,7 @@ constexpr std::int64_t kLength = 120;
 struct Sample {
     models::ClipTransform transform;
     float volume = 0.0f;
+    float gain = 0.0f;      // the volume times the fades
     float vignette = 0.0f;  // the effect's keyframed amount
     std::int64_t source = 0;
 };
@@ -43,6 +44,8 @@ Sample sample(const models::Clip& clip, std::int64_t t) {
     Sample s;
     s.transform = clip.transform.sample_at(tick);
     s.volume = clip.volume.sample_at(tick);
+    s.gain = models::audio_gain_at(t - clip.timeline.start.value, clip.timeline.duration.value, clip.volume,
+                                   clip.fade_in, clip.fade_out);
     s.vignette = clip.effects.front().sample_param("amount", tick).value_or(-1.0f);
     s.source = (*clip.source_time_at(ticks(t)))->value;
     return s;
@@ -69,16 +72,26 @@ struct Drift {
     std::int64_t source = 0;
 };
 
-void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack) {
+// What must sound the same: the gain (a split cuts the fades with the
+// volume), or the volume alone (a trim keeps each fade at its edge).
+enum class Heard { Gain, Volume };
+
+void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack,
+                 Heard heard = Heard::Gain) {
     SCOPED_TRACE("tick " + std::to_string(t));
     constexpr float kRounding = 2e-4f;
+    // A fade cut by a split goes on as a ramp of keyframes set a little
+    // closer than this.
+    constexpr float kGainSlack = 2e-3f;
+    const float sound = heard == Heard::Gain ? std::fabs(want.gain - got.gain) : std::fabs(want.volume - got.volume);
+    EXPECT_LE(sound, heard == Heard::Gain ? kGainSlack : kRounding);
+    drift.value = std::max(drift.value, sound);
     const float diffs[] = {
         std::fabs(want.transform.position.x - got.transform.position.x),
         std::fabs(want.transform.position.y - got.transform.position.y),
         std::fabs(want.transform.scale - got.transform.scale),
         std::fabs(want.transform.rotation - got.transform.rotation),
         std::fabs(want.transform.opacity - got.transform.opacity),
-        std::fabs(want.volume - got.volume),
         std::fabs(want.vignette - got.vignette),
     };
     for (float d : diffs) {
@@ -212,12 +225,17 @@ TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
         expect_kept(right, whole);
         EXPECT_EQ(left.link, whole.link);
         EXPECT_FALSE(right.link.has_value());
-        EXPECT_EQ(left.fade_in, 6);
+        // Each part keeps the share of a fade that falls in it, no longer
+        // than itself.
+        EXPECT_EQ(left.fade_in, std::min<std::int64_t>(6, c.cut));
         EXPECT_EQ(left.fade_out, 0);
         EXPECT_EQ(right.fade_in, 0);
-        EXPECT_EQ(right.fade_out, 8);
-        // A keyframe at the cut holds the value there on both sides.
-        const float volume = whole.volume.sample_at(static_cast<double>(c.cut));
+        EXPECT_EQ(right.fade_out, std::min<std::int64_t>(8, kLength - c.cut));
+        // A keyframe at the cut holds the value there on both sides: the
+        // volume times the level a fade it falls in had reached.
+        const float level = std::min(1.0f, static_cast<float>(c.cut) / 6.0f) *
+                            std::min(1.0f, static_cast<float>(kLength - c.cut) / 8.0f);
+        const float volume = whole.volume.sample_at(static_cast<double>(c.cut)) * level;
         expect_keyframe(left.volume, c.cut, volume);
         expect_keyframe(right.volume, 0, volume);
         expect_keyframe(right.transform.opacity, 0, whole.transform.opacity.sample_at(static_cast<double>(c.cut)));
@@ -254,7 +272,7 @@ TEST_F(KeepTest, StartTrimsKeepEveryTickLeftAndUndoRestores) {
         ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, length)}));
         const models::Clip& trimmed = *f.project.clip(id);
         for (std::int64_t t = kStart + c.head; t < kStart + c.head + length; ++t)
-            expect_same(before[t - kStart], sample(trimmed, t), drift, t, 1);
+            expect_same(before[t - kStart], sample(trimmed, t), drift, t, 1, Heard::Volume);
         expect_kept(trimmed, whole);
         EXPECT_EQ(trimmed.fade_in, whole.fade_in);
         EXPECT_EQ(trimmed.fade_out, whole.fade_out);

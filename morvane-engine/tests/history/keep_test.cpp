@@ -302,6 +302,21 @@ TEST_F(KeepTest, ATrimBackOutHoldsTheStartValueAndEndTrimsKeepTheKeyframes) {
     EXPECT_EQ(f.project.clip(id)->transform, whole.transform);
 }
 
+TEST_F(KeepTest, ATrimShorterThanBothFadesFitsThemAndUndoRestoresThem) {
+    // Four ticks from tick 100 on: shorter than the fade-in (6) and the
+    // fade-out (8), which the trim keeps at the clip's edges.
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 100, 4)}));
+    const models::Clip& trimmed = *f.project.clip(id);
+    EXPECT_EQ(trimmed.fade_in, 4);
+    EXPECT_EQ(trimmed.fade_out, 4);
+    // Each tick plays what the fades, kept at the edges, played there.
+    for (std::int64_t t = 0; t < 4; ++t) {
+        const float was = whole.volume.sample_at(static_cast<double>(100 + t)) * (static_cast<float>(t) / 6.0f) *
+                          (static_cast<float>(4 - t) / 8.0f);
+        EXPECT_NEAR(sample(trimmed, kStart + 100 + t).gain, was, 1e-6f) << "tick " << t;
+    }
+}
+
 TEST_F(KeepTest, ACopyCarriesEveryPropertyWithANewIdAndNoLink) {
     struct Case {
         const char* name;

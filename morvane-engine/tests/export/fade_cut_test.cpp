@@ -199,6 +199,13 @@ TEST(ExportFadeCut, TrimsShorterThanAFadeKeepItsSoundAndStayEditable) {
                     ASSERT_NEAR(got[i], before[i], kGainSlack * kLevel) << "frame " << i;
             }
             expect_fades_fit_and_editable(s.b.project, s.track);
+            if (c.same_instants && (c.head == 0 || !volume.param.is_keyframed())) {
+                // Taken back out, the clip plays the whole fade again. (A
+                // start trim drops the volume keyframes it trims away, so the
+                // keyframed volume is checked on the end trim.)
+                ASSERT_TRUE(models::trim_clip(s.b.project, s.clip, {tick(kStart), tick(kLength)}).has_value());
+                worst = std::max(worst, expect_same_gain(before, mixed(s.b.project)));
+            }
         }
     }
     std::cout << "trim shorter than a fade: largest gain difference " << worst << "\n";

@@ -72,20 +72,15 @@ struct Drift {
     std::int64_t source = 0;
 };
 
-// What must sound the same: the gain (a split cuts the fades with the
-// volume), or the volume alone (a trim keeps each fade at its edge).
-enum class Heard { Gain, Volume };
-
-void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack,
-                 Heard heard = Heard::Gain) {
+void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack) {
     SCOPED_TRACE("tick " + std::to_string(t));
     constexpr float kRounding = 2e-4f;
     // A fade cut by a split goes on as a ramp of keyframes set a little
     // closer than this.
     constexpr float kGainSlack = 2e-3f;
-    const float sound = heard == Heard::Gain ? std::fabs(want.gain - got.gain) : std::fabs(want.volume - got.volume);
-    EXPECT_LE(sound, heard == Heard::Gain ? kGainSlack : kRounding);
-    drift.value = std::max(drift.value, sound);
+    const float gain = std::fabs(want.gain - got.gain);
+    EXPECT_LE(gain, kGainSlack);
+    drift.value = std::max(drift.value, gain);
     const float diffs[] = {
         std::fabs(want.transform.position.x - got.transform.position.x),
         std::fabs(want.transform.position.y - got.transform.position.y),
@@ -165,6 +160,15 @@ protected:
         c.beats = {20, 90, 150};
         whole = c;
         for (std::int64_t t = kStart; t < kStart + kLength; ++t) before.push_back(sample(whole, t));
+    }
+
+    // What timeline tick `t` of the clip trimmed to `length` ticks from
+    // `start` plays: the volume it had, under the clip's fades, which a trim
+    // keeps at the clip's edges.
+    Sample at_edges(Sample was, std::int64_t start, std::int64_t length, std::int64_t t) const {
+        was.gain = was.volume *
+                   models::audio_gain_at(t - start, length, models::ScalarParam(1.0f), whole.fade_in, whole.fade_out);
+        return was;
     }
 
     // Applies the command as the engine would and checks undo and redo give
@@ -272,7 +276,7 @@ TEST_F(KeepTest, StartTrimsKeepEveryTickLeftAndUndoRestores) {
         ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, length)}));
         const models::Clip& trimmed = *f.project.clip(id);
         for (std::int64_t t = kStart + c.head; t < kStart + c.head + length; ++t)
-            expect_same(before[t - kStart], sample(trimmed, t), drift, t, 1, Heard::Volume);
+            expect_same(at_edges(before[t - kStart], kStart + c.head, length, t), sample(trimmed, t), drift, t, 1);
         expect_kept(trimmed, whole);
         EXPECT_EQ(trimmed.fade_in, whole.fade_in);
         EXPECT_EQ(trimmed.fade_out, whole.fade_out);
@@ -309,12 +313,9 @@ TEST_F(KeepTest, ATrimShorterThanBothFadesFitsThemAndUndoRestoresThem) {
     const models::Clip& trimmed = *f.project.clip(id);
     EXPECT_EQ(trimmed.fade_in, 4);
     EXPECT_EQ(trimmed.fade_out, 4);
-    // Each tick plays what the fades, kept at the edges, played there.
-    for (std::int64_t t = 0; t < 4; ++t) {
-        const float was = whole.volume.sample_at(static_cast<double>(100 + t)) * (static_cast<float>(t) / 6.0f) *
-                          (static_cast<float>(4 - t) / 8.0f);
-        EXPECT_NEAR(sample(trimmed, kStart + 100 + t).gain, was, 1e-6f) << "tick " << t;
-    }
+    Drift drift;
+    for (std::int64_t t = kStart + 100; t < kStart + 104; ++t)
+        expect_same(at_edges(before[t - kStart], kStart + 100, 4, t), sample(trimmed, t), drift, t, 1);
 }
 
 TEST_F(KeepTest, ACopyCarriesEveryPropertyWithANewIdAndNoLink) {

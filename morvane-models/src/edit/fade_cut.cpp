@@ -22,7 +22,7 @@ constexpr int kChecks = 32;
 // The gain the clip's fades apply at a tick of the part that the part's own
 // fades do not: a constant where a kept fade was cut short, times the ramps
 // of the fades whose edge lies outside the part.
-struct Residual {
+struct PartResidual {
     double scale = 1.0;
     double from = 0.0;          // the part's start, clip-relative
     double length = 0.0;        // the clip's length
@@ -53,28 +53,21 @@ void scale_volume(ScalarParam& volume, double scale) {
     volume = ScalarParam::keyframed(std::move(keys));
 }
 
-// The envelope `volume` times the residual gain, as keyframes over the part
-// [0, span] and wherever `volume` has keyframes outside it. Between two
-// neighbouring stations (the part's ends, the ramps' ends, the envelope's
-// keyframes) a segment takes the first easing that plays the product
+// The envelope `volume` times `residual`, as keyframes over the stations
+// (the clip's ends, the ramps' ends) and wherever `volume` has keyframes.
+// Between two neighbouring stations or keyframes a segment takes the first easing that plays the product
 // closely (the envelope's own over that stretch, a straight line, or the
 // cubic meeting the product's slopes at both ends), or is split at whole
 // ticks until one does.
-ScalarParam ramped(const ScalarParam& volume, const Residual& residual, std::int64_t span,
-                   const std::vector<std::int64_t>& ramp_ends) {
+template <class Residual>
+ScalarParam ramped(const ScalarParam& volume, const Residual& residual, std::vector<std::int64_t> stations) {
     const ScalarParam::KeyframeList* keys = volume.keyframes();
-    std::vector<std::int64_t> stations = ramp_ends;
-    stations.push_back(0);
-    stations.push_back(span);
     if (keys != nullptr)
         for (const Keyframe<float>& k : *keys) stations.push_back(k.t);
     std::ranges::sort(stations);
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
 
-    const double last = static_cast<double>(span);
-    const auto target = [&](double t) {
-        return static_cast<double>(volume.sample_at(t)) * residual.at(std::clamp(t, 0.0, last));
-    };
+    const auto target = [&](double t) { return static_cast<double>(volume.sample_at(t)) * residual(t); };
     // The keyframe of `volume` starting the segment that holds [a, b]; none
     // where the envelope holds one value.
     const auto segment = [&](std::int64_t a, std::int64_t b) -> std::optional<std::size_t> {
@@ -160,7 +153,7 @@ void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to
     const bool keeps_in = from <= 0;
     const bool keeps_out = to >= length;
 
-    Residual residual;
+    PartResidual residual;
     residual.from = static_cast<double>(from);
     residual.length = static_cast<double>(length);
     part.fade_in = keeps_in ? std::min(fade_in, span) : 0;
@@ -183,22 +176,43 @@ void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to
         scale_volume(part.volume, residual.scale);
         return;
     }
-    part.volume = ramped(part.volume, residual, span, ramp_ends);
+    // Past the part's ends (keyframes a later trim may bring back) the gain
+    // at the nearest end goes on.
+    const double last = static_cast<double>(span);
+    ramp_ends.push_back(0);
+    ramp_ends.push_back(span);
+    part.volume = ramped(
+        part.volume, [&](double t) { return residual.at(std::clamp(t, 0.0, last)); }, std::move(ramp_ends));
 }
 
 void fit_fades(Clip& clip) {
     const std::int64_t length = clip.timeline.duration.value;
-    if (length < 1) return;
-    double scale = 1.0;
-    if (clip.fade_in > length) {
-        scale *= static_cast<double>(length) / static_cast<double>(clip.fade_in);
+    const std::int64_t fade_in = clip.fade_in;
+    const std::int64_t fade_out = clip.fade_out;
+    if (length < 1 || (fade_in <= length && fade_out <= length)) return;
+
+    // Each fade stays on its edge. Inside the clip, a fade shortened to the
+    // clip plays its ramp up to the level the fade reached at the other
+    // edge, the envelope scaled to that level; past that edge (where a trim
+    // taken back out shows it again) the envelope goes on with the rest of
+    // the fade's ramp.
+    const double l = static_cast<double>(length);
+    std::vector<std::int64_t> stations = {0, length};
+    if (fade_in > length) {
+        stations.push_back(fade_in);
         clip.fade_in = length;
     }
-    if (clip.fade_out > length) {
-        scale *= static_cast<double>(length) / static_cast<double>(clip.fade_out);
+    if (fade_out > length) {
+        stations.push_back(length - fade_out);
         clip.fade_out = length;
     }
-    scale_volume(clip.volume, scale);
+    const auto residual = [&](double t) {
+        double r = 1.0;
+        if (fade_in > length) r *= std::clamp(t, l, static_cast<double>(fade_in)) / static_cast<double>(fade_in);
+        if (fade_out > length) r *= std::clamp(l - t, l, static_cast<double>(fade_out)) / static_cast<double>(fade_out);
+        return r;
+    };
+    clip.volume = ramped(clip.volume, residual, std::move(stations));
 }
 
 }  // namespace morvane::models::edit_detail

@@ -21,8 +21,10 @@ namespace morvane::models::edit_detail {
 void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to);
 
 // A clip left shorter than one of its fades (a trim) keeps the sound of
-// that fade at its edge: the fade is shortened to the clip and the envelope
-// scaled by the level the fade reaches there.
+// that fade at its edge: the fade is shortened to the clip, the envelope
+// scaled by the level the fade reaches at the other edge and, past that
+// edge, ramped as the rest of the fade was, so a trim taken back out plays
+// the whole fade again.
 void fit_fades(Clip& clip);
 
 }  // namespace morvane::models::edit_detail

@@ -14,6 +14,7 @@ morvane_fixture(engine_export_media SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/exp
 morvane_tests(morvane_engine_export_tests
   SOURCES
     tests/export/mixer_test.cpp
+    tests/export/fade_cut_test.cpp
     tests/export/config_test.cpp
     tests/export/export_test_support.cpp
   DEPS morvane_engine

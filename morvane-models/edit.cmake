@@ -4,6 +4,7 @@
 
 target_sources(morvane_models PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/edit/cut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/edit/fade_cut.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/edit/placement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/edit/properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/edit/effects.cpp)

@@ -34,6 +34,7 @@ constexpr std::int64_t kLength = 120;
 struct Sample {
     models::ClipTransform transform;
     float volume = 0.0f;
+    float gain = 0.0f;      // the volume times the fades
     float vignette = 0.0f;  // the effect's keyframed amount
     std::int64_t source = 0;
 };
@@ -43,6 +44,8 @@ Sample sample(const models::Clip& clip, std::int64_t t) {
     Sample s;
     s.transform = clip.transform.sample_at(tick);
     s.volume = clip.volume.sample_at(tick);
+    s.gain = models::audio_gain_at(t - clip.timeline.start.value, clip.timeline.duration.value, clip.volume,
+                                   clip.fade_in, clip.fade_out);
     s.vignette = clip.effects.front().sample_param("amount", tick).value_or(-1.0f);
     s.source = (*clip.source_time_at(ticks(t)))->value;
     return s;
@@ -72,13 +75,18 @@ struct Drift {
 void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack) {
     SCOPED_TRACE("tick " + std::to_string(t));
     constexpr float kRounding = 2e-4f;
+    // A fade cut by a split goes on as a ramp of keyframes set a little
+    // closer than this.
+    constexpr float kGainSlack = 2e-3f;
+    const float gain = std::fabs(want.gain - got.gain);
+    EXPECT_LE(gain, kGainSlack);
+    drift.value = std::max(drift.value, gain);
     const float diffs[] = {
         std::fabs(want.transform.position.x - got.transform.position.x),
         std::fabs(want.transform.position.y - got.transform.position.y),
         std::fabs(want.transform.scale - got.transform.scale),
         std::fabs(want.transform.rotation - got.transform.rotation),
         std::fabs(want.transform.opacity - got.transform.opacity),
-        std::fabs(want.volume - got.volume),
         std::fabs(want.vignette - got.vignette),
     };
     for (float d : diffs) {
@@ -154,6 +162,15 @@ protected:
         for (std::int64_t t = kStart; t < kStart + kLength; ++t) before.push_back(sample(whole, t));
     }
 
+    // What timeline tick `t` of the clip trimmed to `length` ticks from
+    // `start` plays: the volume it had, under the clip's fades, which a trim
+    // keeps at the clip's edges.
+    Sample at_edges(Sample was, std::int64_t start, std::int64_t length, std::int64_t t) const {
+        was.gain = was.volume *
+                   models::audio_gain_at(t - start, length, models::ScalarParam(1.0f), whole.fade_in, whole.fade_out);
+        return was;
+    }
+
     // Applies the command as the engine would and checks undo and redo give
     // back the file byte for byte. Returns the command's new clip, if any.
     std::optional<models::ClipId> apply_and_check_history(EditCommand command) {
@@ -212,12 +229,17 @@ TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
         expect_kept(right, whole);
         EXPECT_EQ(left.link, whole.link);
         EXPECT_FALSE(right.link.has_value());
-        EXPECT_EQ(left.fade_in, 6);
+        // Each part keeps the share of a fade that falls in it, no longer
+        // than itself.
+        EXPECT_EQ(left.fade_in, std::min<std::int64_t>(6, c.cut));
         EXPECT_EQ(left.fade_out, 0);
         EXPECT_EQ(right.fade_in, 0);
-        EXPECT_EQ(right.fade_out, 8);
-        // A keyframe at the cut holds the value there on both sides.
-        const float volume = whole.volume.sample_at(static_cast<double>(c.cut));
+        EXPECT_EQ(right.fade_out, std::min<std::int64_t>(8, kLength - c.cut));
+        // A keyframe at the cut holds the value there on both sides: the
+        // volume times the level a fade it falls in had reached.
+        const float level = std::min(1.0f, static_cast<float>(c.cut) / 6.0f) *
+                            std::min(1.0f, static_cast<float>(kLength - c.cut) / 8.0f);
+        const float volume = whole.volume.sample_at(static_cast<double>(c.cut)) * level;
         expect_keyframe(left.volume, c.cut, volume);
         expect_keyframe(right.volume, 0, volume);
         expect_keyframe(right.transform.opacity, 0, whole.transform.opacity.sample_at(static_cast<double>(c.cut)));
@@ -254,7 +276,7 @@ TEST_F(KeepTest, StartTrimsKeepEveryTickLeftAndUndoRestores) {
         ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, length)}));
         const models::Clip& trimmed = *f.project.clip(id);
         for (std::int64_t t = kStart + c.head; t < kStart + c.head + length; ++t)
-            expect_same(before[t - kStart], sample(trimmed, t), drift, t, 1);
+            expect_same(at_edges(before[t - kStart], kStart + c.head, length, t), sample(trimmed, t), drift, t, 1);
         expect_kept(trimmed, whole);
         EXPECT_EQ(trimmed.fade_in, whole.fade_in);
         EXPECT_EQ(trimmed.fade_out, whole.fade_out);
@@ -282,6 +304,18 @@ TEST_F(KeepTest, ATrimBackOutHoldsTheStartValueAndEndTrimsKeepTheKeyframes) {
     ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart, 40)}));
     EXPECT_EQ(f.project.clip(id)->volume, whole.volume);
     EXPECT_EQ(f.project.clip(id)->transform, whole.transform);
+}
+
+TEST_F(KeepTest, ATrimShorterThanBothFadesFitsThemAndUndoRestoresThem) {
+    // Four ticks from tick 100 on: shorter than the fade-in (6) and the
+    // fade-out (8), which the trim keeps at the clip's edges.
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 100, 4)}));
+    const models::Clip& trimmed = *f.project.clip(id);
+    EXPECT_EQ(trimmed.fade_in, 4);
+    EXPECT_EQ(trimmed.fade_out, 4);
+    Drift drift;
+    for (std::int64_t t = kStart + 100; t < kStart + 104; ++t)
+        expect_same(at_edges(before[t - kStart], kStart + 100, 4, t), sample(trimmed, t), drift, t, 1);
 }
 
 TEST_F(KeepTest, ACopyCarriesEveryPropertyWithANewIdAndNoLink) {

@@ -3,6 +3,7 @@
 #include "morvane/models/edit.hpp"
 
 #include "edit/cut.hpp"
+#include "edit/fade_cut.hpp"
 #include "edit/lookup.hpp"
 #include "edit/values.hpp"
 
@@ -232,6 +233,7 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
     if (from != 0) cut_keyframes(clip, from, std::nullopt);
     clip.timeline = range;
     if (new_source) clip.content.as_media()->source = *new_source;
+    fit_fades(clip);
     return {};
 }
 
@@ -290,23 +292,23 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
 
     // Both parts keep every property of the clip, each with the keyframes
     // and the section of the speed curve of its own span, so the cut changes
-    // nothing on either side. The fade-in stays on the left part, the
-    // fade-out goes to the right one; the right part starts unlinked.
+    // nothing on either side; the fades are cut alike. The right part
+    // starts unlinked.
     const TrackId track_id = found->track->id;
     Clip right = clip;
     right.id = fresh_clip_id(project, track_id);
     right.link.reset();
     right.timeline = TimeRange{at, RationalTime{end - at.value, timeline_rate}};
-    right.fade_in = 0;
     if (m) right.content.as_media()->source = *right_source;
     cut_keyframes(right, cut, std::nullopt);
+    cut_fades(clip, right, cut, length);
     if (curved) cut_speed_curve(right, cut, length, length);
 
     Clip left = clip;
     left.timeline = TimeRange{RationalTime{start, timeline_rate}, RationalTime{cut, timeline_rate}};
-    left.fade_out = 0;
     if (m) left.content.as_media()->source = *left_source;
     cut_keyframes(left, 0, cut);
+    cut_fades(clip, left, 0, cut);
     if (curved) cut_speed_curve(left, 0, cut, length);
 
     // The left part replaces the clip first so the right part does not

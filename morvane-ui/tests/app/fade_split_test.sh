@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A clip split twice inside its fades keeps the fades' sound, in the real
+# program driven by input events (--script). A first run imports a generated
+# video with sound, puts it on the timeline and saves; the saved file then
+# gives the 4 s clip a 48-tick fade-in and fade-out over a keyframed volume.
+# A second run opens it, splits the clip inside the fade-in (tick 24) and the
+# right part inside the fade-out (tick 72) with Ctrl+B, and saves. In the
+# saved file every part's fades fit inside it, and the gain the file
+# describes (each part's fades times its volume) equals the clip's at every
+# tick and half tick, within a hundredth. Run it under xvfb-run (CTest does).
+#
+# Usage: fade_split_test.sh PROGRAM OUT_DIR
+source "$(dirname "$0")/program_test_start.sh"
+
+export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+
+media=$home/media
+mkdir -p "$media"
+ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i sine=frequency=440:duration=4 \
+  -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$media/clip.mp4"
+project=$home/fades.morvane
+
+# run NAME [ARGS...]: runs the program on the script read from standard
+# input, to its end; its output goes to $out/NAME.log ($log).
+run() {
+  local name=$1
+  shift
+  cat >"$out/$name.script"
+  log=$out/$name.log
+  (cd "$out" && timeout 240 "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 ||
+    fail "$name: the program failed"
+}
+
+run build <<EOF
+wait launch_screen/new_card.visible == true
+click launch_screen/new_card
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+answer-open $media/clip.mp4
+click library_panel/import_button
+wait EditorStore.project.media.length == 1
+drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
+wait EditorStore.project.sequence.tracks.length == 1
+wait EditorStore.project.sequence.tracks[0].clips.length == 1
+answer-save $project
+key Ctrl+S
+wait EditorStore.has_path == true
+wait EditorStore.dirty == false
+quit
+wait AppState.close_pending == true
+quit
+EOF
+test -s "$project" || fail "no project file was saved"
+
+# The clip at the timeline's start (so the playhead's tick is the cut's tick
+# in the clip), with its fades and volume; kept in $out/original.json for
+# the check. Ticks are the timeline's frames (24 a second).
+clip_id=$(/usr/bin/python3 - "$project" "$out/original.json" <<'PY'
+import json, sys
+
+path, keep = sys.argv[1], sys.argv[2]
+project = json.load(open(path))
+clips = [clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]]
+if len(clips) != 1:
+    sys.exit(f"the built project holds {len(clips)} clips, not one")
+clip = clips[0]
+if clip["timeline"]["duration"]["value"] != 96:
+    sys.exit(f"the clip is {clip['timeline']['duration']['value']} ticks long, not 96")
+clip["timeline"]["start"]["value"] = 0
+clip["volume"] = {"kf": [{"t": 0, "v": 0.4}, {"t": 30, "v": 1.5}, {"t": 80, "v": 0.6}]}
+clip["fade_in"] = 48
+clip["fade_out"] = 48
+json.dump(project, open(path, "w"), indent=2)
+json.dump(clip, open(keep, "w"), indent=2)
+print(clip["id"])
+PY
+) || fail "the built project could not be given the clip's fades"
+
+# The playhead moves with nothing selected (arrow keys move a selected
+# clip); the clip to cut is selected once the playhead is at the cut.
+run edit --project "$project" <<EOF
+wait main_editor_view.visible == true
+wait EditorStore.project.sequence.tracks[0].clips.length == 1
+key Escape
+key Home
+wait TimelineStore.playhead == 0
+$(for _ in $(seq 24); do echo "key Right"; done)
+wait TimelineStore.playhead == 24
+click timeline_panel.item.lanes[0].clips[0]@10,10
+wait TimelineStore.selection_ids.length == 1
+wait TimelineStore.selection_ids[0] == $clip_id
+key Ctrl+B
+wait EditorStore.project.sequence.tracks[0].clips.length == 2
+key Escape
+wait TimelineStore.selection_ids.length == 0
+$(for _ in $(seq 48); do echo "key Right"; done)
+wait TimelineStore.playhead == 72
+click timeline_panel.item.lanes[0].clips[1]@10,10
+wait TimelineStore.selection_ids.length == 1
+key Ctrl+B
+wait EditorStore.project.sequence.tracks[0].clips.length == 3
+key Ctrl+S
+wait EditorStore.dirty == false
+quit
+wait AppState.close_pending == true
+quit
+EOF
+cp "$project" "$out/edited.morvane"
+
+/usr/bin/python3 - "$out/original.json" "$project" <<'PY' || fail "the saved parts do not keep the fades' sound"
+import json, sys
+
+original = json.load(open(sys.argv[1]))
+project = json.load(open(sys.argv[2]))
+clips = sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
+               key=lambda c: c["timeline"]["start"]["value"])
+faults = []
+
+# The eased progress at u: the fixed curves, or a cubic Bezier from (0, 0) to
+# (1, 1) read as y at x.
+def ease(e, u):
+    if e in (None, "linear"):
+        return u
+    if e == "ease_in":
+        return u * u
+    if e == "ease_out":
+        return u * (2 - u)
+    if e == "ease_in_out":
+        return u * u * (3 - 2 * u)
+    x1, y1, x2, y2 = e["bezier"]["points"]
+    coord = lambda s, a, b: 3 * (1 - s) ** 2 * s * a + 3 * (1 - s) * s * s * b + s ** 3
+    lo, hi = 0.0, 1.0
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        lo, hi = (mid, hi) if coord(mid, x1, x2) < u else (lo, mid)
+    return coord((lo + hi) / 2, y1, y2)
+
+def volume_at(param, t):
+    if not isinstance(param, dict):
+        return param
+    kf = param["kf"]
+    if t <= kf[0]["t"]:
+        return kf[0]["v"]
+    for a, b in zip(kf, kf[1:]):
+        if t <= b["t"]:
+            return a["v"] + (b["v"] - a["v"]) * ease(a.get("e"), (t - a["t"]) / (b["t"] - a["t"]))
+    return kf[-1]["v"]
+
+# The gain of a clip at its own tick t (fractions allowed): the volume times
+# the linear fade-in and fade-out ramps.
+def gain(clip, t):
+    length = clip["timeline"]["duration"]["value"]
+    g = volume_at(clip.get("volume", 1.0), t)
+    fade_in, fade_out = clip.get("fade_in", 0), clip.get("fade_out", 0)
+    if fade_in >= 1 and t < fade_in:
+        g *= max(t, 0) / fade_in
+    if fade_out >= 1 and length - t < fade_out:
+        g *= max(length - t, 0) / fade_out
+    return g
+
+spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
+if spans != [(0, 24), (24, 48), (72, 24)]:
+    sys.exit(f"expected parts over ticks 0-24, 24-72 and 72-96; found (start, length) {spans}")
+
+worst = 0.0
+for clip in clips:
+    start, length = clip["timeline"]["start"]["value"], clip["timeline"]["duration"]["value"]
+    for name in ("fade_in", "fade_out"):
+        if not 0 <= clip.get(name, 0) <= length:
+            faults.append(f"the part at {start} holds {name} {clip.get(name)} on {length} ticks")
+    for half in range(2 * length):
+        t = half / 2
+        want = gain(original, start + t)
+        got = gain(clip, t)
+        worst = max(worst, abs(want - got))
+        if abs(want - got) > 0.01:
+            faults.append(f"tick {start + t}: gain {got:.4f}, the clip's {want:.4f}")
+
+for fault in faults[:20]:
+    print(fault)
+if faults:
+    sys.exit(1)
+print(f"parts {[(c['fade_in'] if 'fade_in' in c else 0, c.get('fade_out', 0)) for c in clips]} (fade-in, fade-out);"
+      f" largest gain difference {worst:.5f}")
+PY
+
+echo "fade split passed: every part's fades fit it and the gain is the clip's; files in $out"

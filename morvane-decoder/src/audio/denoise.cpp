@@ -114,14 +114,35 @@ std::expected<std::vector<float>, DecodeError> render_denoised(const std::filesy
     if (source_frames <= 0 || output_frames <= 0) {
         return std::vector<float>(2 * static_cast<std::size_t>(std::max<std::int64_t>(output_frames, 0)), 0.0F);
     }
-    auto lead_in = read_lead_in(path, rate, start, source_frames, reversed, denoise_lead_in_frames(rate));
-    if (!lead_in) return std::unexpected(lead_in.error());
-    auto window = read_source_window(path, rate, start, source_frames, reversed);
-    if (!window) return std::unexpected(window.error());
-    std::vector<float> buffer = std::move(*window);
-    denoise_interleaved(buffer, *lead_in);
-    const auto wanted = 2 * static_cast<std::size_t>(output_frames);
-    if (buffer.size() < wanted) buffer.resize(wanted, 0.0F);
+    // The lead-in and the window come from one read of the file: forward,
+    // the frames before the window and the window; reversed, the window and
+    // what follows it up to the end of the sound.
+    const std::int64_t wanted = denoise_lead_in_frames(rate);
+    const auto frames = static_cast<std::size_t>(source_frames);
+    std::vector<float> buffer;
+    std::size_t lead_frames = 0;
+    if (!reversed) {
+        const std::int64_t lead = std::clamp<std::int64_t>(start, 0, wanted);
+        auto read = read_source_window(path, rate, start - lead, lead + source_frames, false);
+        if (!read) return std::unexpected(read.error());
+        buffer = std::move(*read);
+        lead_frames = static_cast<std::size_t>(lead);
+    } else {
+        auto read = read_until_end(path, rate, start, source_frames + wanted);
+        if (!read) return std::unexpected(read.error());
+        buffer = std::move(*read);
+        const std::size_t got = buffer.size() / 2;
+        if (got < frames) buffer.resize(2 * frames, 0.0F);
+        lead_frames = got > frames ? got - frames : 0;
+        // Play order: the lead-in (the frames after the window, backwards),
+        // then the window backwards.
+        reverse_frames(buffer);
+    }
+    std::span<float> all(buffer);
+    denoise_interleaved(all.subspan(2 * lead_frames), all.first(2 * lead_frames));
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(2 * lead_frames));
+    const auto wanted_floats = 2 * static_cast<std::size_t>(output_frames);
+    if (buffer.size() < wanted_floats) buffer.resize(wanted_floats, 0.0F);
     return buffer;
 }
 

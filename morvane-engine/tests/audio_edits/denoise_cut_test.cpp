@@ -1,7 +1,9 @@
 // Noise reduction across a cut: the sound after a split, a trimmed start or
 // a cut in a reversed or retimed clip is reduced as in the whole clip, in the
 // export mixer and in the playback mixer (played from the cut, as after a
-// seek), and a clip from its file's start is denoised exactly as on its own.
+// seek), so is the start of each piece the playback mixer's cache keeps a
+// long render in, and a clip from its file's start is denoised exactly as on
+// its own.
 
 #include "audio_edits_support.hpp"
 #include "morvane/decoder/audio/denoise.hpp"
@@ -63,8 +65,9 @@ std::vector<float> export_mix(const models::Project& project, std::int64_t from,
 }
 
 // The same from the playback mixer, playing from tick `from_tick`.
-std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames) {
-    playback::PlaybackMixer mixer(kRate);
+std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames,
+                                std::size_t cache_bytes = playback::kDefaultRenderCacheBytes) {
+    playback::PlaybackMixer mixer(kRate, cache_bytes);
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
     mixer.apply_pending_snapshot();
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
@@ -93,7 +96,8 @@ const std::vector<Mixer>& mixers() {
     static const std::vector<Mixer> all = {
         {"export", [](const models::Project& p, std::int64_t tick,
                       std::int64_t frames) { return export_mix(p, frames_of_ticks(tick), frames); }},
-        {"playback", playback_mix},
+        {"playback", [](const models::Project& p, std::int64_t tick,
+                        std::int64_t frames) { return playback_mix(p, tick, frames); }},
     };
     return all;
 }
@@ -136,6 +140,12 @@ TEST(DenoiseAcrossACut, TheHalfSecondAfterTheCutSoundsAsInTheWholeClip) {
              n.run(C::SetClipSpeed{n.clip, {2, 1}, false});
          },
          split_at(36)},
+        // 4 s on the timeline (the curve runs over 1000 steps of the clip).
+        {"speed ramp from 1 to 2, split at 2 s",
+         [](NoiseClip& n) {
+             n.run(C::SetSpeedCurve{n.clip, models::ScalarParam::keyframed({{0, 1.0F, {}}, {1000, 2.0F, {}}})});
+         },
+         split_at(48)},
     };
     for (const Case& c : cases) {
         NoiseClip whole;
@@ -150,6 +160,32 @@ TEST(DenoiseAcrossACut, TheHalfSecondAfterTheCutSoundsAsInTheWholeClip) {
             EXPECT_LT(unsplit, -20.0);  // the noise is reduced at all
             EXPECT_NEAR(after_cut, unsplit, 2.0);
         }
+    }
+}
+
+TEST(DenoiseAcrossACut, APieceOfTheRenderCacheSoundsAsTheWholeRender) {
+    // A cache of 8 s of sound keeps renders in pieces of 1 s: the half second
+    // after the start of the second piece against a render in one piece.
+    constexpr std::size_t kSmallCacheBytes = 8 * kRate * 2 * sizeof(float);
+    struct Case {
+        std::string name;
+        std::function<void(NoiseClip&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"at its own speed", [](NoiseClip&) {}},
+        {"on a speed ramp from 1 to 2",
+         [](NoiseClip& n) {
+             n.run(C::SetSpeedCurve{n.clip, models::ScalarParam::keyframed({{0, 1.0F, {}}, {1000, 2.0F, {}}})});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoiseClip n;
+        c.prepare(n);
+        const double whole = level_db(playback_mix(n.e.project(), kTicksPerSecond, kWindowFrames));
+        const double pieces = level_db(playback_mix(n.e.project(), kTicksPerSecond, kWindowFrames, kSmallCacheBytes));
+        EXPECT_LT(whole, -20.0);
+        EXPECT_NEAR(pieces, whole, 2.0);
     }
 }
 

@@ -1,17 +1,18 @@
-// Run: denoise_export_bench [rounds] [OLD_BENCH]
+// Run: denoise_export_bench [rounds] [sound] [OLD_BENCH]
 //
 // The export's speed with noise reduction: a 60 s 640x360 30 fps video whose
 // sound is pink noise, on the timeline as six denoised parts of 10 s each (a
 // clip split five times; every part after the first starts inside its file).
 // Two figures a round: the export's sound alone (the export mixer over the
 // whole timeline in blocks of 1024 frames, as the export loop asks for it)
-// and the whole export (export_project_with: libx264 medium, CRF 18, AAC).
+// and the whole export (export_project_with: libx264 medium, CRF 18, AAC);
+// with `sound`, only the first, so many rounds take little time.
 // Given the same benchmark built from another version (OLD_BENCH), it runs
 // that one on the same source in the same rounds, the two taking turns to
 // go first, and prints the medians of both and the ratio of this build's to
-// the other's. `--once SOURCE` runs one round of this build on SOURCE and
-// prints its two figures in seconds on one line (what the other build is
-// asked for).
+// the other's. `--once SOURCE [sound]` runs one round of this build on SOURCE
+// and prints its two figures in seconds on one line (what the other build is
+// asked for; 0 for an export left out).
 
 #include "morvane/engine/export.hpp"
 #include "morvane/engine/export_mixer.hpp"
@@ -92,7 +93,7 @@ struct Figures {
     double export_s = 0;
 };
 
-std::optional<Figures> measure(const fs::path& source, const fs::path& out) {
+std::optional<Figures> measure(const fs::path& source, const fs::path& out, bool sound_only) {
     const models::Project project = denoised_parts(source);
     Figures figures;
     auto start = Clock::now();
@@ -107,6 +108,7 @@ std::optional<Figures> measure(const fs::path& source, const fs::path& out) {
         }
     }
     figures.audio_s = seconds_since(start);
+    if (sound_only) return figures;
 
     export_loop::ExportOptions options;
     options.crf = 18;
@@ -123,8 +125,8 @@ std::optional<Figures> measure(const fs::path& source, const fs::path& out) {
 }
 
 // One round of the other build, read from its --once line.
-std::optional<Figures> measure_other(const fs::path& other, const fs::path& source) {
-    const std::string command = quoted(other) + " --once " + quoted(source);
+std::optional<Figures> measure_other(const fs::path& other, const fs::path& source, bool sound_only) {
+    const std::string command = quoted(other) + " --once " + quoted(source) + (sound_only ? " sound" : "");
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return std::nullopt;
     Figures figures;
@@ -139,8 +141,8 @@ std::optional<Figures> measure_other(const fs::path& other, const fs::path& sour
 int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("morvane_denoise_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    if (argc == 3 && std::string(argv[1]) == "--once") {
-        auto figures = measure(argv[2], dir / "once.mp4");
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--once") {
+        auto figures = measure(argv[2], dir / "once.mp4", argc == 4 && std::string(argv[3]) == "sound");
         fs::remove_all(dir);
         if (!figures) return 1;
         std::printf("%.4f %.4f\n", figures->audio_s, figures->export_s);
@@ -148,10 +150,13 @@ int main(int argc, char** argv) {
     }
     int rounds = 3;
     std::optional<fs::path> other;
+    bool sound_only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
             rounds = std::max(1, std::atoi(arg.c_str()));
+        } else if (arg == "sound") {
+            sound_only = true;
         } else {
             other = fs::absolute(arg);
         }
@@ -164,7 +169,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < (other ? 2 : 1); ++k) {
             const bool ours = (round + k) % 2 == 0 || !other;
-            const auto figures = ours ? measure(source, dir / "out.mp4") : measure_other(*other, source);
+            const auto figures =
+                ours ? measure(source, dir / "out.mp4", sound_only) : measure_other(*other, source, sound_only);
             if (!figures) {
                 std::fprintf(stderr, "%s build failed\n", ours ? "this" : "the other");
                 return 1;
@@ -178,12 +184,18 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%lld s at 640x360, %lld denoised parts; medians over %d rounds\n", static_cast<long long>(kSeconds),
                 static_cast<long long>(kParts), rounds);
-    std::printf("%-6s %10s %10s\n", "", "sound s", "export s");
-    std::printf("%-6s %10.3f %10.2f\n", "this", median(audio), median(exported));
+    const auto row = [&](const char* name, double sound, double exported) {
+        if (sound_only) {
+            std::printf("%-6s %10.3f\n", name, sound);
+        } else {
+            std::printf("%-6s %10.3f %10.3f\n", name, sound, exported);
+        }
+    };
+    std::printf("%-6s %10s %10s\n", "", "sound s", sound_only ? "" : "export s");
+    row("this", median(audio), median(exported));
     if (other) {
-        std::printf("%-6s %10.3f %10.2f\n", "other", median(other_audio), median(other_exported));
-        std::printf("%-6s %10.3f %10.3f\n", "ratio", median(audio) / median(other_audio),
-                    median(exported) / median(other_exported));
+        row("other", median(other_audio), median(other_exported));
+        row("ratio", median(audio) / median(other_audio), sound_only ? 0.0 : median(exported) / median(other_exported));
     }
     fs::remove_all(dir);
     return 0;

@@ -310,18 +310,42 @@ RenderCache::Buffer PlaybackMixer::render_piece(const ResolvedSpan& span, std::i
     };
 
     std::expected<std::vector<float>, decoder::DecodeError> made;
+    // The noise reduction of a retimed piece hears the sound that plays before
+    // it first: the source before it retimed alike, or for a piece of a speed
+    // curve past the clip's start, the curve's own render before the piece.
+    std::expected<void, decoder::DecodeError> denoised;
+    const double speed_ratio = n <= 0 ? 1.0 : static_cast<double>(l) / static_cast<double>(n);
     if (span.stretch && !span.speed_curve) {
         const std::int64_t sa = source_at(a);
         const std::int64_t sb = source_at(b);
         made = decoder::audio::render_stretched(span.path, sample_rate_, file_start(sa, sb), sb - sa, b - a,
                                                 key.reversed, key.pitch);
+        if (made && key.denoise) {
+            denoised = decoder::audio::denoise_retimed(*made, span.path, sample_rate_, file_start(sa, sb), sb - sa,
+                                                       key.reversed, speed_ratio, key.pitch);
+        }
     } else if (span.stretch) {
         made = decoder::audio::render_curve_stretched(span.path, sample_rate_, key.source_start, l, n, key.reversed,
                                                       key.pitch, *span.speed_curve, {a, b});
+        if (made && key.denoise && a == 0) {
+            denoised = decoder::audio::denoise_retimed(*made, span.path, sample_rate_, key.source_start, l,
+                                                       key.reversed, speed_ratio, key.pitch);
+        } else if (made && key.denoise) {
+            const std::int64_t lead_from =
+                std::max<std::int64_t>(a - decoder::audio::denoise_lead_in_frames(sample_rate_), 0);
+            auto lead_in =
+                decoder::audio::render_curve_stretched(span.path, sample_rate_, key.source_start, l, n, key.reversed,
+                                                       key.pitch, *span.speed_curve, {lead_from, a});
+            if (lead_in) {
+                decoder::audio::denoise_interleaved(*made, *lead_in);
+            } else {
+                denoised = std::unexpected(lead_in.error());
+            }
+        }
     } else {
         made = decoder::audio::render_denoised(span.path, sample_rate_, file_start(a, b), b - a, b - a, key.reversed);
     }
-    if (made && span.stretch && key.denoise) decoder::audio::denoise_interleaved(*made);
+    if (made && !denoised) made = std::unexpected(denoised.error());
     if (!made) {
         log::warn(kTarget, fmt::format("audio render failed: {}", made.error()),
                   {log::field("path", span.path.string())});

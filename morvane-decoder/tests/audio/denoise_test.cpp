@@ -1,9 +1,11 @@
 // Noise reduction: length and alignment are kept, noise goes down on real
-// speech, and the renderer's degenerate counts.
+// speech, the renderer's degenerate counts, and the lead-in a render inside
+// its file hears first.
 
 #include "morvane/decoder/audio/denoise.hpp"
 #include "audio/suppressor.hpp"
 #include "fixtures.hpp"
+#include "morvane/decoder/audio/playback.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,37 @@ TEST(RenderDenoised, PadsShortWindowsAndKeepsLongOnes) {
     EXPECT_EQ(longer->size(), 2U * 9600);
     auto missing = render_denoised(test::fixture("missing.wav"), 48000, 0, 10, 10, false);
     EXPECT_FALSE(missing);
+}
+
+TEST(ReadLeadIn, IsTheSoundBeforeTheRangeInPlayOrderUpToTheFilesEdge) {
+    const auto path = test::fixture("speech48.wav");
+    const auto total = static_cast<std::int64_t>(test::read_all(path, 48000).size() / 2);
+    struct Case {
+        const char* name;
+        std::int64_t start, frames;
+        bool reversed;
+        // The file frames the lead-in holds (in play order).
+        std::int64_t from, count;
+    };
+    const Case cases[] = {
+        {"from the file's start", 0, 9600, false, 0, 0},
+        {"near the file's start", 1000, 9600, false, 0, 1000},
+        {"inside the file", 48000, 9600, false, 48000 - 4800, 4800},
+        {"reversed, to the file's end", total - 9600, 9600, true, 0, 0},
+        {"reversed, near the file's end", total - 10600, 9600, true, total - 1000, 1000},
+        {"reversed, inside the file", 48000, 9600, true, 57600, 4800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lead = read_lead_in(path, 48000, c.start, c.frames, c.reversed, 4800);
+        ASSERT_TRUE(lead);
+        ASSERT_EQ(lead->size(), 2 * static_cast<std::size_t>(c.count));
+        if (c.count == 0) continue;
+        auto expected = read_source_window(path, 48000, c.from, c.count, c.reversed);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(*lead, *expected);
+    }
+    EXPECT_FALSE(read_lead_in(test::fixture("missing.wav"), 48000, 1000, 10, false, 10));
 }
 
 }  // namespace

@@ -139,7 +139,12 @@ std::expected<void, EngineError> ExportAudioMixer::mix_rendered(Span& span, std:
                                                    span.reversed);
         }
         if (!made) return std::unexpected(audio_err(operation, span.path, made.error()));
-        if (span.stretch && span.denoise) decoder::audio::denoise_interleaved(*made);
+        if (span.stretch && span.denoise) {
+            const double speed_ratio = static_cast<double>(span.source_len) / static_cast<double>(out_len);
+            auto denoised = decoder::audio::denoise_retimed(*made, span.path, kExportSampleRate, span.source_start,
+                                                            span.source_len, span.reversed, speed_ratio, span.pitch);
+            if (!denoised) return std::unexpected(audio_err("render denoised audio", span.path, denoised.error()));
+        }
         span.rendered = std::move(*made);
     }
 

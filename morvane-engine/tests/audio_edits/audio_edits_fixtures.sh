@@ -19,3 +19,6 @@ make music.wav 'ff -f lavfi -i "sine=frequency=220:sample_rate=44100:duration=12
 # 44100 Hz stereo, so the analysis resamples.
 make clicks_120bpm.wav 'ff -f lavfi -i "aevalsrc=exprs=if(lt(mod(t-0.1\,0.5)\,0.01)*gte(t\,0.1)\,0.8*sin(2*PI*3000*t)\,0):s=44100:c=stereo:d=10" -c:a pcm_s16le -f wav "$tmp"'
 make not_media.wav 'echo "this is not audio" >"$tmp"'
+# 6 s of pink noise, the same on both channels, for the noise reduction
+# across cuts.
+make pink_noise.wav 'ff -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=6:seed=11" -ac 2 -c:a pcm_f32le -f wav "$tmp"'

@@ -9,6 +9,7 @@ std::string EncodeError::message() const {
         case Kind::Encode: return "encode failed";
         case Kind::Unsupported: return fmt::format("unsupported: {}", text_);
         case Kind::Decode: return text_;
+        case Kind::TargetTaken: return "a file already exists at the export's path";
     }
     return {};
 }

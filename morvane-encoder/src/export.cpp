@@ -140,7 +140,7 @@ std::expected<void, EncodeError> VideoExport::push_audio(std::span<const float> 
     return impl_->audio->push(*impl_->output.context, samples);
 }
 
-std::expected<ExportStats, EncodeError> VideoExport::finish() {
+std::expected<ExportStats, EncodeError> VideoExport::finish(const Landing& landing) {
     if (!impl_ || impl_->finished) return std::unexpected(already_finished());
     Impl& s = *impl_;
     s.finished = true;
@@ -159,12 +159,13 @@ std::expected<ExportStats, EncodeError> VideoExport::finish() {
     // Closing flushes what the muxer still buffers; only a complete file may
     // replace the target.
     if (const int err = avio_closep(&out.pb); err < 0) return std::unexpected(EncodeError::mux(err));
-    if (auto r = s.output.file.commit(); !r) return std::unexpected(r.error());
+    auto landed = s.output.file.commit(landing);
+    if (!landed) return std::unexpected(landed.error());
 
     support::log::debug(kLogTarget, "exported timeline",
                         {support::log::field("frames", s.frames), support::log::field("width", s.width),
-                         support::log::field("height", s.height)});
-    return ExportStats{s.frames, s.width, s.height};
+                         support::log::field("height", s.height), support::log::field("path", landed->string())});
+    return ExportStats{s.frames, s.width, s.height, std::move(*landed)};
 }
 
 const std::string& VideoExport::video_encoder_name() const {

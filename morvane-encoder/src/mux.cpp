@@ -1,5 +1,6 @@
 #include "mux.hpp"
 
+#include "morvane/support/file_io.hpp"
 #include "morvane/support/log.hpp"
 
 #include <fcntl.h>
@@ -85,16 +86,41 @@ void PendingFile::discard() noexcept {
     }
 }
 
-std::expected<void, EncodeError> PendingFile::commit() {
+std::expected<std::filesystem::path, EncodeError> PendingFile::commit(const Landing& landing) {
     if (committed_) return std::unexpected(EncodeError::mux(AVERROR(EINVAL)));
+    auto landed = move_into_place(landing);
+    if (!landed) discard();
+    return landed;
+}
+
+std::expected<std::filesystem::path, EncodeError> PendingFile::move_into_place(const Landing& landing) {
     if (const int err = fsync_path(temp_path_); err != 0) return std::unexpected(EncodeError::mux(AVERROR(err)));
-    std::error_code ec;
-    std::filesystem::rename(temp_path_, target_path_, ec);
-    if (ec) return std::unexpected(EncodeError::mux(AVERROR(ec.value())));
+    std::filesystem::path target = target_path_;
+    if (landing.existing == Landing::Existing::Replace) {
+        std::error_code ec;
+        std::filesystem::rename(temp_path_, target, ec);
+        if (ec) return std::unexpected(EncodeError::mux(AVERROR(ec.value())));
+    } else {
+        // No look before the move: the move itself refuses a taken path, so
+        // a file that appears there meanwhile is never replaced.
+        for (;;) {
+            const auto moved = support::move_without_replacing(temp_path_, target);
+            if (moved) break;
+            if (moved.error() != std::errc::file_exists) {
+                return std::unexpected(EncodeError::mux(AVERROR(moved.error().value())));
+            }
+            std::optional<std::filesystem::path> next = landing.next ? landing.next(target) : std::nullopt;
+            if (!next || *next == target) return std::unexpected(EncodeError::target_taken());
+            support::log::info(
+                kLogTarget, "the export's path was taken meanwhile",
+                {support::log::field("taken", target.string()), support::log::field("instead", next->string())});
+            target = std::move(*next);
+        }
+    }
     committed_ = true;
-    // Make the rename itself durable.
-    fsync_path(target_path_.parent_path());
-    return {};
+    // Make the move itself durable.
+    fsync_path(target.parent_path());
+    return target;
 }
 
 std::expected<OpenedOutput, EncodeError> open_output(const std::filesystem::path& target) {

@@ -5,6 +5,7 @@
 
 #include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
+#include "morvane/encoder/export.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -12,8 +13,8 @@
 namespace morvane::encoder {
 
 // A file written under a temporary name in the target's directory. Removed
-// when dropped uncommitted; `commit` flushes it to disk and renames it over the
-// target, so the target is replaced whole or not at all.
+// when dropped uncommitted; `commit` flushes it to disk and moves it to the
+// target as the landing says, so the target is replaced whole or not at all.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -27,11 +28,13 @@ public:
     const std::filesystem::path& temp_path() const { return temp_path_; }
     const std::filesystem::path& target_path() const { return target_path_; }
 
-    // Mux carrying the system error when flushing or renaming fails (the
-    // temporary file is then removed on drop).
-    std::expected<void, EncodeError> commit();
+    // Where the file landed. Mux carrying the system error when flushing or
+    // moving fails, TargetTaken when the landing found no free path; the
+    // temporary file is then removed.
+    std::expected<std::filesystem::path, EncodeError> commit(const Landing& landing);
 
 private:
+    std::expected<std::filesystem::path, EncodeError> move_into_place(const Landing& landing);
     void discard() noexcept;
 
     std::filesystem::path temp_path_;

@@ -22,6 +22,7 @@ TEST(EncodeErrorTest, EachVariantHasItsFixedText) {
         {EncodeError::unsupported("zero audio sample rate"), EncodeError::Kind::Unsupported,
          "unsupported: zero audio sample rate"},
         {EncodeError::decode("demuxer read failed"), EncodeError::Kind::Decode, "demuxer read failed"},
+        {EncodeError::target_taken(), EncodeError::Kind::TargetTaken, "a file already exists at the export's path"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.kind(), c.kind);

@@ -85,7 +85,8 @@ TEST_P(ExportEndToEndTest, FileHoldsExactlyWhatWasPushed) {
         }
         const auto stats = std::move(video).finish();
         ASSERT_TRUE(stats) << stats.error().message();
-        EXPECT_EQ(*stats, (ExportStats{static_cast<std::uint64_t>(c.frames), c.width, c.height}));
+        EXPECT_EQ(*stats, (ExportStats{static_cast<std::uint64_t>(c.frames), c.width, c.height,
+                                       std::filesystem::absolute(out)}));
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file_name}) << "only the finished file remains";
     const test::Probe probe = test::probe(out);

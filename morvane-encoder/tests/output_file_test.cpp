@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace morvane::encoder {
 namespace {
@@ -95,6 +98,43 @@ TEST(OutputFileTest, FinishedExportReplacesTheExistingFile) {
     ASSERT_TRUE(std::move(*created).finish());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"movie.mkv"});
     EXPECT_EQ(test::probe(target).first("video")["nb_read_frames"], "3");
+}
+
+// A finished export that keeps existing files: files that appear at its
+// target and at the next path while it is being written stay byte for byte,
+// and the file lands at the first path the landing offers that is free. With
+// no path left it fails and leaves nothing of its own.
+TEST(OutputFileTest, FinishedExportThatKeepsExistingFilesTakesTheNextFreePath) {
+    for (const bool paths_left : {true, false}) {
+        SCOPED_TRACE(paths_left ? "paths left" : "no path left");
+        TempDir dir;
+        const auto target = dir / "take.mp4";
+        std::vector<std::filesystem::path> asked;
+        const Landing landing = Landing::keeping([&](const std::filesystem::path& taken) {
+            asked.push_back(taken);
+            const std::filesystem::path next = dir / ("take " + std::to_string(asked.size() + 1) + ".mp4");
+            return paths_left || asked.size() < 2 ? std::optional(next) : std::nullopt;
+        });
+        auto created = VideoExport::create(target, small_config(false));
+        ASSERT_TRUE(created) << created.error().message();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(created->push_yuv420p(test::test_picture(64, 48, i)));
+        write_text(target, "a copy made meanwhile");
+        write_text(dir / "take 2.mp4", "a second window's export");
+        const auto finished = std::move(*created).finish(landing);
+        EXPECT_EQ(read_text(target), "a copy made meanwhile");
+        EXPECT_EQ(read_text(dir / "take 2.mp4"), "a second window's export");
+        EXPECT_EQ(asked, (std::vector<std::filesystem::path>{target, dir / "take 2.mp4"}));
+        if (paths_left) {
+            ASSERT_TRUE(finished) << finished.error().message();
+            EXPECT_EQ(finished->path, dir / "take 3.mp4");
+            EXPECT_EQ(test::probe(finished->path).first("video")["nb_read_frames"], "3");
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"take 2.mp4", "take 3.mp4", "take.mp4"}));
+        } else {
+            ASSERT_FALSE(finished);
+            EXPECT_EQ(finished.error(), EncodeError::target_taken());
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"take 2.mp4", "take.mp4"}));
+        }
+    }
 }
 
 TEST(OutputFileTest, NamesAreLocalFilesNotProtocols) {

@@ -1,6 +1,11 @@
 #include "morvane/home/paths.hpp"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <system_error>
 #include <vector>
 
 #include "morvane/support/home.hpp"
@@ -72,6 +77,55 @@ std::filesystem::path app_root(const std::optional<std::filesystem::path>& base,
 
 bool same_components(const std::filesystem::path& a, const std::filesystem::path& b) {
     return components(a) == components(b);
+}
+
+namespace {
+
+constexpr std::string_view kExportStem = "untitled";
+constexpr std::string_view kExportExtension = ".mp4";
+
+std::filesystem::path numbered_export_path(const std::filesystem::path& folder, std::uint64_t number) {
+    return folder / (number == 1 ? fmt::format("{}{}", kExportStem, kExportExtension)
+                                 : fmt::format("{} {}{}", kExportStem, number, kExportExtension));
+}
+
+// The number of one of the proposed names: 1 for untitled.mp4, N for
+// "untitled N.mp4" with N from 2 written without leading zeros.
+std::optional<std::uint64_t> export_number(std::string_view name) {
+    if (!name.starts_with(kExportStem) || !name.ends_with(kExportExtension)) return std::nullopt;
+    std::string_view middle =
+        name.substr(kExportStem.size(), name.size() - kExportStem.size() - kExportExtension.size());
+    if (middle.empty()) return 1;
+    if (!middle.starts_with(' ')) return std::nullopt;
+    middle.remove_prefix(1);
+    if (middle.empty() || middle.front() == '0' || middle.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(middle.data(), middle.data() + middle.size(), number);
+    if (error != std::errc{} || end != middle.data() + middle.size() || number < 2) return std::nullopt;
+    return number;
+}
+
+std::filesystem::path free_export_path_from(const std::filesystem::path& folder, std::uint64_t number) {
+    for (;; ++number) {
+        const std::filesystem::path candidate = numbered_export_path(folder, number);
+        std::error_code error;
+        const std::filesystem::file_type type = std::filesystem::symlink_status(candidate, error).type();
+        if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
+            return candidate;
+        }
+    }
+}
+
+}  // namespace
+
+std::filesystem::path free_export_path(const std::filesystem::path& folder) { return free_export_path_from(folder, 1); }
+
+std::optional<std::filesystem::path> next_free_export_path(const std::filesystem::path& taken) {
+    const std::optional<std::uint64_t> number = export_number(taken.filename().native());
+    if (!number || *number == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
+    return free_export_path_from(taken.parent_path(), *number + 1);
 }
 
 std::optional<std::string> file_stem_text(const std::filesystem::path& path) {

@@ -199,4 +199,54 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     return {};
 }
 
+std::expected<void, std::error_code> move_without_replacing_by(NoReplaceMove way, const std::filesystem::path& from,
+                                                               const std::filesystem::path& to) {
+    // What a file system without this way answers: the next way may serve it.
+    const auto unsupported = [](int error) {
+        return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+    };
+    switch (way) {
+        case NoReplaceMove::Rename:
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+            if (unsupported(errno)) return std::unexpected(std::make_error_code(std::errc::not_supported));
+            return std::unexpected(last_error());
+        case NoReplaceMove::Link:
+            if (::link(from.c_str(), to.c_str()) != 0) {
+                if (unsupported(errno)) {
+                    return std::unexpected(std::make_error_code(std::errc::not_supported));
+                }
+                return std::unexpected(last_error());
+            }
+            // The file is in place under both names; the old one is only a
+            // leftover now, so a failure to remove it is no failure of the move.
+            if (::unlink(from.c_str()) != 0) {
+                log::warn(kLogTarget, "could not remove the old name of a moved file",
+                          {log::field("path", from.string()), log::field("error", last_error().message())});
+            }
+            return {};
+        case NoReplaceMove::Claim: {
+            UniqueFd claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (!claim) return std::unexpected(last_error());
+            claim.reset();
+            if (::rename(from.c_str(), to.c_str()) != 0) {
+                const std::error_code error = last_error();
+                ::unlink(to.c_str());
+                return std::unexpected(error);
+            }
+            return {};
+        }
+    }
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+}
+
+std::expected<void, std::error_code> move_without_replacing(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to) {
+    std::expected<void, std::error_code> moved;
+    for (const NoReplaceMove way : {NoReplaceMove::Rename, NoReplaceMove::Link, NoReplaceMove::Claim}) {
+        moved = move_without_replacing_by(way, from, to);
+        if (moved || moved.error() != std::errc::not_supported) return moved;
+    }
+    return moved;
+}
+
 }  // namespace morvane::support

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -88,6 +90,60 @@ TEST_F(AtomicWrite, ReadsWholeFilesAndTellsMissingFromUnreadable) {
     EXPECT_EQ(read_whole_file(dir() / "missing").error(), std::errc::no_such_file_or_directory);
     EXPECT_EQ(read_whole_file(dir()).error(), std::errc::is_a_directory);
 }
+
+// Each way of moving without replacing, and the move that picks among them:
+// a free name takes the file; a taken one, of any kind, refuses it and both
+// stay as they were.
+class MoveWithoutReplacing : public test::TempDirTest,
+                             public ::testing::WithParamInterface<std::optional<NoReplaceMove>> {
+protected:
+    std::expected<void, std::error_code> move(const std::filesystem::path& from, const std::filesystem::path& to) {
+        return GetParam() ? move_without_replacing_by(*GetParam(), from, to) : move_without_replacing(from, to);
+    }
+};
+
+TEST_P(MoveWithoutReplacing, TakesAFreeNameAndRefusesATakenOne) {
+    const auto from = dir() / ".export.part";
+    write_bytes(from, "the new export");
+    ASSERT_TRUE(move(from, dir() / "free.mp4"));
+    EXPECT_EQ(read_bytes(dir() / "free.mp4"), "the new export");
+    EXPECT_FALSE(std::filesystem::exists(from));
+
+    write_bytes(dir() / "file.mp4", "a copy made meanwhile");
+    std::filesystem::create_directory(dir() / "folder.mp4");
+    std::filesystem::create_symlink(dir() / "nowhere", dir() / "dangling.mp4");
+    for (const char* taken : {"file.mp4", "folder.mp4", "dangling.mp4"}) {
+        SCOPED_TRACE(taken);
+        write_bytes(from, "the new export");
+        const auto moved = move(from, dir() / taken);
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error(), std::errc::file_exists);
+        EXPECT_EQ(read_bytes(from), "the new export");
+    }
+    EXPECT_EQ(read_bytes(dir() / "file.mp4"), "a copy made meanwhile");
+    EXPECT_TRUE(std::filesystem::is_empty(dir() / "folder.mp4"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir() / "dangling.mp4"), dir() / "nowhere");
+    EXPECT_FALSE(std::filesystem::exists(dir() / "nowhere"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 5);
+
+    const auto missing = move(dir() / "no such file", dir() / "other.mp4");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(std::filesystem::exists(dir() / "other.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MoveWithoutReplacing,
+                         ::testing::Values(std::nullopt, NoReplaceMove::Rename, NoReplaceMove::Link,
+                                           NoReplaceMove::Claim),
+                         [](const auto& info) -> std::string {
+                             if (!info.param) return "Chosen";
+                             switch (*info.param) {
+                                 case NoReplaceMove::Rename: return "Rename";
+                                 case NoReplaceMove::Link: return "Link";
+                                 case NoReplaceMove::Claim: return "Claim";
+                             }
+                             return "";
+                         });
 
 // What a writer killed during a save leaves, and what looks like it but is
 // not its to remove.

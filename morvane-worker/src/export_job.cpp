@@ -2,6 +2,7 @@
 
 #include "engine_access.hpp"
 #include "morvane/engine/export.hpp"
+#include "morvane/home/paths.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/post.hpp"
 #include "morvane/support/thread_name.hpp"
@@ -60,12 +61,14 @@ struct ExportThread {
         auto result = engine::export_loop::export_project_with(project, path, pixel_path, options, progress);
         ExportState final_state;
         if (result) {
+            const std::string landed = result->path.string();
             log::info(kLogTarget, "export job finished",
                       {log::field("frames", result->frames), log::field("width", result->width),
-                       log::field("height", result->height), log::field("path", path)});
+                       log::field("height", result->height), log::field("path", landed)});
             final_state = ExportState{
                 .status_text = fmt::format("Saved {}\u00D7{}, {} frames to {}", result->width, result->height,
-                                           result->frames, path),
+                                           result->frames, landed),
+                .output_path = landed,
                 .frames_done = result->frames,
                 .frames_total = result->frames,
                 .finished = true,
@@ -112,6 +115,10 @@ void start_export(const engine::Engine& engine, const WorkerSinks& sinks, Export
         options.frame_rate = models::Rational{static_cast<std::int32_t>(fps), 1};
     }
     options.crf = request.crf;
+    if (request.existing == msg::ExistingExport::TakeNextFreeName) {
+        options.landing = encoder::Landing::keeping(
+            [](const std::filesystem::path& taken) { return home::paths::next_free_export_path(taken); });
+    }
 
     // The previous job has ended (it cleared `running` as its last step):
     // its thread is only waiting to be joined.

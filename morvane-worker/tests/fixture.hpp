@@ -39,7 +39,10 @@ public:
         changed_.notify_all();
         return {};
     }
-    PostResult post_export_state(ExportState state) override { return record(exports_, std::move(state)); }
+    PostResult post_export_state(ExportState state) override {
+        if (on_export_state) on_export_state(state);
+        return record(exports_, std::move(state));
+    }
     PostResult post_session_error(std::string text) override { return record(errors_, std::move(text)); }
     PostResult post_session_epoch_bump() override { return record(epochs_, 1); }
     PostResult post_recent_projects(std::vector<ui::RecentProject> rows) override {
@@ -57,6 +60,11 @@ public:
         if (auto told = record(errors_, std::move(text)); !told) return told;
         return record(notices_, notice);
     }
+
+    // Called with each export state on the posting thread before it is
+    // recorded: a test acts there at a known point of the job. Set before
+    // the job starts.
+    std::function<void(const ExportState&)> on_export_state;
 
     // Later posts fail as when the event loop is gone.
     void close() {

@@ -241,7 +241,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
                         {support::log::field("unchanged", unchanged), support::log::field("joined", joined),
                          support::log::field("frames", total)});
 
-    auto finished = output.finish();
+    auto finished = output.finish(options.landing);
     if (!finished) return std::unexpected(EngineError(finished.error()));
     return *finished;
 }

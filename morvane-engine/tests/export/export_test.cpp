@@ -191,7 +191,7 @@ TEST_F(ExportLoop, WritesH264AndAacWithExactFrameCounts) {
             },
             c.pixel_path);
         ASSERT_TRUE(stats.has_value()) << stats.error().message();
-        EXPECT_EQ(*stats, (encoder::ExportStats{c.frames, 160, 90}));
+        EXPECT_EQ(*stats, (encoder::ExportStats{c.frames, 160, 90, fs::absolute(out)}));
         ASSERT_EQ(calls.size(), c.frames + 1);
         for (std::uint64_t i = 0; i <= c.frames; ++i) EXPECT_EQ(calls[i], std::make_pair(i, c.frames));
 

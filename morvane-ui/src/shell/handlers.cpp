@@ -1,6 +1,7 @@
 #include "morvane/ui/shell/handlers.hpp"
 
 #include "morvane/home/autosave.hpp"
+#include "morvane/home/paths.hpp"
 #include "morvane/settings/settings.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/ui/qt/rows.hpp"
@@ -532,8 +533,16 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
     // The path set before the handlers is the program's proposal. Until the
     // user picks a destination in the file panel, every opening of the
     // dialog proposes again the first free name beside it, so an export
-    // made with the proposal is never replaced by the next one.
+    // made with the proposal is never replaced by the next one. An export
+    // to the proposal never replaces a file that appeared there after the
+    // opening either: it takes the next free name, which the dialog then
+    // shows and which stands for the proposal from then on.
     auto proposal = std::make_shared<QString>(backend->output_path());
+    auto job_proposed = std::make_shared<bool>(false);
+    QObject::connect(backend, &qt::ExportBackend::finished_changed, backend, [weak, proposal, job_proposed] {
+        qt::ExportBackend* held = upgrade(weak);
+        if (held != nullptr && held->finished() && *job_proposed) *proposal = held->output_path();
+    });
     if (qt::AppState* app_state = globals.app_state) {
         QObject::connect(app_state, &qt::AppState::export_dialog_open_changed, backend, [weak, app_state, proposal] {
             qt::ExportBackend* held = upgrade(weak);
@@ -541,12 +550,16 @@ void install_export_handlers(const qt::Globals& globals, const ShellServices& se
                 held->output_path() != *proposal) {
                 return;
             }
-            *proposal = QString::fromStdString(free_export_path(path_of(*proposal).parent_path()).string());
+            *proposal =
+                QString::fromStdString(home::paths::free_export_path(path_of(*proposal).parent_path()).string());
             held->set_output_path(*proposal);
         });
     }
-    backend->on_start([worker](const QString& path, int height, int fps, int quality) {
-        worker.send(export_request(text(path), height, fps, quality));
+    backend->on_start([worker, proposal, job_proposed](const QString& path, int height, int fps, int quality) {
+        *job_proposed = !proposal->isEmpty() && path == *proposal;
+        worker.send(export_request(
+            text(path), height, fps, quality,
+            *job_proposed ? worker::msg::ExistingExport::TakeNextFreeName : worker::msg::ExistingExport::Replace));
     });
     backend->on_cancel([worker] { worker.send(msg::CancelExport{}); });
     backend->on_reveal_output_clicked([weak] {

@@ -112,8 +112,9 @@ std::optional<std::uint8_t> track_flag_code(std::string_view key) {
 }
 
 worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
-                                        std::int32_t quality) {
+                                        std::int32_t quality, worker::msg::ExistingExport existing) {
     worker::msg::StartExport request;
+    request.existing = existing;
     request.output_path = std::move(output_path);
     if (height > 0) request.height = static_cast<std::uint32_t>(height);
     if (fps > 0) request.fps = static_cast<std::uint32_t>(fps);
@@ -206,23 +207,8 @@ std::filesystem::path export_folder(const std::optional<std::filesystem::path>& 
     return std::filesystem::temp_directory_path(error);
 }
 
-std::filesystem::path free_export_path(const std::filesystem::path& folder) {
-    for (std::uint64_t number = 1;; ++number) {
-        const std::filesystem::path candidate =
-            folder / (number == 1 ? std::string("untitled.mp4") : fmt::format("untitled {}.mp4", number));
-        // A dangling link counts as taken: the export's rename would replace
-        // it. A name that cannot be looked at (a folder without search
-        // permission) counts as free: the export reports that folder's error.
-        std::error_code error;
-        const std::filesystem::file_type type = std::filesystem::symlink_status(candidate, error).type();
-        if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none) {
-            return candidate;
-        }
-    }
-}
-
 std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs) {
-    return free_export_path(export_folder(videos, dirs)).string();
+    return home::paths::free_export_path(export_folder(videos, dirs)).string();
 }
 
 double seconds_per_tick(std::int32_t rate_num, std::int32_t rate_den) {

@@ -136,6 +136,12 @@ worker::PostResult QtUiSink::post_export_state(worker::ExportState state) {
     return gate_->post([backend = export_, state = std::move(state)] {
         if (backend.isNull()) return;
         const worker::ExportProgressView view = worker::progress_view(state);
+        // The path before the finished flag: the file may have landed under
+        // another name than the one asked for, and whatever watches the flag
+        // reads where.
+        if (state.finished && !state.output_path.empty()) {
+            backend->set_output_path(QString::fromStdString(state.output_path));
+        }
         backend->set_status_text(QString::fromStdString(state.status_text));
         backend->set_frames_done(view.frames_done);
         backend->set_frames_total(view.frames_total);

@@ -29,6 +29,51 @@
 
 namespace morvane::ui::shell::test {
 
+// Called with each export state on the export's own thread before the
+// interface's sink posts it: a test acts there at a known point of the job.
+using ExportTap = std::function<void(const worker::ExportState&)>;
+
+// The interface's sink with an export tap in front of it.
+class TappedUiSink final : public worker::UiSink {
+public:
+    TappedUiSink(std::shared_ptr<worker::UiSink> inner, ExportTap tap)
+        : inner_(std::move(inner)), tap_(std::move(tap)) {}
+
+    worker::PostResult post_export_state(worker::ExportState state) override {
+        tap_(state);
+        return inner_->post_export_state(std::move(state));
+    }
+    worker::PostResult post_projection(worker::ProjectionUpdate update) override {
+        return inner_->post_projection(std::move(update));
+    }
+    worker::PostResult post_frame(compositor::RgbaFrame frame, worker::FrameStamp stamp) override {
+        return inner_->post_frame(std::move(frame), stamp);
+    }
+    worker::PostResult post_session_error(std::string text) override {
+        return inner_->post_session_error(std::move(text));
+    }
+    worker::PostResult post_session_epoch_bump() override { return inner_->post_session_epoch_bump(); }
+    worker::PostResult post_recent_projects(std::vector<RecentProject> rows) override {
+        return inner_->post_recent_projects(std::move(rows));
+    }
+    worker::PostResult post_save_finished(bool ok) override { return inner_->post_save_finished(ok); }
+    worker::PostResult post_transform_revision_bump() override { return inner_->post_transform_revision_bump(); }
+    worker::PostResult post_kept_work(home::autosave::RecoveryCandidate kept, std::string question) override {
+        return inner_->post_kept_work(std::move(kept), std::move(question));
+    }
+    worker::PostResult post_session_closed() override { return inner_->post_session_closed(); }
+    worker::PostResult post_unkept_work(std::uint64_t notice, std::string text) override {
+        return inner_->post_unkept_work(notice, std::move(text));
+    }
+    worker::PostResult post_unkept_work_ended(std::uint64_t notice) override {
+        return inner_->post_unkept_work_ended(notice);
+    }
+
+private:
+    std::shared_ptr<worker::UiSink> inner_;
+    ExportTap tap_;
+};
+
 class LiveWorker {
 protected:
     // Starts the worker with its cache, autosave and recent list in `dir`
@@ -55,8 +100,9 @@ protected:
         return {};
     }
 
+    // With `export_tap`, the tap sees every export state first.
     std::string start_worker(const qt::Globals& globals, const std::filesystem::path& dir,
-                             std::shared_ptr<FileDialogs> file_dialogs) {
+                             std::shared_ptr<FileDialogs> file_dialogs, ExportTap export_tap = {}) {
         engine::EngineConfig config;
         config.cache_dir = dir / "cache";
         std::shared_ptr<worker::MediaWorkers> media_workers;
@@ -64,8 +110,9 @@ protected:
             media_workers =
                 std::make_shared<worker::MediaWorkerHandles>(strip_worker->handle(), thumbnail_worker->handle());
         }
-        worker::WorkerSinks sinks{std::make_shared<QtUiSink>(gate, globals, thumbnails), nullptr,
-                                  std::move(media_workers)};
+        std::shared_ptr<worker::UiSink> ui = std::make_shared<QtUiSink>(gate, globals, thumbnails);
+        if (export_tap) ui = std::make_shared<TappedUiSink>(std::move(ui), std::move(export_tap));
+        worker::WorkerSinks sinks{std::move(ui), nullptr, std::move(media_workers)};
         auto spawned = worker::PreviewWorker::spawn(config, std::move(sinks),
                                                     worker::WorkerPaths{dir / "autosave", dir / "recent.json"});
         if (!spawned) return spawned.error();

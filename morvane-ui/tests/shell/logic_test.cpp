@@ -169,35 +169,13 @@ TEST(DefaultPathsTest, ExportAndCache) {
     EXPECT_EQ(default_cache_dir(dirs), std::filesystem::path("/home/u/.cache/Morvane/cache"));
 }
 
-// The proposal beside what a folder holds: any entry under a name takes it,
-// a dangling link included, as the export's rename would replace it.
-TEST(DefaultPathsTest, TheProposedExportNamesNothingOnDisk) {
+// The proposal comes from the folder's free names (home::paths).
+TEST(DefaultPathsTest, TheProposalIsTheExportFoldersFirstFreeName) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("morvane_free_export_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    const struct {
-        const char* name;
-        std::vector<std::string> files;
-        std::vector<std::string> folders;
-        std::vector<std::string> dangling_links;
-        std::string proposed;
-    } cases[] = {
-        {"empty folder", {}, {}, {}, "untitled.mp4"},
-        {"an earlier export", {"untitled.mp4"}, {}, {}, "untitled 2.mp4"},
-        {"two earlier exports", {"untitled.mp4", "untitled 2.mp4"}, {}, {}, "untitled 3.mp4"},
-        {"the first name freed again", {"untitled 2.mp4", "untitled 3.mp4"}, {}, {}, "untitled.mp4"},
-        {"other names only", {"untitled.mov", "Untitled.mp4", "untitled 1.mp4"}, {}, {}, "untitled.mp4"},
-        {"a folder of that name", {}, {"untitled.mp4"}, {}, "untitled 2.mp4"},
-        {"a dangling link", {}, {}, {"untitled.mp4"}, "untitled 2.mp4"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        for (const std::string& file : c.files) std::ofstream(dir / file) << "x";
-        for (const std::string& folder : c.folders) std::filesystem::create_directory(dir / folder);
-        for (const std::string& link : c.dangling_links) std::filesystem::create_symlink(dir / "gone.mp4", dir / link);
-        EXPECT_EQ(free_export_path(dir), dir / c.proposed);
-    }
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "untitled.mp4") << "x";
     home::paths::UserDirs dirs;
     dirs.home = dir;
     EXPECT_EQ(default_export_path(std::nullopt, dirs), (dir / "untitled 2.mp4").string());

@@ -18,6 +18,7 @@ public:
         Encode,
         Unsupported,
         Decode,
+        TargetTaken,
     };
 
     static EncodeError failed_to_open(int ffmpeg_error) { return EncodeError(Kind::FailedToOpen, ffmpeg_error, {}); }
@@ -30,6 +31,10 @@ public:
     static EncodeError decode(std::string decode_error_text) {
         return EncodeError(Kind::Decode, 0, std::move(decode_error_text));
     }
+
+    // The finished file was not to replace one at its path, and no other
+    // path was left to take.
+    static EncodeError target_taken() { return EncodeError(Kind::TargetTaken, 0, {}); }
 
     Kind kind() const { return kind_; }
     // The FFmpeg error code (a negative AVERROR value) of FailedToOpen, Mux and

@@ -4,8 +4,9 @@
 // into the container the output file name selects.
 //
 // The file is written under a temporary name in the target's directory and
-// renamed over the target only when `finish` succeeds, so an export that is
-// abandoned or fails never touches a file already at the target path.
+// moved to the target only when `finish` succeeds, so an export that is
+// abandoned or fails never touches a file already at the target path; a
+// finished one replaces it only when its caller says so.
 
 #include "morvane/encoder/error.hpp"
 #include "morvane/support/yuv420p_image.hpp"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,13 +45,38 @@ struct ExportConfig {
     std::optional<std::uint32_t> audio_sample_rate;
 };
 
+// What `finish` does when something already lies at the path it moves the
+// file to.
+struct Landing {
+    enum class Existing : std::uint8_t {
+        // The file replaces it: the user chose that path, knowing.
+        Replace,
+        // The file never replaces it. The move itself refuses a taken path,
+        // so a file that appears there at any moment before is kept too; the
+        // file then goes to the path `next` answers for the taken one (in the
+        // same folder), and so on. When `next` answers none, or the same
+        // path again, the export fails with TargetTaken.
+        Keep,
+    };
+    using NextPath = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& taken)>;
+
+    Existing existing = Existing::Replace;
+    NextPath next;  // asked only with Keep
+
+    static Landing replacing() { return {}; }
+    static Landing keeping(NextPath next) { return {Existing::Keep, std::move(next)}; }
+};
+
 // The result of a finished export.
 struct ExportStats {
     std::uint64_t frames = 0;  // video frames encoded
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // Where the file landed: the target made absolute, or the path taken
+    // instead of it.
+    std::filesystem::path path;
 
-    friend constexpr bool operator==(const ExportStats&, const ExportStats&) = default;
+    friend bool operator==(const ExportStats&, const ExportStats&) = default;
 };
 
 // A YUV 4:2:0 picture read where it already lies: the Y plane has `height`
@@ -106,10 +133,11 @@ public:
     std::expected<void, EncodeError> push_audio(std::span<const float> samples);
 
     // Flushes both encoders (the audio tail as a last, shorter frame), writes
-    // the trailer and moves the file to the target path. Runs once: a second
-    // call, or a call on a moved-from export, fails with Unsupported "export is
-    // already finished".
-    std::expected<ExportStats, EncodeError> finish();
+    // the trailer and moves the file to the target path as `landing` says.
+    // Runs once: a second call, or a call on a moved-from export, fails with
+    // Unsupported "export is already finished". When the move fails (Mux, or
+    // TargetTaken) no file of the export is left.
+    std::expected<ExportStats, EncodeError> finish(const Landing& landing = Landing::replacing());
 
     // What was chosen, for logs and tests.
     const std::string& video_encoder_name() const;

@@ -21,11 +21,13 @@
 namespace morvane::engine::export_loop {
 
 // The caller's overrides of the export settings; each absent field takes
-// the project's value or the default.
+// the project's value or the default. `landing` says whether the finished
+// file may replace one already at its path.
 struct ExportOptions {
     std::optional<std::uint32_t> height;
     std::optional<models::Rational> frame_rate;
     std::optional<std::uint8_t> crf;
+    encoder::Landing landing;
 };
 
 // Called before the first frame and after each frame with (frames done,

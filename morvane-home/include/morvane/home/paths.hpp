@@ -2,6 +2,7 @@
 // The application's per-user directories, and paths compared and named the
 // way the user sees them.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,5 +45,18 @@ bool same_components(const std::filesystem::path& a, const std::filesystem::path
 // /p/my.take.morvane), as UTF-8 text with ill-formed bytes replaced; absent
 // when the path has no file name (the root, "..", empty).
 std::optional<std::string> file_stem_text(const std::filesystem::path& path);
+
+// The names the program proposes for an export in a folder: untitled.mp4,
+// untitled 2.mp4, untitled 3.mp4 ... The first of them in `folder` that names
+// nothing yet. Anything under a name takes it, a dangling link included (a
+// move to that name would replace it); a name that cannot be looked at (a
+// folder without search permission) counts as free, so the export reports
+// that folder's error.
+std::filesystem::path free_export_path(const std::filesystem::path& folder);
+
+// The first of those names after `taken` in its folder that names nothing
+// yet: untitled 4.mp4 for a taken untitled 3.mp4 when that one is free.
+// Absent when `taken` is not one of those names.
+std::optional<std::filesystem::path> next_free_export_path(const std::filesystem::path& taken);
 
 }  // namespace morvane::home::paths

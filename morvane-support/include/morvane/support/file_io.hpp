@@ -29,6 +29,32 @@ enum class FileMode {
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                                            FileMode mode);
 
+// Moves the file `from` to the name `to` unless something already lies
+// there (a file, a folder, a link, even a dangling one): then it fails with
+// std::errc::file_exists and both stay as they were. The refusal is part of
+// the move itself, so a file that appears at `to` at any moment before is
+// never replaced. Both names must be in the same file system.
+std::expected<void, std::error_code> move_without_replacing(const std::filesystem::path& from,
+                                                            const std::filesystem::path& to);
+
+// The ways move_without_replacing can refuse a taken name, in the order it
+// tries them: each later one serves file systems the earlier one does not.
+enum class NoReplaceMove {
+    // One rename that refuses to replace (Linux's RENAME_NOREPLACE).
+    Rename,
+    // A second name made as a hard link, which never replaces, then the old
+    // name removed.
+    Link,
+    // The name claimed by creating an empty file there exclusively, then
+    // the file renamed over that claim, which only replaces our own.
+    Claim,
+};
+
+// One of those ways alone; std::errc::not_supported where the file system
+// has no use for it. For tests of each way.
+std::expected<void, std::error_code> move_without_replacing_by(NoReplaceMove way, const std::filesystem::path& from,
+                                                               const std::filesystem::path& to);
+
 // A writer that is killed leaves its temporary file, named
 // ".<target name>.tmp-<pid>-<n>-<n>", beside the target. This removes every
 // regular file of exactly that naming in `dir` whose writer is gone: no

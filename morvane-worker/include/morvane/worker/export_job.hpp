@@ -34,8 +34,9 @@ struct ExportJobState {
 };
 
 // Starts the job unless one runs (then logs a warning and leaves it alone).
-// The output goes to a temporary file renamed into place at the end; a
-// cancelled or failed job leaves no output file.
+// The output goes to a temporary file moved into place at the end, over a
+// file already there or beside it as `request.existing` says; a cancelled
+// or failed job leaves no output file.
 void start_export(const engine::Engine& engine, const WorkerSinks& sinks, ExportJobState& job,
                   const msg::StartExport& request);
 

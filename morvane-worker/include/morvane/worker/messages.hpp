@@ -258,11 +258,21 @@ struct SetTrackFlag {
     bool value = false;
     std::uint8_t flag = 0;
 };
+// What a finished export does to a file that lies at its path by then.
+enum class ExistingExport : std::uint8_t {
+    // Replaces it: the user chose the path in the file panel, which asked.
+    Replace,
+    // Keeps it, however late it appeared: the path is one of the program's
+    // proposals (untitled.mp4, untitled 2.mp4 ...), and the export takes the
+    // next free one of them instead.
+    TakeNextFreeName,
+};
 struct StartExport {
     std::string output_path;
     std::optional<std::uint32_t> height;
     std::optional<std::uint32_t> fps;
     std::uint8_t crf = 23;
+    ExistingExport existing = ExistingExport::Replace;
 };
 struct CancelExport {};
 // No path: the current one.

@@ -59,6 +59,9 @@ std::int32_t next_revision(std::int32_t revision);
 // One published state of an export job.
 struct ExportState {
     std::string status_text;
+    // Where the finished file is: the path asked for, or the one taken
+    // instead of it. Empty until the job has finished.
+    std::string output_path;
     std::uint64_t frames_done = 0;
     std::uint64_t frames_total = 0;
     bool running = false;

@@ -68,7 +68,7 @@ std::optional<std::uint8_t> track_flag_code(std::string_view key);
 // canvas's or timeline's; quality is the constant rate factor, clamped to
 // 0..51.
 worker::msg::StartExport export_request(std::string output_path, std::int32_t height, std::int32_t fps,
-                                        std::int32_t quality);
+                                        std::int32_t quality, worker::msg::ExistingExport existing);
 
 // The settings dialog's numbers as the file stores them: an interval of at
 // least 5 seconds, a budget in MB from GB (negative or NaN is 0).
@@ -109,11 +109,7 @@ std::filesystem::path default_cache_dir(const home::paths::UserDirs& dirs);
 std::filesystem::path export_folder(const std::optional<std::filesystem::path>& videos,
                                     const home::paths::UserDirs& dirs);
 
-// The first of "untitled.mp4", "untitled 2.mp4", "untitled 3.mp4" ... in
-// `folder` that names nothing on disk, so an export to it replaces no file.
-std::filesystem::path free_export_path(const std::filesystem::path& folder);
-
-// free_export_path in export_folder, as text.
+// home::paths::free_export_path in export_folder, as text.
 std::string default_export_path(const std::optional<std::filesystem::path>& videos, const home::paths::UserDirs& dirs);
 
 // Where the file panels start, remembered for the run as the desktop's own

@@ -26,7 +26,7 @@ Item {
         color: arrow.hovered && arrow.live ? Qt.rgba(1, 1, 1, 20 / 255) : "transparent"
     }
 
-    Shape {
+    ClippedShape {
         objectName: "triangle"
         x: 4
         y: (arrow.height - 8) / 2

@@ -95,7 +95,7 @@ Item {
                                                                                 : "transparent"
             }
 
-            Shape {
+            ClippedShape {
                 id: diamond
 
                 readonly property color stroke: control.look_of_state.diamond === InspectorWidgetLib.HollowMuted
@@ -107,6 +107,8 @@ Item {
                 width: 9
                 height: 9
                 antialiasing: true
+                // Smoothed by multisampling, which needs the layer with
+                // either renderer.
                 layer.enabled: true
                 layer.samples: 4
 

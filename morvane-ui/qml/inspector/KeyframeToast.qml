@@ -34,7 +34,7 @@ Rectangle {
             Layout.maximumWidth: 7
             Layout.preferredHeight: 26
 
-            Shape {
+            ClippedShape {
                 id: diamond
 
                 objectName: "diamond"
@@ -42,6 +42,8 @@ Rectangle {
                 width: 7
                 height: 7
                 antialiasing: true
+                // Smoothed by multisampling, which needs the layer with
+                // either renderer.
                 layer.enabled: true
                 layer.samples: 4
 

@@ -637,8 +637,9 @@ public:
     }
 
     // A visual clip row from `fields`: id ("v1"), media_id ("7"),
-    // generator_kind, shape_width, shape_height and effects, objects {id,
-    // name, params: [{param, label, min, max, value}]}.
+    // generator_kind, shape_width, shape_height, effects, objects {id,
+    // name, params: [{param, label, min, max, value}]}, and keyframes as for
+    // `transform_clip` (kf_volume too), over ticks 0 to 300.
     Q_INVOKABLE qt::ClipRow visual_clip(const QVariantMap& fields) const { return qt::ClipRow(visual_clip_of(fields)); }
 
     // Publishes a project whose tracks, objects {id, kind, clips}, hold clips
@@ -816,23 +817,7 @@ public:
         clip.crop_h = value("crop_h", 1);
         clip.flip_h = fields.value(QStringLiteral("flip_h")).toBool();
         clip.flip_v = fields.value(QStringLiteral("flip_v")).toBool();
-        const auto keyframes = [&fields](const char* key) {
-            std::vector<morvane::ui::ParamKeyframe> out;
-            for (const QVariant& k : fields.value(QLatin1String(key)).toList()) {
-                const QVariantList entry = k.toList();
-                morvane::ui::ParamKeyframe keyframe;
-                keyframe.tick = entry.value(0).toInt();
-                keyframe.value = entry.value(1).toFloat();
-                keyframe.value_y = entry.value(2).toFloat();
-                out.push_back(keyframe);
-            }
-            return out;
-        };
-        clip.kf_position = keyframes("kf_position");
-        clip.kf_anchor = keyframes("kf_anchor");
-        clip.kf_scale = keyframes("kf_scale");
-        clip.kf_rotation = keyframes("kf_rotation");
-        clip.kf_opacity = keyframes("kf_opacity");
+        add_transform_keyframes(clip, fields);
         return qt::ClipRow(std::move(clip));
     }
 
@@ -1163,6 +1148,28 @@ public:
     }
 
 private:
+    // The keyframes of `key` in `fields`, given as [tick, value, value_y] lists.
+    static std::vector<morvane::ui::ParamKeyframe> keyframes_of(const QVariantMap& fields, const char* key) {
+        std::vector<morvane::ui::ParamKeyframe> out;
+        for (const QVariant& k : fields.value(QLatin1String(key)).toList()) {
+            const QVariantList entry = k.toList();
+            morvane::ui::ParamKeyframe keyframe;
+            keyframe.tick = entry.value(0).toInt();
+            keyframe.value = entry.value(1).toFloat();
+            keyframe.value_y = entry.value(2).toFloat();
+            out.push_back(keyframe);
+        }
+        return out;
+    }
+
+    static void add_transform_keyframes(morvane::ui::Clip& clip, const QVariantMap& fields) {
+        clip.kf_position = keyframes_of(fields, "kf_position");
+        clip.kf_anchor = keyframes_of(fields, "kf_anchor");
+        clip.kf_scale = keyframes_of(fields, "kf_scale");
+        clip.kf_rotation = keyframes_of(fields, "kf_rotation");
+        clip.kf_opacity = keyframes_of(fields, "kf_opacity");
+    }
+
     static morvane::ui::Clip visual_clip_of(const QVariantMap& fields) {
         morvane::ui::Clip clip;
         clip.id = fields.value(QStringLiteral("id"), QStringLiteral("v1")).toString().toStdString();
@@ -1188,6 +1195,9 @@ private:
             }
             clip.effects.push_back(std::move(effect));
         }
+        add_transform_keyframes(clip, fields);
+        clip.kf_volume = keyframes_of(fields, "kf_volume");
+        clip.has_volume_keyframes = !clip.kf_volume.empty();
         return clip;
     }
 

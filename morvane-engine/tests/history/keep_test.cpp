@@ -314,6 +314,7 @@ TEST_F(KeepTest, ATrimTakenBackBringsBackEveryKeyframe) {
         for (const Step& step : c.steps) {
             ASSERT_TRUE(
                 !apply_and_check_history(EditCommand::TrimClip{id, range(kStart + step.head, step.tail - step.head)}));
+            ASSERT_EQ(f.project.clip(id)->timeline, range(kStart + step.head, step.tail - step.head));
             if (step.reopen) reopen();
             // Inside the clip every tick shows and plays what it did, the
             // first one too, whose value comes from the hidden keyframes.
@@ -371,10 +372,12 @@ TEST_F(KeepTest, ACurvedClipTrimmedInAndBackOutPlaysWhatItPlayed) {
         for (std::int64_t t = kStart; t < kStart + kCurvedLength; ++t) played.push_back(sample(curved, t));
 
         ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, c.kept)}));
+        ASSERT_EQ(f.project.clip(id)->timeline, range(kStart + c.head, c.kept));
         for (std::int64_t t = kStart + c.head; t < kStart + c.head + c.kept; ++t)
             expect_same(played[t - kStart], sample(*f.project.clip(id), t), drift, t, 1);
         ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart, kCurvedLength)}));
         const models::Clip& back = *f.project.clip(id);
+        ASSERT_EQ(back.timeline, range(kStart, kCurvedLength));
         for (std::int64_t t = kStart; t < kStart + kCurvedLength; ++t)
             expect_same(played[t - kStart], sample(back, t), drift, t, 1);
         EXPECT_EQ(back.speed_curve, c.curve);
@@ -399,6 +402,7 @@ TEST_F(KeepTest, ACurvedClipTrimmedOutPastItsCurvePlaysOnAtTheSpeedOfItsEdge) {
     // 40 ticks more at each end: 12 source ticks more at each end.
     ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(60, 280)}));
     const models::Clip& out = *f.project.clip(id);
+    ASSERT_EQ(out.timeline, range(60, 280));
     EXPECT_EQ(out.content.as_media()->source, range(28, 174));
     Drift drift;
     for (std::int64_t t = 100; t < 300; ++t) expect_same(sample(curved, t), sample(out, t), drift, t, 1);

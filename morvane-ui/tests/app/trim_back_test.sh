@@ -105,7 +105,8 @@ PY
 ) || fail "the built project could not be given the keyframes"
 
 # The script says where the clip's start edge is; the shell drags it with
-# the real pointer. Each drag ends in a state the script waits for. Magnet
+# the real pointer, above the keyframe marks of the selected clip. Each drag
+# ends in a state the script waits for. Magnet
 # is off, so the trims move the clip's start rather than ripple it back to
 # the timeline's start.
 clip0="timeline_panel.item.lanes[0].clips[0]"
@@ -115,12 +116,12 @@ wait main_editor_view.visible == true 30000
 wait EditorStore.project.sequence.tracks[0].clips.length == 1 30000
 click magnet_button
 wait TimelineStore.magnet == false
-locate $clip0@2,20 30000
+locate $clip0@2,8 30000
 wait $row.timeline.start.value > 48 30000
 key Ctrl+S
 wait EditorStore.dirty == false 30000
 wait-file $out/in-checked 60000
-locate $clip0@2,20 30000
+locate $clip0@2,8 30000
 wait $row.timeline.start.value == 48 30000
 wait $row.timeline.duration.value == $length 30000
 key Ctrl+S

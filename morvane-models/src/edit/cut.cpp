@@ -303,7 +303,8 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
     // to whole source ticks says too little about it after a deep trim.
     if (!out.rate) {
         const double rate = total > 0.0 ? static_cast<double>(d) / (total * whole) : static_cast<double>(d) / whole;
-        if (std::isfinite(rate) && rate > 0.0) out.rate = static_cast<float>(rate);
+        // Kept only as a number the file can hold and read back.
+        if (const auto kept = static_cast<float>(rate); std::isfinite(kept) && kept > 0.0f) out.rate = kept;
     }
     const double rate = out.rate.value_or(0.0f);
     const auto consumed = [&](std::int64_t offset) -> std::optional<i128> {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -310,7 +311,13 @@ void set_speed_curve_point_and_publish(WorkerContext& ctx, const msg::SetSpeedCu
     }
     models::ScalarParam curve = clip->speed_curve;
     const auto* keys = curve.keyframes();
-    if (keys == nullptr || m.index >= keys->size()) {
+    // The index counts the handles the ramp shows; keyframes a trim hid
+    // are skipped and sent back as they are.
+    std::vector<models::Keyframe<float>> shown;
+    if (keys != nullptr)
+        std::ranges::copy_if(*keys, std::back_inserter(shown),
+                             [](const models::Keyframe<float>& k) { return models::speed_curve_tick_shown(k.t); });
+    if (keys == nullptr || m.index >= shown.size()) {
         log::warn(kLogTarget, "set-speed-curve-point ignored: index out of range",
                   {log::field("clip_id", clip_id->value()), log::field("index", m.index)});
         return;
@@ -321,7 +328,7 @@ void set_speed_curve_point_and_publish(WorkerContext& ctx, const msg::SetSpeedCu
                   {log::field("clip_id", clip_id->value()), log::field("index", m.index)});
         return;
     }
-    const models::Keyframe<float> key = (*keys)[m.index];
+    const models::Keyframe<float> key = shown[m.index];
     curve.set_keyframe(key.t, std::clamp(m.value, 0.05f, 100.0f), key.e);
     set_speed_curve_and_publish(ctx, m.clip_id, curve);
 }

@@ -319,6 +319,27 @@ TEST_F(PropertyTest, SpeedCurvePointsAreClampedInPlace) {
     }
 }
 
+TEST_F(PropertyTest, SpeedCurvePointsCountTheShownHandlesAndKeepTheHiddenKeyframes) {
+    // Trims hid the keyframes at -500 and 1500; the ramp shows three handles.
+    using models::Easing;
+    const models::ScalarParam trimmed = models::ScalarParam::keyframed({{-500, 0.5f, Easing::linear()},
+                                                                        {0, 1.0f, Easing::linear()},
+                                                                        {500, 2.0f, Easing::linear()},
+                                                                        {1000, 1.0f, Easing::linear()},
+                                                                        {1500, 3.0f, Easing::linear()}});
+    serve_all({msg::SetSpeedCurve{id(b), trimmed}});
+    ASSERT_EQ(clip(b).speed_curve, trimmed);
+    serve_all({msg::SetSpeedCurvePoint{id(b), 1, 2.5f}});
+    models::ScalarParam want = trimmed;
+    want.set_keyframe(500, 2.5f, Easing::linear());
+    EXPECT_EQ(clip(b).speed_curve, want);
+
+    LogCapture log;
+    serve_all({msg::SetSpeedCurvePoint{id(b), 3, 2.0f}});
+    EXPECT_EQ(count_lines_with(log.text(), "set-speed-curve-point ignored: index out of range"), 1);
+    EXPECT_EQ(clip(b).speed_curve, want);
+}
+
 TEST_F(PropertyTest, DuckingNeedsAVoiceClipThatReallyOverlaps) {
     // The voice starts where the music ends: touching is no overlap.
     ASSERT_TRUE(apply_edit(engine(), commands::EditCommand::RemoveClip{voice}));

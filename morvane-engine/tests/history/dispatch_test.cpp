@@ -519,11 +519,11 @@ TEST(RefusalTest, ExecutorsRefuseWithTheExactTexts) {
              return C::SetSpeedCurve{t.title, models::speed_preset("hero")};
          },
          fixed("invalid parameter: speed ramps require a media-backed clip")},
-        {"speed ramp keyframe past the clip",
+        {"speed ramp too slow past the clip",
          [](const Timeline& t) {
-             return C::SetSpeedCurve{t.a, models::ScalarParam::keyframed({{0, 1.0f, {}}, {1500, 2.0f, {}}})};
+             return C::SetSpeedCurve{t.a, models::ScalarParam::keyframed({{0, 1.0f, {}}, {1500, 0.01f, {}}})};
          },
-         fixed("invalid parameter: speed ramp keyframe tick 1500 is outside 0..=1000")},
+         fixed("invalid parameter: speed ramp value 0.01 must be within 0.05..=100")},
         {"pitch lock on a title",
          [](const Timeline& t) {
              return C::SetClipPitch{t.title, false};

@@ -110,9 +110,19 @@ void expect_kept(models::Clip part, const models::Clip& whole) {
     part.transform = whole.transform;
     part.volume = whole.volume;
     part.speed_curve = whole.speed_curve;
+    part.curve_source_ticks_per_tick = whole.curve_source_ticks_per_tick;
     for (std::size_t i = 0; i < part.effects.size() && i < whole.effects.size(); ++i)
         part.effects[i].params = whole.effects[i].params;
     EXPECT_EQ(part, whole);
+}
+
+// `param` with every keyframe `by` ticks earlier.
+template <class T>
+models::Param<T> shifted(const models::Param<T>& param, std::int64_t by) {
+    if (!param.is_keyframed()) return param;
+    auto keyframes = *param.keyframes();
+    for (auto& kf : keyframes) kf.t -= by;
+    return models::Param<T>::keyframed(std::move(keyframes));
 }
 
 // `param` has a keyframe at `tick` holding `value`.
@@ -190,6 +200,14 @@ protected:
         EXPECT_TRUE(redo_step(ctx));
         EXPECT_EQ(file_text(f.project), after) << "redo";
         return created;
+    }
+
+    // Saves the project and opens the file again, as a user closing and
+    // reopening it would.
+    void reopen() {
+        auto loaded = models::load_project_text(file_text(f.project));
+        ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+        f.project = std::move(*loaded);
     }
 
     EditFixture f;
@@ -280,30 +298,148 @@ TEST_F(KeepTest, StartTrimsKeepEveryTickLeftAndUndoRestores) {
         expect_kept(trimmed, whole);
         EXPECT_EQ(trimmed.fade_in, whole.fade_in);
         EXPECT_EQ(trimmed.fade_out, whole.fade_out);
-        if (c.head > 0) {
-            expect_keyframe(trimmed.volume, 0, whole.volume.sample_at(static_cast<double>(c.head)));
-            for (const auto& kf : *trimmed.volume.keyframes()) EXPECT_GE(kf.t, 0);
-        }
+        // Every keyframe stays, moved with the start; those trimmed away lie
+        // before it.
+        EXPECT_EQ(trimmed.volume, shifted(whole.volume, c.head));
+        EXPECT_EQ(trimmed.transform.opacity, shifted(whole.transform.opacity, c.head));
+        EXPECT_EQ(trimmed.transform.position, shifted(whole.transform.position, c.head));
+        EXPECT_EQ(trimmed.effects.front().params.at("amount"),
+                  shifted(whole.effects.front().params.at("amount"), c.head));
     }
     std::cout << "trim: largest value difference " << drift.value << ", largest source difference " << drift.source
               << " tick(s)\n";
 }
 
-TEST_F(KeepTest, ATrimBackOutHoldsTheStartValueAndEndTrimsKeepTheKeyframes) {
-    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 40, kLength - 40)}));
-    // Out again by 20: the keyframes move with the moment they were set at,
-    // and the frames before the former start hold its value.
-    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 20, kLength - 20)}));
-    const models::Clip& out = *f.project.clip(id);
-    expect_keyframe(out.volume, 20, whole.volume.sample_at(40.0));
-    expect_keyframe(out.volume, 30, 1.5f);
-    EXPECT_FLOAT_EQ(out.volume.sample_at(0.0), whole.volume.sample_at(40.0));
+TEST_F(KeepTest, ATrimTakenBackBringsBackEveryKeyframe) {
+    struct Step {
+        std::int64_t head;  // the clip's start, clip-relative to where it was
+        std::int64_t tail;  // its end
+        bool reopen;        // saved and opened again after this step
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a start trim between two keyframes and back", {{17, kLength, false}, {0, kLength, false}}},
+        {"a start trim past most keyframes and back", {{95, kLength, false}, {0, kLength, false}}},
+        {"a start trim, saved and opened, and back", {{40, kLength, true}, {0, kLength, false}}},
+        {"two start trims, then back in two steps",
+         {{12, kLength, false}, {55, kLength, true}, {30, kLength, false}, {0, kLength, false}}},
+        {"both ends in, saved and opened, and back", {{33, 70, true}, {0, kLength, false}}},
+        {"an end trim and back", {{0, 40, false}, {0, kLength, false}}},
+    };
+    Drift drift;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const Step& step : c.steps) {
+            ASSERT_TRUE(
+                !apply_and_check_history(EditCommand::TrimClip{id, range(kStart + step.head, step.tail - step.head)}));
+            ASSERT_EQ(f.project.clip(id)->timeline, range(kStart + step.head, step.tail - step.head));
+            if (step.reopen) reopen();
+            // Inside the clip every tick shows and plays what it did, the
+            // first one too, whose value comes from the hidden keyframes.
+            const models::Clip& now = *f.project.clip(id);
+            for (std::int64_t t = kStart + step.head; t < kStart + step.tail; ++t)
+                expect_same(before[t - kStart], sample(now, t), drift, t, 1);
+        }
+        const models::Clip& back = *f.project.clip(id);
+        EXPECT_EQ(back.transform, whole.transform);
+        EXPECT_EQ(back.volume, whole.volume);
+        EXPECT_EQ(back.effects, whole.effects);
+        EXPECT_EQ(back.speed_curve, whole.speed_curve);
+    }
+    std::cout << "trim and back: largest value difference " << drift.value << ", largest source difference "
+              << drift.source << " tick(s)\n";
+}
 
-    // An end trim in and out again leaves the keyframes as they were.
-    SetUp();
-    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart, 40)}));
-    EXPECT_EQ(f.project.clip(id)->volume, whole.volume);
-    EXPECT_EQ(f.project.clip(id)->transform, whole.transform);
+TEST_F(KeepTest, ACurvedClipTrimmedInAndBackOutPlaysWhatItPlayed) {
+    // 200 ticks playing 150 source ticks through a curve from 0.5 up to 2.0
+    // at the middle and down to 0.5 at the end, or through a preset.
+    constexpr std::int64_t kCurvedLength = 200;
+    const models::ScalarParam rise_and_fall = models::ScalarParam::keyframed(
+        {{0, 0.5f, Easing::ease_in_out()}, {500, 2.0f, Easing::ease_in_out()}, {1000, 0.5f, Easing::linear()}});
+    const models::ScalarParam hero = *models::speed_preset("hero");
+    const models::ScalarParam ramp_up = *models::speed_preset("ramp_up");
+    const models::ScalarParam constant(2.0f);
+    struct Case {
+        const char* name;
+        const models::ScalarParam& curve;
+        bool reversed;
+        std::int64_t head;  // ticks trimmed off the start
+        std::int64_t kept;  // ticks the trim keeps
+    };
+    const Case cases[] = {
+        {"end, forward", rise_and_fall, false, 0, 100},
+        {"end, reversed", rise_and_fall, true, 0, 100},
+        {"start, forward", rise_and_fall, false, 100, 100},
+        {"start, reversed", rise_and_fall, true, 100, 100},
+        {"both ends of the hero ramp, forward", hero, false, 37, 126},
+        {"both ends of the hero ramp, reversed", hero, true, 61, 77},
+        {"to five ticks of a ramp up", ramp_up, false, 28, 5},
+        {"to three ticks of a constant curve, reversed", constant, true, 150, 3},
+    };
+    Drift drift;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        models::Clip& clip = *f.project.timeline.clip_mut(id);
+        clip.timeline = range(kStart, kCurvedLength);
+        clip.content.as_media()->source = range(40, 150);
+        clip.speed_curve = c.curve;
+        clip.reversed = c.reversed;
+        const models::Clip curved = clip;
+        std::vector<Sample> played;
+        for (std::int64_t t = kStart; t < kStart + kCurvedLength; ++t) played.push_back(sample(curved, t));
+
+        ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + c.head, c.kept)}));
+        ASSERT_EQ(f.project.clip(id)->timeline, range(kStart + c.head, c.kept));
+        for (std::int64_t t = kStart + c.head; t < kStart + c.head + c.kept; ++t)
+            expect_same(played[t - kStart], sample(*f.project.clip(id), t), drift, t, 1);
+        ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart, kCurvedLength)}));
+        const models::Clip& back = *f.project.clip(id);
+        ASSERT_EQ(back.timeline, range(kStart, kCurvedLength));
+        for (std::int64_t t = kStart; t < kStart + kCurvedLength; ++t)
+            expect_same(played[t - kStart], sample(back, t), drift, t, 1);
+        EXPECT_EQ(back.speed_curve, c.curve);
+        const models::TimeRange& source = back.content.as_media()->source;
+        EXPECT_LE(std::abs(source.start.value - 40), 1);
+        EXPECT_LE(std::abs(source.duration.value - 150), 1);
+    }
+    std::cout << "curved trim and back: largest source difference " << drift.source << " tick(s)\n";
+}
+
+TEST_F(KeepTest, ACurvedClipTrimmedOutPastItsCurvePlaysOnAtTheSpeedOfItsEdge) {
+    // The rise-and-fall curve over 200 ticks and 150 source ticks: its mean
+    // is 1.25, so 0.5 at either edge plays 150 / 200 / 1.25 * 0.5 = 0.3
+    // source ticks a tick.
+    models::Clip& clip = *f.project.timeline.clip_mut(id);
+    clip.timeline = range(100, 200);
+    clip.content.as_media()->source = range(40, 150);
+    clip.speed_curve = models::ScalarParam::keyframed(
+        {{0, 0.5f, Easing::ease_in_out()}, {500, 2.0f, Easing::ease_in_out()}, {1000, 0.5f, Easing::linear()}});
+    const models::Clip curved = clip;
+
+    // 40 ticks more at each end: 12 source ticks more at each end.
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(60, 280)}));
+    const models::Clip& out = *f.project.clip(id);
+    ASSERT_EQ(out.timeline, range(60, 280));
+    EXPECT_EQ(out.content.as_media()->source, range(28, 174));
+    Drift drift;
+    for (std::int64_t t = 100; t < 300; ++t) expect_same(sample(curved, t), sample(out, t), drift, t, 1);
+    for (std::int64_t t = 61; t < 340; ++t) {
+        const std::int64_t step = (*out.source_time_at(ticks(t)))->value - (*out.source_time_at(ticks(t - 1)))->value;
+        EXPECT_GE(step, 0) << t;
+        EXPECT_LE(step, 2) << t;
+    }
+    // The shown curve is the one it had, both edges of it now inside.
+    EXPECT_FLOAT_EQ(out.speed_curve.sample_at(1000.0 * 40 / 280), 0.5f);
+    EXPECT_FLOAT_EQ(out.speed_curve.sample_at(1000.0 * 240 / 280), 0.5f);
+    // Taken back, the clip plays as it did.
+    ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(100, 200)}));
+    EXPECT_EQ(f.project.clip(id)->speed_curve, curved.speed_curve);
+    EXPECT_EQ(f.project.clip(id)->content, curved.content);
 }
 
 TEST_F(KeepTest, ATrimShorterThanBothFadesFitsThemAndUndoRestoresThem) {

@@ -18,11 +18,14 @@ SelectedClipInfo resolve_selection(const Sequence& sequence, std::string_view tr
     return SelectedClipInfo{.clip = *clip, .track_kind = track->kind, .valid = true};
 }
 
-ParamRowState keyframe_row_state(const std::vector<ParamKeyframe>& keyframes, std::int32_t playhead) {
+ParamRowState keyframe_row_state(const Clip& clip, const std::vector<ParamKeyframe>& keyframes, std::int32_t playhead) {
     ParamRowState state;
     if (keyframes.empty()) return state;
     state.animated = true;
     for (const ParamKeyframe& k : keyframes) {
+        // Keyframes a trim hid shape the values at the clip's edges but are
+        // no place to jump to or stand on.
+        if (!clip_covers(clip, k.tick)) continue;
         if (k.tick == playhead) {
             state.on_keyframe = true;
             state.easing = k.easing;
@@ -45,17 +48,17 @@ TransformSample sample_transform(const Clip& clip, std::int32_t playhead) {
         .position_y = t.position.y,
         .rotation = t.rotation,
         .scale = t.scale,
-        .anchor_row = keyframe_row_state(clip.kf_anchor, playhead),
-        .opacity_row = keyframe_row_state(clip.kf_opacity, playhead),
-        .position_row = keyframe_row_state(clip.kf_position, playhead),
-        .rotation_row = keyframe_row_state(clip.kf_rotation, playhead),
-        .scale_row = keyframe_row_state(clip.kf_scale, playhead),
+        .anchor_row = keyframe_row_state(clip, clip.kf_anchor, playhead),
+        .opacity_row = keyframe_row_state(clip, clip.kf_opacity, playhead),
+        .position_row = keyframe_row_state(clip, clip.kf_position, playhead),
+        .rotation_row = keyframe_row_state(clip, clip.kf_rotation, playhead),
+        .scale_row = keyframe_row_state(clip, clip.kf_scale, playhead),
     };
 }
 
 AudioSample sample_audio(const Clip& clip, std::int32_t playhead) {
     return AudioSample{.volume = sampled_volume(clip, playhead),
-                       .volume_row = keyframe_row_state(clip.kf_volume, playhead)};
+                       .volume_row = keyframe_row_state(clip, clip.kf_volume, playhead)};
 }
 
 CompensatedPosition compensate_anchor_position(const Clip& clip, const Sequence& sequence, std::int32_t playhead,

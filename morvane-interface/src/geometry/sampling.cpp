@@ -44,10 +44,6 @@ double sample_tick(const Clip& clip, std::int32_t tick) {
     return std::min(tick, last);
 }
 
-void append_ticks(std::vector<std::int32_t>& ticks, const std::vector<ParamKeyframe>& rows) {
-    for (const ParamKeyframe& row : rows) ticks.push_back(row.tick);
-}
-
 }  // namespace
 
 std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
@@ -70,6 +66,11 @@ bool clip_covers(const Clip& clip, std::int32_t tick) {
 
 std::vector<std::int32_t> merged_keyframe_ticks(const Clip& clip) {
     std::vector<std::int32_t> ticks;
+    // Keyframes a trim hid stay outside the clip, unmarked.
+    const auto append_ticks = [&clip](std::vector<std::int32_t>& out, const std::vector<ParamKeyframe>& rows) {
+        for (const ParamKeyframe& row : rows)
+            if (clip_covers(clip, row.tick)) out.push_back(row.tick);
+    };
     append_ticks(ticks, clip.kf_position);
     append_ticks(ticks, clip.kf_anchor);
     append_ticks(ticks, clip.kf_scale);

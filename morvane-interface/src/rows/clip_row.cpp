@@ -127,6 +127,14 @@ std::vector<ParamKeyframe> keyframe_rows(const models::PointParam& param, i128 o
     return rows;
 }
 
+// The speed curve's keyframes on the clip's per-mille axis; those outside it
+// (a trim hid them) are not handles. The n-th row is the n-th shown keyframe.
+std::vector<ParamKeyframe> speed_keyframe_rows(const models::ScalarParam& curve) {
+    std::vector<ParamKeyframe> rows = keyframe_rows(curve, 0);
+    std::erase_if(rows, [](const ParamKeyframe& row) { return !models::speed_curve_tick_shown(row.tick); });
+    return rows;
+}
+
 // The speed curve's keyframes lie on a per-mille axis of the clip.
 std::vector<float> speed_curve_points(const models::ScalarParam& curve) {
     if (is_unit_curve(curve)) return {};
@@ -347,9 +355,16 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
     row.kf_rotation = keyframe_rows(clip.transform.rotation, start);
     row.kf_opacity = keyframe_rows(clip.transform.opacity, start);
     row.kf_volume = keyframe_rows(clip.volume, start);
-    row.kf_speed = keyframe_rows(clip.speed_curve, 0);
+    row.kf_speed = speed_keyframe_rows(clip.speed_curve);
     row.has_volume_keyframes = clip.volume.is_keyframed();
     row.volume_path = volume_path(clip.volume, clip.timeline.duration.value);
+    // The rows keep the keyframes a trim hid, which shape the values at the
+    // clip's edges; no dot marks them.
+    if (const auto* keys = clip.volume.keyframes()) {
+        for (std::size_t i = 0; i < keys->size(); ++i)
+            if ((*keys)[i].t >= 0 && (*keys)[i].t <= clip.timeline.duration.value)
+                row.volume_dots.push_back(row.kf_volume[i]);
+    }
 
     row.effects.reserve(clip.effects.size());
     for (const models::EffectInstance& instance : clip.effects) row.effects.push_back(effect_row(instance));

@@ -34,7 +34,22 @@ TEST(InspectorKeyframeState, NeighboursOfThePlayhead) {
         {keys, 15, {.easing = 0, .next_tick = 20, .prev_tick = 10, .animated = true, .on_keyframe = false}},
         {{}, 20, {.easing = 0, .next_tick = -1, .prev_tick = -1, .animated = false, .on_keyframe = false}},
     };
-    for (const Case& c : cases) EXPECT_EQ(keyframe_row_state(c.keys, c.playhead), c.state) << c.playhead;
+    const Clip clip = media_clip("c", 0, 100);
+    for (const Case& c : cases) EXPECT_EQ(keyframe_row_state(clip, c.keys, c.playhead), c.state) << c.playhead;
+}
+
+TEST(InspectorKeyframeState, KeyframesATrimHidAreNoNeighbours) {
+    // The clip covers [100, 150): the keyframes at 90 and 150 lie before
+    // its start and at its end, where trims left them.
+    const Clip clip = media_clip("c", 100, 50);
+    const std::vector<ParamKeyframe> keys = {keyframe(90, 0, 0, 1), keyframe(120, 0, 0, 3), keyframe(150, 0, 0, 2)};
+    EXPECT_EQ(keyframe_row_state(clip, keys, 110),
+              (ParamRowState{.easing = 0, .next_tick = 120, .prev_tick = -1, .animated = true, .on_keyframe = false}));
+    EXPECT_EQ(keyframe_row_state(clip, keys, 130),
+              (ParamRowState{.easing = 0, .next_tick = -1, .prev_tick = 120, .animated = true, .on_keyframe = false}));
+    // Only hidden keyframes: the value is still animated.
+    EXPECT_EQ(keyframe_row_state(clip, {keyframe(90, 0)}, 110),
+              (ParamRowState{.easing = 0, .next_tick = -1, .prev_tick = -1, .animated = true, .on_keyframe = false}));
 }
 
 TEST(InspectorSamples, ValuesAndRowsAtThePlayhead) {

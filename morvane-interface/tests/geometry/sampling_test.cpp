@@ -26,6 +26,14 @@ TEST(MergedKeyframeTicks, TransformTicksSortedWithoutDuplicatesOrVolume) {
     EXPECT_TRUE(merged_keyframe_ticks(media_clip("2", 0, 10)).empty());
 }
 
+TEST(MergedKeyframeTicks, KeyframesATrimHidAreNotMarked) {
+    // [100, 200): trims left keyframes before the start and from the end on.
+    Clip clip = media_clip("1", 100, 100);
+    clip.kf_opacity = {keyframe(60, 1), keyframe(99, 1), keyframe(100, 0), keyframe(199, 1), keyframe(200, 0)};
+    clip.kf_scale = {keyframe(40, 1), keyframe(150, 2), keyframe(260, 1)};
+    EXPECT_EQ(merged_keyframe_ticks(clip), (std::vector<std::int32_t>{100, 150, 199}));
+}
+
 TEST(Sampling, TickIsHeldInsideTheClip) {
     // Clip over ticks [100, 200); volume 0 at 100 rising to 1 at 199.
     Clip clip = media_clip("1", 100, 100);

@@ -257,6 +257,41 @@ TEST(ClipRowKeyframes, RowsCarryTimelineTicksValuesAndEasings) {
     EXPECT_FLOAT_EQ(row.transform_anchor_x, 0.5f);
 }
 
+TEST(ClipRowKeyframes, KeyframesATrimHidShapeTheValuesButAreNoHandlesOrDots) {
+    ProjectBuilder b;
+    const auto track = b.track(TrackKind::Audio);
+    const auto media = b.media();
+    models::Clip& clip = b.clip(track, b.media_source(media, 0, 100), 40, 100);
+    // Trims hid the volume keyframes at -20 and 130 and the speed curve's
+    // before 0 and past 1000.
+    clip.volume = ScalarParam::keyframed({{-20, 0.0f, Easing::linear()},
+                                          {0, 0.2f, Easing::linear()},
+                                          {100, 1.0f, Easing::linear()},
+                                          {130, 2.0f, Easing::linear()}});
+    clip.speed_curve = ScalarParam::keyframed({{-500, 0.5f, Easing::ease_in_out()},
+                                               {200, 2.0f, Easing::linear()},
+                                               {1000, 1.0f, Easing::linear()},
+                                               {1400, 3.0f, Easing::linear()}});
+
+    const Clip row = b.clip_row(track);
+    // Every volume keyframe is a row, for sampling; the dots mark those on
+    // the clip's box, its end included.
+    ASSERT_EQ(row.kf_volume.size(), 4u);
+    EXPECT_EQ(row.kf_volume.front().tick, 20);
+    ASSERT_EQ(row.volume_dots.size(), 2u);
+    EXPECT_EQ(row.volume_dots[0], row.kf_volume[1]);
+    EXPECT_EQ(row.volume_dots[1], row.kf_volume[2]);
+    // The ramp's handles are the keyframes on its axis, in order.
+    ASSERT_EQ(row.kf_speed.size(), 2u);
+    EXPECT_EQ(row.kf_speed[0].tick, 200);
+    EXPECT_FLOAT_EQ(row.kf_speed[0].value, 2.0f);
+    EXPECT_EQ(row.kf_speed[1].tick, 1000);
+    // The ramp drawn from the clip's start follows the hidden segment.
+    ASSERT_FALSE(row.speed_curve_points.empty());
+    EXPECT_FLOAT_EQ(row.speed_curve_points.front(), clip.speed_curve.sample_at(0.0));
+    EXPECT_GT(row.speed_curve_points.front(), 0.5f);
+}
+
 TEST(ClipRowKeyframes, TicksBeyondThirtyTwoBitsSaturate) {
     ProjectBuilder b;
     const auto track = b.track(TrackKind::Video);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace morvane::models::json {
 
 namespace {
@@ -32,17 +34,25 @@ const auto kClipRecord = json::record<Clip>(
     field("flip_h", &Clip::flip_h).or_default(false).skip_if([](const bool& v) { return !v; }),
     field("flip_v", &Clip::flip_v).or_default(false).skip_if([](const bool& v) { return !v; }),
     field("effects", &Clip::effects).or_default().skip_if_empty(),
-    field("beats", &Clip::beats).or_default().skip_if_empty());
+    field("beats", &Clip::beats).or_default().skip_if_empty(),
+    // Last: added after the positional form's files were written.
+    field("curve_source_ticks_per_tick", &Clip::curve_source_ticks_per_tick).or_default().skip_if([](const auto& r) {
+        return !r.has_value();
+    }));
 
-static_assert(decltype(kClipRecord)::kFieldCount == 18);
+static_assert(decltype(kClipRecord)::kFieldCount == 19);
 
 // Timing divides by these denominators, so a clip holding a zero one would
 // fail later instead of now.
-std::optional<JsonError> zero_denominator(const Clip& clip) {
+std::optional<JsonError> refused_numbers(const Clip& clip) {
     const auto refuse = [&](std::string_view what) {
         return JsonError{fmt::format("{} of clip {} has a zero denominator", what, clip.id.value())};
     };
     if (clip.speed.den == 0) return refuse("speed");
+    // Trims multiply by it to find the source of a part they bring back.
+    if (const auto& rate = clip.curve_source_ticks_per_tick; rate && !(std::isfinite(*rate) && *rate > 0.0f))
+        return JsonError{
+            fmt::format("curve_source_ticks_per_tick of clip {} is not a positive number", clip.id.value())};
     if (clip.timeline.start.rate.den == 0 || clip.timeline.duration.rate.den == 0) return refuse("timeline rate");
     if (const ClipSource::Media* media = clip.content.as_media())
         if (media->source.start.rate.den == 0 || media->source.duration.rate.den == 0) return refuse("source rate");
@@ -77,7 +87,7 @@ void Codec<ClipSource>::write(Writer& w, const ClipSource& source) {
 Result<Clip> Codec<Clip>::read(const Value& v) {
     auto clip = kClipRecord.read(v);
     if (!clip) return clip;
-    if (auto error = zero_denominator(*clip)) return std::unexpected(std::move(*error));
+    if (auto error = refused_numbers(*clip)) return std::unexpected(std::move(*error));
     return clip;
 }
 

@@ -55,8 +55,12 @@ std::optional<ScalarParam> speed_preset(std::string_view name) {
 }
 
 double speed_curve_integral(const ScalarParam& curve, double x) {
-    const double u = clamp_fraction(x);
-    if (const float* c = curve.constant_value()) return u * static_cast<double>(*c);
+    return speed_curve_span(curve, 0.0, clamp_fraction(x));
+}
+
+double speed_curve_span(const ScalarParam& curve, double from, double to) {
+    if (std::isnan(from) || std::isnan(to) || !(from < to)) return 0.0;
+    if (const float* c = curve.constant_value()) return (to - from) * static_cast<double>(*c);
 
     const ScalarParam::KeyframeList& k = *curve.keyframes();
     // Never produced by editing and refused by the loader; it samples as 0.
@@ -65,22 +69,29 @@ double speed_curve_integral(const ScalarParam& curve, double x) {
     const auto at = [&](std::size_t i) { return static_cast<double>(k[i].t) / kCurveAxis; };
     const auto value = [&](std::size_t i) { return static_cast<double>(k[i].v); };
 
-    double sum = std::min(u, at(0)) * value(0);
-    if (u <= at(0)) return sum;
+    // Keyframes may lie outside 0..1 (the part a trim hid); the curve holds
+    // its end values beyond them. From 0 with every keyframe inside, each
+    // step below is the plain integral from the clip's start.
+    double sum = 0.0;
+    if (from < at(0)) sum += (std::min(to, at(0)) - from) * value(0);
+    if (to <= at(0)) return sum;
     for (std::size_t i = 1; i < k.size(); ++i) {
         const double a0 = at(i - 1);
         const double a1 = at(i);
-        if (u <= a0) return sum;
+        if (to <= a0) return sum;
         const double d = a1 - a0;
-        if (d > 0.0) {
+        if (from < a1 && d > 0.0) {
             // The easing integral works on the 32-bit segment fraction.
-            const float f = static_cast<float>((std::min(u, a1) - a0) / d);
-            const double eased = static_cast<double>(k[i - 1].e.integral_to(f));
-            sum += d * (static_cast<double>(f) * value(i - 1) + (value(i) - value(i - 1)) * eased);
+            const float f = static_cast<float>((std::min(to, a1) - a0) / d);
+            const float g = from > a0 ? static_cast<float>((from - a0) / d) : 0.0f;
+            double eased = static_cast<double>(k[i - 1].e.integral_to(f));
+            if (g > 0.0f) eased -= static_cast<double>(k[i - 1].e.integral_to(g));
+            sum += d * ((static_cast<double>(f) - static_cast<double>(g)) * value(i - 1) +
+                        (value(i) - value(i - 1)) * eased);
         }
-        if (u <= a1) return sum;
+        if (to <= a1) return sum;
     }
-    return sum + (u - at(k.size() - 1)) * value(k.size() - 1);
+    return sum + (to - std::max(from, at(k.size() - 1))) * value(k.size() - 1);
 }
 
 double speed_curve_source_fraction(const ScalarParam& curve, double x) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace morvane::models::edit_detail {
@@ -88,9 +89,10 @@ void cut_param(Param<T>& param, double from, std::optional<double> to, double sc
     const auto cut_value = [&](double x) { return clamp_value(param.sample_at(x), lo, hi); };
 
     // A cut inside the axis gets a keyframe holding the value there, so each
-    // part shows where its values come from; a negative `from` only moves
-    // the keyframes.
-    if ((from > 0.0 || tick(0) < from) && !has_at(from)) {
+    // part shows where its values come from; at or before the start nothing
+    // is cut, and keyframes before it (hidden by a trim) stay hidden.
+    const bool cut_start = from > 0.0;
+    if (cut_start && !has_at(from)) {
         std::size_t before = 0;
         while (before < k.size() && tick(before) < from) ++before;
         if (before == 0) {
@@ -103,7 +105,7 @@ void cut_param(Param<T>& param, double from, std::optional<double> to, double sc
         }
     }
     for (std::size_t i = 0; i < k.size(); ++i) {
-        if (tick(i) < from || tick(i) > end) continue;
+        if ((cut_start && tick(i) < from) || tick(i) > end) continue;
         stations.push_back({tick(i), k[i].v, i + 1 < k.size() ? stretch(i, 0.0) : k[i].e});
     }
     if (to && !has_at(end)) {
@@ -131,6 +133,38 @@ void cut_param(Param<T>& param, double from, std::optional<double> to, double sc
         out.push_back(Keyframe<T>{t, s.v, s.e});
     }
     param = Param<T>::keyframed(std::move(out));
+}
+
+// Calls `f` with every keyframed value of the clip.
+template <class F>
+void for_each_animated(Clip& clip, F&& f) {
+    AnimatedTransform& t = clip.transform;
+    f(t.position);
+    f(t.anchor_point);
+    f(t.scale);
+    f(t.rotation);
+    f(t.opacity);
+    f(clip.volume);
+    for (EffectInstance& effect : clip.effects)
+        for (auto& [name, param] : effect.params) f(param);
+}
+
+// The curve's keyframes moved from the per-mille axis of a clip onto that of
+// its clip fractions [a, b]; keyframes brought closer than the new axis
+// resolves keep the first of them. None when a tick leaves the 64-bit range.
+std::optional<ScalarParam> retimed_curve(const ScalarParam& curve, double a, double b) {
+    const ScalarParam::KeyframeList* k = curve.keyframes();
+    if (k == nullptr || k->empty()) return curve;
+    ScalarParam::KeyframeList out;
+    out.reserve(k->size());
+    for (const Keyframe<float>& kf : *k) {
+        const double t = std::round((static_cast<double>(kf.t) / kCurveAxis - a) / (b - a) * kCurveAxis);
+        if (!(std::fabs(t) < 9.0e18)) return std::nullopt;
+        const auto tick = static_cast<std::int64_t>(t);
+        if (!out.empty() && out.back().t >= tick) continue;
+        out.push_back(Keyframe<float>{tick, kf.v, kf.e});
+    }
+    return ScalarParam::keyframed(std::move(out));
 }
 
 }  // namespace
@@ -225,6 +259,93 @@ void cut_keyframes(Clip& part, std::int64_t from, std::optional<std::int64_t> to
             cut_param(param, start, end, 1.0, lo, hi);
         }
     }
+}
+
+bool shift_keyframes(Clip& clip, std::int64_t by) {
+    if (by == 0) return true;
+    bool fits = true;
+    for_each_animated(clip, [&](const auto& param) {
+        if (const auto* list = param.keyframes()) {
+            std::int64_t moved = 0;
+            for (const auto& kf : *list) fits = fits && !__builtin_sub_overflow(kf.t, by, &moved);
+        }
+    });
+    if (!fits) return false;
+    for_each_animated(clip, [&](auto& param) {
+        if (const auto* list = param.keyframes()) {
+            auto moved = *list;
+            for (auto& kf : moved) kf.t -= by;
+            param = std::remove_cvref_t<decltype(param)>::keyframed(std::move(moved));
+        }
+    });
+    return true;
+}
+
+std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const MediaSource* media, std::int64_t from,
+                                                       std::int64_t to) {
+    const std::int64_t length = std::max<std::int64_t>(clip.timeline.duration.value, 1);
+    const double whole = static_cast<double>(length);
+    const double a = static_cast<double>(from) / whole;
+    const double b = static_cast<double>(to) / whole;
+    std::optional<ScalarParam> curve = retimed_curve(clip.speed_curve, a, b);
+    if (!curve || !(a < b)) return std::unexpected(ModelError::time_overflow());
+    CurvedTrim out{std::move(*curve), clip.curve_source_ticks_per_tick, std::nullopt};
+    const ClipSource::Media* m = clip.content.as_media();
+    if (m == nullptr || media == nullptr) return out;
+
+    __extension__ typedef __int128 i128;
+    const i128 s = m->source.start.value;
+    const i128 d = m->source.duration.value;
+    const double total = speed_curve_integral(clip.speed_curve, 1.0);
+    // Inside the clip the source is where the clip's timing has it, rounded
+    // as the timing rounds it. A part the trim brings back plays at the rate
+    // the clip played its source when first trimmed: rounding the kept part
+    // to whole source ticks says too little about it after a deep trim.
+    if (!out.rate) {
+        const double rate = total > 0.0 ? static_cast<double>(d) / (total * whole) : static_cast<double>(d) / whole;
+        // Kept only as a number the file can hold and read back.
+        if (const auto kept = static_cast<float>(rate); std::isfinite(kept) && kept > 0.0f) out.rate = kept;
+    }
+    const double rate = out.rate.value_or(0.0f);
+    const auto consumed = [&](std::int64_t offset) -> std::optional<i128> {
+        if (offset == 0) return 0;
+        if (offset == length) return d;
+        const double x = static_cast<double>(offset) / whole;
+        double ticks = 0.0;
+        if (offset > 0 && offset < length) {
+            ticks = (total > 0.0 ? speed_curve_span(clip.speed_curve, 0.0, x) / total : x) * static_cast<double>(d);
+        } else if (offset < 0) {
+            ticks = -rate * whole * speed_curve_span(clip.speed_curve, x, 0.0);
+        } else {
+            ticks = static_cast<double>(d) + rate * whole * speed_curve_span(clip.speed_curve, 1.0, x);
+        }
+        ticks = std::round(ticks);
+        if (!(std::fabs(ticks) < 9.0e18)) return std::nullopt;
+        return static_cast<i128>(ticks);
+    };
+    const std::optional<i128> head_at = consumed(from);
+    const std::optional<i128> tail_at = consumed(to);
+    if (!head_at || !tail_at) return std::unexpected(ModelError::time_overflow());
+    // A trim inside the clip keeps a source tick and stays within its
+    // source; outward the source grows by what the curve plays.
+    i128 head = *head_at;
+    if (from >= 0) head = std::clamp<i128>(head, 0, std::max<i128>(d - 1, 0));
+    i128 tail = std::max<i128>(*tail_at, head + 1);
+    if (to <= length) tail = std::min<i128>(tail, std::max<i128>(d, head + 1));
+    // A reversed clip plays its source from the end.
+    i128 start = clip.reversed ? s + d - tail : s + head;
+    const i128 source_length = tail - head;
+    if (media->is_image) {
+        start = std::max<i128>(start, 0);
+    } else if (start < 0 || start + source_length > media->duration.value) {
+        return std::unexpected(ModelError::source_out_of_bounds());
+    }
+    if (start > std::numeric_limits<std::int64_t>::max() || source_length > std::numeric_limits<std::int64_t>::max())
+        return std::unexpected(ModelError::time_overflow());
+    const Rational rate_of_source = m->source.start.rate;
+    out.source = TimeRange{RationalTime{static_cast<std::int64_t>(start), rate_of_source},
+                           RationalTime{static_cast<std::int64_t>(source_length), rate_of_source}};
+    return out;
 }
 
 void cut_speed_curve(Clip& part, std::int64_t from, std::int64_t to, std::int64_t duration) {

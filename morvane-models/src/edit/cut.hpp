@@ -1,13 +1,18 @@
 #pragma once
 // Cutting a clip's animation at an instant: the operations that change where
 // a clip sits (a split, a start trim) keep what every remaining instant shows
-// and plays, so each keyframed value and the speed curve are cut there rather
-// than left on ticks that now mean another moment.
+// and plays, so each keyframed value and the speed curve are cut or moved
+// there rather than left on ticks that now mean another moment. A trim cuts
+// nothing: what it hides stays outside the clip, so trimming back out shows
+// and plays it again.
 
 #include "morvane/models/clip.hpp"
+#include "morvane/models/error.hpp"
+#include "morvane/models/media.hpp"
 #include "morvane/models/param.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 
 namespace morvane::models::edit_detail {
@@ -28,8 +33,34 @@ double curve_source_fraction(const ScalarParam& curve, std::int64_t offset, std:
 // Cuts every keyframed value of `part` (transform, volume, effect
 // parameters), copied from a clip, to the clip-relative stretch from `from`
 // to `to` (none: the end stays as it is) and re-times it to start at
-// `from`. A negative `from` moves the keyframes later by its amount.
+// `from`. A `from` of 0 or less cuts nothing at the start: keyframes before
+// it (a trimmed start's) stay, moved later by its amount.
 void cut_keyframes(Clip& part, std::int64_t from, std::optional<std::int64_t> to);
+
+// Moves every keyframed value of `clip` `by` ticks earlier, as a start
+// trimmed by `by` ticks (negative: dragged out) needs; keyframes before the
+// new start stay there, hidden. False, changing nothing, when a tick would
+// leave the 64-bit range.
+bool shift_keyframes(Clip& clip, std::int64_t by);
+
+// What a clip with a speed curve becomes when trimmed to its clip-relative
+// span [from, to): the whole curve re-timed onto the per-mille axis of the
+// new span (keyframes outside 0..1000 keep the hidden part), the rate at
+// which the curve plays the source (the clip's, or fixed now from its source
+// and curve), and for a media clip the source the curve plays over the new
+// span. The source of a part the trim brings back is the curve's integral
+// over it at that rate, so a trim in and back out plays what it played
+// (within the rounding to whole source ticks); beyond the curve's keyframes
+// it plays on at the speed of the curve's edge. SourceOutOfBounds when that
+// source leaves the media (`media`: the clip's pool entry, null for
+// generated content), TimeOverflow when a tick leaves the 64-bit range.
+struct CurvedTrim {
+    ScalarParam curve;
+    std::optional<float> rate;  // source ticks a tick at curve value 1
+    std::optional<TimeRange> source;
+};
+std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const MediaSource* media, std::int64_t from,
+                                                       std::int64_t to);
 
 // Cuts the speed curve of `part` to the clip fractions [from, to] of a clip
 // `duration` ticks long, re-timed to the per-mille axis of the part.

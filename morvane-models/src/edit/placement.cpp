@@ -173,34 +173,22 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
 
     Clip& clip = *found->clip;
     const std::int64_t old_start = clip.timeline.start.value;
-    const std::int64_t old_length = clip.timeline.duration.value;
     const i128 head_ticks = static_cast<i128>(range.start.value) - old_start;
     if (!fits_i64(head_ticks)) return time_overflow();
     const std::int64_t from = static_cast<std::int64_t>(head_ticks);
     const i128 to = head_ticks + range.duration.value;
-    // A trim inside a clip with a speed curve keeps the section of the curve
-    // it plays; a trim outwards stretches the curve over the new length.
-    const bool cut_curve = has_speed_curve(clip) && from >= 0 && to <= old_length;
+    // A clip with a speed curve keeps the whole curve, the trimmed parts
+    // outside its axis, and plays the source the curve derives.
+    std::optional<CurvedTrim> curved;
     std::optional<TimeRange> new_source;
-    if (const ClipSource::Media* m = clip.content.as_media(); m && cut_curve) {
-        const MediaSource* pool_entry = project.media(m->media);
-        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
-        const i128 s = m->source.start.value;
-        const i128 d = m->source.duration.value;
-        // Where the curve has consumed the source at each end of the kept
-        // stretch, rounded as the clip's timing rounds it.
-        const auto consumed = [&](i128 offset) -> i128 {
-            if (offset <= 0) return 0;
-            if (offset >= old_length) return d;
-            return std::llround(curve_source_fraction(clip.speed_curve, static_cast<std::int64_t>(offset), old_length) *
-                                static_cast<double>(d));
-        };
-        const i128 head = std::clamp<i128>(consumed(from), 0, std::max<i128>(d - 1, 0));
-        const i128 tail = std::clamp<i128>(consumed(to), head + 1, std::max<i128>(d, head + 1));
-        const i128 source_start = clip.reversed ? s + d - tail : s + head;
-        if (!fits_i64(source_start) || !fits_i64(tail - head)) return time_overflow();
-        new_source = TimeRange{RationalTime{static_cast<std::int64_t>(source_start), m->source.start.rate},
-                               RationalTime{static_cast<std::int64_t>(tail - head), m->source.start.rate}};
+    if (const ClipSource::Media* m = clip.content.as_media(); has_speed_curve(clip)) {
+        const MediaSource* pool_entry = m ? project.media(m->media) : nullptr;
+        if (m && !pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        if (!fits_i64(to)) return time_overflow();
+        auto trimmed = trim_speed_curve(clip, pool_entry, from, static_cast<std::int64_t>(to));
+        if (!trimmed) return std::unexpected(std::move(trimmed.error()));
+        new_source = trimmed->source;
+        curved = std::move(*trimmed);
     } else if (m) {
         const MediaSource* pool_entry = project.media(m->media);
         if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
@@ -227,10 +215,13 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
     }
 
     // Keyframes stay on the moment of the clip they were set at: a start
-    // trim moves them by the trimmed amount, those trimmed away giving way to
-    // the value at the new start. An end trim leaves them where they are.
-    if (cut_curve) cut_speed_curve(clip, from, static_cast<std::int64_t>(to), old_length);
-    if (from != 0) cut_keyframes(clip, from, std::nullopt);
+    // trim moves them by the trimmed amount, those trimmed away staying
+    // before the new start, as an end trim leaves those past the end.
+    if (!shift_keyframes(clip, from)) return time_overflow();
+    if (curved) {
+        clip.speed_curve = std::move(curved->curve);
+        clip.curve_source_ticks_per_tick = curved->rate;
+    }
     clip.timeline = range;
     if (new_source) clip.content.as_media()->source = *new_source;
     fit_fades(clip);

@@ -16,7 +16,6 @@ using namespace edit_detail;
 
 namespace {
 
-constexpr std::int64_t kSpeedCurveAxisTicks = 1000;
 constexpr std::string_view kScalarOnly = "effect parameters take a scalar value";
 
 std::unexpected<ModelError> volume_out_of_range() {
@@ -75,14 +74,10 @@ std::expected<void, ModelError> check_fade(std::string_view name, std::int64_t f
     return {};
 }
 
+// Keyframes outside the per-mille axis are the part of the curve a trim hid;
+// an edit of the visible ones sends them along, so they are taken as they are.
 std::expected<void, ModelError> check_speed_curve(const ScalarParam& curve) {
     if (auto ok = curve.validate_shape(); !ok) return ok;
-    if (const auto* keyframes = curve.keyframes()) {
-        for (const Keyframe<float>& k : *keyframes)
-            if (k.t < 0 || k.t > kSpeedCurveAxisTicks)
-                return invalid_parameter(
-                    fmt::format("speed ramp keyframe tick {} is outside 0..={}", k.t, kSpeedCurveAxisTicks));
-    }
     return curve.for_each_value(check_speed_curve_value);
 }
 
@@ -204,6 +199,8 @@ std::expected<void, ModelError> set_clip_speed(Project& project, ClipId clip_id,
 
     clip.speed = speed;
     clip.reversed = reversed;
+    // The new length plays the source at a rate of its own.
+    clip.curve_source_ticks_per_tick.reset();
     set_length(clip, timeline_rate, *duration);
     return {};
 }
@@ -225,6 +222,7 @@ std::expected<void, ModelError> set_clip_speed_curve(Project& project, ClipId cl
     if (auto ok = check_new_length(*found->track, clip, timeline_rate, *duration); !ok) return ok;
 
     clip.speed_curve = new_curve;
+    clip.curve_source_ticks_per_tick.reset();
     set_length(clip, timeline_rate, *duration);
     return {};
 }

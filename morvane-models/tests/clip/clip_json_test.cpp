@@ -88,6 +88,12 @@ TEST(ClipJson, EachOmittableMemberIsWrittenOnlyAwayFromItsDefault) {
              c.beats = {3, -1};
          },
          R"(,"beats":[3,-1])"},
+        {"a curve's source rate, kept by a trim, last",
+         [](Clip& c) {
+             c.curve_source_ticks_per_tick = 0.3f;
+             c.beats = {2};
+         },
+         R"(,"beats":[2],"curve_source_ticks_per_tick":0.3)"},
         {"everything in order",
          [](Clip& c) {
              c.beats = {1};
@@ -207,8 +213,8 @@ TEST(ClipJson, ReaderMessages) {
         {R"({"id":7,"content":)" + media + "}", "missing field `timeline`"},
         {R"("clip")", "invalid type: string \"clip\", expected struct Clip"},
         {"7", "invalid type: integer `7`, expected struct Clip"},
-        {"[7, " + media + "]", "invalid length 2, expected struct Clip with 18 elements"},
-        {"[]", "invalid length 0, expected struct Clip with 18 elements"},
+        {"[7, " + media + "]", "invalid length 2, expected struct Clip with 19 elements"},
+        {"[]", "invalid length 0, expected struct Clip with 19 elements"},
         {R"({"id":-1,"content":)" + media + R"(,"timeline":)" + range + "}",
          "invalid value: integer `-1`, expected u64"},
         {clip_text(R"(,"reversed":1)"), "invalid type: integer `1`, expected a boolean"},
@@ -235,10 +241,11 @@ TEST(ClipJson, PositionalForm) {
     EXPECT_EQ(read_ok<Clip>(head + "]"), base_clip());
     EXPECT_EQ(read_ok<Clip>(head + ",null]"), base_clip());
 
-    // All 18 fields in declaration order.
-    const std::string full =
+    // The 18 fields older files hold, in declaration order; then the 19th.
+    const std::string older =
         head + R"(,4,[[0.0,0.0]],{"num":1,"den":2},true,0.5,false,0.25,3,4,true,[0,0,0.5,0.5],true,false,)"
                R"([["blur"]],[5,6]])";
+    const std::string full = older.substr(0, older.size() - 1) + ",0.75]";
     Clip expected = base_clip();
     expected.link = LinkId(4);
     expected.speed = {1, 2};
@@ -253,10 +260,12 @@ TEST(ClipJson, PositionalForm) {
     expected.flip_h = true;
     expected.effects = {EffectInstance("blur")};
     expected.beats = {5, 6};
+    EXPECT_EQ(read_ok<Clip>(older), expected);
+    expected.curve_source_ticks_per_tick = 0.75f;
     EXPECT_EQ(read_ok<Clip>(full), expected);
 
     EXPECT_EQ(read_error<Clip>(full.substr(0, full.size() - 1) + ",[]]"),
-              "invalid length 19, expected fewer elements in array");
+              "invalid length 20, expected fewer elements in array");
     // null stands only for the link.
     EXPECT_EQ(read_error<Clip>(head + ",null,null]"), "invalid type: null, expected struct AnimatedTransform");
     EXPECT_EQ(read_error<Clip>(head + ",null,[],null]"), "invalid type: null, expected struct Rational");
@@ -285,6 +294,12 @@ TEST(ClipJson, ZeroDenominatorsAreRefused) {
          "source rate of clip 9 has a zero denominator"},
     };
     for (const auto& c : cases) EXPECT_EQ(read_error<Clip>(c.text), c.message) << c.text;
+    // Trims multiply by a curve's source rate.
+    for (const char* rate : {"0", "-0.5"})
+        EXPECT_EQ(read_error<Clip>(clip_text(std::string(R"(,"curve_source_ticks_per_tick":)") + rate)),
+                  "curve_source_ticks_per_tick of clip 7 is not a positive number")
+            << rate;
+    EXPECT_EQ(read_ok<Clip>(clip_text(R"(,"curve_source_ticks_per_tick":0.625)")).curve_source_ticks_per_tick, 0.625f);
     // Other rates and speeds are not this reader's business.
     EXPECT_EQ(read_ok<Clip>(clip_text(R"(,"speed":{"num":-1,"den":3})")).speed, (Rational{-1, 3}));
 }

@@ -61,6 +61,33 @@ TEST(SpeedCurve, IntegralHoldsTheEndValuesOutsideTheKeyframes) {
     EXPECT_NEAR(speed_curve_integral(step, 1.0), 0.5 + 1.5, 1e-9);
 }
 
+TEST(SpeedCurve, KeyframesOutsideTheAxisShapeTheEdgesAndSpanTheHiddenPart) {
+    // Linear from 1.0 at -0.5 to 3.0 at 1.5 (trims hid both ends): 1.5 at
+    // the clip's start, 2.5 at its end.
+    const ScalarParam curve = ScalarParam::keyframed({{-500, 1.0f, Easing::linear()}, {1500, 3.0f, Easing::linear()}});
+    EXPECT_NEAR(speed_curve_integral(curve, 1.0), 2.0, 1e-6);
+    EXPECT_NEAR(speed_curve_integral(curve, 0.5), 0.5 * (1.5 + 2.0) / 2.0, 1e-6);
+    EXPECT_NEAR(speed_curve_span(curve, -0.5, 0.0), 0.5 * (1.0 + 1.5) / 2.0, 1e-6);
+    EXPECT_NEAR(speed_curve_span(curve, 1.0, 2.0), 0.5 * (2.5 + 3.0) / 2.0 + 0.5 * 3.0, 1e-6);
+    EXPECT_NEAR(speed_curve_span(curve, -1.0, -0.5), 0.5, 1e-6);
+    EXPECT_EQ(speed_curve_span(curve, 0.5, 0.5), 0.0);
+    EXPECT_EQ(speed_curve_span(curve, 0.5, 0.2), 0.0);
+
+    // The clip maps its span by the visible part of the curve only.
+    Clip clip = media_clip(0, 100, 0, 200);
+    clip.speed_curve = curve;
+    const double total = speed_curve_integral(curve, 1.0);
+    for (std::int64_t t : {0, 25, 50, 99}) {
+        const double played = speed_curve_integral(curve, static_cast<double>(t) / 100.0) / total;
+        EXPECT_EQ((*clip.source_time_at({t, k30}))->value, std::llround(played * 200.0)) << t;
+    }
+
+    // Every keyframe inside the axis: the span from 0 is the integral.
+    const ScalarParam hero = preset("hero");
+    for (double x : {0.0, 0.1, 0.37, 0.5, 0.93, 1.0})
+        EXPECT_EQ(speed_curve_span(hero, 0.0, x), speed_curve_integral(hero, x));
+}
+
 TEST(SpeedCurve, PresetsAndTheirAverages) {
     const struct {
         const char* name;

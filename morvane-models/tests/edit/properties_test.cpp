@@ -216,16 +216,11 @@ TEST(PropertyRefusals, SpeedAndSpeedCurve) {
                  return error_of(set_clip_speed_curve(p, s.a, keyframed({{500, 1.0f, {}}, {500, 2.0f, {}}})));
              },
              param_error("keyframes must be strictly sorted by tick")},
-            {"curve: keyframe tick 1001",
-             [&](Project& p) {
-                 return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1001, 2.0f, {}}})));
-             },
-             param_error("speed ramp keyframe tick 1001 is outside 0..=1000")},
-            {"curve: keyframe tick -1 beats a bad value",
+            {"curve: a bad value of a keyframe a trim hid",
              [&](Project& p) {
                  return error_of(set_clip_speed_curve(p, s.a, keyframed({{-1, 0.0f, {}}, {10, 2.0f, {}}})));
              },
-             param_error("speed ramp keyframe tick -1 is outside 0..=1000")},
+             param_error("speed ramp value 0 must be within 0.05..=100")},
             {"curve: value 0.04",
              [&](Project& p) {
                  return error_of(set_clip_speed_curve(p, s.a, keyframed({{0, 1.0f, {}}, {1000, 0.04f, {}}})));

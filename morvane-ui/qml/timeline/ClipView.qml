@@ -389,7 +389,7 @@ Rectangle {
             readonly property alias dots: dots
             readonly property RowListModel dot_rows: RowListModel {
                 key: "tick"
-                rows: clip_view.clip_row.kf_volume
+                rows: clip_view.clip_row.volume_dots
             }
 
             width: clip_view.width

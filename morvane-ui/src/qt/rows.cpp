@@ -207,6 +207,7 @@ float ClipRow::transform_position_y() const { return row_->transform_position_y;
 float ClipRow::transform_rotation() const { return row_->transform_rotation; }
 float ClipRow::transform_scale() const { return row_->transform_scale; }
 float ClipRow::volume() const { return row_->volume; }
+QVariantList ClipRow::volume_dots() const { return rows_of<KeyframeRow>(row_, row_->volume_dots); }
 QString ClipRow::volume_path() const { return QString::fromStdString(row_->volume_path); }
 
 TransitionRow::TransitionRow() : row_(empty_row<Row>()) {}

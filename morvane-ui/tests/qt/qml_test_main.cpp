@@ -685,6 +685,7 @@ public:
             clip.kf_volume.push_back(keyframe);
         }
         clip.has_volume_keyframes = !clip.kf_volume.empty();
+        clip.volume_dots = clip.kf_volume;
         return qt::ClipRow(std::move(clip));
     }
 
@@ -1230,6 +1231,7 @@ private:
             return out;
         };
         clip.kf_volume = keyframes("kf_volume");
+        clip.volume_dots = keyframes("volume_dots");
         clip.kf_position = keyframes("kf_position");
         clip.kf_opacity = keyframes("kf_opacity");
     }

@@ -216,7 +216,12 @@ struct Clip {
     AnimatedTransform transform;
     Rational speed{1, 1};  // both parts positive
     bool reversed = false;
-    ScalarParam speed_curve{1.0f};  // per-mille axis 0..1000; the constant 1.0 is no curve
+    ScalarParam speed_curve{1.0f};  // per-mille axis 0..1000, hidden beyond; the constant 1.0 is no curve
+    // The source ticks a timeline tick plays at speed curve value 1, fixed by
+    // the first trim of a clip with a speed curve: the parts a trim hides play
+    // at it when trimmed back in, whatever whole source ticks the trimmed
+    // clip kept. None: the rate its source range and curve give.
+    std::optional<float> curve_source_ticks_per_tick;
     bool preserve_pitch = true;
     ScalarParam volume{1.0f};   // gain factor over clip-relative ticks
     std::int64_t fade_in = 0;   // ticks of the timeline's rate
@@ -263,6 +268,13 @@ struct Clip {
 
 // ---------------------------------------------------------------- speed curves
 
+// The per-mille axis of a speed curve over its clip. Keyframes outside
+// 0..=kSpeedCurveAxisTicks hold the part of the curve a trim hid: they shape
+// the curve at the clip's edges and come back when the trim is taken back,
+// and are neither shown nor edited meanwhile.
+inline constexpr std::int64_t kSpeedCurveAxisTicks = 1000;
+constexpr bool speed_curve_tick_shown(std::int64_t tick) { return tick >= 0 && tick <= kSpeedCurveAxisTicks; }
+
 // The preset curve "hero", "montage", "bullet", "ramp_up" or "ramp_down"
 // (exact match), or nothing.
 std::optional<ScalarParam> speed_preset(std::string_view name);
@@ -270,6 +282,12 @@ std::optional<ScalarParam> speed_preset(std::string_view name);
 // The integral of a speed curve from the clip's start to the clip fraction
 // `x` (clamped to 0..1), keyframe ticks read as per-mille of the clip.
 double speed_curve_integral(const ScalarParam& curve, double x);
+
+// The integral of a speed curve between the clip fractions `from` and `to`
+// (0 when `to` is not past `from`), either of them outside 0..1: keyframes
+// outside the per-mille axis keep the part of the curve a trim hid, and the
+// curve holds its end values beyond its keyframes.
+double speed_curve_span(const ScalarParam& curve, double from, double to);
 
 // The fraction of the source consumed when the fraction `x` of the clip has
 // played, in 0..1; `x` itself when the curve's total integral is not positive.

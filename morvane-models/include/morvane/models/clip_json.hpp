@@ -4,13 +4,15 @@
 // A clip is an object with its members in declaration order. "id", "content",
 // "timeline", "link" (null for none) and "transform" are always written; the
 // rest only when they differ from their defaults (speed num != den, reversed,
-// a speed curve or volume other than the constant 1.0, preserve_pitch false,
+// a speed curve or volume other than the constant 1.0, a curve's source rate
+// kept by a trim, preserve_pitch false,
 // non-zero fades, denoise, a crop other than the whole frame, flips, effects,
 // beats). Reading also takes the positional form (at least the first three
 // fields) and fills absent fields with their defaults.
 //
 // A clip whose speed or time ranges have a zero rate denominator is refused
-// on reading: timing divides by these denominators.
+// on reading: timing divides by these denominators; so is one whose curve
+// source rate is not a positive number.
 //
 // Content is {"Media": {"media": 3, "source": {...}}} or {"Generated": ...};
 // a transform writes "anchor_point" only when it is not the centre; a crop is

@@ -30,7 +30,8 @@ Item {
             { id: "2", name: "A1", kind: 1, locked: audio_locked === true, clips: [
                 { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 1.0, keyframed: true,
                   volume_path: "M 0 500 L 1000 0", beats: [10, 40],
-                  kf_volume: [{ tick: 0, value: 1 }, { tick: 100, value: 2.5 }] }] },
+                  kf_volume: [{ tick: 0, value: 1 }, { tick: 100, value: 2.5 }],
+                  volume_dots: [{ tick: 0, value: 1 }, { tick: 100, value: 2.5 }] }] },
             { id: "3", name: "T1", kind: 2, clips: [
                 { id: "t", name: "Title", start: 0, duration: 100, text: "Hello" },
                 { id: "u", name: "Unnamed text", start: 150, duration: 100 }] },

@@ -72,8 +72,10 @@ namespace morvane::ui::geometry {
 // flags.
 SelectedClipInfo resolve_selection(const Sequence& sequence, std::string_view track_id, std::string_view clip_id);
 
-// Where the playhead stands among one parameter's keyframes (in tick order).
-ParamRowState keyframe_row_state(const std::vector<ParamKeyframe>& keyframes, std::int32_t playhead);
+// Where the playhead stands among one parameter's keyframes (in tick order)
+// of `clip`, counting only those inside the clip: a trim keeps the ones it
+// hides outside it.
+ParamRowState keyframe_row_state(const Clip& clip, const std::vector<ParamKeyframe>& keyframes, std::int32_t playhead);
 
 TransformSample sample_transform(const Clip& clip, std::int32_t playhead);
 AudioSample sample_audio(const Clip& clip, std::int32_t playhead);

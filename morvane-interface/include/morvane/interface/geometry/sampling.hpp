@@ -21,7 +21,8 @@ std::int32_t clip_end(const Clip& clip);
 bool clip_covers(const Clip& clip, std::int32_t tick);
 
 // The ticks of the clip's transform keyframes (position, anchor, scale,
-// rotation, opacity; not volume), ascending without duplicates.
+// rotation, opacity; not volume) inside the clip, ascending without
+// duplicates.
 std::vector<std::int32_t> merged_keyframe_ticks(const Clip& clip);
 
 // The volume and the transform at `tick`, which is first moved into the

@@ -195,6 +195,9 @@ struct Clip {
     float transform_rotation = 0.0f;
     float transform_scale = 0.0f;
     float volume = 0.0f;
+    // The volume keyframes on the clip's box, its edges included, drawn as
+    // dots; those a trim hid beyond its edges are left out.
+    std::vector<ParamKeyframe> volume_dots;
     // The volume envelope as path text over a 1000 x 1000 box; empty for a
     // constant volume.
     std::string volume_path;

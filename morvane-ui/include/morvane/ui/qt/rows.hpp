@@ -288,6 +288,7 @@ class ClipRow {
     Q_PROPERTY(float transform_rotation READ transform_rotation CONSTANT)
     Q_PROPERTY(float transform_scale READ transform_scale CONSTANT)
     Q_PROPERTY(float volume READ volume CONSTANT)
+    Q_PROPERTY(QVariantList volume_dots READ volume_dots CONSTANT)
     Q_PROPERTY(QString volume_path READ volume_path CONSTANT)
 
 public:
@@ -350,6 +351,7 @@ public:
     float transform_rotation() const;
     float transform_scale() const;
     float volume() const;
+    QVariantList volume_dots() const;
     QString volume_path() const;
 
     friend bool operator==(const ClipRow& a, const ClipRow& b) { return a.row_ == b.row_ || *a.row_ == *b.row_; }

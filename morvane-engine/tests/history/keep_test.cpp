@@ -342,7 +342,8 @@ TEST_F(KeepTest, ATrimTakenBackBringsBackEveryKeyframe) {
             // first one too, whose value comes from the hidden keyframes.
             const models::Clip& now = *f.project.clip(id);
             for (std::int64_t t = kStart + step.head; t < kStart + step.tail; ++t)
-                expect_same(before[t - kStart], sample(now, t), drift, t, 1);
+                expect_same(at_edges(before[t - kStart], kStart + step.head, step.tail - step.head, t), sample(now, t),
+                            drift, t, 1);
         }
         const models::Clip& back = *f.project.clip(id);
         EXPECT_EQ(back.transform, whole.transform);
@@ -389,6 +390,11 @@ TEST_F(KeepTest, ACurvedClipTrimmedInAndBackOutPlaysWhatItPlayed) {
         clip.content.as_media()->source = range(40, 150);
         clip.speed_curve = c.curve;
         clip.reversed = c.reversed;
+        // The fades stay on the edges a trim moves and are shortened when the
+        // trim keeps less than they last (covered on their own below); here
+        // only what the curve plays is compared.
+        clip.fade_in = 0;
+        clip.fade_out = 0;
         const models::Clip curved = clip;
         std::vector<Sample> played;
         for (std::int64_t t = kStart; t < kStart + kCurvedLength; ++t) played.push_back(sample(curved, t));
@@ -427,7 +433,8 @@ TEST_F(KeepTest, ACurvedClipTrimmedOutPastItsCurvePlaysOnAtTheSpeedOfItsEdge) {
     ASSERT_EQ(out.timeline, range(60, 280));
     EXPECT_EQ(out.content.as_media()->source, range(28, 174));
     Drift drift;
-    for (std::int64_t t = 100; t < 300; ++t) expect_same(sample(curved, t), sample(out, t), drift, t, 1);
+    for (std::int64_t t = 100; t < 300; ++t)
+        expect_same(at_edges(sample(curved, t), 60, 280, t), sample(out, t), drift, t, 1);
     for (std::int64_t t = 61; t < 340; ++t) {
         const std::int64_t step = (*out.source_time_at(ticks(t)))->value - (*out.source_time_at(ticks(t - 1)))->value;
         EXPECT_GE(step, 0) << t;

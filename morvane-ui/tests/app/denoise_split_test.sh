@@ -22,16 +22,7 @@ ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=5 \
   -c:v libx264 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 -shortest "$media/noise.mkv"
 project=$home/noise.morvane
 
-# run NAME [ARGS...]: runs the program on the script read from standard
-# input, to its end; its output goes to $out/NAME.log ($log).
-run() {
-  local name=$1
-  shift
-  cat >"$out/$name.script"
-  log=$out/$name.log
-  (cd "$out" && timeout 240 "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 ||
-    fail "$name: the program failed"
-}
+source "$(dirname "$0")/script_run.sh"
 
 run build <<EOF
 wait launch_screen/new_card.visible == true

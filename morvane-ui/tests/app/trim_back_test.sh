@@ -30,16 +30,7 @@ mkdir -p "$media"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=24:duration=5 -c:v libx264 -pix_fmt yuv420p "$media/clip.mp4"
 project=$home/trim.morvane
 
-# run NAME [ARGS...]: runs the program on the script read from standard
-# input, to its end; its output goes to $out/NAME.log ($log).
-run() {
-  local name=$1
-  shift
-  cat >"$out/$name.script"
-  log=$out/$name.log
-  (cd "$out" && timeout 240 "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 ||
-    fail "$name: the program failed"
-}
+source "$(dirname "$0")/script_run.sh"
 
 # start_run NAME [ARGS...]: the same in the background ($pid, $log), for
 # the pointer to act meanwhile; finish_run waits for its end.

@@ -11,3 +11,28 @@ run() {
   (cd "$out" && timeout 240 "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 ||
     fail "$name: the program failed"
 }
+
+# build_one_clip_project MEDIA: a new project with MEDIA imported through the
+# file panel's scripted answer and dragged onto the timeline, saved at
+# $project.
+build_one_clip_project() {
+  run build <<EOF
+wait launch_screen/new_card.visible == true
+click launch_screen/new_card
+wait main_editor_view.visible == true
+wait AppState.close_pending == false
+answer-open $1
+click library_panel/import_button
+wait EditorStore.project.media.length == 1
+drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
+wait EditorStore.project.sequence.tracks.length == 1
+wait EditorStore.project.sequence.tracks[0].clips.length == 1
+answer-save $project
+key Ctrl+S
+wait EditorStore.has_path == true
+wait EditorStore.dirty == false
+quit
+wait AppState.close_pending == true
+quit
+EOF
+}

@@ -25,25 +25,7 @@ project=$home/split.morvane
 
 source "$(dirname "$0")/script_run.sh"
 
-run build <<EOF
-wait launch_screen/new_card.visible == true
-click launch_screen/new_card
-wait main_editor_view.visible == true
-wait AppState.close_pending == false
-answer-open $media/clip.mp4
-click library_panel/import_button
-wait EditorStore.project.media.length == 1
-drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
-wait EditorStore.project.sequence.tracks.length == 1
-wait EditorStore.project.sequence.tracks[0].clips.length == 1
-answer-save $project
-key Ctrl+S
-wait EditorStore.has_path == true
-wait EditorStore.dirty == false
-quit
-wait AppState.close_pending == true
-quit
-EOF
+build_one_clip_project "$media/clip.mp4"
 test -s "$project" || fail "no project file was saved"
 cp "$project" "$out/built.morvane"
 

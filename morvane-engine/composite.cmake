@@ -36,3 +36,17 @@ morvane_tests(morvane_engine_render_tests
     MORVANE_DECODE_THREADS=1
     FONTCONFIG_FILE=${raster_test_fonts}/fonts.conf
     ${MORVANE_GPU_TEST_ENVIRONMENT})
+
+# Files in each colour standard, previewed and exported on the CPU Vulkan driver and
+# compared with FFmpeg's own reading of them.
+morvane_fixture(engine_colour_media SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/colour_fixtures.sh)
+morvane_tests(morvane_engine_colour_tests
+  SOURCES
+    tests/composite/colour_test.cpp
+    tests/composite/composite_test_support.cpp
+  DEPS morvane_engine
+  FIXTURES engine_colour_media
+  LABELS gpu
+  ENVIRONMENT
+    MORVANE_DECODE_THREADS=2
+    ${MORVANE_GPU_TEST_ENVIRONMENT})

@@ -404,7 +404,7 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     texel_sampler = make_sampler(VK_FILTER_NEAREST, "texel_sampler");
 
     // 32 bytes of conversion parameters, written by the GPU before each conversion.
-    rgba_to_yuv_params = vk::create_buffer(c, 32, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+    rgba_to_yuv_params = vk::create_buffer(c, 80, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                            vk::HostAccess::None, "rgba_to_yuv_params");
 
     const auto& limits = c.properties.limits;

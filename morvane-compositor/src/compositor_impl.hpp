@@ -382,6 +382,9 @@ struct CompositorImpl {
 std::vector<std::uint8_t> tight_plane(std::span<const std::uint8_t> plane, std::uint32_t row_width,
                                       std::uint32_t row_count, std::uint32_t stride);
 
+// The YUV program's chroma coefficients for the picture's matrix and range (see yuv_blit.glsl).
+std::array<float, 4> chroma_coefficients(const Yuv& yuv);
+
 // Placement uniform block (48 bytes) of a layer on a canvas, with the given opacity.
 std::array<float, 12> placement_uniforms(std::uint32_t canvas_width, std::uint32_t canvas_height,
                                          const LayerPlacement& placement, const std::array<float, 4>& uv_rect,

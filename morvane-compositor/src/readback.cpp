@@ -41,15 +41,15 @@ std::expected<void, CompositorError> check_input(CompositorImpl& impl, const Com
     return check_layer_storage(layers);
 }
 
-// A studio-range YUV picture of the canvas's size drawn texel for texel (its opacity and
+// A studio-range YUV picture in the read-back's matrix, of the canvas's size, drawn texel for texel (its opacity and
 // effects aside), on a canvas of whole 8 x 2 blocks.
 const Yuv* canvas_picture(const CompositeCanvas& canvas, const CompositeLayer* layer) {
     if (layer == nullptr || canvas.width % 8 != 0 || canvas.height % 2 != 0) {
         return nullptr;
     }
     const auto* yuv = std::get_if<Yuv>(&layer->content);
-    if (yuv == nullptr || yuv->full_range || yuv->width != canvas.width || yuv->height != canvas.height ||
-        !fills_canvas_exactly(*layer, canvas.width, canvas.height)) {
+    if (yuv == nullptr || yuv->full_range || yuv->matrix != canvas.yuv_matrix || yuv->width != canvas.width ||
+        yuv->height != canvas.height || !fills_canvas_exactly(*layer, canvas.width, canvas.height)) {
         return nullptr;
     }
     return yuv;
@@ -333,14 +333,28 @@ std::expected<support::Yuv420pImage, CompositorError> Compositor::composite_yuv4
                                       : deferred                       ? impl.rgba_over_groups_pipeline.get()
                                                                        : impl.rgba_to_yuv_pipeline.get();
 
-        const std::uint32_t params[8] = {W,
-                                         H,
-                                         W,
-                                         W / 2,
-                                         static_cast<std::uint32_t>(converted.offset.x),
-                                         static_cast<std::uint32_t>(converted.offset.y),
-                                         converted.extent.width / 8,
-                                         converted.extent.height / 2};
+        const support::FixedRgbToYuv rows = support::fixed_rgb_to_yuv(canvas.yuv_matrix);
+        const auto word = [](std::int32_t value) { return static_cast<std::uint32_t>(value); };
+        const std::uint32_t params[20] = {W,
+                                          H,
+                                          W,
+                                          W / 2,
+                                          static_cast<std::uint32_t>(converted.offset.x),
+                                          static_cast<std::uint32_t>(converted.offset.y),
+                                          converted.extent.width / 8,
+                                          converted.extent.height / 2,
+                                          word(rows.luma[0]),
+                                          word(rows.luma[1]),
+                                          word(rows.luma[2]),
+                                          0,
+                                          word(rows.cb[0]),
+                                          word(rows.cb[1]),
+                                          word(rows.cb[2]),
+                                          0,
+                                          word(rows.cr[0]),
+                                          word(rows.cr[1]),
+                                          word(rows.cr[2]),
+                                          0};
         vk::use_buffer(impl.cmd, impl.rgba_to_yuv_params, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT);
         vkCmdUpdateBuffer(impl.cmd, impl.rgba_to_yuv_params.buffer.get(), 0, sizeof(params), params);
         vk::use_buffer(impl.cmd, impl.rgba_to_yuv_params, VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,

@@ -175,6 +175,18 @@ std::vector<std::uint8_t> tight_plane(std::span<const std::uint8_t> plane, std::
     return out;
 }
 
+std::array<float, 4> chroma_coefficients(const Yuv& yuv) {
+    // BT.601 keeps the constants it always had, so its pictures stay exactly as they were.
+    if (yuv.matrix == support::YuvMatrix::Bt601) {
+        return yuv.full_range ? std::array<float, 4>{1.402f, 0.344136f, 0.714136f, 1.772f}
+                              : std::array<float, 4>{409.0f, 100.0f, 208.0f, 516.0f};
+    }
+    const support::YuvToRgb c = support::yuv_to_rgb(yuv.matrix);
+    const double scale = yuv.full_range ? 1.0 : support::kStudioChromaScale * 256.0;
+    return {static_cast<float>(c.cr_red * scale), static_cast<float>(c.cb_green * scale),
+            static_cast<float>(c.cr_green * scale), static_cast<float>(c.cb_blue * scale)};
+}
+
 std::array<float, 12> placement_uniforms(std::uint32_t canvas_width, std::uint32_t canvas_height,
                                          const LayerPlacement& placement, const std::array<float, 4>& uv_rect,
                                          float opacity, float full_range_flag) {
@@ -505,8 +517,12 @@ std::optional<PreparedDraw> CompositorImpl::prepare_layer(std::uint32_t canvas_w
         } else {
             upload(uv_tex, cw * 2, ch, interleaved_into(0, ch));
         }
-        const auto block = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity,
-                                              yuv->full_range ? 1.0f : 0.0f);
+        const auto placed = placement_uniforms(canvas_width, canvas_height, layer.placement, layer.uv_rect, opacity,
+                                               yuv->full_range ? 1.0f : 0.0f);
+        const auto chroma = chroma_coefficients(*yuv);
+        std::array<float, 16> block{};
+        std::copy(placed.begin(), placed.end(), block.begin());
+        std::copy(chroma.begin(), chroma.end(), block.begin() + placed.size());
         const auto slice = uniform(bytes_of(block));
         VkDescriptorSet set = descriptors.allocate(*ctx, yuv_bind.get(), "yuv_bind");
         DescriptorWrites w(set);

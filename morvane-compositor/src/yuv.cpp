@@ -10,7 +10,8 @@ int floor_div256(int value) { return value >= 0 ? value / 256 : -((-value + 255)
 }  // namespace
 
 support::Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                             std::uint32_t height) {
+                                             std::uint32_t height, support::YuvMatrix matrix) {
+    const support::FixedRgbToYuv k = support::fixed_rgb_to_yuv(matrix);
     support::Yuv420pImage out;
     out.width = width;
     out.height = height;
@@ -24,7 +25,7 @@ support::Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba,
         const int r = rgba[i * 4];
         const int g = rgba[i * 4 + 1];
         const int b = rgba[i * 4 + 2];
-        out.y[i] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        out.y[i] = static_cast<std::uint8_t>(((k.luma[0] * r + k.luma[1] * g + k.luma[2] * b + 128) >> 8) + 16);
     }
     // Only complete 2x2 blocks carry chroma: an odd last column or row has none of its own.
     const std::size_t cw = w / 2;
@@ -45,8 +46,10 @@ support::Yuv420pImage legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba,
             const int r = sum[0] >> 2;
             const int g = sum[1] >> 2;
             const int b = sum[2] >> 2;
-            out.u[j * cw + i] = static_cast<std::uint8_t>(floor_div256(112 * b - 38 * r - 74 * g + 128) + 128);
-            out.v[j * cw + i] = static_cast<std::uint8_t>(floor_div256(112 * r - 94 * g - 18 * b + 128) + 128);
+            out.u[j * cw + i] =
+                static_cast<std::uint8_t>(floor_div256(k.cb[2] * b + k.cb[0] * r + k.cb[1] * g + 128) + 128);
+            out.v[j * cw + i] =
+                static_cast<std::uint8_t>(floor_div256(k.cr[0] * r + k.cr[1] * g + k.cr[2] * b + 128) + 128);
         }
     }
     return out;

@@ -114,3 +114,18 @@ make truncated.mp4 'head -c $(( $(stat -c %s numbered_gop30.mp4) / 2 )) numbered
 # packets it lists are missing.
 make faststart.mp4 'ff -i numbered_gop30.mp4 -c copy -movflags +faststart -f mp4 "$tmp"'
 make truncated_faststart.mp4 'head -c $(( $(stat -c %s faststart.mp4) / 2 )) faststart.mp4 >"$tmp"'
+# Colour standards: one small, still picture of saturated colours (SMPTE bars)
+# in each tag a user's files carry, and as RGB. Still, so that any frame of
+# one equals any frame FFmpeg reads of it.
+bars() { # bars <filters> <codec and tags...>
+  local filters=$1
+  shift
+  ff -f lavfi -i "smptebars=s=320x240:r=10:d=1" -vf "$filters" "$@" "$tmp"
+}
+tags709='-colorspace bt709 -color_primaries bt709 -color_trc bt709'
+make colour_untagged.mp4 'bars format=yuv420p -c:v libx264 -preset veryfast -qp 0 -f mp4'
+make colour_bt709.mp4 'bars scale=out_color_matrix=bt709:out_range=tv,format=yuv420p $tags709 -c:v libx264 -preset veryfast -qp 0 -f mp4'
+make colour_bt709_full.mp4 'bars scale=out_color_matrix=bt709:out_range=pc,format=yuv420p $tags709 -color_range pc -c:v libx264 -preset veryfast -qp 0 -f mp4'
+make colour_bt709_444.mp4 'bars scale=out_color_matrix=bt709:out_range=tv,format=yuv444p $tags709 -c:v libx264 -preset veryfast -qp 0 -f mp4'
+make colour_bt2020_10bit.mp4 'bars scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084 -c:v libx265 -x265-params lossless=1:log-level=error -f mp4'
+make colour_gbrp.mkv 'bars format=gbrp -c:v ffv1 -f matroska'

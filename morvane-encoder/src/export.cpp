@@ -38,6 +38,7 @@ std::expected<VideoExport, EncodeError> create_with(const std::filesystem::path&
         .crf = config.crf,
         .bit_rate = config.bit_rate,
         .global_header = impl->output.global_header,
+        .matrix = config.matrix,
     };
     auto opened =
         candidates != nullptr

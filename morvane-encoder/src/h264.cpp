@@ -11,13 +11,28 @@ constexpr std::string_view kVideoToolbox = "h264_videotoolbox";
 constexpr std::string_view kX264 = "libx264";
 constexpr std::string_view kOpenH264 = "libopenh264";
 
-// Colour tags of the compositor's RGB-to-YUV conversion (BT.601 matrix, studio
-// range), so that players convert back with the same coefficients.
-void tag_bt601_limited(AVCodecContext& ctx) {
+// Colour tags of the compositor's RGB-to-YUV conversion (its matrix, studio range),
+// so that players convert back with the same coefficients. The primaries and transfer
+// are the standard's own: the compositor does not convert between them.
+void tag_colour(AVCodecContext& ctx, support::YuvMatrix matrix) {
     ctx.color_range = AVCOL_RANGE_MPEG;
-    ctx.color_primaries = AVCOL_PRI_SMPTE170M;
-    ctx.color_trc = AVCOL_TRC_SMPTE170M;
-    ctx.colorspace = AVCOL_SPC_SMPTE170M;
+    switch (matrix) {
+        case support::YuvMatrix::Bt601:
+            ctx.color_primaries = AVCOL_PRI_SMPTE170M;
+            ctx.color_trc = AVCOL_TRC_SMPTE170M;
+            ctx.colorspace = AVCOL_SPC_SMPTE170M;
+            return;
+        case support::YuvMatrix::Bt709:
+            ctx.color_primaries = AVCOL_PRI_BT709;
+            ctx.color_trc = AVCOL_TRC_BT709;
+            ctx.colorspace = AVCOL_SPC_BT709;
+            return;
+        case support::YuvMatrix::Bt2020:
+            ctx.color_primaries = AVCOL_PRI_BT2020;
+            ctx.color_trc = AVCOL_TRC_BT2020_10;
+            ctx.colorspace = AVCOL_SPC_BT2020_NCL;
+            return;
+    }
 }
 
 std::expected<ffmpeg::CodecContextPtr, int> open_candidate(const EncoderCandidate& candidate,
@@ -27,7 +42,7 @@ std::expected<ffmpeg::CodecContextPtr, int> open_candidate(const EncoderCandidat
     ctx->width = static_cast<int>(settings.width);
     ctx->height = static_cast<int>(settings.height);
     ctx->pix_fmt = candidate.pixel_format;
-    tag_bt601_limited(*ctx);
+    tag_colour(*ctx, settings.matrix);
     ctx->framerate = settings.frame_rate;
     ctx->time_base = settings.time_base;
     const bool x264 = std::string_view(candidate.codec->name) == kX264;

@@ -4,6 +4,7 @@
 
 #include "ffmpeg.hpp"
 #include "morvane/encoder/error.hpp"
+#include "morvane/support/yuv_matrix.hpp"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -33,6 +34,7 @@ struct VideoSettings {
     std::uint8_t crf = 18;
     std::uint64_t bit_rate = 0;
     bool global_header = false;
+    support::YuvMatrix matrix = support::YuvMatrix::Bt601;  // of the pictures, studio range
 };
 
 struct OpenedEncoder {

@@ -144,6 +144,33 @@ TEST(OpenH264EncoderTest, X264GetsCrfAndPresetAndTheColourTags) {
     EXPECT_GT(ctx.extradata_size, 0);
 }
 
+// The stream says which matrix its pictures were written in; primaries and transfer are the
+// same standard's.
+TEST(OpenH264EncoderTest, ColourTagsFollowTheMatrixOfThePictures) {
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (x264 == nullptr) GTEST_SKIP() << "no libx264 here";
+    struct Case {
+        support::YuvMatrix matrix;
+        AVColorSpace colorspace;
+        AVColorPrimaries primaries;
+        AVColorTransferCharacteristic transfer;
+    };
+    for (const Case c :
+         {Case{support::YuvMatrix::Bt601, AVCOL_SPC_SMPTE170M, AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M},
+          Case{support::YuvMatrix::Bt709, AVCOL_SPC_BT709, AVCOL_PRI_BT709, AVCOL_TRC_BT709},
+          Case{support::YuvMatrix::Bt2020, AVCOL_SPC_BT2020_NCL, AVCOL_PRI_BT2020, AVCOL_TRC_BT2020_10}}) {
+        SCOPED_TRACE(int(c.matrix));
+        VideoSettings settings = small_settings();
+        settings.matrix = c.matrix;
+        const auto opened = open_first_h264_encoder({{x264, AV_PIX_FMT_YUV420P}}, settings);
+        ASSERT_TRUE(opened) << opened.error().message();
+        EXPECT_EQ(opened->context->color_range, AVCOL_RANGE_MPEG);
+        EXPECT_EQ(opened->context->colorspace, c.colorspace);
+        EXPECT_EQ(opened->context->color_primaries, c.primaries);
+        EXPECT_EQ(opened->context->color_trc, c.transfer);
+    }
+}
+
 }  // namespace
 }  // namespace morvane::encoder
 

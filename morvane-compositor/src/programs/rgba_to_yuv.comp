@@ -1,7 +1,7 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
 #extension GL_EXT_control_flow_attributes : require
-// Canvas RGBA8 to planar YUV 4:2:0, BT.601 studio range, in one dispatch that writes all
+// Canvas RGBA8 to planar YUV 4:2:0, studio range in the matrix the parameters give, in one dispatch that writes all
 // three planes as tightly packed bytes, four samples to each u32 word (the first sample in
 // the low byte). A canvas made of whole 8 x 2 blocks is converted one block per invocation.
 // Any other size is converted one output word per invocation: the invocations below the luma word count
@@ -26,6 +26,10 @@ layout(set = 0, binding = 4, std140) uniform RgbaToYuvParams {
     uint origin_y;
     uint region_columns;
     uint region_rows;
+    // The matrix's rows in 8-bit fixed point (R, G, B weights; see support/yuv_matrix.hpp).
+    uvec4 luma_row;
+    ivec4 cb_row;
+    ivec4 cr_row;
 } params;
 
 #if defined(OVER_GROUPS) || defined(COLUMN_GROUPS)
@@ -77,7 +81,8 @@ vec3 bytes_at(uint x, uint y) {
 
 uint luma_of(vec3 bytes) {
     uvec3 c = uvec3(bytes);
-    return clamp(((66u * c.r + 129u * c.g + 25u * c.b + 128u) >> 8) + 16u, 16u, 235u);
+    uvec3 k = params.luma_row.xyz;
+    return clamp(((k.r * c.r + k.g * c.g + k.b * c.b + 128u) >> 8) + 16u, 16u, 235u);
 }
 
 uint luma_at(uint x, uint y) {
@@ -87,8 +92,11 @@ uint luma_at(uint x, uint y) {
 // Cb and Cr of the average of a block's pixels.
 uvec2 chroma_of(vec3 sum, float count) {
     vec3 m = sum / count;
-    float cb = clamp((-38.0 * m.r - 74.0 * m.g + 112.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
-    float cr = clamp((112.0 * m.r - 94.0 * m.g - 18.0 * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+    // Every term is a multiple of a quarter well below 2^24: the sums are exact in any order.
+    vec3 kb = vec3(params.cb_row.xyz);
+    vec3 kr = vec3(params.cr_row.xyz);
+    float cb = clamp((kb.r * m.r + kb.g * m.g + kb.b * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+    float cr = clamp((kr.r * m.r + kr.g * m.g + kr.b * m.b + 128.0) / 256.0 + 128.0, 16.0, 240.0);
     return uvec2(uint(cb), uint(cr));
 }
 

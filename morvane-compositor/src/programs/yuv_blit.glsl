@@ -1,10 +1,13 @@
 #version 450
-// Placed YUV 4:2:0 picture converted to RGB (BT.601, studio or full range).
+// Placed YUV 4:2:0 picture converted to RGB in its own matrix, studio or full range.
 
 layout(set = 0, binding = 4, std140) uniform PlacementUniforms {
     vec4 linear_map;
     vec4 trans_opacity; // translation x, y; opacity; full-range flag
     vec4 uv_rect;
+    // The matrix's Cr-to-red, Cb-to-green, Cr-to-green and Cb-to-blue coefficients, already
+    // stretched to full range and times 256 for a studio-range picture.
+    vec4 chroma;
 } u;
 
 #ifdef MORVANE_VERTEX
@@ -33,13 +36,14 @@ void main() {
     float cb = chroma.x;
     float cr = chroma.y;
     vec3 rgb;
+    vec4 k = u.chroma;
     if (u.trans_opacity.w > 0.5) {
-        rgb = vec3(Y + 1.402 * cr, Y - 0.344136 * cb - 0.714136 * cr, Y + 1.772 * cb);
+        rgb = vec3(Y + k.x * cr, Y - k.y * cb - k.z * cr, Y + k.w * cb);
     } else {
         float y = Y - 16.0;
-        rgb = vec3((298.0 * y + 409.0 * cr + 128.0) / 256.0,
-                   (298.0 * y - 100.0 * cb - 208.0 * cr + 128.0) / 256.0,
-                   (298.0 * y + 516.0 * cb + 128.0) / 256.0);
+        rgb = vec3((298.0 * y + k.x * cr + 128.0) / 256.0,
+                   (298.0 * y - k.y * cb - k.z * cr + 128.0) / 256.0,
+                   (298.0 * y + k.w * cb + 128.0) / 256.0);
     }
     rgb = clamp(rgb, 0.0, 255.0);
     out_color = vec4(rgb / 255.0, u.trans_opacity.z);

@@ -126,6 +126,7 @@ struct Decoder::State {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool full_range = false;
+    support::YuvMatrix matrix = support::YuvMatrix::Bt601;
     bool hardware = false;
     // One frame's duration in stream ticks (0 when the stream gives no rate).
     // A frame without a timestamp (a picture whose packet carried none) takes
@@ -244,7 +245,9 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     }
     state->width = static_cast<std::uint32_t>(codec_ctx->width);
     state->height = static_cast<std::uint32_t>(codec_ctx->height);
-    state->full_range = codec_ctx->pix_fmt == AV_PIX_FMT_YUVJ420P;
+    const FrameColour colour = delivered_colour(codec_ctx->pix_fmt, codec_ctx->colorspace, codec_ctx->color_range);
+    state->full_range = colour.full_range;
+    state->matrix = colour.matrix;
 
     auto index = KeyframeIndex::build(path);
     if (!index) return std::unexpected(index.error());
@@ -273,6 +276,7 @@ Decoder::~Decoder() = default;
 std::uint32_t Decoder::width() const { return state_->width; }
 std::uint32_t Decoder::height() const { return state_->height; }
 bool Decoder::full_range() const { return state_->full_range; }
+support::YuvMatrix Decoder::matrix() const { return state_->matrix; }
 bool Decoder::hardware() const { return state_->hardware; }
 int Decoder::stream_index() const { return state_->stream_index; }
 const KeyframeIndex& Decoder::keyframe_index() const { return state_->keyframe_index; }

@@ -1,6 +1,7 @@
 #include "morvane/decoder/video/frame.hpp"
 
 #include "ffmpeg.hpp"
+#include "video/scale.hpp"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -27,6 +28,25 @@ std::string pixel_format_name(int format) {
 }
 
 }  // namespace
+
+FrameColour frame_colour(int pixel_format, AVColorSpace colorspace, AVColorRange color_range) {
+    FrameColour colour;
+    switch (pixel_format) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P: colour.full_range = true; break;
+        default: colour.full_range = color_range == AVCOL_RANGE_JPEG;
+    }
+    switch (colorspace) {
+        case AVCOL_SPC_BT709: colour.matrix = support::YuvMatrix::Bt709; break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: colour.matrix = support::YuvMatrix::Bt2020; break;
+        default: colour.matrix = support::YuvMatrix::Bt601;
+    }
+    return colour;
+}
 
 std::expected<DecodedFrame, DecodeError> DecodedFrame::from_ffmpeg(const AVFrame& frame) {
     FrameLayout layout;
@@ -96,7 +116,9 @@ std::expected<DecodedFrame, DecodeError> DecodedFrame::from_ffmpeg(const AVFrame
     out.pts = *pts;
     out.width = static_cast<std::uint32_t>(frame.width);
     out.height = static_cast<std::uint32_t>(frame.height);
-    out.full_range = frame.format == AV_PIX_FMT_YUVJ420P;
+    const FrameColour colour = frame_colour(frame);
+    out.full_range = colour.full_range;
+    out.matrix = colour.matrix;
     out.layout = layout;
     return out;
 }

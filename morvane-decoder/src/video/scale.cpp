@@ -3,6 +3,10 @@
 #include "morvane/support/ffmpeg/sliced_scale.hpp"
 #include "video/scale.hpp"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,6 +15,57 @@
 #include <cstring>
 
 namespace morvane::decoder {
+
+namespace {
+
+int swscale_matrix(support::YuvMatrix matrix) {
+    switch (matrix) {
+        case support::YuvMatrix::Bt601: return SWS_CS_ITU601;
+        case support::YuvMatrix::Bt709: return SWS_CS_ITU709;
+        case support::YuvMatrix::Bt2020: return SWS_CS_BT2020;
+    }
+    return SWS_CS_ITU601;
+}
+
+// Pictures whose samples are Y, Cb and Cr; RGB, palette and grey pictures are not.
+bool is_yuv(int format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return desc != nullptr && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0 &&
+           desc->nb_components >= 3;
+}
+
+}  // namespace
+
+FrameColour delivered_colour(int pixel_format, AVColorSpace colorspace, AVColorRange color_range) {
+    const FrameColour own = frame_colour(pixel_format, colorspace, color_range);
+    switch (pixel_format) {
+        case AV_PIX_FMT_YUV420P:
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_NV12:
+        case AV_PIX_FMT_RGBA: return own;
+        default:
+            // YUV keeps its matrix (swscale converts only the range); RGB, palette and grey
+            // pictures come out in swscale's own BT.601. Either way in studio range.
+            return FrameColour{is_yuv(pixel_format) ? own.matrix : support::YuvMatrix::Bt601, false};
+    }
+}
+
+void set_scaler_colour(SwsContext* scaler, FrameColour in, FrameColour out) {
+    int* inv_table = nullptr;
+    int* table = nullptr;
+    int src_range = 0;
+    int dst_range = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(scaler, &inv_table, &src_range, &table, &dst_range, &brightness, &contrast,
+                                 &saturation) < 0) {
+        return;  // a conversion between RGB formats has no matrix
+    }
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(swscale_matrix(in.matrix)), in.full_range ? 1 : 0,
+                             sws_getCoefficients(swscale_matrix(out.matrix)), out.full_range ? 1 : 0, brightness,
+                             contrast, saturation);
+}
 
 std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, ScalerSide out, int flags) {
     // swscale asserts on formats it does not know (a frame without one).
@@ -50,10 +105,20 @@ std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& f
     const ScalerSide out{AV_PIX_FMT_YUV420P, frame.width, frame.height};
     auto scaler = make_scaler(in, out, SWS_BILINEAR);
     if (!scaler) return std::unexpected(scaler.error());
+    // swscale reads RGB the same in any range.
+    const FrameColour source = is_yuv(frame.format) ? frame_colour(frame) : FrameColour{};
+    const FrameColour written{delivered_colour(frame.format, frame.colorspace, frame.color_range).matrix, false};
+    set_scaler_colour(scaler->get(), source, written);
     ffmpeg::FramePtr converted = ffmpeg::make_frame();
     if (!converted) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
     if (auto ran = run_scaler(scaler->get(), in, out, frame, *converted); !ran) return std::unexpected(ran.error());
     converted->pts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+    converted->color_range = AVCOL_RANGE_MPEG;
+    switch (written.matrix) {
+        case support::YuvMatrix::Bt601: converted->colorspace = AVCOL_SPC_SMPTE170M; break;
+        case support::YuvMatrix::Bt709: converted->colorspace = AVCOL_SPC_BT709; break;
+        case support::YuvMatrix::Bt2020: converted->colorspace = AVCOL_SPC_BT2020_NCL; break;
+    }
     return converted;
 }
 
@@ -122,6 +187,8 @@ std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& pict
     if (int ret = av_frame_get_buffer(dst.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
     if (int ret = ffmpeg::scale_sliced(*scaler, *src, *dst); ret < 0) return std::unexpected(DecodeError::decode(ret));
 
+    // The samples are only resized: they keep the picture's colour.
+    const FrameColour colour = frame_colour(picture);
     DecodedFrame result;
     result.planes.reserve(3);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -135,7 +202,8 @@ std::expected<DecodedFrame, DecodeError> scale_frame_yuv420p(const AVFrame& pict
     result.pts = pts;
     result.width = width;
     result.height = height;
-    result.full_range = full_range;
+    result.full_range = full_range || colour.full_range;
+    result.matrix = colour.matrix;
     result.layout = FrameLayout::Yuv420p;
     return result;
 }
@@ -198,7 +266,9 @@ std::expected<DecodedFrame, DecodeError> scale_yuv420p(const DecodedFrame& frame
         }
     }
 
-    return scale_frame_yuv420p(*src, width, height, frame.pts, frame.full_range);
+    auto scaled = scale_frame_yuv420p(*src, width, height, frame.pts, frame.full_range);
+    if (scaled) scaled->matrix = frame.matrix;
+    return scaled;
 }
 
 }  // namespace morvane::decoder

@@ -260,6 +260,7 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     decoder::Decoder& video = lease->decoder;
     const std::int64_t pts = lease->index.rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate);
     const bool full_range = video.full_range();
+    const support::YuvMatrix matrix = video.matrix();
 
     const auto [target_w, target_h] = frame_cache != nullptr
                                           ? preview_scaled_dims(source->width, source->height)
@@ -273,11 +274,13 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
             auto frame = unpack_yuv420p(*bytes, target_w, target_h);
             if (!frame) return std::unexpected(std::move(frame.error()));
             frame->full_range = full_range;
+            frame->matrix = matrix;
             return std::move(*frame);
         }
         if (auto recent = decoders.recent(source_id, pts)) {
             log::debug(kTarget, "preview frame decoded recently", {log::field("pts", pts)});
             recent->full_range = full_range;
+            recent->matrix = matrix;
             return std::move(*recent);
         }
     }
@@ -301,6 +304,7 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
         decoders.keep_recent(source_id, pts, frame);
     }
     frame.full_range = full_range;
+    frame.matrix = matrix;
     return frame;
 }
 

@@ -116,6 +116,9 @@ std::expected<encoder::ExportConfig, EngineError> export_config_with(const model
     config.crf = options.crf.value_or(kDefaultCrf);
     config.prefer_hardware = true;
     config.audio_sample_rate.reset();
+    // The compositor writes the canvas in this matrix (see preview::composite_export_frame);
+    // a resize on the way to the encoder keeps it.
+    config.matrix = support::export_yuv_matrix(canvas_height);
     return config;
 }
 

@@ -18,11 +18,15 @@ namespace morvane::engine::export_loop {
 namespace {
 
 // The layer's picture when the layer alone would go to the encoder
-// unchanged (see unchanged_picture).
+// unchanged (see unchanged_picture): its samples are already in the export's
+// matrix and range.
 const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
                                      std::uint32_t canvas_height) {
     const auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
-    if (yuv == nullptr || yuv->full_range || yuv->width != canvas_width || yuv->height != canvas_height) return nullptr;
+    if (yuv == nullptr || yuv->full_range || yuv->matrix != support::export_yuv_matrix(canvas_height) ||
+        yuv->width != canvas_width || yuv->height != canvas_height) {
+        return nullptr;
+    }
     if (!layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) return nullptr;
     if (!compositor::fills_canvas_exactly(layer, canvas_width, canvas_height)) return nullptr;
     const auto holds = [](const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t row,

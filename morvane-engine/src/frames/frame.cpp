@@ -109,7 +109,9 @@ std::expected<compositor::RgbaFrame, EngineError> yuv420p_to_rgba(const DecodedF
     out.width = w;
     out.height = h;
     out.data.resize(std::size_t{w} * h * 4);
-    const bool full = frame.full_range;
+    // 8-bit fixed point, as the GPU's BT.601 always was: the same integers for it.
+    const support::FixedYuvToRgb k = support::fixed_yuv_to_rgb(frame.matrix, frame.full_range);
+    const std::int32_t luma_offset = frame.full_range ? 0 : 16;
     std::uint8_t* dst = out.data.data();
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* y_row = py.data.data() + std::size_t{y} * py.stride;
@@ -126,23 +128,10 @@ std::expected<compositor::RgbaFrame, EngineError> yuv420p_to_rgba(const DecodedF
                 d = std::int32_t{u_row[cx]} - 128;
                 e = std::int32_t{v_row[cx]} - 128;
             }
-            std::int32_t r;
-            std::int32_t g;
-            std::int32_t b;
-            if (full) {
-                const std::int32_t base = luma * 256 + 128;
-                r = base + 359 * e;
-                g = base - 88 * d - 183 * e;
-                b = base + 454 * d;
-            } else {
-                const std::int32_t base = 298 * luma - 4640;
-                r = base + 409 * e;
-                g = base - 100 * d - 208 * e;
-                b = base + 516 * d;
-            }
-            dst[0] = clamp_channel(r);
-            dst[1] = clamp_channel(g);
-            dst[2] = clamp_channel(b);
+            const std::int32_t base = k.luma * (luma - luma_offset) + 128;
+            dst[0] = clamp_channel(base + k.cr_red * e);
+            dst[1] = clamp_channel(base - k.cb_green * d - k.cr_green * e);
+            dst[2] = clamp_channel(base + k.cb_blue * d);
             dst[3] = 255;
             dst += 4;
         }
@@ -197,6 +186,7 @@ std::expected<compositor::Yuv, EngineError> yuv_layer_of(Frame& frame) {
     yuv.width = frame.width;
     yuv.height = frame.height;
     yuv.full_range = frame.full_range;
+    yuv.matrix = frame.matrix;
     switch (frame.layout) {
         case FrameLayout::Yuv420p: {
             if (frame.planes.size() < 3) return preview_failure("YUV420P frame is missing a plane");
@@ -252,6 +242,7 @@ std::expected<compositor::RgbaFrame, EngineError> legacy_decoded_to_rgba(const D
             planar.width = frame.width;
             planar.height = frame.height;
             planar.full_range = frame.full_range;
+            planar.matrix = frame.matrix;
             planar.planes = {frame.planes[0], Plane{std::move(chroma->u), frame.width / 2},
                              Plane{std::move(chroma->v), frame.width / 2}};
             return yuv420p_to_rgba(planar);

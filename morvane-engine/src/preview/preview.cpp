@@ -42,16 +42,17 @@ compositor::CompositeCanvas preview_canvas(const models::Project& project) {
         .width = pw, .height = ph, .background = project.timeline.canvas.background, .full_width = w, .full_height = h};
 }
 
-// The background alone in BT.601 studio range, with the integer coefficients
-// of the compositor's own RGBA to YUV conversion, so a gap looks the same as
-// a composited frame of that colour.
+// The background alone in the canvas's matrix and studio range, with the
+// integer coefficients of the compositor's own RGBA to YUV conversion, so a gap
+// looks the same as a composited frame of that colour.
 support::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) {
     const int r = canvas.background[0];
     const int g = canvas.background[1];
     const int b = canvas.background[2];
-    const auto y = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-    const auto u = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-    const auto v = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    const support::FixedRgbToYuv k = support::fixed_rgb_to_yuv(canvas.yuv_matrix);
+    const auto y = static_cast<std::uint8_t>(((k.luma[0] * r + k.luma[1] * g + k.luma[2] * b + 128) >> 8) + 16);
+    const auto u = static_cast<std::uint8_t>(((k.cb[0] * r + k.cb[1] * g + k.cb[2] * b + 128) >> 8) + 128);
+    const auto v = static_cast<std::uint8_t>(((k.cr[0] * r + k.cr[1] * g + k.cr[2] * b + 128) >> 8) + 128);
     const std::size_t luma = std::size_t(canvas.width) * canvas.height;
     const std::size_t chroma = std::size_t(canvas.width / 2) * (canvas.height / 2);
     return support::Yuv420pImage{
@@ -65,7 +66,10 @@ support::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) 
 
 compositor::CompositeCanvas export_canvas(const models::Project& project) {
     const auto [w, h] = composite::composite_canvas_size(project);
-    return compositor::CompositeCanvas{.width = w, .height = h, .background = project.timeline.canvas.background};
+    return compositor::CompositeCanvas{.width = w,
+                                       .height = h,
+                                       .background = project.timeline.canvas.background,
+                                       .yuv_matrix = support::export_yuv_matrix(h)};
 }
 
 }  // namespace
@@ -140,7 +144,7 @@ std::expected<support::Yuv420pImage, EngineError> composite_export_frame(
     if (pixel_path == PixelPath::LegacyCpu) {
         auto frame = compositor.composite(gpu, canvas, layers);
         if (!frame) return std::unexpected(EngineError(std::move(frame.error())));
-        return compositor::legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height);
+        return compositor::legacy_rgba_to_yuv420p(frame->data, frame->width, frame->height, canvas.yuv_matrix);
     }
     auto image = compositor.composite_yuv420p(gpu, canvas, layers);
     if (!image) return std::unexpected(EngineError(std::move(image.error())));

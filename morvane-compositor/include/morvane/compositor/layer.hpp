@@ -3,6 +3,7 @@
 // layers is drawn onto a canvas and read back as RGBA or YUV 4:2:0.
 
 #include "morvane/compositor/error.hpp"
+#include "morvane/support/yuv_matrix.hpp"
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct Yuv {
     std::uint32_t u_stride = 0;
     std::uint32_t v_stride = 0;
     bool full_range = false;  // true: samples span 0-255 (JPEG range); false: studio range
+    support::YuvMatrix matrix = support::YuvMatrix::Bt601;  // the matrix the samples are coded in
 };
 
 // A straight-alpha RGBA8 raster, rows top first, exactly width * height * 4 bytes. Shared
@@ -98,6 +100,8 @@ struct CompositeCanvas {
     // size, so a reduced canvas shows the full one's picture, only coarser.
     std::uint32_t full_width = 0;
     std::uint32_t full_height = 0;
+    // The matrix a YUV read-back of the canvas is written in (always studio range).
+    support::YuvMatrix yuv_matrix = support::YuvMatrix::Bt601;
 
     std::uint32_t effect_width() const { return full_width != 0 ? full_width : width; }
     std::uint32_t effect_height() const { return full_height != 0 ? full_height : height; }

@@ -10,6 +10,7 @@
 
 #include "morvane/encoder/error.hpp"
 #include "morvane/support/yuv420p_image.hpp"
+#include "morvane/support/yuv_matrix.hpp"
 
 #include <array>
 #include <cstddef>
@@ -43,6 +44,9 @@ struct ExportConfig {
     bool prefer_hardware = true;
     // When present the file gets an AAC stream at this rate.
     std::optional<std::uint32_t> audio_sample_rate;
+    // The matrix the pictures pushed are coded in (studio range); the stream is tagged
+    // with it, so that players convert back with the same coefficients.
+    support::YuvMatrix matrix = support::YuvMatrix::Bt601;
 };
 
 // What `finish` does when something already lies at the path it moves the

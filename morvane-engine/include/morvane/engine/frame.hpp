@@ -30,14 +30,15 @@ std::uint64_t packed_yuv420p_len(std::uint32_t width, std::uint32_t height);
 std::expected<std::vector<std::uint8_t>, EngineError> pack_yuv420p(const decoder::DecodedFrame& frame);
 
 // A Yuv420p frame of width x height from a packed block (strides w, w / 2,
-// w / 2; timestamp 0; studio range). A block of any other length than
+// w / 2; timestamp 0; studio range, BT.601: the block holds no colour, so the
+// reader sets the source's). A block of any other length than
 // packed_yuv420p_len(width, height) is refused: a cached payload must match
 // the size its source was registered with.
 std::expected<decoder::DecodedFrame, EngineError> unpack_yuv420p(std::span<const std::uint8_t> bytes,
                                                                  std::uint32_t width, std::uint32_t height);
 
-// Integer BT.601 conversion of a Yuv420p frame to opaque RGBA8, in the range
-// the frame's full-range flag names. Fails when the frame lacks a plane or a
+// Integer conversion of a Yuv420p frame to opaque RGBA8, in the matrix and
+// range the frame names. Fails when the frame lacks a plane or a
 // plane is too short for its rows.
 std::expected<compositor::RgbaFrame, EngineError> yuv420p_to_rgba(const decoder::DecodedFrame& frame);
 

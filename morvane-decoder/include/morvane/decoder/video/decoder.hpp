@@ -74,6 +74,8 @@ public:
     std::uint32_t height() const;
     // The decoder delivers full-range (JPEG) 4:2:0.
     bool full_range() const;
+    // The matrix of the YUV frames it delivers (the stream's tag; BT.601 when untagged).
+    support::YuvMatrix matrix() const;
     bool hardware() const;
     int stream_index() const;
     const KeyframeIndex& keyframe_index() const;

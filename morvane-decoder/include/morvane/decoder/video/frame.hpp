@@ -3,6 +3,7 @@
 // row padding included.
 
 #include "morvane/decoder/error.hpp"
+#include "morvane/support/yuv_matrix.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +37,14 @@ struct DecodedFrame {
     std::int64_t pts = 0;       // presentation timestamp in the stream's time base
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    bool full_range = false;  // the source was full-range (JPEG) 4:2:0
+    bool full_range = false;  // the samples span 0-255 (JPEG range), not studio range
+    // The matrix the YUV samples are coded in: the stream's tag, BT.601 when untagged (as
+    // FFmpeg reads such files, whatever their size).
+    support::YuvMatrix matrix = support::YuvMatrix::Bt601;
     FrameLayout layout = FrameLayout::Yuv420p;
 
-    // Copies a software frame in YUV420P, YUVJ420P, NV12 or RGBA.
+    // Copies a software frame in YUV420P, YUVJ420P, NV12 or RGBA, with the colour its
+    // tags (or its JPEG format) say.
     static std::expected<DecodedFrame, DecodeError> from_ffmpeg(const AVFrame& frame);
 
     friend bool operator==(const DecodedFrame&, const DecodedFrame&) = default;

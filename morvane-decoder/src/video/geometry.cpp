@@ -98,6 +98,9 @@ std::expected<ffmpeg::FramePtr, DecodeError> reshape_yuv420p(const AVFrame& fram
     if (size && (size->width == 0 || size->height == 0 || size->width % 2 != 0 || size->height % 2 != 0)) size.reset();
     const ffmpeg::Orientation orientation = shape.orientation;
     const ffmpeg::SeenSize seen = shape.seen(frame.width, frame.height);
+    // Asked for the size as seen with its odd sides grown: that is the
+    // picture placed as it is, not resized by a pixel.
+    if (size && int(size->width) == even_up(seen.width) && int(size->height) == even_up(seen.height)) size.reset();
     const int out_width = size ? static_cast<int>(size->width) : even_up(seen.width);
     const int out_height = size ? static_cast<int>(size->height) : even_up(seen.height);
     // The picture before its turn: the asked size turned back, or the stored

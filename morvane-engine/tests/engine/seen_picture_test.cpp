@@ -185,8 +185,6 @@ TEST_P(SeenPicture, MakesItsCanvasAndIsShownAndExportedAsFfmpegReadsIt) {
         ASSERT_EQ(frame->width, canvas_width);
         ASSERT_EQ(frame->height, canvas_height);
         const auto want = reading_rgba(c.file, int(c.width), int(c.height), moment.source_frame);
-        .write((const char*)frame->data.data(), frame->data.size());
-        .write((const char*)want.data(), want.size());
         EXPECT_LE(difference(frame->data.data(), int(frame->width), want, int(c.width), int(c.height)),
                   kPreviewTolerance);
     }

@@ -23,15 +23,19 @@ morvane_tests(morvane_engine_engine_tests
 # and synchronisation validation, and every test fails on a message. The
 # rendered-frame tests also use the flat-colour media of the frame rendering
 # tests, and their text clips the raster tests' pinned fonts.
+# The pictures seen otherwise than stored are compared with FFmpeg's reading
+# of the shared geometry fixtures, converted with swscale.
 find_package(Vulkan REQUIRED)
+pkg_check_modules(MORVANE_ENGINE_TEST_SWSCALE REQUIRED IMPORTED_TARGET libswscale libavutil)
 morvane_tests(morvane_engine_engine_gpu_tests
   SOURCES
     tests/engine/engine_test.cpp
     tests/engine/engine_render_test.cpp
+    tests/engine/seen_picture_test.cpp
     tests/engine/engine_test_support.cpp
     tests/composite/composite_test_support.cpp
-  DEPS morvane_engine Vulkan::Vulkan
-  FIXTURES engine_engine_media engine_composite_media
+  DEPS morvane_engine Vulkan::Vulkan PkgConfig::MORVANE_ENGINE_TEST_SWSCALE
+  FIXTURES engine_engine_media engine_composite_media geometry_media
   LABELS gpu
   ENVIRONMENT
     MORVANE_DECODE_THREADS=1

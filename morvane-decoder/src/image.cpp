@@ -15,7 +15,9 @@ std::expected<RgbaFrame, DecodeError> decode_image(const std::filesystem::path& 
     if (!video) return std::unexpected(video.error());
     auto frame = decode_first_frame(*video);
     if (!frame) return std::unexpected(frame.error());
-    return scale_to_rgba(**frame, max_width, max_height);
+    AVFormatContext& input = *video->input;
+    const PictureShape shape = PictureShape::of_still(input, *input.streams[video->stream_index], **frame);
+    return scale_to_rgba(**frame, shape, max_width, max_height);
 }
 
 }  // namespace morvane::decoder

@@ -1,8 +1,10 @@
 #include "morvane/probe/probe.hpp"
 
+#include "morvane/support/ffmpeg/decode.hpp"
 #include "morvane/support/ffmpeg/handles.hpp"
 #include "morvane/support/ffmpeg/init.hpp"
 #include "morvane/support/ffmpeg/input.hpp"
+#include "morvane/support/ffmpeg/picture_geometry.hpp"
 #include "morvane/support/ffmpeg/program_stream.hpp"
 #include "morvane/support/utf8.hpp"
 
@@ -54,7 +56,7 @@ bool has_audio_stream(const AVFormatContext& input) {
 }
 
 // FFmpeg's choice among the video streams, or none.
-const AVStream* best_video_stream(AVFormatContext& input) {
+AVStream* best_video_stream(AVFormatContext& input) {
     const int index = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     return index >= 0 ? input.streams[index] : nullptr;
 }
@@ -76,6 +78,27 @@ std::expected<ffmpeg::CodecContextPtr, ProbeError> open_video_decoder(const AVSt
 }
 
 bool has_zero_size(const AVCodecContext& decoder) { return decoder.width <= 0 || decoder.height <= 0; }
+
+// The decoder's picture size as it is seen: turned by the display matrix (or
+// a still's own orientation) and widened by the sample aspect ratio, as the
+// decoder delivers its pictures.
+ffmpeg::SeenSize seen_size(const AVCodecContext& decoder, AVRational sample_aspect, ffmpeg::Orientation orientation) {
+    return ffmpeg::seen_size(static_cast<std::uint32_t>(decoder.width), static_cast<std::uint32_t>(decoder.height),
+                             sample_aspect, orientation);
+}
+
+// A still's orientation lives in its picture (a JPEG's EXIF), so its first
+// picture is decoded to read it; without one the stream's holds.
+ffmpeg::Orientation still_orientation(AVFormatContext& input, const AVStream& stream, AVCodecContext& decoder) {
+    ffmpeg::PacketPtr packet = ffmpeg::make_packet();
+    ffmpeg::FramePtr frame = ffmpeg::make_frame();
+    if (!packet || !frame) return ffmpeg::stream_orientation(stream);
+    bool eof_sent = false;
+    auto got = ffmpeg::receive_frame(input, stream.index, decoder, *packet, eof_sent, *frame);
+    if (!got || !*got) return ffmpeg::stream_orientation(stream);
+    const ffmpeg::Orientation own = ffmpeg::frame_orientation(*frame);
+    return own.upright() ? ffmpeg::stream_orientation(stream) : own;
+}
 
 // floor(numerator ÷ denominator), capped at the largest tick count.
 std::int64_t whole_frames(u128 numerator, u128 denominator) {
@@ -118,17 +141,19 @@ std::optional<std::int64_t> program_stream_frames(AVFormatContext& input, int st
 }
 
 std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
-    const AVStream* stream = best_video_stream(input);
+    AVStream* stream = best_video_stream(input);
     if (stream == nullptr) return std::unexpected(ProbeError::unsupported("image file has no decodable picture"));
     auto decoder = open_video_decoder(*stream);
     if (!decoder) return std::unexpected(decoder.error());
     if (has_zero_size(**decoder)) return std::unexpected(ProbeError::unsupported("zero image dimensions"));
+    const ffmpeg::SeenSize seen =
+        seen_size(**decoder, ffmpeg::sample_aspect(input, *stream), still_orientation(input, *stream, **decoder));
     return MediaProbe{
         .codec = decoder_name((*decoder)->codec_id),
         .frame_rate = kMillisecondRate,
         .duration_ticks = kImageDurationTicks,
-        .width = static_cast<std::uint32_t>((*decoder)->width),
-        .height = static_cast<std::uint32_t>((*decoder)->height),
+        .width = seen.width,
+        .height = seen.height,
         .has_audio = false,
         .is_image = true,
     };
@@ -136,7 +161,7 @@ std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
 
 std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     const bool has_audio = has_audio_stream(input);
-    const AVStream* stream = best_video_stream(input);
+    AVStream* stream = best_video_stream(input);
     if (stream == nullptr || is_attached_picture(*stream)) {
         if (!has_audio) return std::unexpected(ProbeError::unsupported("no video or audio stream found"));
         return MediaProbe{
@@ -161,12 +186,14 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
         average.num > 0 && average.den > 0 ? models::Rational{average.num, average.den} : kFallbackRate;
     std::optional<std::int64_t> frames;
     if (ffmpeg::is_program_stream(input)) frames = program_stream_frames(input, stream->index, rate);
+    const ffmpeg::SeenSize seen =
+        seen_size(**decoder, ffmpeg::sample_aspect(input, *stream), ffmpeg::stream_orientation(*stream));
     return MediaProbe{
         .codec = decoder_name((*decoder)->codec_id),
         .frame_rate = rate,
         .duration_ticks = frames ? *frames : duration_in_frames(input.duration, rate),
-        .width = static_cast<std::uint32_t>((*decoder)->width),
-        .height = static_cast<std::uint32_t>((*decoder)->height),
+        .width = seen.width,
+        .height = seen.height,
         .has_audio = has_audio,
         .is_image = false,
     };

@@ -4,6 +4,7 @@
 #include "morvane/support/ffmpeg/sliced_scale.hpp"
 #include "morvane/support/log.hpp"
 #include "morvane/support/utf8.hpp"
+#include "video/geometry.hpp"
 #include "video/hwaccel.hpp"
 #include "video/scale.hpp"
 
@@ -128,6 +129,9 @@ struct Decoder::State {
     bool full_range = false;
     support::YuvMatrix matrix = support::YuvMatrix::Bt601;
     bool hardware = false;
+    // How the stream's pictures are seen; a picture it does not keep as
+    // decoded is reshaped on its way out.
+    PictureShape shape;
     // One frame's duration in stream ticks (0 when the stream gives no rate).
     // A frame without a timestamp (a picture whose packet carried none) takes
     // the time its neighbours imply: one frame after the frame before it, or,
@@ -248,6 +252,7 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     const FrameColour colour = delivered_colour(codec_ctx->pix_fmt, codec_ctx->colorspace, codec_ctx->color_range);
     state->full_range = colour.full_range;
     state->matrix = colour.matrix;
+    state->shape = PictureShape::of_stream(*ctx, *ctx->streams[stream_index]);
 
     auto index = KeyframeIndex::build(path);
     if (!index) return std::unexpected(index.error());
@@ -603,6 +608,11 @@ std::expected<DecodedFrame, DecodeError> Decoder::State::finish_frame(const AVFr
         scratch_frame->pkt_dts = frame.pkt_dts;
         scratch_frame->best_effort_timestamp = frame.best_effort_timestamp;
         source = scratch_frame.get();
+    }
+    if (!shape.keeps(source->width, source->height)) {
+        auto reshaped = reshape_yuv420p(*source, shape, delivery_size);
+        if (!reshaped) return std::unexpected(reshaped.error());
+        return DecodedFrame::from_ffmpeg(**reshaped);
     }
     if (delivery_size && resizable_in_place(*source, *delivery_size)) {
         auto pts = ffmpeg::frame_timestamp(*source);

@@ -133,6 +133,8 @@ struct KeptScaler {
     ffmpeg::SwsContextPtr context;
 };
 
+}  // namespace
+
 std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out) {
     thread_local KeptScaler kept;
     const auto same = [](ScalerSide a, ScalerSide b) {
@@ -149,6 +151,8 @@ std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out
     }
     return kept.context.get();
 }
+
+namespace {
 
 // Planes the scaler can read in place: rows and starts on 16-byte
 // boundaries, as in a frame of its own, and every chroma row there.

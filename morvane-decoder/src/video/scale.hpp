@@ -52,6 +52,11 @@ std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, Sca
 std::expected<void, DecodeError> run_scaler(SwsContext* scaler, ScalerSide in, ScalerSide out, const AVFrame& src,
                                             AVFrame& dst);
 
+// A sliced SWS_AREA scaler from `in` to `out`, kept per thread for the next
+// call with the same sides (preview playback resizes every frame of a source
+// alike); valid until this thread asks for other sides.
+std::expected<SwsContext*, DecodeError> scaler_for(ScalerSide in, ScalerSide out);
+
 // Resizes a 4:2:0 picture (YUV420P or YUVJ420P, even height, planes on
 // 16-byte boundaries) to width x height (both even and non-zero) with the
 // scaler scale_yuv420p uses, reading the planes where they lie. The result

@@ -78,7 +78,7 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     bool served = false;   // the previous instant was served from frames decoded for it
 
     auto serve = [&](std::size_t position) -> std::expected<void, DecodeError> {
-        auto picture = scale_to_rgba(*held, tile_width, tile_height);
+        auto picture = scale_to_rgba(*held, video.shape, tile_width, tile_height);
         if (!picture) return std::unexpected(picture.error());
         sink(position, std::move(*picture));
         return {};
@@ -112,9 +112,23 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
         }
 
         std::size_t decoded = 0;
+        bool from_start = false;
         for (;;) {
             auto got = video.receive(*next);
             if (!got) return std::unexpected(got.error());
+            if (!*got && seek && decoded == 0 && !from_start) {
+                // A demuxer that seeks by timestamp over packets of any kind
+                // (MPEG-TS) can land past a long GOP's last keyframe, and
+                // nothing after it decodes: decode on from the start instead.
+                from_start = true;
+                if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us, 0) >= 0) {
+                    log::debug(kTarget, "no picture after the strip seek; decoding from start",
+                               {log::field("path", path.string()), log::field("target", t)});
+                    avcodec_flush_buffers(video.decoder.get());
+                    video.eof_sent = false;
+                    continue;
+                }
+            }
             if (*got) {
                 std::swap(held, next);
                 av_frame_unref(next.get());

@@ -77,6 +77,7 @@ std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& 
     if (int ret = avcodec_open2(video.decoder.get(), codec, nullptr); ret < 0) {
         return std::unexpected(DecodeError::failed_to_open(ret));
     }
+    video.shape = PictureShape::of_stream(*ctx, *ctx->streams[video.stream_index]);
     video.packet = ffmpeg::make_packet();
     if (!video.packet) return std::unexpected(DecodeError::failed_to_open(AVERROR(ENOMEM)));
     return video;
@@ -89,39 +90,6 @@ std::expected<ffmpeg::FramePtr, DecodeError> decode_first_frame(OpenedVideo& vid
     if (!got) return std::unexpected(got.error());
     if (!*got) return std::unexpected(DecodeError::unsupported("no decodable video frames"));
     return frame;
-}
-
-std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, std::uint32_t max_width,
-                                                    std::uint32_t max_height) {
-    if (frame.width <= 0 || frame.height <= 0) {
-        return std::unexpected(DecodeError::unsupported("zero video dimensions"));
-    }
-    const double width = frame.width;
-    const double height = frame.height;
-    const double s = std::min({max_width / width, max_height / height, 1.0});
-    // std::round rounds halves away from zero.
-    const auto out_width = static_cast<int>(std::max(std::round(s * width), 1.0));
-    const auto out_height = static_cast<int>(std::max(std::round(s * height), 1.0));
-
-    const ScalerSide in{static_cast<AVPixelFormat>(frame.format), frame.width, frame.height};
-    const ScalerSide out{AV_PIX_FMT_RGBA, out_width, out_height};
-    auto scaler = make_scaler(in, out, SWS_AREA);
-    if (!scaler) return std::unexpected(scaler.error());
-    set_scaler_colour(scaler->get(), frame_colour(frame), FrameColour{});
-    ffmpeg::FramePtr rgba = ffmpeg::make_frame();
-    if (!rgba) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    if (auto ran = run_scaler(scaler->get(), in, out, frame, *rgba); !ran) return std::unexpected(ran.error());
-
-    RgbaFrame result;
-    result.width = static_cast<std::uint32_t>(out_width);
-    result.height = static_cast<std::uint32_t>(out_height);
-    const std::size_t row_bytes = static_cast<std::size_t>(out_width) * 4;
-    result.pixels.resize(row_bytes * static_cast<std::size_t>(out_height));
-    for (int row = 0; row < out_height; ++row) {
-        std::memcpy(result.pixels.data() + static_cast<std::size_t>(row) * row_bytes,
-                    rgba->data[0] + static_cast<std::ptrdiff_t>(row) * rgba->linesize[0], row_bytes);
-    }
-    return result;
 }
 
 std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::path& path, std::uint32_t max_width,
@@ -143,18 +111,34 @@ std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::pat
 
     const std::int64_t duration_us = ctx->duration > 0 ? ctx->duration : 0;
     const std::int64_t offset_us = std::min<std::int64_t>(duration_us / 10, 3000000);
+    // Positions count from the first frame; some containers (MPEG-TS) start
+    // their clock well above zero.
+    const std::int64_t start_us = ffmpeg::container_start_us(*ctx);
+    bool sought = false;
     if (duration_us > 9) {
-        // Positions count from the first frame; some containers (MPEG-TS)
-        // start their clock well above zero.
-        const std::int64_t target_us = ffmpeg::container_start_us(*ctx) + offset_us;
+        const std::int64_t target_us = start_us + offset_us;
         if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), target_us, target_us, 0) < 0) {
             log::debug(kTarget, "thumbnail seek failed; decoding from start",
                        {log::field("path", path.string()), log::field("target_us", target_us)});
+        } else {
+            sought = true;
         }
     }
     auto frame = decode_first_frame(*video);
+    if (!frame && sought && frame.error().kind() == DecodeError::Kind::Unsupported) {
+        // A demuxer that seeks by timestamp over packets of any kind (MPEG-TS)
+        // can land past a long GOP's only keyframe, and nothing after it
+        // decodes: the first picture of the file stands in.
+        log::debug(kTarget, "no picture after the thumbnail seek; decoding from start",
+                   {log::field("path", path.string())});
+        if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us, 0) >= 0) {
+            avcodec_flush_buffers(video->decoder.get());
+            video->eof_sent = false;
+            frame = decode_first_frame(*video);
+        }
+    }
     if (!frame) return std::unexpected(frame.error());
-    return scale_to_rgba(**frame, max_width, max_height);
+    return scale_to_rgba(**frame, video->shape, max_width, max_height);
 }
 
 }  // namespace morvane::decoder

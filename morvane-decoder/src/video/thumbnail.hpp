@@ -1,12 +1,13 @@
 #pragma once
 // Pieces shared by the one-shot decoders (thumbnails, strips, stills): opening
 // a file's best video stream with a plain software decoder, pulling decoded
-// frames, and fitting a frame into a box as RGBA.
+// frames; video/geometry.hpp fits a frame into a box as RGBA.
 
 #include "ffmpeg.hpp"
 #include "morvane/decoder/error.hpp"
 #include "morvane/decoder/video/scale.hpp"
 #include "stoppable.hpp"
+#include "video/geometry.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -22,6 +23,9 @@ struct OpenedVideo {
     // End of input has been signalled to the decoder.
     bool eof_sent = false;
     ffmpeg::PacketPtr packet;
+    // How the stream's pictures are seen (a still's own orientation is read
+    // from its decoded picture).
+    PictureShape shape;
     // Asked before each packet is read; when empty, nothing stops the decode.
     StopCheck stopped;
 
@@ -45,9 +49,11 @@ std::expected<OpenedVideo, DecodeError> open_video(const std::filesystem::path& 
 // frames" when it produces none.
 std::expected<ffmpeg::FramePtr, DecodeError> decode_first_frame(OpenedVideo& video);
 
-// Fits `frame` into max_width x max_height keeping its aspect ratio, never
-// enlarging; tightly packed RGBA.
-std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, std::uint32_t max_width,
-                                                    std::uint32_t max_height);
+// Fits `frame` as stored (square pixels, upright) into max_width x
+// max_height, never enlarging; tightly packed RGBA.
+inline std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, std::uint32_t max_width,
+                                                           std::uint32_t max_height) {
+    return scale_to_rgba(frame, PictureShape{}, max_width, max_height);
+}
 
 }  // namespace morvane::decoder

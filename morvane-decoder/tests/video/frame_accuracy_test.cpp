@@ -547,24 +547,31 @@ TEST(FrameAccuracyOddInput, ConvertedOrRefused) {
         }
     }
     {
-        // Odd widths are fine in 4:2:0; chroma rows are rounded up.
+        // Odd sides grow to even ones, the last column or row repeated, and
+        // every frame keeps its number and timestamp.
         auto decoder = Decoder::open_with(fixture("odd_width.mkv"), HwAccelMode::Off);
         ASSERT_TRUE(decoder) << decoder.error().message();
         auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(37, kRate));
         ASSERT_TRUE(frame && *frame);
-        EXPECT_EQ((*frame)->width, 161u);
+        EXPECT_EQ((*frame)->width, 162u);
         EXPECT_GE((*frame)->planes[1].stride, 81u);
         EXPECT_EQ(test::frame_number(**frame), 37);
+        const Plane& luma = (*frame)->planes[0];
+        for (std::size_t row = 0; row < (*frame)->height; ++row) {
+            EXPECT_EQ(luma.data[row * luma.stride + 161], luma.data[row * luma.stride + 160]) << row;
+        }
     }
     {
-        // Odd heights are not: 4:2:0 needs whole chroma rows.
         auto decoder = Decoder::open_with(fixture("odd_height.mkv"), HwAccelMode::Off);
         ASSERT_TRUE(decoder) << decoder.error().message();
         for (int n : {5, 6}) {
-            auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate));
-            ASSERT_FALSE(frame);
-            EXPECT_EQ(frame.error().message(), "unsupported: YUV420P requires even height");
-            EXPECT_FALSE(decoder->last_pts());
+            const std::int64_t pts = decoder->keyframe_index().rate_ticks_to_stream_ticks(n, kRate);
+            auto frame = decoder->frame_at_ticks(pts);
+            ASSERT_TRUE(frame && *frame) << (frame ? "" : frame.error().message());
+            EXPECT_EQ((*frame)->height % 2, 0u);
+            EXPECT_EQ(test::frame_number(**frame), n);
+            EXPECT_EQ((*frame)->pts, pts);
+            EXPECT_EQ(decoder->last_pts(), pts);
         }
     }
 }

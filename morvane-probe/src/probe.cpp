@@ -152,7 +152,9 @@ void read_span(AVFormatContext& input, int video_index, StreamSpan& span) {
                 duration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
             }
             const std::int64_t end = stamp + duration;
-            const std::int64_t end_us = av_rescale_q_rnd(end, stream.time_base, AV_TIME_BASE_Q, AV_ROUND_UP);
+            // A coarse clock rounds each timestamp and duration to its tick
+            // (Matroska's millisecond): the end counts to within one.
+            const std::int64_t end_us = av_rescale_q_rnd(end + 1, stream.time_base, AV_TIME_BASE_Q, AV_ROUND_DOWN);
             if (!span.end_us || *span.end_us < end_us) span.end_us = end_us;
             if (packet->stream_index == video_index && (!span.video_end_ticks || *span.video_end_ticks < end)) {
                 span.video_end_ticks = end;
@@ -193,11 +195,17 @@ models::Rational average_rate(const AVStream& stream, const StreamSpan& span, AV
     if (stream.nb_frames <= 0 || !span.video_end_ticks || stream.start_time == AV_NOPTS_VALUE) return fallback;
     const std::int64_t span_ticks = *span.video_end_ticks - stream.start_time;
     if (span_ticks <= 0 || stream.time_base.num <= 0 || stream.time_base.den <= 0) return fallback;
+    // The count is the container's: it holds only where the frames read
+    // reach the end the container gives the stream, within a frame (a file
+    // cut short counts frames it no longer has).
+    if (stream.duration <= 0 || !has_average) return fallback;
+    const std::int64_t frame_ticks = av_rescale_q(1, av_inv_q(average), stream.time_base);
+    if (std::abs(stream.duration - span_ticks) > frame_ticks) return fallback;
     int num = 0;
     int den = 0;
     av_reduce(&num, &den, stream.nb_frames * stream.time_base.den, span_ticks * stream.time_base.num, 1'000'000);
     if (num <= 0 || den <= 0) return fallback;
-    if (has_average) {
+    {
         const double ours = static_cast<double>(num) / den;
         const double theirs = av_q2d(average);
         if (std::abs(ours - theirs) <= theirs * 1e-3) return fallback;
@@ -253,7 +261,9 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     } else {
         // The media lasts from the file's first timestamp over all its
         // streams to the end of the last one.
-        const StreamSpan span = stream_span(input, stream->index);
+        // A container that gives no duration (an elementary stream, a
+        // still sequence) keeps its own account.
+        const StreamSpan span = input.duration > 0 ? stream_span(input, stream->index) : StreamSpan{};
         rate = average_rate(*stream, span, stream->avg_frame_rate);
         if (span.end_us) {
             frames = duration_in_frames(*span.end_us - ffmpeg::media_origin_ticks(input, AV_TIME_BASE_Q), rate);

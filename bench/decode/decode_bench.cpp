@@ -89,17 +89,20 @@ Pass decode_all(const fs::path& file) {
     }
     const KeyframeIndex& index = decoder->keyframe_index();
     const auto decode_start = Clock::now();
-    std::int64_t target = index.rate_ticks_to_stream_ticks(0, kRate);
+    // Frame by frame at the file's own rate; past the last frame the decoder
+    // holds it, which ends the pass.
+    std::optional<std::int64_t> previous;
     for (;;) {
+        const std::int64_t target = index.rate_ticks_to_stream_ticks(pass.frames, kRate);
         auto frame = decoder->frame_at_ticks(target);
         if (!frame) {
             std::printf("   decode failed at frame %d: %s\n", pass.frames, frame.error().message().c_str());
             return pass;
         }
-        if (!*frame) break;
-        if ((*frame)->pts != index.rate_ticks_to_stream_ticks(pass.frames, kRate)) ++pass.wrong;
+        if (!*frame || (*frame)->pts == previous) break;
+        previous = (*frame)->pts;
+        if ((*frame)->pts != target) ++pass.wrong;
         ++pass.frames;
-        target = (*frame)->pts + 1;
     }
     pass.decode_seconds = seconds_since(decode_start);
     pass.ok = true;

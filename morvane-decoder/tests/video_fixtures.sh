@@ -129,3 +129,57 @@ make colour_bt709_full.mp4 'bars scale=out_color_matrix=bt709:out_range=pc,forma
 make colour_bt709_444.mp4 'bars scale=out_color_matrix=bt709:out_range=tv,format=yuv444p $tags709 -c:v libx264 -preset veryfast -qp 0 -f mp4'
 make colour_bt2020_10bit.mp4 'bars scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084 -c:v libx265 -x265-params lossless=1:log-level=error -f mp4'
 make colour_gbrp.mkv 'bars format=gbrp -c:v ffv1 -f matroska'
+# Files whose timestamps are not a plain count from zero, as phones, cameras,
+# recorders and stream-copy cuts leave them, and damaged ones. Numbered
+# pictures at 25 fps, GOP 25 with two B-frames, beside a sine tone where the
+# file has sound.
+timed() { # timed <rate> <seconds> [first frame number]
+  echo "nullsrc=s=160x48:r=$1:d=$2,format=yuv420p,geq=lum='if(mod(floor((N+${3:-0})/pow(2,floor(X/16))),2),220,30)':cb=128:cr=128"
+}
+timed_x264() { # timed_x264 <gop> <lavfi graph> [extra...]
+  local gop=$1 graph=$2
+  shift 2
+  ff -f lavfi -i "$graph" -c:v libx264 -preset veryfast -crf 10 -g "$gop" -keyint_min "$gop" -sc_threshold 0 -bf 2 \
+    "$@"
+}
+with_sound() { # with_sound <picture seconds> <sound seconds> <lavfi graph> [extra...]
+  local picture=$1 sound=$2 graph=$3
+  shift 3
+  ff -f lavfi -i "$graph" -f lavfi -i "sine=frequency=440:duration=$sound" -t "$picture" -c:v libx264 \
+    -preset veryfast -crf 10 -g 25 -keyint_min 25 -sc_threshold 0 -bf 2 -c:a aac "$@"
+}
+# A change of rate within the file: 2.5 s at 30 fps, then 2.5 s at 24 fps
+# numbered on from 75, joined without re-encoding (the pieces share their
+# time base, as the joining asks).
+make timing_30.mp4 'timed_x264 30 "$(timed 30 2.5)" -video_track_timescale 90000 -f mp4 "$tmp"'
+make timing_24.mp4 'timed_x264 24 "$(timed 24 2.5 75)" -video_track_timescale 90000 -f mp4 "$tmp"'
+make timing_vfr.mp4 'printf "file %s\nfile %s\n" "$PWD/timing_30.mp4" "$PWD/timing_24.mp4" >"$tmp.txt" &&
+  ff -f concat -safe 0 -i "$tmp.txt" -c copy -f mp4 "$tmp" && rm -f "$tmp.txt"'
+# 5 s whose timestamps start at 10 s.
+make timing_offset10.mkv 'timed_x264 25 "$(timed 25 5)" -output_ts_offset 10 -f matroska "$tmp"'
+# The source of the cuts below: 6 s of picture and sound.
+make timing_source.mp4 'with_sound 6 6 "$(timed 25 6)" -f mp4 "$tmp"'
+# The picture 0.5 s after the sound.
+make timing_late_picture.mp4 'ff -f lavfi -i sine=frequency=440:duration=6 -itsoffset 0.5 -i timing_source.mp4 \
+  -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'
+# A stream-copy cut from 1.4 s, starting on pictures that need the keyframe
+# before them.
+make timing_cut.mp4 'ff -i timing_source.mp4 -ss 1.4 -c copy -copyinkf -f mp4 "$tmp"'
+# The sound 2 s longer than the picture.
+make timing_long_sound.mp4 'with_sound 5 5 "$(timed 25 3)" -map 0:v -map 1:a -f mp4 "$tmp"'
+# Damaged files, big enough (noise beside the number columns) that a cut or
+# 64 KiB of garbage takes a part of them: 6 s with sound, cut to 70 % with
+# its index first (readable up to the cut) and with its index at the end
+# (unreadable), and with the garbage written into its middle.
+noisy_timed() {
+  echo "nullsrc=s=320x96:r=25:d=6,format=yuv420p,geq=lum='if(lt(X,160),if(mod(floor(N/pow(2,floor(X/16))),2),220,30),random(1)*255)':cb=128:cr=128"
+}
+make timing_noisy.mp4 'with_sound 6 6 "$(noisy_timed)" -movflags +faststart -f mp4 "$tmp"'
+make timing_noisy_index_end.mp4 'ff -i timing_noisy.mp4 -c copy -f mp4 "$tmp"'
+cut_short() { # cut_short <input>: its first 70 %
+  head -c $(($(stat -c %s "$1") * 7 / 10)) "$1" >"$tmp"
+}
+make timing_cut_short.mp4 'cut_short timing_noisy.mp4'
+make timing_cut_short_index_end.mp4 'cut_short timing_noisy_index_end.mp4'
+make timing_garbage.mp4 'cp timing_noisy.mp4 "$tmp" && printf "%.0snot a picture..." $(seq 4096) |
+  dd of="$tmp" bs=1 seek=$(($(stat -c %s timing_noisy.mp4) / 2)) conv=notrunc status=none'

@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -140,6 +141,101 @@ std::optional<std::int64_t> program_stream_frames(AVFormatContext& input, int st
         static_cast<u128>(time_base.den) * static_cast<u128>(rate.den));
 }
 
+// How far before the container's end the streams' last packets are looked
+// for. A seek lands on the keyframe at or before it, so a file whose
+// container claims more than it holds still gives its real last packets.
+constexpr std::int64_t kTailUs = 3'000'000;
+
+// Where the audio and video streams' timestamps end, and the end and first
+// timestamp of one video stream, as the packets read say.
+struct StreamSpan {
+    std::optional<std::int64_t> end_us;  // over all audio and video streams
+    std::optional<std::int64_t> video_end_ticks;
+};
+
+bool is_media_stream(const AVStream& stream) {
+    const AVMediaType type = stream.codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !is_attached_picture(stream);
+}
+
+// Reads packets from where the demuxer stands to the end of the file (or to
+// where it can no longer be read: a file cut short), keeping the latest end
+// of a packet (its timestamp plus its duration).
+void read_span(AVFormatContext& input, int video_index, StreamSpan& span) {
+    ffmpeg::PacketPtr packet = ffmpeg::make_packet();
+    if (!packet) return;
+    while (av_read_frame(&input, packet.get()) >= 0) {
+        const AVStream& stream = *input.streams[packet->stream_index];
+        const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stamp != AV_NOPTS_VALUE && is_media_stream(stream)) {
+            std::int64_t duration = std::max<std::int64_t>(packet->duration, 0);
+            // A picture whose packet gives no duration lasts a frame.
+            const AVRational rate = stream.avg_frame_rate;
+            if (duration == 0 && packet->stream_index == video_index && rate.num > 0 && rate.den > 0) {
+                duration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
+            }
+            const std::int64_t end = stamp + duration;
+            // A coarse clock rounds each timestamp and duration to its tick
+            // (Matroska's millisecond): the end counts to within one.
+            const std::int64_t end_us = av_rescale_q_rnd(end + 1, stream.time_base, AV_TIME_BASE_Q, AV_ROUND_DOWN);
+            if (!span.end_us || *span.end_us < end_us) span.end_us = end_us;
+            if (packet->stream_index == video_index && (!span.video_end_ticks || *span.video_end_ticks < end)) {
+                span.video_end_ticks = end;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+// The span the streams' timestamps cover at the file's end. The container's
+// duration is a header's claim: a Matroska file whose timestamps start at
+// 10 s claims its last timestamp as its length, and a file cut short claims
+// what it held before. Read from a little before the claimed end, or, where
+// nothing can be read there, from the start.
+StreamSpan stream_span(AVFormatContext& input, int video_index) {
+    StreamSpan span;
+    const std::int64_t start_us = ffmpeg::container_start_us(input);
+    const std::int64_t claimed_us = input.duration > 0 ? start_us + input.duration : start_us;
+    const std::int64_t from_us = std::max(claimed_us - kTailUs, start_us);
+    if (avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), from_us, from_us, 0) >= 0) {
+        read_span(input, video_index, span);
+    }
+    if (!span.end_us && avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us,
+                                           AVSEEK_FLAG_BACKWARD) >= 0) {
+        read_span(input, video_index, span);
+    }
+    return span;
+}
+
+// The stream's real average rate: its frames over the span from its first
+// frame to its last one's end, where the container counts the frames and
+// that span was read. FFmpeg's average divides by a duration that can leave
+// part of the last frame out (a file joined from pieces at other rates); where
+// the two agree to a thousandth FFmpeg's exact fraction is kept.
+models::Rational average_rate(const AVStream& stream, const StreamSpan& span, AVRational average) {
+    const bool has_average = average.num > 0 && average.den > 0;
+    const models::Rational fallback = has_average ? models::Rational{average.num, average.den} : kFallbackRate;
+    if (stream.nb_frames <= 0 || !span.video_end_ticks || stream.start_time == AV_NOPTS_VALUE) return fallback;
+    const std::int64_t span_ticks = *span.video_end_ticks - stream.start_time;
+    if (span_ticks <= 0 || stream.time_base.num <= 0 || stream.time_base.den <= 0) return fallback;
+    // The count is the container's: it holds only where the frames read
+    // reach the end the container gives the stream, within a frame (a file
+    // cut short counts frames it no longer has).
+    if (stream.duration <= 0 || !has_average) return fallback;
+    const std::int64_t frame_ticks = av_rescale_q(1, av_inv_q(average), stream.time_base);
+    if (std::abs(stream.duration - span_ticks) > frame_ticks) return fallback;
+    int num = 0;
+    int den = 0;
+    av_reduce(&num, &den, stream.nb_frames * stream.time_base.den, span_ticks * stream.time_base.num, 1'000'000);
+    if (num <= 0 || den <= 0) return fallback;
+    {
+        const double ours = static_cast<double>(num) / den;
+        const double theirs = av_q2d(average);
+        if (std::abs(ours - theirs) <= theirs * 1e-3) return fallback;
+    }
+    return models::Rational{num, den};
+}
+
 std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
     AVStream* stream = best_video_stream(input);
     if (stream == nullptr) return std::unexpected(ProbeError::unsupported("image file has no decodable picture"));
@@ -181,11 +277,23 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     if (!decoder) return std::unexpected(decoder.error());
     if (has_zero_size(**decoder)) return std::unexpected(ProbeError::unsupported("zero video dimensions"));
 
-    const AVRational average = stream->avg_frame_rate;
-    const models::Rational rate =
-        average.num > 0 && average.den > 0 ? models::Rational{average.num, average.den} : kFallbackRate;
     std::optional<std::int64_t> frames;
-    if (ffmpeg::is_program_stream(input)) frames = program_stream_frames(input, stream->index, rate);
+    models::Rational rate = kFallbackRate;
+    if (ffmpeg::is_program_stream(input)) {
+        const AVRational average = stream->avg_frame_rate;
+        if (average.num > 0 && average.den > 0) rate = models::Rational{average.num, average.den};
+        frames = program_stream_frames(input, stream->index, rate);
+    } else {
+        // The media lasts from the file's first timestamp over all its
+        // streams to the end of the last one.
+        // A container that gives no duration (an elementary stream, a
+        // still sequence) keeps its own account.
+        const StreamSpan span = input.duration > 0 ? stream_span(input, stream->index) : StreamSpan{};
+        rate = average_rate(*stream, span, stream->avg_frame_rate);
+        if (span.end_us) {
+            frames = duration_in_frames(*span.end_us - ffmpeg::media_origin_ticks(input, AV_TIME_BASE_Q), rate);
+        }
+    }
     const ffmpeg::SeenSize seen =
         seen_size(**decoder, ffmpeg::sample_aspect(input, *stream), ffmpeg::stream_orientation(*stream));
     return MediaProbe{

@@ -78,3 +78,32 @@ make playlist.ffconcat 'printf "ffconcat version 1.0\nfile av.mp4\n" >"$tmp"'
 # Not regular files.
 mkdir -p folder.mp4
 [ -p pipe.mp4 ] || mkfifo pipe.mp4
+# Files whose timestamps are not a plain count from zero, and files cut
+# short. H.264 at 25 fps (GOP 25, two B-frames) beside a sine tone.
+timed_h264() { # timed_h264 <rate> <seconds> <sound seconds or 0> [extra...]
+  local rate=$1 secs=$2 sound=$3
+  shift 3
+  local inputs=(-f lavfi -i "testsrc=s=96x64:r=$rate:d=$secs")
+  [ "$sound" = 0 ] || inputs+=(-f lavfi -i "sine=frequency=440:duration=$sound")
+  ff "${inputs[@]}" -c:v libx264 -preset ultrafast -crf 30 -g "$rate" -bf 2 -c:a aac "$@"
+}
+# 2.5 s at 30 fps then 2.5 s at 24 fps, joined without re-encoding (the
+# pieces share their time base): 135 frames in 5 s.
+make vfr_30.mp4 'timed_h264 30 2.5 0 -video_track_timescale 90000 -f mp4 "$tmp"'
+make vfr_24.mp4 'timed_h264 24 2.5 0 -video_track_timescale 90000 -f mp4 "$tmp"'
+make vfr.mp4 'printf "file %s\nfile %s\n" "$PWD/vfr_30.mp4" "$PWD/vfr_24.mp4" >"$tmp.txt" &&
+  ff -f concat -safe 0 -i "$tmp.txt" -c copy -f mp4 "$tmp" && rm -f "$tmp.txt"'
+# 5 s whose timestamps start at 10 s.
+make offset10.mkv 'timed_h264 25 5 0 -output_ts_offset 10 -f matroska "$tmp"'
+# The picture (6 s) half a second after the sound.
+make av6.mp4 'timed_h264 25 6 6 -shortest -f mp4 "$tmp"'
+make late_picture.mp4 'ff -f lavfi -i sine=frequency=440:duration=6 -itsoffset 0.5 -i av6.mp4 -map 1:v -map 0:a \
+  -c:v copy -c:a aac -f mp4 "$tmp"'
+# 3 s of picture under 5 s of sound.
+make long_sound.mp4 'timed_h264 25 3 5 -f mp4 "$tmp"'
+# The first 70 % of a file with its index first, and of one with its index
+# at the end (nothing readable).
+make av6_index_end.mp4 'ff -i av6.mp4 -c copy -f mp4 "$tmp"'
+make av6_faststart.mp4 'ff -i av6.mp4 -c copy -movflags +faststart -f mp4 "$tmp"'
+make cut_short.mp4 'head -c $(($(stat -c %s av6_faststart.mp4) * 7 / 10)) av6_faststart.mp4 >"$tmp"'
+make cut_short_index_end.mp4 'head -c $(($(stat -c %s av6_index_end.mp4) * 7 / 10)) av6_index_end.mp4 >"$tmp"'

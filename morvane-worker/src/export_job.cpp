@@ -9,12 +9,15 @@
 #include "morvane/worker/edit.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace morvane::worker {
 namespace {
@@ -31,6 +34,22 @@ void publish_export_state(UiSink& ui, ExportState state) {
 
 ExportState failed_state(std::string status) {
     return ExportState{.status_text = std::move(status), .running = false, .finished = false, .failed = true};
+}
+
+// The finished text's note on clips whose files could not be read whole:
+// each named once by its file, the last good picture held over what could
+// not be read.
+std::string unreadable_note(const std::vector<engine::export_loop::UnreadableClip>& clips) {
+    if (clips.empty()) return {};
+    std::vector<std::string> names;
+    for (const auto& clip : clips) {
+        std::string name = clip.path.filename().string();
+        if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    }
+    return fmt::format(
+        "\nParts of {} could not be read (the file is damaged or cut short); the last good picture is held over "
+        "them: {}",
+        names.size() == 1 ? "one clip" : fmt::format("{} clips", names.size()), fmt::join(names, ", "));
 }
 
 struct ExportThread {
@@ -58,16 +77,23 @@ struct ExportThread {
             return true;
         };
 
+        std::vector<engine::export_loop::UnreadableClip> unreadable;
+        options.unreadable = [&](std::vector<engine::export_loop::UnreadableClip> clips) {
+            unreadable = std::move(clips);
+        };
         auto result = engine::export_loop::export_project_with(project, path, pixel_path, options, progress);
         ExportState final_state;
         if (result) {
             const std::string landed = result->path.string();
             log::info(kLogTarget, "export job finished",
                       {log::field("frames", result->frames), log::field("width", result->width),
-                       log::field("height", result->height), log::field("path", landed)});
+                       log::field("height", result->height), log::field("path", landed),
+                       log::field("unreadable_clips", unreadable.size())});
+            std::string text =
+                fmt::format("Saved {}\u00D7{}, {} frames to {}", result->width, result->height, result->frames, landed);
+            text += unreadable_note(unreadable);
             final_state = ExportState{
-                .status_text = fmt::format("Saved {}\u00D7{}, {} frames to {}", result->width, result->height,
-                                           result->frames, landed),
+                .status_text = std::move(text),
                 .output_path = landed,
                 .frames_done = result->frames,
                 .frames_total = result->frames,

@@ -117,12 +117,21 @@ struct Decoder::State {
     std::optional<std::int64_t> last_pts;
     bool eof_sent = false;
     ffmpeg::FramePtr scratch_frame;
-    // The frame last handed out, its timestamp and the timestamp of the frame decoded
-    // before it (none right after a seek): a request that would land on it again (a held
-    // or slowed-down picture) is answered from it instead of seeking and decoding again.
+    // The frame last handed out, its timestamp, the lowest target it answers
+    // (its own timestamp, or any before it when it is the first frame the
+    // stream decodes to) and the timestamp of the frame after it where that
+    // came out of the decoder (the largest there is after the stream's last
+    // frame): a request that would land on it again (a held or slowed-down
+    // picture, a target between two frames) is answered from it instead of
+    // seeking and decoding again.
     ffmpeg::FramePtr kept_frame;
     std::int64_t kept_pts = 0;
-    std::optional<std::int64_t> kept_previous;
+    std::int64_t kept_from = 0;
+    std::optional<std::int64_t> kept_until;
+    // Packets and pictures the file does not let us read since the decoder
+    // opened (a damaged or cut-short file): they are passed over, as FFmpeg
+    // does, and the frame before them holds.
+    std::size_t unreadable = 0;
     ffmpeg::BufferRefPtr hw_device_ref;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -162,29 +171,37 @@ struct Decoder::State {
     // give the pictures after it times that belong to others.
     bool program_stream = false;
     ffmpeg::SeekResync resync;
-    // While a request decodes its way to a target, pictures before the target
-    // that no other picture refers to are never shown, so the codec may skip
-    // them: a seek then decodes only the reference chain up to the target.
-    // Only H.264 is asked to: a picture it marks unreferenced is never used
-    // by another (HEVC's marking holds only within a temporal layer).
-    // `walk_target` is the target of the request being served; `below_sent`
-    // and `below_shown` count the pictures before it sent to the codec and
-    // received back, `below_last` is the largest timestamp sent before it,
-    // and `sent_untimed` tells that a packet without a timestamp was sent.
+    // While a request decodes its way to a target, pictures well before the
+    // target that no other picture refers to are never shown, so the codec
+    // may skip them: a seek then decodes only the reference chain up to the
+    // target. Only H.264 is asked to: a picture it marks unreferenced is
+    // never used by another (HEVC's marking holds only within a temporal
+    // layer). The frame shown is the last one at or before the target, which
+    // may lie a little before it, so only pictures more than `skip_margin`
+    // before it are skipped; should one of them still have been the frame
+    // to show (a stream whose frames lie far apart), the request is decoded
+    // again without skipping. `walk_target` is the target of the request
+    // being served; `below_sent` and `below_shown` count the pictures skipped
+    // or not sent to the codec and received back, and `skipped_last` is the
+    // largest timestamp sent with leave to skip.
     bool skips_unreferenced = false;
+    bool skipping = true;
+    std::int64_t skip_margin = 0;
     std::optional<std::int64_t> walk_target;
     std::size_t below_sent = 0;
     std::size_t below_shown = 0;
-    std::optional<std::int64_t> below_last;
-    bool sent_untimed = false;
+    std::optional<std::int64_t> skipped_last;
 
-    // What decoding forward found: the frame reaching the target (nothing when
-    // the stream ended first), or, when a seek may go back further, that the
-    // seek landed badly: its first timestamped frame lay past the target, or
-    // the stream ended without one.
+    // What decoding forward found: the last frame at or before the target
+    // (the first frame decoded when the target lies before it and no earlier
+    // start is left; nothing when the stream ended with no frame), or, when a
+    // seek may go back further, that the seek landed badly: its first
+    // timestamped frame lay past the target, or the stream ended without
+    // one; or that a picture skipped was the one to show.
     struct Walk {
         std::optional<DecodedFrame> frame;
         bool start_earlier = false;
+        bool decode_unskipped = false;
     };
     enum class BadLanding { Deliver, StartEarlier };
 
@@ -194,6 +211,10 @@ struct Decoder::State {
     std::optional<std::int64_t> seek_position(std::size_t keyframe) const;
     std::optional<std::size_t> earlier_start(std::size_t keyframe) const;
     std::expected<Walk, DecodeError> walk_to_frame(std::int64_t target, BadLanding bad_landing);
+    // Hands out `frame` (the kept frame when null) as the answer for targets
+    // from `from` up to `until`.
+    std::expected<Walk, DecodeError> deliver(ffmpeg::FramePtr frame, std::int64_t pts, std::int64_t from,
+                                             std::optional<std::int64_t> until);
     // The next frame in display order with its timestamp (its own or the one
     // its neighbours imply) as its best-effort timestamp; nothing at the end.
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_timed_frame();
@@ -201,6 +222,9 @@ struct Decoder::State {
     void place_untimed(const std::vector<std::int64_t>& times);
     std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> next_video_frame();
     std::expected<void, DecodeError> read_packet();
+    // The outcome of sending a packet: a failure other than running out of
+    // memory leaves the packet out.
+    std::expected<void, DecodeError> passed_over(int sent);
     int send_packet(const AVPacket* packet);
     std::expected<DecodedFrame, DecodeError> finish_frame(const AVFrame& frame);
     // The size the frame being asked for is delivered at, if any.
@@ -264,6 +288,7 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     if (state->program_stream) ctx->flags |= AVFMT_FLAG_NOFILLIN;
     if (state->program_stream && state->frame_ticks > 0) state->picture_timing.emplace(state->frame_ticks);
     state->skips_unreferenced = par->codec_id == AV_CODEC_ID_H264;
+    state->skip_margin = 2 * state->frame_ticks;
 
     state->scratch_frame = ffmpeg::make_frame();
     state->read_buffer = ffmpeg::make_packet();
@@ -286,6 +311,7 @@ bool Decoder::hardware() const { return state_->hardware; }
 int Decoder::stream_index() const { return state_->stream_index; }
 const KeyframeIndex& Decoder::keyframe_index() const { return state_->keyframe_index; }
 std::optional<std::int64_t> Decoder::last_pts() const { return state_->last_pts; }
+std::size_t Decoder::unreadable_count() const { return state_->unreadable; }
 const AVCodecContext* Decoder::codec_context() const { return state_->decoder.get(); }
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target, FrameSize size) {
@@ -299,8 +325,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target) {
     State& s = *state_;
-    if (s.kept_frame && target <= s.kept_pts &&
-        (target == s.kept_pts || (s.kept_previous && *s.kept_previous < target))) {
+    if (s.kept_frame && target >= s.kept_from && (target <= s.kept_pts || (s.kept_until && target < *s.kept_until))) {
         auto finished = s.finish_frame(*s.kept_frame);
         if (!finished) return std::unexpected(finished.error());
         return std::optional<DecodedFrame>(std::move(*finished));
@@ -316,13 +341,19 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(
     if (!walk) return s.seek_to_frame(target);
     auto walked = s.walk_to_frame(target, State::BadLanding::Deliver);
     if (!walked) return std::unexpected(walked.error());
+    if (walked->decode_unskipped) return s.seek_to_frame(target);
     return std::move(walked->frame);
 }
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::seek_to_frame(std::int64_t target) {
+    // Before the first keyframe (a cut that starts on pictures that need an
+    // earlier one) the first frame the stream decodes to is the answer.
     const std::size_t c = keyframe_index.keyframes_at_or_before(target);
-    if (c == 0) return std::unexpected(DecodeError::unsupported("target is before the first keyframe"));
-    std::size_t keyframe = c - 1;
+    std::size_t keyframe = c == 0 ? 0 : c - 1;
+    struct EndUnskipped {
+        bool& skipping;
+        ~EndUnskipped() { skipping = true; }
+    } end_unskipped{skipping};
     for (;;) {
         if (auto sought = seek_to_keyframe(keyframe, target); !sought) return std::unexpected(sought.error());
         // A keyframe listed without a timestamp of its own is listed at its
@@ -332,6 +363,12 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::seek_to_
         const std::optional<std::size_t> earlier = earlier_start(keyframe);
         auto walked = walk_to_frame(target, earlier ? BadLanding::StartEarlier : BadLanding::Deliver);
         if (!walked) return std::unexpected(walked.error());
+        if (walked->decode_unskipped) {
+            log::debug(kTarget, "a skipped picture was the one to show; decoding it",
+                       {log::field("target_ticks", target)});
+            skipping = false;
+            continue;
+        }
         if (!walked->start_earlier) return std::move(walked->frame);
         log::debug(kTarget, "the seek landed past the target; going back a keyframe",
                    {log::field("target_ticks", target), log::field("landed_ticks", last_pts.value_or(-1))});
@@ -396,13 +433,17 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
     walk_target = target;
     below_sent = 0;
     below_shown = 0;
-    below_last.reset();
-    sent_untimed = false;
+    skipped_last.reset();
     // Packets sent after this request are decoded whole until the next one.
     struct EndWalk {
         std::optional<std::int64_t>& target;
         ~EndWalk() { target.reset(); }
     } end_walk{walk_target};
+    // The last frame at or before the target so far: walking on, the frame
+    // handed out last (it is the last consumed), else one this walk decoded.
+    ffmpeg::FramePtr held;
+    std::optional<std::int64_t> held_ts;
+    if (last_pts && kept_frame && *last_pts == kept_pts) held_ts = kept_pts;
     for (;;) {
         auto next = next_timed_frame();
         if (!next) {
@@ -411,45 +452,75 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
         }
         if (!*next) {
             // Drained: nothing lies ahead until the next seek, so no request
-            // may walk on from here.
+            // may walk on from here. The stream's last frame holds from its
+            // time on.
+            if (held_ts) {
+                auto walk = deliver(std::move(held), *held_ts, *held_ts, std::numeric_limits<std::int64_t>::max());
+                last_pts.reset();
+                return walk;
+            }
             const bool landed_badly = !last_pts && bad_landing == BadLanding::StartEarlier;
             last_pts.reset();
             return Walk{.frame = std::nullopt, .start_earlier = landed_badly};
         }
-        AVFrame& frame = ***next;
-        const std::int64_t timestamp = frame.best_effort_timestamp;
-        const std::optional<std::int64_t> previous = last_pts;
-        last_pts = timestamp;
-        if (timestamp < target) {
-            ++below_shown;
+        ffmpeg::FramePtr frame = std::move(**next);
+        const std::int64_t timestamp = frame->best_effort_timestamp;
+        if (timestamp <= target) {
+            if (timestamp < target - skip_margin) ++below_shown;
+            held = std::move(frame);
+            held_ts = timestamp;
+            last_pts = timestamp;
+            // Timestamps rise in display order: none after this one is at or
+            // before the target.
+            if (timestamp == target) return deliver(std::move(held), timestamp, timestamp, std::nullopt);
             continue;
         }
-        if (!previous && timestamp > target && bad_landing == BadLanding::StartEarlier) {
-            return Walk{.frame = std::nullopt, .start_earlier = true};
+        if (held_ts) {
+            if (skipped_last && *held_ts < *skipped_last) {
+                last_pts.reset();
+                return Walk{.frame = std::nullopt, .start_earlier = false, .decode_unskipped = true};
+            }
+            // The frame past the target is the next one to look at.
+            placed.push_front(std::move(frame));
+            last_pts = *held_ts;
+            return deliver(std::move(held), *held_ts, *held_ts, timestamp);
         }
-        auto finished = finish_frame(frame);
+        if (bad_landing == BadLanding::StartEarlier) return Walk{.frame = std::nullopt, .start_earlier = true};
+        // The target lies before the first frame the stream decodes to.
+        last_pts = timestamp;
+        return deliver(std::move(frame), timestamp, std::numeric_limits<std::int64_t>::min(), std::nullopt);
+    }
+}
+
+std::expected<Decoder::State::Walk, DecodeError> Decoder::State::deliver(ffmpeg::FramePtr frame, std::int64_t pts,
+                                                                         std::int64_t from,
+                                                                         std::optional<std::int64_t> until) {
+    if (frame) {
+        auto finished = finish_frame(*frame);
         if (!finished) {
             last_pts.reset();
             return std::unexpected(finished.error());
         }
-        kept_frame = std::move(**next);
-        kept_pts = timestamp;
-        // A skipped picture lies between the one shown before and this one:
-        // a request for it must not be answered with this picture. The first
-        // picture shown after a seek has none shown before it, and the
-        // pictures sent before it tell how far back it may answer only when
-        // each carried its timestamp: one sent without (a program stream's
-        // pictures that share a packet, or whose timestamp a keyframe took)
-        // may be the picture just before it, never shown after the seek (an
-        // open GOP's leading pictures), and its request must decode afresh.
-        kept_previous = previous;
-        if (below_last && (kept_previous ? *kept_previous < *below_last : !sent_untimed)) kept_previous = below_last;
+        kept_frame = std::move(frame);
+        kept_pts = pts;
+        kept_from = from;
+        kept_until = until;
         if (below_sent > below_shown) {
             log::debug(kTarget, "skipped pictures the target does not need",
-                       {log::field("target_ticks", target), log::field("skipped", below_sent - below_shown)});
+                       {log::field("target_ticks", walk_target.value_or(pts)),
+                        log::field("skipped", below_sent - below_shown)});
         }
         return Walk{.frame = std::move(*finished), .start_earlier = false};
     }
+    // Walking on found the frame handed out last still the answer.
+    auto finished = finish_frame(*kept_frame);
+    if (!finished) {
+        last_pts.reset();
+        return std::unexpected(finished.error());
+    }
+    kept_from = std::min(kept_from, from);
+    if (until) kept_until = until;
+    return Walk{.frame = std::move(*finished), .start_earlier = false};
 }
 
 std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next_timed_frame() {
@@ -535,9 +606,20 @@ std::expected<std::optional<ffmpeg::FramePtr>, DecodeError> Decoder::State::next
         ffmpeg::FramePtr frame = ffmpeg::make_frame();
         if (!frame) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
         int ret = avcodec_receive_frame(decoder.get(), frame.get());
-        if (ret == 0) return std::optional<ffmpeg::FramePtr>(std::move(frame));
+        if (ret == 0) {
+            // A picture decoded with errors is shown as FFmpeg shows it, and
+            // counts as a stretch the file did not let us read whole.
+            if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) ++unreadable;
+            return std::optional<ffmpeg::FramePtr>(std::move(frame));
+        }
         if (ret == AVERROR_EOF) return std::optional<ffmpeg::FramePtr>();
-        if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
+        if (ret == AVERROR(ENOMEM)) return std::unexpected(DecodeError::decode(ret));
+        if (ret != AVERROR(EAGAIN)) {
+            // A picture the codec could not decode: the one before it holds.
+            ++unreadable;
+            log::debug(kTarget, "passed over a picture that does not decode", {log::field("error", ret)});
+            continue;
+        }
         if (eof_sent) return std::optional<ffmpeg::FramePtr>();
         if (auto read = read_packet(); !read) return std::unexpected(read.error());
     }
@@ -548,12 +630,18 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         int ret = send_packet(pending_packet.get());
         if (ret == AVERROR(EAGAIN)) return {};
         pending_packet.reset();
-        if (ret < 0) return std::unexpected(DecodeError::decode(ret));
-        return {};
+        return passed_over(ret);
     }
     AVPacket* packet = read_buffer.get();
     for (;;) {
         int ret = av_read_frame(input.get(), packet);
+        if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(ENOMEM)) {
+            // A file cut short or broken past repair ends where it can no
+            // longer be read, as it does for FFmpeg.
+            ++unreadable;
+            log::debug(kTarget, "the file ends early: it cannot be read on", {log::field("error", ret)});
+            ret = AVERROR_EOF;
+        }
         if (ret == AVERROR_EOF) {
             eof_sent = true;
             if (int sent = avcodec_send_packet(decoder.get(), nullptr); sent < 0) {
@@ -577,7 +665,16 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         return {};
     }
     av_packet_unref(packet);
-    if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+    return passed_over(ret);
+}
+
+std::expected<void, DecodeError> Decoder::State::passed_over(int sent) {
+    if (sent >= 0) return {};
+    if (sent == AVERROR(ENOMEM)) return std::unexpected(DecodeError::decode(sent));
+    // A packet the codec refuses (damaged data) is left out, as FFmpeg
+    // leaves it out; the frame before it holds.
+    ++unreadable;
+    log::debug(kTarget, "passed over a packet that does not decode", {log::field("error", sent)});
     return {};
 }
 
@@ -585,14 +682,14 @@ int Decoder::State::send_packet(const AVPacket* packet) {
     // The codec reads the discard level when the packet arrives (each frame
     // thread takes a copy), so it applies to this packet alone. Keyframes
     // and packets without a timestamp are always decoded.
-    const bool below = walk_target && packet->pts != AV_NOPTS_VALUE && packet->pts < *walk_target;
+    const bool below =
+        walk_target && skipping && packet->pts != AV_NOPTS_VALUE && packet->pts < *walk_target - skip_margin;
     const bool skippable = skips_unreferenced && below && (packet->flags & AV_PKT_FLAG_KEY) == 0;
     decoder->skip_frame = skippable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     const int ret = avcodec_send_packet(decoder.get(), packet);
-    if (ret == 0 && walk_target && packet->pts == AV_NOPTS_VALUE) sent_untimed = true;
-    if (ret == 0 && below) {
+    if (ret == 0 && skippable) {
         ++below_sent;
-        if (!below_last || *below_last < packet->pts) below_last = packet->pts;
+        if (!skipped_last || *skipped_last < packet->pts) skipped_last = packet->pts;
     }
     return ret;
 }

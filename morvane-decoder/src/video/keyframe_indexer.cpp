@@ -102,19 +102,31 @@ std::expected<KeyframeIndex, DecodeError> KeyframeIndex::build(const std::filesy
     if (ffmpeg::is_program_stream(*ctx)) {
         if (auto start = program_stream_start_ticks(path)) index.start_ticks = *start;
     }
+    index.origin_ticks = std::min(ffmpeg::media_origin_ticks(*ctx, stream.time_base), index.start_ticks);
     index.path = normalised_absolute(path);
     return index;
 }
 
 std::int64_t KeyframeIndex::rate_ticks_to_stream_ticks(std::int64_t ticks, models::Rational rate) const {
-    if (rate.num <= 0 || rate.den <= 0 || time_base.num <= 0 || time_base.den <= 0) return 0;
-    __extension__ using i128 = __int128;
-    const i128 numerator = static_cast<i128>(ticks) * rate.den * time_base.den;
-    const i128 denominator = static_cast<i128>(rate.num) * time_base.num;
-    // Integer division truncates toward zero.
-    const i128 result = static_cast<i128>(start_ticks) + numerator / denominator;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    return seconds_to_stream_ticks(static_cast<WideTicks>(ticks) * rate.den, rate.num);
+}
+
+std::int64_t KeyframeIndex::seconds_to_stream_ticks(WideTicks numerator, WideTicks denominator) const {
+    if (denominator <= 0 || time_base.num <= 0 || time_base.den <= 0) return 0;
+    using i128 = WideTicks;
     constexpr auto lo = std::numeric_limits<std::int64_t>::min();
     constexpr auto hi = std::numeric_limits<std::int64_t>::max();
+    // Positions come from 64-bit ticks and rates; beyond what 128 bits hold
+    // after the time base's factor they lie past either end anyway.
+    constexpr i128 kLimit = static_cast<i128>(1) << 95;
+    if (numerator > kLimit) return hi;
+    if (numerator < -kLimit) return lo;
+    const i128 scaled = numerator * time_base.den;
+    const i128 divisor = denominator * time_base.num;
+    i128 quotient = scaled / divisor;
+    if (quotient * divisor < scaled) ++quotient;  // division truncates toward zero; this rounds up
+    const i128 result = static_cast<i128>(origin_ticks) + quotient;
     if (result < lo) return lo;
     if (result > hi) return hi;
     return static_cast<std::int64_t>(result);

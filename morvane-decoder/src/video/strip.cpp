@@ -59,10 +59,12 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     const double latest =
         duration_s > 0 ? std::max(duration_s - kEndMarginSeconds, 0.0) : std::numeric_limits<double>::max();
     const double seconds_per_tick = static_cast<double>(stream.time_base.num) / std::max(stream.time_base.den, 1);
-    // Instants count from the first frame; MPEG-TS clocks start well above 0.
-    const std::int64_t start_ticks = ffmpeg::stream_start_ticks(*ctx, stream);
-    const std::int64_t start_us = av_rescale_q(start_ticks, stream.time_base, AV_TIME_BASE_Q);
-    auto seconds_of = [&](std::int64_t ticks) { return static_cast<double>(ticks - start_ticks) * seconds_per_tick; };
+    // Instants count from the media's origin, its first timestamp over all
+    // its streams; MPEG-TS clocks start well above 0, and a picture may start
+    // after the sound.
+    const std::int64_t origin_ticks = ffmpeg::media_origin_ticks(*ctx, stream.time_base);
+    const std::int64_t origin_us = av_rescale_q(origin_ticks, stream.time_base, AV_TIME_BASE_Q);
+    auto seconds_of = [&](std::int64_t ticks) { return static_cast<double>(ticks - origin_ticks) * seconds_per_tick; };
 
     std::vector<std::pair<std::size_t, double>> order;
     order.reserve(instants_s.size());
@@ -71,11 +73,16 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
         return std::strong_order(a.second, b.second) == std::strong_ordering::less;
     });
 
+    // An instant shows the last frame at or before it, as FFmpeg shows the
+    // file (the first frame decoded when the instant lies before it): `held`
+    // is that frame so far, `ahead` the frame decoded after it, past the
+    // instant, which a later instant may show.
     ffmpeg::FramePtr held = ffmpeg::make_frame();
-    ffmpeg::FramePtr next = ffmpeg::make_frame();
-    if (!held || !next) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-    bool holding = false;  // a decodable frame has been held since the start
-    bool served = false;   // the previous instant was served from frames decoded for it
+    ffmpeg::FramePtr ahead = ffmpeg::make_frame();
+    if (!held || !ahead) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
+    bool holding = false;      // `held` holds a frame decoded since the last seek
+    bool ahead_ready = false;  // `ahead` holds a frame not looked at yet
+    bool drained = false;      // the stream ended after the last seek
 
     auto serve = [&](std::size_t position) -> std::expected<void, DecodeError> {
         auto picture = scale_to_rgba(*held, video.shape, tile_width, tile_height);
@@ -83,80 +90,83 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
         sink(position, std::move(*picture));
         return {};
     };
+    // A frame without a timestamp counts as at the instant.
+    auto at_or_before = [&](const AVFrame& frame, double t) {
+        const auto ts = ffmpeg::frame_timestamp(frame);
+        return !ts || seconds_of(*ts) <= t;
+    };
 
     for (const auto& [position, requested] : order) {
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         const double t = std::isnan(requested) ? 0.0 : std::clamp(requested, 0.0, latest);
 
         bool seek = true;
-        if (served && holding) {
-            auto held_ts = ffmpeg::frame_timestamp(*held);
-            if (held_ts && seconds_of(*held_ts) <= t && t - seconds_of(*held_ts) <= kWalkAheadSeconds) seek = false;
+        if (holding && at_or_before(*held, t)) {
+            const auto held_ts = ffmpeg::frame_timestamp(*held);
+            if (!held_ts || t - seconds_of(*held_ts) <= kWalkAheadSeconds) seek = false;
         }
         if (seek) {
             const auto target_us = static_cast<std::int64_t>(t * 1000000.0);
-            const std::int64_t seek_us = start_us + target_us;
+            const std::int64_t seek_us = origin_us + target_us;
             if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), seek_us, seek_us, 0) < 0) {
                 log::debug(kTarget, "strip seek failed; decoding from current position",
                            {log::field("path", path.string()), log::field("target_us", target_us)});
             }
             avcodec_flush_buffers(video.decoder.get());
             video.eof_sent = false;
-        } else {
-            auto held_ts = ffmpeg::frame_timestamp(*held);
-            if (!held_ts || seconds_of(*held_ts) >= t) {
-                if (auto done = serve(position); !done) return done;
-                served = true;
-                continue;
-            }
+            holding = false;
+            ahead_ready = false;
+            drained = false;
         }
 
         std::size_t decoded = 0;
         bool from_start = false;
         for (;;) {
-            auto got = video.receive(*next);
-            if (!got) return std::unexpected(got.error());
-            if (!*got && seek && decoded == 0 && !from_start) {
-                // A demuxer that seeks by timestamp over packets of any kind
-                // (MPEG-TS) can land past a long GOP's last keyframe, and
-                // nothing after it decodes: decode on from the start instead.
-                from_start = true;
-                if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us, 0) >= 0) {
-                    log::debug(kTarget, "no picture after the strip seek; decoding from start",
-                               {log::field("path", path.string()), log::field("target", t)});
-                    avcodec_flush_buffers(video.decoder.get());
-                    video.eof_sent = false;
-                    continue;
+            if (!ahead_ready && !drained) {
+                auto got = video.receive(*ahead);
+                if (!got) return std::unexpected(got.error());
+                if (!*got && seek && decoded == 0 && !from_start) {
+                    // A demuxer that seeks by timestamp over packets of any kind
+                    // (MPEG-TS) can land past a long GOP's last keyframe, and
+                    // nothing after it decodes: decode on from the start instead.
+                    from_start = true;
+                    if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), origin_us, origin_us,
+                                           0) >= 0) {
+                        log::debug(kTarget, "no picture after the strip seek; decoding from start",
+                                   {log::field("path", path.string()), log::field("target", t)});
+                        avcodec_flush_buffers(video.decoder.get());
+                        video.eof_sent = false;
+                        continue;
+                    }
                 }
+                ahead_ready = *got;
+                drained = !*got;
+                if (*got) ++decoded;
             }
-            if (*got) {
-                std::swap(held, next);
-                av_frame_unref(next.get());
-                holding = true;
-                ++decoded;
-                auto ts = ffmpeg::frame_timestamp(*held);
-                if (!ts || seconds_of(*ts) >= t || decoded >= kMaxFramesPerInstant) {
+            if (!ahead_ready) {
+                // End of stream: the last frame holds.
+                if (holding) {
                     if (auto done = serve(position); !done) return done;
-                    served = true;
-                    break;
+                } else {
+                    log::debug(kTarget, "strip target produced no frame",
+                               {log::field("path", path.string()), log::field("target", t)});
                 }
-                continue;
+                break;
             }
-            // End of stream.
-            if (decoded > 0 || !seek) {
+            if (holding && !at_or_before(*ahead, t)) {
                 if (auto done = serve(position); !done) return done;
-                served = true;
-            } else if (holding) {
-                log::debug(kTarget, "strip target reuses last decodable frame",
-                           {log::field("path", path.string()), log::field("target", t)});
-                if (auto done = serve(position); !done) return done;
-                served = false;
-            } else {
-                log::debug(kTarget, "strip target produced no frame",
-                           {log::field("path", path.string()), log::field("target", t)});
-                served = false;
+                break;
             }
-            break;
+            std::swap(held, ahead);
+            av_frame_unref(ahead.get());
+            ahead_ready = false;
+            const bool first = !holding;
+            holding = true;
+            // The first frame decoded shows for an instant before it.
+            if ((first && !at_or_before(*held, t)) || decoded >= kMaxFramesPerInstant) {
+                if (auto done = serve(position); !done) return done;
+                break;
+            }
         }
     }
     return {};

@@ -24,7 +24,10 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
         int ret = avcodec_receive_frame(decoder.get(), &frame);
         if (ret == 0) return true;
         if (ret == AVERROR_EOF) return false;
-        if (ret != AVERROR(EAGAIN)) return std::unexpected(DecodeError::decode(ret));
+        if (ret == AVERROR(ENOMEM)) return std::unexpected(DecodeError::decode(ret));
+        // A picture that does not decode (a damaged file) is passed over, as
+        // FFmpeg passes it over.
+        if (ret != AVERROR(EAGAIN)) continue;
         if (eof_sent) return false;
         for (;;) {
             // A long decode is mostly packets read and decoded: asked here,
@@ -41,7 +44,14 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
             if (ret < 0) {
                 // A read the stop ended.
                 if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
-                return std::unexpected(DecodeError::demux(ret));
+                if (ret == AVERROR(ENOMEM)) return std::unexpected(DecodeError::demux(ret));
+                // A file cut short or broken past repair ends where it can
+                // no longer be read.
+                eof_sent = true;
+                if (int sent = avcodec_send_packet(decoder.get(), nullptr); sent < 0) {
+                    return std::unexpected(DecodeError::decode(sent));
+                }
+                break;
             }
             if (packet->stream_index != stream_index) {
                 av_packet_unref(packet.get());
@@ -49,7 +59,9 @@ std::expected<bool, DecodeError> OpenedVideo::receive(AVFrame& frame) {
             }
             int sent = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
-            if (sent < 0) return std::unexpected(DecodeError::decode(sent));
+            // A damaged packet is left out; the next one is read.
+            if (sent == AVERROR(ENOMEM)) return std::unexpected(DecodeError::decode(sent));
+            if (sent < 0) continue;
             break;
         }
     }
@@ -116,7 +128,9 @@ std::expected<RgbaFrame, DecodeError> video_thumbnail(const std::filesystem::pat
     const std::int64_t start_us = ffmpeg::container_start_us(*ctx);
     bool sought = false;
     if (duration_us > 9) {
-        const std::int64_t target_us = start_us + offset_us;
+        // Positions count from the media's origin; some containers (MPEG-TS)
+        // start their clock well above zero.
+        const std::int64_t target_us = ffmpeg::media_origin_ticks(*ctx, AV_TIME_BASE_Q) + offset_us;
         if (avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), target_us, target_us, 0) < 0) {
             log::debug(kTarget, "thumbnail seek failed; decoding from start",
                        {log::field("path", path.string()), log::field("target_us", target_us)});

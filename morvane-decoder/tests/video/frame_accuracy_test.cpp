@@ -124,31 +124,36 @@ TEST_P(FrameAccuracy, EveryFrameOnceInShuffledOrder) {
     for (int n : order) expect_frame(n);
 }
 
-TEST_P(FrameAccuracy, TargetBetweenFramesGivesTheNextFrame) {
-    for (int n : {1, 29, 30, 31, 77, 150, 199}) expect_frame_at(ticks_of(n - 1) + 1, n);
-    for (int n : {150, 31, 1}) expect_frame_at(ticks_of(n) - 1, n);
+// Between two frames the one before shows, as FFmpeg shows it.
+TEST_P(FrameAccuracy, TargetBetweenFramesGivesTheFrameBefore) {
+    for (int n : {1, 29, 30, 31, 77, 150, 199}) expect_frame_at(ticks_of(n - 1) + 1, n - 1);
+    for (int n : {150, 31, 1}) expect_frame_at(ticks_of(n) - 1, n - 1);
 }
 
-TEST_P(FrameAccuracy, EndOfStreamForgetsThePosition) {
+// Past the end the last frame holds; the decoder is drained then, and a
+// target in the last keyframe interval seeks rather than walks into nothing.
+TEST_P(FrameAccuracy, EndOfStreamHoldsTheLastFrame) {
     expect_frame(190);
-    auto past = decoder->frame_at_ticks(ticks_of(kFrames));
-    ASSERT_TRUE(past);
-    EXPECT_FALSE(past->has_value());
+    for (const std::int64_t past : {ticks_of(kFrames), ticks_of(kFrames + 40), ticks_of(kFrames - 1) + 1}) {
+        auto frame = decoder->frame_at_ticks(past);
+        ASSERT_TRUE(frame) << frame.error().message();
+        ASSERT_TRUE(frame->has_value());
+        EXPECT_EQ(test::frame_number(**frame), kFrames - 1);
+        EXPECT_EQ((*frame)->pts, ticks_of(kFrames - 1));
+    }
     EXPECT_FALSE(decoder->last_pts());
-    // Lies after the frame delivered before the end in the same keyframe
-    // interval, yet the decoder is drained: it must seek, not walk into nothing.
     expect_frame(195);
     expect_frame(kFrames - 1);
-    auto again = decoder->frame_at_ticks(ticks_of(kFrames - 1) + 1);
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(again->has_value());
 }
 
-TEST_P(FrameAccuracy, TargetBeforeTheFirstKeyframeFailsAndLeavesTheDecoderUsable) {
+// Before the first keyframe (a clock that starts late) the first frame shows,
+// and the decoder stays exact after it.
+TEST_P(FrameAccuracy, TargetBeforeTheFirstKeyframeGivesTheFirstFrame) {
     expect_frame(10);
     auto before = decoder->frame_at_ticks(decoder->keyframe_index().keyframes.front() - 1);
-    ASSERT_FALSE(before);
-    EXPECT_EQ(before.error().message(), "unsupported: target is before the first keyframe");
+    ASSERT_TRUE(before) << before.error().message();
+    ASSERT_TRUE(before->has_value());
+    EXPECT_EQ(test::frame_number(**before), 0);
     expect_frame(11);
     expect_frame(0);
 }
@@ -183,19 +188,29 @@ TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
     auto decoder = Decoder::open_with(fixture("numbered_gop30.mp4"), HwAccelMode::Off);
     ASSERT_TRUE(decoder) << decoder.error().message();
     struct Step {
-        int frame;  // expected; the target is frame * 512 + offset
+        int frame;  // the target is frame * 512 + offset
         bool seeks;
         int offset = 0;
+        int shows = -1;  // the frame expected, when not `frame`
     };
     const Step steps[] = {
-        {0, true},    {1, false},   {2, false},
-        {31, true},   {32, false},  {32, false, -511},  // just after frame 31: frame 32 again, kept
-        {31, true},                                     // the frame before the kept one: back to its keyframe
-        {29, true},   {29, false},                      // the same frame twice: kept
-        {30, true},   {59, false},  {60, true},
-        {190, true},  {200, false},  // past the end: walks on and reaches the end of the stream
-        {190, false},                // the frame handed out last is still kept
-        {195, true},                 // the position was forgotten at the end
+        {0, true},
+        {1, false},
+        {2, false},
+        {31, true},
+        {32, false},
+        {32, false, 1},    // just after frame 32: frame 32 again, walking on one frame
+        {32, false, 300},  // still before frame 33, which is known now: kept
+        {31, true},        // the frame before the kept one: back to its keyframe
+        {29, true},
+        {29, false},  // the same frame twice: kept
+        {30, true},
+        {59, false},
+        {60, true},
+        {190, true},
+        {200, false, 0, 199},  // past the end: walks on to the end, where the last frame holds
+        {230, false, 0, 199},  // the last frame is kept for every later target
+        {195, true},           // the position was forgotten at the end
     };
     for (const Step& step : steps) {
         test::LogCapture capture;
@@ -205,12 +220,8 @@ TEST(FrameAccuracySeeks, WalkInsideAKeyframeIntervalSeekOtherwise) {
         EXPECT_EQ(test::count_lines_with(logged, "seeked to keyframe"), step.seeks ? 1 : 0)
             << "frame " << step.frame << " offset " << step.offset << "\n"
             << logged;
-        if (step.frame < kFrames) {
-            ASSERT_TRUE(frame->has_value());
-            EXPECT_EQ(test::frame_number(**frame), step.frame);
-        } else {
-            EXPECT_FALSE(frame->has_value());
-        }
+        ASSERT_TRUE(frame->has_value());
+        EXPECT_EQ(test::frame_number(**frame), step.shows >= 0 ? step.shows : step.frame);
     }
 }
 

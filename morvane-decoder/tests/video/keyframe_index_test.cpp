@@ -14,7 +14,7 @@ namespace {
 
 using test::fixture;
 
-TEST(RateTicksToStreamTicks, ExactTruncatedAndClamped) {
+TEST(RateTicksToStreamTicks, ExactRoundedUpAndClamped) {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     struct Case {
@@ -26,8 +26,8 @@ TEST(RateTicksToStreamTicks, ExactTruncatedAndClamped) {
     };
     const Case cases[] = {
         {48, {24, 1}, {1, 12800}, 0, 25600},
-        {-1, {24, 1}, {1, 12800}, 0, -533},  // -533.33 truncated toward zero
-        {1, {24, 1}, {1, 12800}, 0, 533},
+        {-1, {24, 1}, {1, 12800}, 0, -533},  // -533.33 rounded up
+        {1, {24, 1}, {1, 12800}, 0, 534},    // 533.33 rounded up: a frame stored at 533 or 534 is reached
         {1001, {30000, 1001}, {1, 90000}, 0, 3006003},
         {5, {0, 1}, {1, 12800}, 0, 0},
         {5, {24, 0}, {1, 12800}, 0, 0},
@@ -36,7 +36,7 @@ TEST(RateTicksToStreamTicks, ExactTruncatedAndClamped) {
         {5, {24, 1}, {1, -12800}, 0, 0},
         {max, {1, 1}, {1, 12800}, 0, max},
         {min, {1, 1}, {1, 12800}, 0, min},
-        // Positions count from the stream's first frame.
+        // Positions count from the media's origin.
         {0, {25, 1}, {1, 90000}, 133200, 133200},
         {3, {25, 1}, {1, 90000}, 133200, 144000},
         {max, {1, 1}, {1, 1}, 10, max},
@@ -46,7 +46,7 @@ TEST(RateTicksToStreamTicks, ExactTruncatedAndClamped) {
         KeyframeIndex index;
         index.keyframes = {0};
         index.time_base = c.time_base;
-        index.start_ticks = c.start;
+        index.origin_ticks = c.start;
         EXPECT_EQ(index.rate_ticks_to_stream_ticks(c.ticks, c.rate), c.expected)
             << c.ticks << " at " << c.rate.num << "/" << c.rate.den << " in " << c.time_base.num << "/"
             << c.time_base.den << " from " << c.start;

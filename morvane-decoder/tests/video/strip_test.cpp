@@ -30,14 +30,14 @@ std::vector<std::pair<std::size_t, int>> run_strip(const std::string& file, std:
 using Delivered = std::vector<std::pair<std::size_t, int>>;
 
 TEST(VideoStrip, DeliversInOrderOfInstant) {
-    // 5 fps: 2.0 s is frame 10, 2.5 s the first frame at or after it (13),
-    // 8.0 s frame 40.
-    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {8.0, 2.0, 2.5}), (Delivered{{1, 10}, {2, 13}, {0, 40}}));
+    // 5 fps: 2.0 s is frame 10, 2.5 s shows the last frame at or before it
+    // (12), 8.0 s frame 40.
+    EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {8.0, 2.0, 2.5}), (Delivered{{1, 10}, {2, 12}, {0, 40}}));
     // Equal instants keep their request order.
     EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {3.0, 1.0, 3.0}), (Delivered{{1, 5}, {0, 15}, {2, 15}}));
     // Many close instants walk on from one seek; far ones seek.
     EXPECT_EQ(run_strip("numbered_5fps_20s.mp4", {0.0, 0.2, 0.4, 3.3, 19.0, 10.1}),
-              (Delivered{{0, 0}, {1, 1}, {2, 2}, {3, 17}, {5, 51}, {4, 95}}));
+              (Delivered{{0, 0}, {1, 1}, {2, 2}, {3, 16}, {5, 50}, {4, 95}}));
 }
 
 TEST(VideoStrip, ClampsInstantsIntoTheVideo) {

@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 namespace morvane::engine::composite {
 namespace {
@@ -179,8 +182,10 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
                           uv_rect_of(clip));
         }
 
-        auto frame = decode_media_frame(project, sources.frame_cache, decoders, clip, time);
-        if (!frame) return std::unexpected(std::move(frame.error()));
+        auto answer = media_frame_at(project, sources.frame_cache, decoders, clip, time);
+        if (!answer) return std::unexpected(std::move(answer.error()));
+        if (!*answer) return std::nullopt;
+        decoder::DecodedFrame* frame = &**answer;
         if (sources.pixel_path == PixelPath::LegacyCpu) {
             auto rgba = legacy_decoded_to_rgba(*frame);
             if (!rgba) return std::unexpected(std::move(rgba.error()));
@@ -235,10 +240,77 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
     return std::nullopt;
 }
 
+namespace {
+
+// h:mm:ss.mmm of a timeline time, for messages.
+std::string clock_text(models::RationalTime time) {
+    if (time.rate.num <= 0 || time.rate.den <= 0) return std::to_string(time.value);
+    const auto ms =
+        static_cast<std::int64_t>(static_cast<wide_ticks>(time.value) * time.rate.den * 1000 / time.rate.num);
+    const std::int64_t abs_ms = ms < 0 ? -ms : ms;
+    return fmt::format("{}{}:{:02}:{:02}.{:03}", ms < 0 ? "-" : "", abs_ms / 3600000, abs_ms / 60000 % 60,
+                       abs_ms / 1000 % 60, abs_ms % 1000);
+}
+
+// A failure to read a clip's picture, in words that say which clip, which
+// file and when, and what the user can do about it.
+EngineError unreadable_clip(const models::MediaSource& source, models::RationalTime time, const std::string& why) {
+    return EngineError::preview(fmt::format(
+        "the clip \"{}\" cannot be read at {} on the timeline ({}; file {}): relink it to a readable copy of "
+        "the file or trim that part out",
+        source.path.filename().string(), clock_text(time), why, source.path.string()));
+}
+
+// The stream tick a clip shows at timeline `time`. A clip played forward at
+// a constant speed maps the instant exactly: the source position is a tick
+// of the media's rate, and rounding an instant down to it would pick a frame
+// early wherever the file's frames do not lie on that grid (a change of rate
+// within the file, a timeline at another rate). Any other clip, and the
+// source's last tick, where the position is held, go by the position.
+std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::Media& media, models::RationalTime time,
+                           models::RationalTime source_time, const decoder::KeyframeIndex& index) {
+    const std::int64_t by_position = index.rate_ticks_to_stream_ticks(source_time.value, source_time.rate);
+    const float* curve = clip.speed_curve.constant_value();
+    const models::Rational timeline_rate = clip.timeline.start.rate;
+    const models::Rational source_rate = media.source.start.rate;
+    const models::Rational speed = clip.speed;
+    if (clip.reversed || curve == nullptr || *curve != 1.0f || speed.num <= 0 || speed.den <= 0 ||
+        timeline_rate.num <= 0 || timeline_rate.den <= 0 || source_rate.num <= 0 || source_rate.den <= 0) {
+        return by_position;
+    }
+    const std::int64_t first = media.source.start.value;
+    const std::int64_t last = first + std::max<std::int64_t>(media.source.duration.value - 1, 0);
+    const wide_ticks offset = static_cast<wide_ticks>(time.value) - clip.timeline.start.value;
+    // Far beyond any real media the products below could overflow.
+    constexpr wide_ticks kLimit = wide_ticks{1} << 40;
+    if (source_time.value >= last || offset < 0 || offset > kLimit || first < -kLimit || first > kLimit) {
+        return by_position;
+    }
+    // first / source_rate + offset * speed / timeline_rate seconds.
+    const wide_ticks numerator = static_cast<wide_ticks>(first) * source_rate.den * timeline_rate.num * speed.den +
+                                 offset * speed.num * timeline_rate.den * source_rate.num;
+    const wide_ticks denominator = static_cast<wide_ticks>(source_rate.num) * timeline_rate.num * speed.den;
+    return index.seconds_to_stream_ticks(numerator, denominator);
+}
+
+}  // namespace
+
 std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
                                                                      const cache::FrameCache* frame_cache,
                                                                      DecoderPool& decoders, const models::Clip& clip,
                                                                      models::RationalTime time) {
+    auto frame = media_frame_at(project, frame_cache, decoders, clip, time);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    if (!*frame) return std::unexpected(EngineError::preview("timeline position before the clip's picture starts"));
+    return std::move(**frame);
+}
+
+std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(const models::Project& project,
+                                                                                const cache::FrameCache* frame_cache,
+                                                                                DecoderPool& decoders,
+                                                                                const models::Clip& clip,
+                                                                                models::RationalTime time) {
+    using Answer = std::optional<decoder::DecodedFrame>;
     // Generated content has no source time either; naming the real reason
     // beats reporting the time as outside the clip.
     const auto* media = clip.content.as_media();
@@ -258,7 +330,10 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     auto lease = decoders.decoder_and_index(clip.id, media->media, source->path);
     if (!lease) return std::unexpected(std::move(lease.error()));
     decoder::Decoder& video = lease->decoder;
-    const std::int64_t pts = lease->index.rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate);
+    const std::int64_t pts = stream_target(clip, *media, time, **source_time, lease->index);
+    // Before the picture's first frame the file shows no picture (FFmpeg
+    // starts a late picture where its timestamps say).
+    if (pts < lease->index.start_ticks) return Answer();
     const bool full_range = video.full_range();
     const support::YuvMatrix matrix = video.matrix();
 
@@ -275,21 +350,27 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
             if (!frame) return std::unexpected(std::move(frame.error()));
             frame->full_range = full_range;
             frame->matrix = matrix;
-            return std::move(*frame);
+            return Answer(std::move(*frame));
         }
         if (auto recent = decoders.recent(source_id, pts)) {
             log::debug(kTarget, "preview frame decoded recently", {log::field("pts", pts)});
             recent->full_range = full_range;
             recent->matrix = matrix;
-            return std::move(*recent);
+            return Answer(std::move(*recent));
         }
     }
 
     // Preview frames come out of the decoder at their cached size already.
+    const std::size_t unreadable_before = video.unreadable_count();
     auto decoded = frame_cache != nullptr ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h})
                                           : video.frame_at_ticks(pts);
-    if (!decoded) return std::unexpected(EngineError(std::move(decoded.error())));
-    if (!*decoded) return std::unexpected(EngineError::preview("decoder returned no frame"));
+    if (video.unreadable_count() != unreadable_before) {
+        decoders.note_unreadable(clip.id);
+        log::warn(kTarget, "passed over a stretch of the file that cannot be read",
+                  {log::field("path", source->path.string()), log::field("pts", pts)});
+    }
+    if (!decoded) return std::unexpected(unreadable_clip(*source, time, decoded.error().message()));
+    if (!*decoded) return std::unexpected(unreadable_clip(*source, time, "its file holds no picture that decodes"));
     decoder::DecodedFrame frame = std::move(**decoded);
     log::debug(kTarget, "decoded media frame", {log::field("ms", ms_since(start)), log::field("pts", frame.pts)});
 
@@ -305,7 +386,7 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     }
     frame.full_range = full_range;
     frame.matrix = matrix;
-    return frame;
+    return Answer(std::move(frame));
 }
 
 }  // namespace morvane::engine::composite

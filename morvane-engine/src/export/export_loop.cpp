@@ -217,8 +217,10 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
         std::vector<std::pair<LayerStage::Frame, CompositeHelper*>> after;
         for (auto& helper : helpers) {
             if (i + 1 + after.size() >= total || !helper->usable()) break;
+            // The stage stops after a frame that failed; that frame, already
+            // taken, tells why.
             std::optional<LayerStage::Frame> next = layer_stage.next();
-            if (!next) return std::unexpected(EngineError::export_failed("frame layers ended early"));
+            if (!next) break;
             const bool helped = !next->repeat && next->layers &&
                                 !skips_compositor(*next->layers, canvas_width, canvas_height) &&
                                 helper->start(*next->layers);
@@ -246,6 +248,17 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
 
     auto finished = output.finish(options.landing);
     if (!finished) return std::unexpected(EngineError(finished.error()));
+    if (options.unreadable && !decoders.unreadable_clips().empty()) {
+        std::vector<UnreadableClip> clips;
+        for (const models::ClipId clip : decoders.unreadable_clips()) {
+            const models::Clip* found = timeline.clip(clip);
+            const auto* media = found != nullptr ? found->content.as_media() : nullptr;
+            const models::MediaSource* source = media != nullptr ? project.media(media->media) : nullptr;
+            clips.push_back(
+                UnreadableClip{.clip = clip, .path = source != nullptr ? source->path : std::filesystem::path()});
+        }
+        options.unreadable(std::move(clips));
+    }
     return *finished;
 }
 

@@ -250,6 +250,12 @@ void LayerStage::run(const models::Project& project, DecoderPool& decoders, Pixe
                                                         models::RationalTime{tick, project.timeline.frame_rate},
                                                         pixel_path, fraction);
             last.emplace(tick, fraction);
+            // A clip that cannot be read says so in the export's own words.
+            if (!frame.layers) {
+                if (const auto* preview = frame.layers.error().get_if<EngineError::Preview>()) {
+                    frame.layers = std::unexpected(EngineError::export_failed(preview->text));
+                }
+            }
         }
         const bool failed = !frame.repeat && !frame.layers;
         if (!frames_.push(std::move(frame)) || failed) break;

@@ -77,7 +77,12 @@ std::optional<decoder::DecodedFrame> DecoderPool::recent(std::uint64_t source_id
     return std::nullopt;
 }
 
+void DecoderPool::note_unreadable(models::ClipId clip) {
+    if (std::ranges::find(unreadable_, clip) == unreadable_.end()) unreadable_.push_back(clip);
+}
+
 void DecoderPool::clear() {
+    unreadable_.clear();
     entries_.clear();
     indices_.clear();
     stills_.clear();

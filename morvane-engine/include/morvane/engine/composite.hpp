@@ -70,8 +70,22 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
     const LayerSources& sources, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
     std::uint32_t canvas_height, float tick_fraction);
 
-// The source frame a media clip shows at `time`: preview-sized (and written
-// back to the cache) with a frame cache, full size without one.
+// The source frame a media clip shows at `time`, as FFmpeg shows the file:
+// the last frame at or before the source instant, counted on the file's own
+// timeline (from its first timestamp over all streams); none before the
+// picture's first frame (a picture that starts after the sound). Preview-
+// sized (and written back to the cache) with a frame cache, full size
+// without one. Stretches of the file that cannot be read are passed over,
+// the last good picture holding, and the clip is noted in the pool
+// (DecoderPool::unreadable_clips). A failure names the clip's file and the
+// time.
+std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(const models::Project& project,
+                                                                                const cache::FrameCache* frame_cache,
+                                                                                DecoderPool& decoders,
+                                                                                const models::Clip& clip,
+                                                                                models::RationalTime time);
+
+// The same, with a time before the picture's first frame an error.
 std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
                                                                      const cache::FrameCache* frame_cache,
                                                                      DecoderPool& decoders, const models::Clip& clip,

@@ -71,6 +71,13 @@ public:
     void keep_recent(std::uint64_t source_id, std::int64_t pts, const decoder::DecodedFrame& frame);
     std::optional<decoder::DecodedFrame> recent(std::uint64_t source_id, std::int64_t pts) const;
 
+    // The clips whose files had stretches their decoders could not read (a
+    // damaged or cut-short file: the last good picture held over them), in
+    // the order first met, each once. A pool serves one export, so these are
+    // the clips that export passed over.
+    void note_unreadable(models::ClipId clip);
+    const std::vector<models::ClipId>& unreadable_clips() const { return unreadable_; }
+
     // Empties all the tables (a project was replaced).
     void clear();
     // Closes the decoders of every clip not in `live_clips`; indexes and
@@ -111,6 +118,7 @@ private:
         decoder::DecodedFrame frame;
     };
     std::deque<RecentFrame> recent_;
+    std::vector<models::ClipId> unreadable_;
     std::uint64_t clock_ = 0;
     decoder::HwAccelMode hw_accel_;
 };

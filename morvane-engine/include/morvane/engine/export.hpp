@@ -14,20 +14,32 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace morvane::engine::export_loop {
 
 // The caller's overrides of the export settings; each absent field takes
 // the project's value or the default. `landing` says whether the finished
 // file may replace one already at its path.
+// A clip whose file had stretches the export could not read (a damaged or
+// cut-short file): the last good picture was held over them.
+struct UnreadableClip {
+    models::ClipId clip;
+    std::filesystem::path path;  // the clip's media file
+};
+
 struct ExportOptions {
     std::optional<std::uint32_t> height;
     std::optional<models::Rational> frame_rate;
     std::optional<std::uint8_t> crf;
     encoder::Landing landing;
+    // Told, once the file is finished, of the clips it passed over unreadable
+    // stretches of, in the order first met; not called when there were none.
+    std::function<void(std::vector<UnreadableClip>)> unreadable;
 };
 
 // Called before the first frame and after each frame with (frames done,

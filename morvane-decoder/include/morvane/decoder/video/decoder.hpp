@@ -59,9 +59,14 @@ public:
     Decoder& operator=(Decoder&&) noexcept;
     ~Decoder();
 
-    // The first frame whose timestamp reaches `target` (stream ticks);
-    // nothing when the stream ends before it. Walks forward when the last
-    // frame consumed lies before the target in the same keyframe interval,
+    // The frame shown at `target` (stream ticks), as FFmpeg shows it: the
+    // last frame whose timestamp is at or before the target, so the stream's
+    // last frame holds after its end; before the first frame the stream
+    // decodes to (a cut that starts on pictures needing an earlier keyframe),
+    // that frame. Nothing only when the stream has no frame at all. Packets
+    // and pictures that do not decode are passed over, the frame before them
+    // holding (see unreadable_count). Walks forward when the last frame
+    // consumed lies before the target in the same keyframe interval,
     // otherwise seeks to the keyframe at or before the target, and to an
     // earlier one while the first frame the seek reaches lies past it.
     std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target);
@@ -82,6 +87,9 @@ public:
     // Timestamp of the last frame the decoder consumed since its last seek;
     // absent after opening, after a seek, at end of stream and after an error.
     std::optional<std::int64_t> last_pts() const;
+    // How many packets and pictures the file did not let the decoder read
+    // whole since it opened (a damaged or cut-short file); it only grows.
+    std::size_t unreadable_count() const;
     // The opened codec context, for inspection.
     const AVCodecContext* codec_context() const;
 

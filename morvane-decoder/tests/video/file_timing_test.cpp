@@ -1,0 +1,223 @@
+// Frames by timestamp on files whose timestamps are not a plain count from
+// zero, and on damaged ones: at every instant the decoder gives the frame
+// FFmpeg shows there, the last one whose timestamp is at or before it, as a
+// plain decode of the whole file with libavformat and libavcodec lists them.
+
+#include "morvane/decoder/video/decoder.hpp"
+#include "morvane/decoder/video/keyframe_indexer.hpp"
+#include "support.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace morvane::decoder {
+namespace {
+
+using test::fixture;
+
+// One frame as FFmpeg decodes it: its timestamp and its luma rows.
+struct ReadFrame {
+    std::int64_t pts = 0;
+    std::vector<std::uint8_t> luma;
+};
+
+// FFmpeg's own reading of the file's best video stream, start to end, and
+// the file's start (the container's, the earliest over its streams) in the
+// stream's time base.
+struct Reading {
+    std::vector<ReadFrame> frames;
+    std::int64_t origin_ticks = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Reading ffmpeg_reading(const std::filesystem::path& path) {
+    Reading reading;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "FFmpeg cannot open " << path;
+        return reading;
+    }
+    avformat_find_stream_info(input, nullptr);
+    const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream* stream = input->streams[index];
+    reading.origin_ticks = input->start_time == AV_NOPTS_VALUE
+                               ? 0
+                               : av_rescale_q_rnd(input->start_time, AV_TIME_BASE_Q, stream->time_base, AV_ROUND_DOWN);
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    decoder->thread_count = 1;
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            ReadFrame read{.pts = frame->best_effort_timestamp, .luma = {}};
+            for (int row = 0; row < frame->height; ++row) {
+                const std::uint8_t* line = frame->data[0] + static_cast<std::ptrdiff_t>(row) * frame->linesize[0];
+                read.luma.insert(read.luma.end(), line, line + frame->width);
+            }
+            reading.width = frame->width;
+            reading.height = frame->height;
+            reading.frames.push_back(std::move(read));
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(decoder, packet);
+            take();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&input);
+    return reading;
+}
+
+// The frame FFmpeg shows at `target`: the last one whose timestamp is at or
+// before it, the first one before that.
+const ReadFrame& shown_at(const Reading& reading, std::int64_t target) {
+    const ReadFrame* shown = &reading.frames.front();
+    for (const ReadFrame& frame : reading.frames) {
+        if (frame.pts <= target) shown = &frame;
+    }
+    return *shown;
+}
+
+std::vector<std::uint8_t> luma_of(const DecodedFrame& frame) {
+    std::vector<std::uint8_t> luma;
+    const Plane& y = frame.planes.at(0);
+    for (std::uint32_t row = 0; row < frame.height; ++row) {
+        const std::uint8_t* line = y.data.data() + static_cast<std::size_t>(row) * y.stride;
+        luma.insert(luma.end(), line, line + frame.width);
+    }
+    return luma;
+}
+
+enum class Order { Forward, Shuffled };
+
+struct Case {
+    const char* file;
+    // Where the picture starts and ends on the file's own timeline, in
+    // milliseconds: a check that the fixture is what it says.
+    std::int64_t picture_start_ms;
+    std::int64_t picture_end_ms;
+    // A damaged file decodes differently after a seek into its damage, so
+    // it is only walked forward, and its pictures compared by timestamp.
+    bool damaged;
+};
+
+class FileTiming : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FileTiming, EveryInstantShowsTheFrameFfmpegShows) {
+    const Case& c = GetParam();
+    const Reading reading = ffmpeg_reading(fixture(c.file));
+    ASSERT_FALSE(reading.frames.empty());
+    auto opened = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
+    ASSERT_TRUE(opened) << opened.error().message();
+    Decoder& decoder = *opened;
+    const KeyframeIndex& index = decoder.keyframe_index();
+    EXPECT_EQ(index.origin_ticks, reading.origin_ticks) << "the media's origin is the file's first timestamp";
+    const auto ms_of = [&](std::int64_t ticks) {
+        return av_rescale_q(ticks - index.origin_ticks, AVRational{index.time_base.num, index.time_base.den},
+                            AVRational{1, 1000});
+    };
+    EXPECT_NEAR(ms_of(index.start_ticks), c.picture_start_ms, 1);
+    EXPECT_NEAR(ms_of(reading.frames.back().pts), c.picture_end_ms, 1);
+
+    // Every 40 ms across the picture and a second past its end, and each
+    // frame's own time and the tick before it.
+    std::vector<std::int64_t> targets;
+    for (std::int64_t ms = c.picture_start_ms; ms <= c.picture_end_ms + 1000; ms += 40) {
+        targets.push_back(index.rate_ticks_to_stream_ticks(ms, models::Rational{1000, 1}));
+    }
+    for (const ReadFrame& frame : reading.frames) {
+        if (frame.pts > index.start_ticks) targets.push_back(frame.pts - 1);
+        targets.push_back(frame.pts);
+    }
+    std::ranges::sort(targets);
+    for (const Order order : {Order::Forward, Order::Shuffled}) {
+        if (order == Order::Shuffled && c.damaged) continue;
+        std::vector<std::int64_t> asked = targets;
+        if (order == Order::Shuffled) std::ranges::shuffle(asked, std::mt19937(124));
+        auto fresh = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
+        ASSERT_TRUE(fresh) << fresh.error().message();
+        for (const std::int64_t target : asked) {
+            auto got = fresh->frame_at_ticks(target);
+            ASSERT_TRUE(got) << c.file << " at " << target << ": " << got.error().message();
+            ASSERT_TRUE(got->has_value()) << c.file << " gave no frame at " << target;
+            const ReadFrame& expected = shown_at(reading, target);
+            EXPECT_EQ((*got)->pts, expected.pts) << c.file << " at " << ms_of(target) << " ms ("
+                                                 << (order == Order::Forward ? "forward" : "shuffled") << ")";
+            if (!c.damaged && (*got)->pts == expected.pts) {
+                EXPECT_TRUE(luma_of(**got) == expected.luma) << c.file << ": another picture at " << target;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
+                         ::testing::Values(
+                             // 75 frames at 30 fps, then 60 at 24 fps.
+                             Case{"timing_vfr.mp4", 0, 4958, false},
+                             // Timestamps from 10 s to 15 s.
+                             Case{"timing_offset10.mkv", 0, 4960, false},
+                             // The picture half a second after the sound.
+                             Case{"timing_late_picture.mp4", 500, 6460, false},
+                             // A cut whose first pictures need a keyframe it does not hold: the
+                             // first decodable frame (0.52 s into the picture) shows from the
+                             // picture's start.
+                             Case{"timing_cut.mp4", 24, 4544, false},
+                             // The sound 2 s longer: the last frame holds.
+                             Case{"timing_long_sound.mp4", 0, 2960, false},
+                             // Readable up to its cut, and 64 KiB of garbage in the middle.
+                             Case{"timing_cut_short.mp4", 0, 4120, true}, Case{"timing_garbage.mp4", 0, 5960, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             std::ranges::replace_if(
+                                 name, [](char ch) { return ch == '.'; }, '_');
+                             return name;
+                         });
+
+// A damaged file is read as far as it can be: the decoder counts what it
+// passed over, and a sound file is not read at all.
+TEST(FileTimingDamage, UnreadableStretchesAreCounted) {
+    struct Expect {
+        const char* file;
+        bool unreadable;
+    };
+    for (const Expect& c : {Expect{"timing_garbage.mp4", true}, Expect{"timing_cut_short.mp4", true},
+                            Expect{"timing_noisy.mp4", false}}) {
+        auto decoder = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
+        ASSERT_TRUE(decoder) << decoder.error().message();
+        for (std::int64_t ms = 0; ms < 7000; ms += 40) {
+            const std::int64_t target = decoder->keyframe_index().rate_ticks_to_stream_ticks(ms, {1000, 1});
+            auto got = decoder->frame_at_ticks(target);
+            ASSERT_TRUE(got) << c.file << " at " << ms << " ms: " << got.error().message();
+        }
+        EXPECT_EQ(decoder->unreadable_count() > 0, c.unreadable) << c.file;
+    }
+    EXPECT_FALSE(Decoder::open_with(fixture("timing_cut_short_index_end.mp4"), HwAccelMode::Off));
+}
+
+}  // namespace
+}  // namespace morvane::decoder

@@ -5,8 +5,10 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace morvane::support::ffmpeg {
 namespace {
@@ -81,6 +83,27 @@ std::int64_t stream_start_ticks(const AVFormatContext& input, const AVStream& st
 
 std::int64_t container_start_us(const AVFormatContext& input) {
     return input.start_time != AV_NOPTS_VALUE ? input.start_time : 0;
+}
+
+std::int64_t media_origin_ticks(const AVFormatContext& input, AVRational time_base) {
+    // The earliest start kept in its own stream's time base, so that the one
+    // rescale below is the only rounding.
+    std::optional<std::pair<std::int64_t, AVRational>> earliest;
+    for (unsigned i = 0; i < input.nb_streams; ++i) {
+        const AVStream& stream = *input.streams[i];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+        if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
+        if (stream.start_time == AV_NOPTS_VALUE || stream.time_base.num <= 0 || stream.time_base.den <= 0) continue;
+        if (!earliest || av_compare_ts(stream.start_time, stream.time_base, earliest->first, earliest->second) < 0) {
+            earliest.emplace(stream.start_time, stream.time_base);
+        }
+    }
+    if (!earliest) {
+        if (input.start_time == AV_NOPTS_VALUE) return 0;
+        earliest.emplace(input.start_time, AV_TIME_BASE_Q);
+    }
+    return av_rescale_q_rnd(earliest->first, earliest->second, time_base, AV_ROUND_DOWN);
 }
 
 }  // namespace morvane::support::ffmpeg

@@ -47,7 +47,8 @@ bool unity_gain(const ResolvedSpan& span) {
 }
 
 float gain_at(const ResolvedSpan& span, std::int64_t clip_frame) {
-    return models::audio_gain_at(clip_frame, span.end - span.start, span.volume, span.fade_in, span.fade_out);
+    return models::audio_gain_at(clip_frame, span.end - span.start, span.volume, {span.fade_in, span.fade_in_before},
+                                 {span.fade_out, span.fade_out_after});
 }
 
 std::vector<RenderKey::CurvePoint> curve_points(const std::optional<models::ScalarParam>& curve) {
@@ -95,6 +96,8 @@ ResolvedSpan ResolvedSpan::resolve(const AudioSpan& span, models::Rational frame
     r.source_start = ticks_to_frames(span.source_start, span.source_rate, sample_rate);
     r.fade_in = ticks_to_frames(span.fade_in, frame_rate, sample_rate);
     r.fade_out = ticks_to_frames(span.fade_out, frame_rate, sample_rate);
+    r.fade_in_before = ticks_to_frames(span.fade_in_before, frame_rate, sample_rate);
+    r.fade_out_after = ticks_to_frames(span.fade_out_after, frame_rate, sample_rate);
     r.stretch = span.stretch;
     if (span.stretch || span.denoise) {
         const std::int64_t out_len = clamp_i64(static_cast<i128>(r.end) - r.start);

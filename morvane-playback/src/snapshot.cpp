@@ -51,6 +51,8 @@ AudioSnapshot AudioSnapshot::from_project(const models::Project& project) {
             span.source_duration = media_ref->source.duration.value;
             span.fade_in = clip->fade_in;
             span.fade_out = clip->fade_out;
+            span.fade_in_before = clip->fade_in_before;
+            span.fade_out_after = clip->fade_out_after;
             span.pitch = clip->audio_pitch_factor();
             span.stretch = clip->speed.num != clip->speed.den || clip->reversed || curve;
             span.reversed = clip->reversed;

@@ -1,5 +1,7 @@
-// A clip split inside its fades, heard through the playback mixer: the parts
-// play the gain the whole clip had at every instant.
+// A clip split or trimmed inside its fades, heard through the playback
+// mixer: the parts play the gain the whole clip had at every instant, and a
+// trim or a split taken back plays the whole fade again. Gains are compared
+// per 10 ms.
 
 #include "audio_test_support.hpp"
 #include "morvane/models/edit.hpp"
@@ -23,6 +25,10 @@ constexpr models::Rational kTimelineRate{24, 1};
 constexpr std::int64_t kLength = 96;
 constexpr std::uint32_t kFramesPerTick = test::kRate / 24;
 constexpr float kLevel = 0.5F;
+// The closeness files of the previous version fitted a cut fade with, in
+// units of full gain.
+constexpr double kGainTolerance = 0.001;
+constexpr std::size_t kWindow = test::kRate / 100;
 
 struct FadedClip {
     models::Project project{"fades", kTimelineRate};
@@ -58,6 +64,24 @@ std::vector<float> played(const models::Project& project) {
     return test::channel(out, 0, 0, frames);
 }
 
+// Every 10 ms of two mixes of the clip's span have the same mean gain.
+void expect_same_gain(const std::vector<float>& want, const std::vector<float>& got) {
+    ASSERT_EQ(want.size(), got.size());
+    for (std::size_t i = 0; i + kWindow <= want.size(); i += kWindow) {
+        double w = 0.0;
+        double g = 0.0;
+        for (std::size_t j = i; j < i + kWindow; ++j) {
+            w += want[j];
+            g += got[j];
+        }
+        ASSERT_NEAR(g / kWindow / kLevel, w / kWindow / kLevel, kGainTolerance) << "at " << i / kWindow * 10 << " ms";
+    }
+}
+
+models::TimeRange span(std::int64_t from, std::int64_t to) {
+    return {{from, kTimelineRate}, {to - from, kTimelineRate}};
+}
+
 TEST(MixerFadeCut, PartsOfAClipSplitInsideItsFadesPlayItsGain) {
     struct Case {
         const char* name;
@@ -83,12 +107,43 @@ TEST(MixerFadeCut, PartsOfAClipSplitInsideItsFadesPlayItsGain) {
                 ASSERT_TRUE(right.has_value()) << right.error().message();
                 last = *right;
             }
-            const auto parts = played(s.project);
-            ASSERT_EQ(parts.size(), whole.size());
-            for (std::size_t i = 0; i < whole.size(); ++i)
-                ASSERT_NEAR(parts[i] / kLevel, whole[i] / kLevel, 0.01F)
-                    << "tick " << i / kFramesPerTick << ", frame " << i % kFramesPerTick;
+            expect_same_gain(whole, played(s.project));
         }
+    }
+}
+
+TEST(MixerFadeCut, AFadeATrimOrASplitShortenedPlaysWholeOnceTakenBack) {
+    // The 96-tick clip with a 72-tick fade-in and a 48-tick fade-out; each
+    // case shortens it and brings its edges back to where they were.
+    struct Case {
+        const char* name;
+        std::int64_t cut;   // split there first, then take away the other part; 0: no split
+        bool keep_left;     // the part kept
+        std::int64_t from;  // the kept clip trimmed to [from, to) first
+        std::int64_t to;
+    };
+    const Case cases[] = {
+        {"start trimmed to 19 ticks", 0, true, 77, kLength},
+        {"end trimmed to 19 ticks", 0, true, 0, 19},
+        {"right part of a cut inside the fade-in", 30, false, 30, kLength},
+        {"left part of a cut inside both fades", 60, true, 0, 60},
+        {"right part of a cut inside both fades, trimmed further in", 60, false, 70, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FadedClip s(72, 48, models::ScalarParam(1.0F));
+        const auto whole = played(s.project);
+        models::ClipId kept = s.clip;
+        if (c.cut > 0) {
+            auto right = models::split_clip(s.project, s.clip, {c.cut, kTimelineRate});
+            ASSERT_TRUE(right.has_value()) << right.error().message();
+            expect_same_gain(whole, played(s.project));
+            kept = c.keep_left ? s.clip : *right;
+            ASSERT_TRUE(models::remove_clip(s.project, c.keep_left ? *right : s.clip).has_value());
+        }
+        ASSERT_TRUE(models::trim_clip(s.project, kept, span(c.from, c.to)).has_value());
+        ASSERT_TRUE(models::trim_clip(s.project, kept, span(0, kLength)).has_value());
+        expect_same_gain(whole, played(s.project));
     }
 }
 

@@ -65,11 +65,12 @@ ClipSummary clip_summary(const models::Project& project, const models::Track& tr
     if (const float* volume = clip.volume.constant_value(); volume != nullptr && *volume != 1.0f) {
         s.volume = static_cast<double>(*volume);
     }
-    if (clip.fade_in > 0) {
-        s.fade_in = seconds(clip.fade_in, rate);
+    // The fades as the clip plays them from its edges.
+    if (const std::int64_t fade_in = clip.fade_in_ramp().shown(); fade_in > 0) {
+        s.fade_in = seconds(fade_in, rate);
     }
-    if (clip.fade_out > 0) {
-        s.fade_out = seconds(clip.fade_out, rate);
+    if (const std::int64_t fade_out = clip.fade_out_ramp().shown(); fade_out > 0) {
+        s.fade_out = seconds(fade_out, rate);
     }
     if (!clip.crop.is_full_frame()) {
         // The margins are computed in the crop's own 32-bit arithmetic, then

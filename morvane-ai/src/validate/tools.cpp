@@ -270,8 +270,9 @@ Checked<EditCommand> rule(const wire::SetClipAudio& r, const m::Project& p) {
             return reject(fmt::format("volume must be between 0 (mute) and 10 (got {})", number_text(*r.volume)));
         volume = narrow(*r.volume);
     }
-    MORVANE_TRY(fade_in, fade_time(p, **clip, r.clip, "fade_in", r.fade_in, (*clip)->fade_in));
-    MORVANE_TRY(fade_out, fade_time(p, **clip, r.clip, "fade_out", r.fade_out, (*clip)->fade_out));
+    // A fade left out is sent as the clip plays it, which keeps it as it is.
+    MORVANE_TRY(fade_in, fade_time(p, **clip, r.clip, "fade_in", r.fade_in, (*clip)->fade_in_ramp().shown()));
+    MORVANE_TRY(fade_out, fade_time(p, **clip, r.clip, "fade_out", r.fade_out, (*clip)->fade_out_ramp().shown()));
     return EditCommand::SetClipAudio{(*clip)->id, volume, *fade_in, *fade_out};
 }
 

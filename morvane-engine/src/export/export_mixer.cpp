@@ -49,7 +49,8 @@ bool unity_gain(const ExportAudioMixer::Span& span) {
 }
 
 float gain_at(const ExportAudioMixer::Span& span, std::int64_t offset) {
-    return models::audio_gain_at(offset, span.end - span.start, span.volume, span.fade_in, span.fade_out);
+    return models::audio_gain_at(offset, span.end - span.start, span.volume, {span.fade_in, span.fade_in_before},
+                                 {span.fade_out, span.fade_out_after});
 }
 
 std::size_t frames_of(std::int64_t n) { return static_cast<std::size_t>(std::max<std::int64_t>(n, 0)); }
@@ -91,6 +92,8 @@ std::optional<ExportAudioMixer> ExportAudioMixer::for_project(const models::Proj
             span.source_len = ticks_to_samples(media_ref->source.duration.value, source_rate);
             span.fade_in = ticks_to_samples(clip->fade_in, rate);
             span.fade_out = ticks_to_samples(clip->fade_out, rate);
+            span.fade_in_before = ticks_to_samples(clip->fade_in_before, rate);
+            span.fade_out_after = ticks_to_samples(clip->fade_out_after, rate);
             const bool curve = !is_constant(clip->speed_curve, 1.0f);
             span.stretch = clip->speed.num != clip->speed.den || clip->reversed || curve;
             span.reversed = clip->reversed;

@@ -45,7 +45,7 @@ Sample sample(const models::Clip& clip, std::int64_t t) {
     s.transform = clip.transform.sample_at(tick);
     s.volume = clip.volume.sample_at(tick);
     s.gain = models::audio_gain_at(t - clip.timeline.start.value, clip.timeline.duration.value, clip.volume,
-                                   clip.fade_in, clip.fade_out);
+                                   clip.fade_in_ramp(), clip.fade_out_ramp());
     s.vignette = clip.effects.front().sample_param("amount", tick).value_or(-1.0f);
     s.source = (*clip.source_time_at(ticks(t)))->value;
     return s;
@@ -75,9 +75,8 @@ struct Drift {
 void expect_same(const Sample& want, const Sample& got, Drift& drift, std::int64_t t, std::int64_t source_slack) {
     SCOPED_TRACE("tick " + std::to_string(t));
     constexpr float kRounding = 2e-4f;
-    // A fade cut by a split goes on as a ramp of keyframes set a little
-    // closer than this.
-    constexpr float kGainSlack = 2e-3f;
+    // A fade cut by a split stays a fade: only rounding apart.
+    constexpr float kGainSlack = kRounding;
     const float gain = std::fabs(want.gain - got.gain);
     EXPECT_LE(gain, kGainSlack);
     drift.value = std::max(drift.value, gain);
@@ -107,6 +106,8 @@ void expect_kept(models::Clip part, const models::Clip& whole) {
     part.content = whole.content;
     part.fade_in = whole.fade_in;
     part.fade_out = whole.fade_out;
+    part.fade_in_before = whole.fade_in_before;
+    part.fade_out_after = whole.fade_out_after;
     part.transform = whole.transform;
     part.volume = whole.volume;
     part.speed_curve = whole.speed_curve;
@@ -247,17 +248,16 @@ TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
         expect_kept(right, whole);
         EXPECT_EQ(left.link, whole.link);
         EXPECT_FALSE(right.link.has_value());
-        // Each part keeps the share of a fade that falls in it, no longer
-        // than itself.
-        EXPECT_EQ(left.fade_in, std::min<std::int64_t>(6, c.cut));
-        EXPECT_EQ(left.fade_out, 0);
-        EXPECT_EQ(right.fade_in, 0);
-        EXPECT_EQ(right.fade_out, std::min<std::int64_t>(8, kLength - c.cut));
-        // A keyframe at the cut holds the value there on both sides: the
-        // volume times the level a fade it falls in had reached.
-        const float level = std::min(1.0f, static_cast<float>(c.cut) / 6.0f) *
-                            std::min(1.0f, static_cast<float>(kLength - c.cut) / 8.0f);
-        const float volume = whole.volume.sample_at(static_cast<double>(c.cut)) * level;
+        // Each part keeps every fade that reaches into it, whole, its ramp
+        // running on past the cut.
+        const models::FadeRamp none{};
+        EXPECT_EQ(left.fade_in_ramp(), (models::FadeRamp{6, 0}));
+        EXPECT_EQ(left.fade_out_ramp(), c.cut > kLength - 8 ? (models::FadeRamp{8, kLength - c.cut}) : none);
+        EXPECT_EQ(right.fade_in_ramp(), c.cut < 6 ? (models::FadeRamp{6, c.cut}) : none);
+        EXPECT_EQ(right.fade_out_ramp(), (models::FadeRamp{8, 0}));
+        // A keyframe at the cut holds the volume there on both sides: the
+        // fades are no part of it.
+        const float volume = whole.volume.sample_at(static_cast<double>(c.cut));
         expect_keyframe(left.volume, c.cut, volume);
         expect_keyframe(right.volume, 0, volume);
         expect_keyframe(right.transform.opacity, 0, whole.transform.opacity.sample_at(static_cast<double>(c.cut)));
@@ -449,13 +449,14 @@ TEST_F(KeepTest, ACurvedClipTrimmedOutPastItsCurvePlaysOnAtTheSpeedOfItsEdge) {
     EXPECT_EQ(f.project.clip(id)->content, curved.content);
 }
 
-TEST_F(KeepTest, ATrimShorterThanBothFadesFitsThemAndUndoRestoresThem) {
+TEST_F(KeepTest, ATrimShorterThanBothFadesKeepsThemAndUndoRestoresThem) {
     // Four ticks from tick 100 on: shorter than the fade-in (6) and the
-    // fade-out (8), which the trim keeps at the clip's edges.
+    // fade-out (8), which the trim keeps at the clip's edges as they were.
     ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(kStart + 100, 4)}));
     const models::Clip& trimmed = *f.project.clip(id);
-    EXPECT_EQ(trimmed.fade_in, 4);
-    EXPECT_EQ(trimmed.fade_out, 4);
+    EXPECT_EQ(trimmed.fade_in_ramp(), (models::FadeRamp{6, 0}));
+    EXPECT_EQ(trimmed.fade_out_ramp(), (models::FadeRamp{8, 0}));
+    EXPECT_EQ(trimmed.volume, shifted(whole.volume, 100));
     Drift drift;
     for (std::int64_t t = kStart + 100; t < kStart + 104; ++t)
         expect_same(at_edges(before[t - kStart], kStart + 100, 4, t), sample(trimmed, t), drift, t, 1);

@@ -335,8 +335,10 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
     row.duration_label = duration_label(clip.timeline.duration);
     row.timeline = TimeRange{.duration = time_row(clip.timeline.duration), .start = time_row(clip.timeline.start)};
     row.timeline_start = row.timeline.start;
-    row.fade_in = ticks_to_seconds(clip.fade_in, clip.timeline.start.rate);
-    row.fade_out = ticks_to_seconds(clip.fade_out, clip.timeline.start.rate);
+    // The fades as the clip plays them from its edges, which is what a
+    // control sends back to keep them.
+    row.fade_in = ticks_to_seconds(clip.fade_in_ramp().shown(), clip.timeline.start.rate);
+    row.fade_out = ticks_to_seconds(clip.fade_out_ramp().shown(), clip.timeline.start.rate);
 
     const models::ClipTransform transform = clip.transform.sample(0);
     row.transform_anchor_x = transform.anchor_point.x;

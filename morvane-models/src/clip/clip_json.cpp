@@ -13,6 +13,8 @@ bool is_unit_constant(const ScalarParam& p) {
     return c != nullptr && *c == 1.0f;
 }
 
+bool is_zero(const std::int64_t& v) { return v == 0; }
+
 const Clip kDefaultClip{};
 
 // The first three fields have no default: a clip without identity, content
@@ -35,12 +37,16 @@ const auto kClipRecord = json::record<Clip>(
     field("flip_v", &Clip::flip_v).or_default(false).skip_if([](const bool& v) { return !v; }),
     field("effects", &Clip::effects).or_default().skip_if_empty(),
     field("beats", &Clip::beats).or_default().skip_if_empty(),
-    // Last: added after the positional form's files were written.
-    field("curve_source_ticks_per_tick", &Clip::curve_source_ticks_per_tick).or_default().skip_if([](const auto& r) {
-        return !r.has_value();
-    }));
+    // Last, and only in the keyed form: added after the positional form's
+    // files were written, which hold the 18 fields above.
+    field("curve_source_ticks_per_tick", &Clip::curve_source_ticks_per_tick)
+        .or_default()
+        .skip_if([](const auto& r) { return !r.has_value(); })
+        .keyed_only(),
+    field("fade_in_before", &Clip::fade_in_before).or_default(0).skip_if(is_zero).keyed_only(),
+    field("fade_out_after", &Clip::fade_out_after).or_default(0).skip_if(is_zero).keyed_only());
 
-static_assert(decltype(kClipRecord)::kFieldCount == 19);
+static_assert(decltype(kClipRecord)::kFieldCount == 21);
 
 // Timing divides by these denominators, so a clip holding a zero one would
 // fail later instead of now.
@@ -53,6 +59,10 @@ std::optional<JsonError> refused_numbers(const Clip& clip) {
     if (const auto& rate = clip.curve_source_ticks_per_tick; rate && !(std::isfinite(*rate) && *rate > 0.0f))
         return JsonError{
             fmt::format("curve_source_ticks_per_tick of clip {} is not a positive number", clip.id.value())};
+    // A fade's ramp lies at the clip's edge or beyond it, never inside.
+    if (clip.fade_in_before < 0 || clip.fade_out_after < 0)
+        return JsonError{fmt::format("{} of clip {} is negative",
+                                     clip.fade_in_before < 0 ? "fade_in_before" : "fade_out_after", clip.id.value())};
     if (clip.timeline.start.rate.den == 0 || clip.timeline.duration.rate.den == 0) return refuse("timeline rate");
     if (const ClipSource::Media* media = clip.content.as_media())
         if (media->source.start.rate.den == 0 || media->source.duration.rate.den == 0) return refuse("source rate");

@@ -181,16 +181,17 @@ std::vector<std::int64_t> Clip::beat_timeline_ticks() const {
     return ticks;
 }
 
-float audio_gain_at(std::int64_t position, std::int64_t duration, const ScalarParam& volume, std::int64_t fade_in,
-                    std::int64_t fade_out) {
+float audio_gain_at(std::int64_t position, std::int64_t duration, const ScalarParam& volume, FadeRamp fade_in,
+                    FadeRamp fade_out) {
     float g = volume.sample_at(static_cast<double>(position));
-    if (fade_in >= 1 && position < fade_in)
-        g = (static_cast<float>(std::max<std::int64_t>(position, 0)) / static_cast<float>(fade_in)) * g;
-    // The remaining length in 128 bits: the difference of two ticks can
-    // leave the 64-bit range.
-    const i128 remaining = static_cast<i128>(duration) - position;
-    if (fade_out >= 1 && remaining < fade_out)
-        g = (static_cast<float>(std::max<i128>(remaining, 0)) / static_cast<float>(fade_out)) * g;
+    // Distances in 128 bits: the sum or difference of two ticks can leave
+    // the 64-bit range.
+    const i128 into_fade_in = static_cast<i128>(position) + fade_in.hidden;
+    if (fade_in.length >= 1 && into_fade_in < fade_in.length)
+        g = (static_cast<float>(std::max<i128>(into_fade_in, 0)) / static_cast<float>(fade_in.length)) * g;
+    const i128 remaining = static_cast<i128>(duration) - position + fade_out.hidden;
+    if (fade_out.length >= 1 && remaining < fade_out.length)
+        g = (static_cast<float>(std::max<i128>(remaining, 0)) / static_cast<float>(fade_out.length)) * g;
     return g;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// Cutting a clip's fades: a fade is cut like any keyframed value, so each
-// part of a split keeps the gain every instant had (its fades times its
-// volume envelope), and no clip is left holding a fade longer than itself.
+// Cutting and trimming a clip's fades: a fade is a fade. A part of a split
+// keeps the share of each fade that reaches into it as that same fade, its
+// ramp beginning before the part (a fade-in) or ending after it (a
+// fade-out), as the keyframes a trim hides; the volume is left to the part's
+// own keyframes. So every instant plays the gain it had, and a trim taken
+// back out plays the fade exactly.
 
 #include "morvane/models/clip.hpp"
 
@@ -9,22 +12,19 @@
 
 namespace morvane::models::edit_detail {
 
-// Gives `part`, the clip-relative stretch [from, to) of `whole`, fades that
-// fit inside it and a volume envelope that together play the gain `whole`
-// had over that stretch. `part` holds the keyframes of `whole` already cut to
-// its own axis (tick 0 at `from`). A part starting at the clip's start keeps
-// the share of the fade-in that falls in it as a fade of that length, the
-// envelope scaled to the level the fade reached; a part ending at the clip's
-// end keeps the fade-out alike; a fade whose edge the part does not hold
-// becomes a ramp of the envelope, keyframed closely enough that the gain
-// stays within about a thousandth of the clip's.
+// Gives `part`, the clip-relative stretch [from, to) of `whole`, the fades of
+// `whole` that reach into it, each with the share outside the part hidden: a
+// part starting at the clip's start keeps the fade-in as it is, a later one
+// keeps it when its ramp has not ended by the part's start; the fade-out
+// alike at the other end. A fade that does not reach into the part is none.
 void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to);
 
-// A clip left shorter than one of its fades (a trim) keeps the sound of
-// that fade at its edge: the fade is shortened to the clip, the envelope
-// scaled by the level the fade reaches at the other edge and, past that
-// edge, ramped as the rest of the fade was, so a trim taken back out plays
-// the whole fade again.
-void fit_fades(Clip& clip);
+// The fades of `clip` trimmed to `range` (clip's timeline still the old
+// one). A fade at the edge the trim moves stays at that edge, as long as it
+// was, whatever the clip's new length; a fade whose ramp begins before the
+// clip (or ends after it) stays on its moment, as keyframes do, its hidden
+// share growing as the trim goes in and shrinking as it comes back out until
+// the ramp starts (or ends) at the edge again.
+void trim_fades(Clip& clip, const TimeRange& range);
 
 }  // namespace morvane::models::edit_detail

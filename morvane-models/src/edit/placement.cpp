@@ -222,9 +222,9 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
         clip.speed_curve = std::move(curved->curve);
         clip.curve_source_ticks_per_tick = curved->rate;
     }
+    trim_fades(clip, range);
     clip.timeline = range;
     if (new_source) clip.content.as_media()->source = *new_source;
-    fit_fades(clip);
     return {};
 }
 

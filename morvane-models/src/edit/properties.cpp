@@ -143,13 +143,27 @@ std::expected<void, ModelError> set_clip_audio(Project& project, ClipId clip_id,
     if (!found) return std::unexpected(std::move(found.error()));
     Clip& clip = *found->clip;
     if (auto ok = require_media(clip, "volume requires a media-backed clip"); !ok) return ok;
+    // A fade asked for as the clip plays it stays as it is, also when it is
+    // longer than the clip (a trim or a speed change made it so) or began
+    // before it (a split inside it): a volume edit sends both fades along.
+    // Any other length is a new fade at the clip's edge.
     const std::int64_t duration = clip.timeline.duration.value;
-    if (auto ok = check_fade("fade_in", fade_in.value, duration); !ok) return ok;
-    if (auto ok = check_fade("fade_out", fade_out.value, duration); !ok) return ok;
+    const bool keeps_in = fade_in.value == clip.fade_in_ramp().shown();
+    const bool keeps_out = fade_out.value == clip.fade_out_ramp().shown();
+    if (!keeps_in)
+        if (auto ok = check_fade("fade_in", fade_in.value, duration); !ok) return ok;
+    if (!keeps_out)
+        if (auto ok = check_fade("fade_out", fade_out.value, duration); !ok) return ok;
 
     if (volume) clip.volume.set_constant(*volume);
-    clip.fade_in = fade_in.value;
-    clip.fade_out = fade_out.value;
+    if (!keeps_in) {
+        clip.fade_in = fade_in.value;
+        clip.fade_in_before = 0;
+    }
+    if (!keeps_out) {
+        clip.fade_out = fade_out.value;
+        clip.fade_out_after = 0;
+    }
     return {};
 }
 

@@ -94,6 +94,15 @@ TEST(ClipJson, EachOmittableMemberIsWrittenOnlyAwayFromItsDefault) {
              c.beats = {2};
          },
          R"(,"beats":[2],"curve_source_ticks_per_tick":0.3)"},
+        {"fades running on past the clip's edges, after the curve's rate",
+         [](Clip& c) {
+             c.fade_in = 100;
+             c.fade_in_before = 60;
+             c.fade_out = 30;
+             c.fade_out_after = 5;
+             c.curve_source_ticks_per_tick = 0.5f;
+         },
+         R"(,"fade_in":100,"fade_out":30,"curve_source_ticks_per_tick":0.5,"fade_in_before":60,"fade_out_after":5)"},
         {"everything in order",
          [](Clip& c) {
              c.beats = {1};
@@ -158,6 +167,8 @@ Clip rich_clip() {
     clip.volume = ScalarParam::keyframed({{0, 0.5f, Easing::ease_in_out()}, {60, 1.5f, Easing::linear()}});
     clip.fade_in = 5;
     clip.fade_out = 7;
+    clip.fade_in_before = 2;
+    clip.fade_out_after = 11;
     clip.denoise = true;
     clip.crop = {0.125f, 0.2f, 0.5f, 0.3f};
     clip.flip_h = true;
@@ -213,13 +224,15 @@ TEST(ClipJson, ReaderMessages) {
         {R"({"id":7,"content":)" + media + "}", "missing field `timeline`"},
         {R"("clip")", "invalid type: string \"clip\", expected struct Clip"},
         {"7", "invalid type: integer `7`, expected struct Clip"},
-        {"[7, " + media + "]", "invalid length 2, expected struct Clip with 19 elements"},
-        {"[]", "invalid length 0, expected struct Clip with 19 elements"},
+        {"[7, " + media + "]", "invalid length 2, expected struct Clip with 18 elements"},
+        {"[]", "invalid length 0, expected struct Clip with 18 elements"},
         {R"({"id":-1,"content":)" + media + R"(,"timeline":)" + range + "}",
          "invalid value: integer `-1`, expected u64"},
         {clip_text(R"(,"reversed":1)"), "invalid type: integer `1`, expected a boolean"},
         {clip_text(R"(,"denoise":null)"), "invalid type: null, expected a boolean"},
         {clip_text(R"(,"fade_in":1.0)"), "invalid type: floating point `1.0`, expected i64"},
+        {clip_text(R"(,"fade_in":9,"fade_in_before":-1)"), "fade_in_before of clip 7 is negative"},
+        {clip_text(R"(,"fade_out_after":-3)"), "fade_out_after of clip 7 is negative"},
         {clip_text(R"(,"beats":{})"), "invalid type: map, expected a sequence"},
         {clip_text(R"(,"transform":"none")"), "invalid type: string \"none\", expected struct AnimatedTransform"},
         {clip_text(R"(,"crop":[0,0,1])"), "invalid length 3, expected struct CropRect with 4 elements"},
@@ -241,11 +254,11 @@ TEST(ClipJson, PositionalForm) {
     EXPECT_EQ(read_ok<Clip>(head + "]"), base_clip());
     EXPECT_EQ(read_ok<Clip>(head + ",null]"), base_clip());
 
-    // The 18 fields older files hold, in declaration order; then the 19th.
-    const std::string older =
+    // The 18 fields the positional form holds, in declaration order; the
+    // members added after its files were written are keyed only.
+    const std::string full =
         head + R"(,4,[[0.0,0.0]],{"num":1,"den":2},true,0.5,false,0.25,3,4,true,[0,0,0.5,0.5],true,false,)"
                R"([["blur"]],[5,6]])";
-    const std::string full = older.substr(0, older.size() - 1) + ",0.75]";
     Clip expected = base_clip();
     expected.link = LinkId(4);
     expected.speed = {1, 2};
@@ -260,11 +273,11 @@ TEST(ClipJson, PositionalForm) {
     expected.flip_h = true;
     expected.effects = {EffectInstance("blur")};
     expected.beats = {5, 6};
-    EXPECT_EQ(read_ok<Clip>(older), expected);
-    expected.curve_source_ticks_per_tick = 0.75f;
     EXPECT_EQ(read_ok<Clip>(full), expected);
 
-    EXPECT_EQ(read_error<Clip>(full.substr(0, full.size() - 1) + ",[]]"),
+    EXPECT_EQ(read_error<Clip>(full.substr(0, full.size() - 1) + ",0.75]"),
+              "invalid length 19, expected fewer elements in array");
+    EXPECT_EQ(read_error<Clip>(full.substr(0, full.size() - 1) + ",0.75,[]]"),
               "invalid length 20, expected fewer elements in array");
     // null stands only for the link.
     EXPECT_EQ(read_error<Clip>(head + ",null,null]"), "invalid type: null, expected struct AnimatedTransform");

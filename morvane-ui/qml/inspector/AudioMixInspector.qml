@@ -49,9 +49,13 @@ Item {
     function commit_volume(percent: real) {
         const gain = percent / 100
         if (section.volume_sample.volume_row.animated) {
-            // A keyframe needs a tick on the clip; elsewhere the change is dropped.
-            if (section.playhead_in_clip)
-                InspectorBackend.set_param_keyframe(section.clip_row.id, "volume", TimelineStore.playhead, gain, 0, 0)
+            // The keyframe goes where the shown value was read: the playhead,
+            // or the clip's nearest frame while the playhead is off the clip
+            // (as a typed transform does), so nothing typed is lost.
+            const start = section.clip_row.timeline.start.value
+            const last = start + Math.max(section.clip_row.timeline.duration.value - 1, 0)
+            const tick = Math.min(Math.max(TimelineStore.playhead, start), last)
+            InspectorBackend.set_param_keyframe(section.clip_row.id, "volume", tick, gain, 0, 0)
         } else {
             InspectorBackend.set_clip_audio(section.clip_row.id, gain, section.clip_row.fade_in, section.clip_row.fade_out)
         }

@@ -5,9 +5,11 @@
 # gives the 4 s clip a 48-tick fade-in and fade-out over a keyframed volume.
 # A second run opens it, splits the clip inside the fade-in (tick 24) and the
 # right part inside the fade-out (tick 72) with Ctrl+B, and saves. In the
-# saved file every part's fades fit inside it, and the gain the file
-# describes (each part's fades times its volume) equals the clip's at every
-# tick and half tick, within a hundredth. Run it under xvfb-run (CTest does).
+# saved file every part keeps the fades that reach into it whole, their ramps
+# running on past its edges, and the volume the clip had there, and the gain
+# the file describes (each part's fades times its volume) equals the clip's
+# at every tick and half tick, within a thousandth. Run it under xvfb-run
+# (CTest does).
 #
 # Usage: fade_split_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
@@ -120,15 +122,18 @@ def volume_at(param, t):
     return kf[-1]["v"]
 
 # The gain of a clip at its own tick t (fractions allowed): the volume times
-# the linear fade-in and fade-out ramps.
+# the linear fade-in and fade-out ramps, the fade-in's begun fade_in_before
+# ticks before the clip, the fade-out's ending fade_out_after after it.
 def gain(clip, t):
     length = clip["timeline"]["duration"]["value"]
     g = volume_at(clip.get("volume", 1.0), t)
     fade_in, fade_out = clip.get("fade_in", 0), clip.get("fade_out", 0)
-    if fade_in >= 1 and t < fade_in:
-        g *= max(t, 0) / fade_in
-    if fade_out >= 1 and length - t < fade_out:
-        g *= max(length - t, 0) / fade_out
+    into = t + clip.get("fade_in_before", 0)
+    remaining = length - t + clip.get("fade_out_after", 0)
+    if fade_in >= 1 and into < fade_in:
+        g *= max(into, 0) / fade_in
+    if fade_out >= 1 and remaining < fade_out:
+        g *= max(remaining, 0) / fade_out
     return g
 
 spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
@@ -138,23 +143,30 @@ if spans != [(0, 24), (24, 48), (72, 24)]:
 worst = 0.0
 for clip in clips:
     start, length = clip["timeline"]["start"]["value"], clip["timeline"]["duration"]["value"]
+    # The clip's fade where its ramp reaches into the part, else none.
+    whole = original["timeline"]["duration"]["value"]
+    reaches = {"fade_in": start < original["fade_in"], "fade_out": start + length > whole - original["fade_out"]}
     for name in ("fade_in", "fade_out"):
-        if not 0 <= clip.get(name, 0) <= length:
-            faults.append(f"the part at {start} holds {name} {clip.get(name)} on {length} ticks")
+        want = original[name] if reaches[name] else 0
+        if clip.get(name, 0) != want:
+            faults.append(f"the part at {start} holds {name} {clip.get(name, 0)}, not {want}")
     for half in range(2 * length):
         t = half / 2
+        if abs(volume_at(clip.get("volume", 1.0), t) - volume_at(original["volume"], start + t)) > 1e-4:
+            faults.append(f"tick {start + t}: the volume is not the clip's")
         want = gain(original, start + t)
         got = gain(clip, t)
         worst = max(worst, abs(want - got))
-        if abs(want - got) > 0.01:
+        if abs(want - got) > 0.001:
             faults.append(f"tick {start + t}: gain {got:.4f}, the clip's {want:.4f}")
 
 for fault in faults[:20]:
     print(fault)
 if faults:
     sys.exit(1)
-print(f"parts {[(c['fade_in'] if 'fade_in' in c else 0, c.get('fade_out', 0)) for c in clips]} (fade-in, fade-out);"
+print(f"parts {[(c.get('fade_in', 0), c.get('fade_in_before', 0), c.get('fade_out', 0), c.get('fade_out_after', 0)) for c in clips]}"
+      " (fade-in, before, fade-out, after);"
       f" largest gain difference {worst:.5f}")
 PY
 
-echo "fade split passed: every part's fades fit it and the gain is the clip's; files in $out"
+echo "fade split passed: every part keeps the fades and the gain is the clip's; files in $out"

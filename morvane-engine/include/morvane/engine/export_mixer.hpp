@@ -51,6 +51,8 @@ public:
         std::int64_t source_len = 0;
         std::int64_t fade_in = 0;
         std::int64_t fade_out = 0;
+        std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start
+        std::int64_t fade_out_after = 0;  // of the fade-out's ramp, after the clip's end
         float pitch = 1.0f;
         bool stretch = false;
         bool reversed = false;

@@ -204,6 +204,22 @@ struct ClipSource {
 
 inline constexpr std::array<std::string_view, 2> kClipSourceVariantNames = {"Media", "Generated"};
 
+// ---------------------------------------------------------------- fades
+
+// A fade as a clip plays it: a linear ramp `length` ticks long of which the
+// first (fade-in) or last (fade-out) `hidden` ticks lie outside the clip.
+struct FadeRamp {
+    std::int64_t length = 0;
+    std::int64_t hidden = 0;
+
+    // The ticks of the ramp inside the clip, counted from the clip's edge:
+    // what the interface shows and sets as the fade; none when a trim hid
+    // all of it.
+    constexpr std::int64_t shown() const { return length > hidden ? length - hidden : 0; }
+
+    friend constexpr bool operator==(const FadeRamp&, const FadeRamp&) = default;
+};
+
 // ---------------------------------------------------------------- clip
 
 // A value: copies share nothing. Its own fields accept any values; the
@@ -224,8 +240,14 @@ struct Clip {
     std::optional<float> curve_source_ticks_per_tick;
     bool preserve_pitch = true;
     ScalarParam volume{1.0f};   // gain factor over clip-relative ticks
-    std::int64_t fade_in = 0;   // ticks of the timeline's rate
-    std::int64_t fade_out = 0;  // ticks of the timeline's rate
+    std::int64_t fade_in = 0;   // the fade-in's length, in ticks of the timeline's rate
+    std::int64_t fade_out = 0;  // the fade-out's length, in ticks of the timeline's rate
+    // The part of each fade a split or a trim left outside the clip, as the
+    // keyframes a trim hides: the fade-in's ramp begins this many ticks
+    // before the clip's start, the fade-out's ends this many after its end.
+    // Either fade may be longer than the clip.
+    std::int64_t fade_in_before = 0;
+    std::int64_t fade_out_after = 0;
     bool denoise = false;
     CropRect crop;
     bool flip_h = false;
@@ -263,6 +285,11 @@ struct Clip {
     // clip's timeline span (mirrored when reversed), ascending.
     std::vector<std::int64_t> beat_timeline_ticks() const;
 
+    // ---- fades
+
+    FadeRamp fade_in_ramp() const { return FadeRamp{fade_in, fade_in_before}; }
+    FadeRamp fade_out_ramp() const { return FadeRamp{fade_out, fade_out_after}; }
+
     friend bool operator==(const Clip&, const Clip&) = default;
 };
 
@@ -296,10 +323,16 @@ double speed_curve_source_fraction(const ScalarParam& curve, double x);
 // ---------------------------------------------------------------- audio
 
 // The gain at `position` inside a clip of length `duration`: the volume curve
-// times the linear fade-in and fade-out ramps. All five in the unit of the
-// volume curve's keyframe ticks (timeline ticks as stored; a mixer working in
-// sample frames converts the curve and the fades first).
-float audio_gain_at(std::int64_t position, std::int64_t duration, const ScalarParam& volume, std::int64_t fade_in,
-                    std::int64_t fade_out);
+// times the linear fade-in and fade-out ramps, each of them possibly begun
+// before the clip (fade-in) or ending after it (fade-out). All in the unit of
+// the volume curve's keyframe ticks (timeline ticks as stored; a mixer
+// working in sample frames converts the curve and the fades first).
+float audio_gain_at(std::int64_t position, std::int64_t duration, const ScalarParam& volume, FadeRamp fade_in,
+                    FadeRamp fade_out);
+// The same with fades that begin and end at the clip's edges.
+inline float audio_gain_at(std::int64_t position, std::int64_t duration, const ScalarParam& volume,
+                           std::int64_t fade_in, std::int64_t fade_out) {
+    return audio_gain_at(position, duration, volume, FadeRamp{fade_in, 0}, FadeRamp{fade_out, 0});
+}
 
 }  // namespace morvane::models

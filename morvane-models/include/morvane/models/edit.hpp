@@ -64,8 +64,8 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip, const T
 // Splits a clip at `at`: the clip keeps its id as the left part; returns the
 // id of the new right part. Both parts keep every property, each with the
 // keyframes and speed-curve section of its own span and a keyframe at the
-// cut holding the value there; the fade-in stays left, the fade-out goes
-// right, and the right part has no link.
+// cut holding the value there; each part keeps the fades that reach into it,
+// their ramps running on past its edges, and the right part has no link.
 std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip, const RationalTime& at);
 
 // Takes a clip off the timeline and returns it; none when there is no such
@@ -101,7 +101,9 @@ std::expected<void, ModelError> set_clip_crop(Project& project, ClipId clip, con
 std::expected<void, ModelError> set_generator(Project& project, ClipId clip, Generator generator);
 
 // An optional constant volume (dropping volume keyframes) and both fades, at
-// the timeline rate.
+// the timeline rate, each as the interface shows it (FadeRamp::shown): the
+// clip's own value keeps the fade as it is, any other sets a fade of that
+// length at the clip's edge, no longer than the clip.
 std::expected<void, ModelError> set_clip_audio(Project& project, ClipId clip, std::optional<float> volume,
                                                const RationalTime& fade_in, const RationalTime& fade_out);
 

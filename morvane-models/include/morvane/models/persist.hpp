@@ -25,7 +25,9 @@
 // Then json::read<Fade>(value) and json::write(writer, fade) work anywhere,
 // including inside other records, lists, optionals and pair maps. Field
 // options: .or_default() / .or_default(v) (absent in either form), .alias(name)
-// (a second member name; both present gives "duplicate field"),
+// (a second member name; both present gives "duplicate field"), .keyed_only()
+// (read from the keyed form only: the positional form neither holds nor counts
+// it, so members added after files of that form were written keep its length),
 // .skip_if(pred) / .skip_if_empty() (left out when writing),
 // .read_with(fn) / .write_with(fn) (a field with its own JSON form).
 // A record needing checks after reading gives Codec a static
@@ -485,6 +487,7 @@ struct Field {
     bool (*skip)(const T&) = nullptr;
     Result<T> (*reader)(const Value&) = nullptr;
     void (*writer)(Writer&, const T&) = nullptr;
+    bool keyed = false;
 
     // Absent (keyed) or past the end of the array (positional): T{}.
     Field or_default() const { return or_default(T{}); }
@@ -504,6 +507,13 @@ struct Field {
         f.skip = predicate;
         return f;
     }
+    // Only in the keyed form; the positional form takes the default. Needs a
+    // default.
+    Field keyed_only() const {
+        Field f = *this;
+        f.keyed = true;
+        return f;
+    }
     Field skip_if_empty() const {
         if constexpr (is_optional_v<T>)
             return skip_if([](const T& v) { return !v.has_value(); });
@@ -511,7 +521,7 @@ struct Field {
             return skip_if([](const T& v) { return v.empty(); });
     }
     Field<Record, T, true> read_with(Result<T> (*fn)(const Value&)) const {
-        return Field<Record, T, true>{name, member, alias_name, fallback, skip, fn, writer};
+        return Field<Record, T, true>{name, member, alias_name, fallback, skip, fn, writer, keyed};
     }
     Field write_with(void (*fn)(Writer&, const T&)) const {
         Field f = *this;
@@ -582,10 +592,12 @@ public:
     RecordDesc(RecordKind kind, std::string_view name, Fields... fields)
         : name_(name),
           expecting_((kind == RecordKind::Struct ? "struct " : "struct variant ") + std::string(name)),
-          short_expecting_(fmt::format("{} with {} element{}", expecting_, kFieldCount, kFieldCount == 1 ? "" : "s")),
-          long_expecting_(kind == RecordKind::Struct
-                              ? std::string("fewer elements in array")
-                              : fmt::format("{} element{} in sequence", kFieldCount, kFieldCount == 1 ? "" : "s")),
+          positional_count_((static_cast<std::size_t>(!fields.keyed) + ... + 0)),
+          short_expecting_(
+              fmt::format("{} with {} element{}", expecting_, positional_count_, positional_count_ == 1 ? "" : "s")),
+          long_expecting_(kind == RecordKind::Struct ? std::string("fewer elements in array")
+                                                     : fmt::format("{} element{} in sequence", positional_count_,
+                                                                   positional_count_ == 1 ? "" : "s")),
           fields_(std::move(fields)...) {}
 
     std::string_view name() const { return name_; }
@@ -637,7 +649,13 @@ public:
         Record out{};
         const std::size_t length = array.size() > first ? array.size() - first : 0;
         std::optional<JsonError> error;
-        visit([&](const auto& f, std::size_t i) {
+        std::size_t position = 0;
+        visit([&](const auto& f, std::size_t) {
+            if (f.keyed) {
+                f.apply_default(out, true);
+                return false;
+            }
+            const std::size_t i = position++;
             if (i < length) {
                 if (auto r = f.read_into(out, array[first + i]); !r) error = std::move(r.error());
             } else if (!f.apply_default(out, false)) {
@@ -646,7 +664,7 @@ public:
             return error.has_value();
         });
         if (error) return std::unexpected(std::move(*error));
-        if (length > kFieldCount) return std::unexpected(invalid_length(length, long_expecting_));
+        if (length > positional_count_) return std::unexpected(invalid_length(length, long_expecting_));
         return out;
     }
 
@@ -670,6 +688,7 @@ private:
 
     std::string_view name_;
     std::string expecting_;
+    std::size_t positional_count_;
     std::string short_expecting_;
     std::string long_expecting_;
     std::tuple<Fields...> fields_;

@@ -76,6 +76,8 @@ struct ResolvedSpan {
     std::int64_t source_start = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
+    std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start
+    std::int64_t fade_out_after = 0;  // of the fade-out's ramp, after the clip's end
     bool stretch = false;
 
     static ResolvedSpan resolve(const AudioSpan& span, models::Rational frame_rate, std::uint32_t sample_rate);

@@ -30,6 +30,8 @@ struct AudioSpan {
     std::int64_t source_duration = 0;  // length of the source range, at `source_rate`
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
+    std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start
+    std::int64_t fade_out_after = 0;  // of the fade-out's ramp, after the clip's end
     // Transpose factor: 1 when the clip keeps its pitch, else its speed.
     float pitch = 1.0F;
     // Retimed: a constant speed other than 1, reversed, or a speed curve.

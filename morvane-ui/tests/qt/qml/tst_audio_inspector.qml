@@ -83,17 +83,18 @@ Item {
             compare(call_log.take(), ["volume(a1,1,0,0)"])
         }
 
-        function test_animated_volume_writes_keyframes_on_the_clip_only_data() {
-            // The clip spans ticks 30..89; keyframes at 40 and 80.
+        function test_animated_volume_writes_a_keyframe_at_the_playhead_or_the_nearest_frame_data() {
+            // The clip spans ticks 30..89; keyframes at 40 and 80. Off the clip
+            // the value shown is its nearest frame's, which the typed one replaces.
             return [
                 { tag: "inside", playhead: 60, calls: ["keyframe(a1,volume,60,0.8,0,0)"] },
                 { tag: "on a keyframe", playhead: 40, calls: ["keyframe(a1,volume,40,0.8,0,0)"] },
-                { tag: "before the clip", playhead: 29, calls: [] },
-                { tag: "at its end tick", playhead: 90, calls: [] }
+                { tag: "before the clip", playhead: 29, calls: ["keyframe(a1,volume,30,0.8,0,0)"] },
+                { tag: "at its end tick", playhead: 90, calls: ["keyframe(a1,volume,89,0.8,0,0)"] }
             ]
         }
 
-        function test_animated_volume_writes_keyframes_on_the_clip_only(data) {
+        function test_animated_volume_writes_a_keyframe_at_the_playhead_or_the_nearest_frame(data) {
             frame.clip_row = call_log.audio_clip({ start: 30, duration: 60, volume_keys: [[40, 0.5], [80, 1.5]] })
             TimelineStore.playhead = data.playhead
             commit_typed(mix.volume_row, "80")

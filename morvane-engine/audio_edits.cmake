@@ -20,13 +20,14 @@ morvane_tests(morvane_engine_audio_edits_tests
   FIXTURES engine_audio_edits_media)
 target_include_directories(morvane_engine_audio_edits_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/history)
 
-# Noise reduction across cuts, through the export mixer and the playback
-# mixer alike.
+# Noise reduction and the stretcher across cuts, through the export mixer and
+# the playback mixer alike.
 morvane_components_built(morvane_engine_denoise_cut morvane-playback)
 if(morvane_engine_denoise_cut)
   morvane_tests(morvane_engine_denoise_cut_tests
     SOURCES
       tests/audio_edits/denoise_cut_test.cpp
+      tests/audio_edits/stretch_cut_test.cpp
       tests/audio_edits/audio_edits_support.cpp
       tests/history/history_support.cpp
     DEPS morvane_engine morvane_playback

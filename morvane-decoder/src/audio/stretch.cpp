@@ -1,5 +1,6 @@
 #include "morvane/decoder/audio/stretch.hpp"
 
+#include "morvane/decoder/audio/denoise.hpp"
 #include "morvane/decoder/audio/playback.hpp"
 #include "morvane/models/clip.hpp"
 
@@ -17,6 +18,8 @@ using RubberBand::RubberBandStretcher;
 // Largest block handed to Rubber Band at once; streaming stretchers are told
 // so before their first process call.
 constexpr std::size_t kChunk = 4096;
+// Output frames a speed curve's render plays at one rate.
+constexpr std::int64_t kChunkFrames = 1024;
 
 // The R3 engine sounds clearly better than R2 on music and still renders
 // stereo 48 kHz many times faster than real time. No worker threads: each
@@ -251,7 +254,31 @@ private:
     std::size_t underrun_ = 0;
 };
 
+// Source frames a lead-in of `output_frames` plays at `ratio` source frames
+// per output frame.
+std::int64_t source_frames_for(std::int64_t output_frames, double ratio) {
+    return static_cast<std::int64_t>(std::ceil(std::min(static_cast<double>(output_frames) * ratio, 1e12)));
+}
+
+// How much of the `available` source frames before a render its lead-in
+// plays, and for how many output frames, at `ratio`: whole output frames,
+// never more source than there is.
+struct LeadIn {
+    std::int64_t source_frames = 0;
+    std::int64_t output_frames = 0;
+};
+
+LeadIn fit_lead_in(std::int64_t available, double ratio) {
+    if (available <= 0 || !std::isfinite(ratio) || !(ratio > 0.0)) return {};
+    auto out = static_cast<std::int64_t>(std::floor(static_cast<double>(available) / ratio));
+    auto used = std::min<std::int64_t>(std::llround(static_cast<double>(out) * ratio), available);
+    if (out <= 0 || used <= 0) return {};
+    return {used, out};
+}
+
 }  // namespace
+
+std::int64_t stretch_lead_in_frames(std::uint32_t rate) { return kStretchLeadInMs * rate / 1000; }
 
 std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::uint32_t sample_rate) {
     return std::make_unique<RubberBandAdapter>(std::max<std::uint32_t>(channels, 1),
@@ -272,11 +299,27 @@ std::expected<std::vector<float>, DecodeError> render_stretched(const std::files
     const bool transpose = std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon();
     if (source_frames == output_frames && !transpose) return window;
 
+    const double ratio = static_cast<double>(source_frames) / static_cast<double>(output_frames);
+    auto lead = read_lead_in(path, rate, start, source_frames, reversed,
+                             source_frames_for(stretch_lead_in_frames(rate), ratio));
+    if (!lead) return std::unexpected(lead.error());
+    const LeadIn fit = fit_lead_in(static_cast<std::int64_t>(lead->size() / 2), ratio);
+
     auto stretcher = make_default_stretcher(2, rate);
     if (transpose) stretcher->set_transpose_factor(pitch);
-    std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
-    // A short tail from the engine is already silence; nothing to act on.
-    (void)stretcher->exact(*window, output);
+    if (fit.output_frames == 0) {
+        std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
+        // A short tail from the engine is already silence; nothing to act on.
+        (void)stretcher->exact(*window, output);
+        return output;
+    }
+    // The lead-in's last frames, then the window, in one render; what the
+    // lead-in plays is dropped.
+    std::vector<float> input(lead->end() - 2 * fit.source_frames, lead->end());
+    input.insert(input.end(), window->begin(), window->end());
+    std::vector<float> output(2 * static_cast<std::size_t>(fit.output_frames + output_frames), 0.0F);
+    (void)stretcher->exact(input, output);
+    output.erase(output.begin(), output.begin() + 2 * fit.output_frames);
     return output;
 }
 
@@ -335,44 +378,78 @@ std::expected<std::vector<float>, DecodeError> render_curve_stretched(
     const std::int64_t in_s = source_at(s);
     const std::int64_t in_e = source_at(e);
     const std::int64_t read_end = std::min(l, in_e + in_lat);
-    auto source = read_in_play_order(path, rate, start, l, reversed, in_s, read_end - in_s);
-    if (!source) return std::unexpected(source.error());
-    const auto src_frames = static_cast<std::int64_t>(source->size() / 2);
+    auto part = read_in_play_order(path, rate, start, l, reversed, in_s, read_end - in_s);
+    if (!part) return std::unexpected(part.error());
+
+    // A stream from the clip's start first plays the lead-in, at the speed
+    // the curve starts with, as the source before the clip would have played
+    // had the clip gone on before its start.
+    LeadIn lead;
+    std::vector<float> source;
+    if (s == 0) {
+        const std::int64_t first_step = std::min(kChunkFrames, n);
+        const double start_ratio = std::clamp(models::speed_curve_source_fraction(
+                                                  curve, static_cast<double>(first_step) / static_cast<double>(n)),
+                                              0.0, 1.0) *
+                                   static_cast<double>(l) / static_cast<double>(first_step);
+        auto before =
+            read_lead_in(path, rate, start, l, reversed, source_frames_for(stretch_lead_in_frames(rate), start_ratio));
+        if (!before) return std::unexpected(before.error());
+        lead = fit_lead_in(static_cast<std::int64_t>(before->size() / 2), start_ratio);
+        if (lead.output_frames > 0) source.assign(before->end() - 2 * lead.source_frames, before->end());
+    }
+    source.insert(source.end(), part->begin(), part->end());
+    const auto src_frames = static_cast<std::int64_t>(source.size() / 2);
+
+    // Positions in `source` (lead-in, then the clip from in_s) once output
+    // frame `o` of the clip has played; the lead-in plays before frame 0.
+    const auto source_pos = [&](std::int64_t o) {
+        if (o >= 0) return lead.source_frames + source_at(o) - in_s;
+        const std::int64_t into = lead.output_frames + o;
+        return into * lead.source_frames / lead.output_frames;
+    };
+    const std::int64_t first_out = s - lead.output_frames;
+    const std::int64_t pos_end = source_pos(e);
 
     // The stream starts with the first input-latency frames handed to the
-    // seek, so processing goes on from there: frame k of `shifted` is source
-    // frame in_s + k + input latency.
-    const std::int64_t shifted_frames = std::max<std::int64_t>(in_e - in_s, 0);
+    // seek, so processing goes on from there: frame k of `shifted` is frame
+    // k + input latency of `source`.
+    const std::int64_t shifted_frames = std::max<std::int64_t>(pos_end, 0);
     std::vector<float> shifted(2 * static_cast<std::size_t>(shifted_frames), 0.0F);
     if (in_lat < src_frames) {
         const std::int64_t copy = std::min(src_frames - in_lat, shifted_frames);
-        std::copy_n(source->begin() + 2 * in_lat, 2 * copy, shifted.begin());
+        std::copy_n(source.begin() + 2 * in_lat, 2 * copy, shifted.begin());
     }
     const std::int64_t seed = std::min(src_frames, in_lat);
-    stretcher->seek(std::span<const float>(*source).first(2 * static_cast<std::size_t>(seed)),
+    // The seek's rate sets which latency the output is compensated by: the
+    // clip's mean speed, with a lead-in or without, so that a part keeps the
+    // timing a render of the whole clip has.
+    stretcher->seek(std::span<const float>(source).first(2 * static_cast<std::size_t>(seed)),
                     static_cast<double>(l) / static_cast<double>(n));
 
-    constexpr std::int64_t kChunkFrames = 1024;
-    std::vector<float> out(2 * static_cast<std::size_t>(e - s), 0.0F);
-    std::int64_t in_pos = in_s;
-    std::int64_t out_pos = s;
+    std::vector<float> out(2 * static_cast<std::size_t>(e - first_out), 0.0F);
+    std::int64_t pos = 0;
+    std::int64_t out_pos = first_out;
     while (out_pos < e) {
         // Chunks keep to the whole clip's grid of 1024 frames, wherever the
-        // piece starts.
-        const std::int64_t chunk_end = std::min((out_pos / kChunkFrames + 1) * kChunkFrames, e);
-        const std::int64_t in_end = std::max(std::min(source_at(chunk_end), in_e), in_pos);
-        stretcher->process(std::span<const float>(shifted).subspan(2 * static_cast<std::size_t>(in_pos - in_s),
-                                                                   2 * static_cast<std::size_t>(in_end - in_pos)),
-                           std::span<float>(out).subspan(2 * static_cast<std::size_t>(out_pos - s),
+        // piece starts; the lead-in ends on that grid.
+        const std::int64_t chunk_end = out_pos < 0 ? std::min<std::int64_t>(out_pos + kChunkFrames, 0)
+                                                   : std::min((out_pos / kChunkFrames + 1) * kChunkFrames, e);
+        const std::int64_t pos_next = std::max(std::min(source_pos(chunk_end), pos_end), pos);
+        stretcher->process(std::span<const float>(shifted).subspan(2 * static_cast<std::size_t>(pos),
+                                                                   2 * static_cast<std::size_t>(pos_next - pos)),
+                           std::span<float>(out).subspan(2 * static_cast<std::size_t>(out_pos - first_out),
                                                          2 * static_cast<std::size_t>(chunk_end - out_pos)));
-        in_pos = in_end;
+        pos = pos_next;
         out_pos = chunk_end;
     }
 
     compensate_output_latency(out, static_cast<std::size_t>(out_lat));
-    if (e == n) stretcher->flush(std::span<float>(out).subspan(2 * static_cast<std::size_t>(e - s - out_lat)));
-    if (s == a && e == b) return out;
-    return std::vector<float>(out.begin() + 2 * (a - s), out.begin() + 2 * (b - s));
+    if (e == n) {
+        stretcher->flush(std::span<float>(out).subspan(2 * static_cast<std::size_t>(e - first_out - out_lat)));
+    }
+    if (first_out == a && e == b) return out;
+    return std::vector<float>(out.begin() + 2 * (a - first_out), out.begin() + 2 * (b - first_out));
 }
 
 void compensate_output_latency(std::span<float> buffer, std::size_t latency_frames) {

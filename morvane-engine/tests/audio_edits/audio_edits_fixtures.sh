@@ -22,3 +22,7 @@ make not_media.wav 'echo "this is not audio" >"$tmp"'
 # 6 s of pink noise, the same on both channels, for the noise reduction
 # across cuts.
 make pink_noise.wav 'ff -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:sample_rate=48000:duration=6:seed=11" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
+# Music-like material for the stretcher across cuts: a melody of notes with
+# their harmonics, a new note every half second, swelling twice a second,
+# over quiet pink noise; 10 s, stereo.
+make melody.wav 'ff -f lavfi -i "aevalsrc=exprs=(0.7+0.3*cos(4*PI*t))*(0.25*sin(2*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.12*sin(4*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.06*sin(6*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)):s=48000:c=stereo:d=10" -f lavfi -i "anoisesrc=color=pink:amplitude=0.03:sample_rate=48000:duration=10:seed=5" -filter_complex "[0:a][1:a]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo" -c:a pcm_s16le -f wav "$tmp"'

@@ -75,11 +75,23 @@ public:
 // `sample_rate` Hz (both non-zero).
 std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::uint32_t sample_rate);
 
+// How much output a render that starts inside its source is given of the
+// source before it (its lead-in, at the render's own speed and pitch): the
+// stretcher's analysis windows fill well within it, so a part of a split clip
+// or a piece of a long render starts at the level the whole clip has there
+// instead of rising out of an empty stretcher.
+inline constexpr std::int64_t kStretchLeadInMs = 250;
+
+// kStretchLeadInMs of output in frames at `rate`.
+std::int64_t stretch_lead_in_frames(std::uint32_t rate);
+
 // Reads `source_frames` frames of `path` from source frame `start` at `rate`
 // (optionally reversed) and renders them into exactly `output_frames` frames:
-// played at speed source / output and transposed by `pitch`. Equal counts
-// without transposing give the frames unchanged. Non-positive counts give
-// silence of max(output_frames, 0) frames without opening the file.
+// played at speed source / output and transposed by `pitch`, after the
+// lead-in of the source before them in play order (none at the file's start).
+// Equal counts without transposing give the frames unchanged. Non-positive
+// counts give silence of max(output_frames, 0) frames without opening the
+// file.
 std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
                                                                 std::int64_t start, std::int64_t source_frames,
                                                                 std::int64_t output_frames, bool reversed, float pitch);
@@ -98,7 +110,9 @@ struct FrameWindow {
 // transposed by `pitch`. Only the frames of `window` are rendered and
 // returned, reading only the source they need, so a long clip can be made in
 // pieces; a piece that ends before the clip does renders on past its end to
-// fill the stretcher's latency with real sound. Silence when either count is
+// fill the stretcher's latency with real sound. A render from the clip's
+// start is preceded by the lead-in of the source before the clip, played at
+// the curve's starting speed. Silence when either count is
 // not positive (without opening the file).
 std::expected<std::vector<float>, DecodeError> render_curve_stretched(
     const std::filesystem::path& path, std::uint32_t rate, std::int64_t start, std::int64_t source_frames,

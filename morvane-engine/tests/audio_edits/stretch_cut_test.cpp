@@ -1,0 +1,206 @@
+// The stretcher across a cut: the part after a split of a time-stretched
+// clip (twice the speed with the pitch kept, or along the "ramp_up" speed
+// curve) plays at the level the whole clip has there, 10 ms by 10 ms, on
+// music-like sound, in the export mixer and in the playback
+// mixer (played from before the cut); a stretched clip from its file's start
+// is rendered exactly as the stretcher renders its source on its own.
+
+#include "audio_edits_support.hpp"
+#include "morvane/decoder/audio/playback.hpp"
+#include "morvane/decoder/audio/stretch.hpp"
+#include "morvane/engine/export_mixer.hpp"
+#include "morvane/models/clip.hpp"
+#include "morvane/playback/mixer.hpp"
+#include "morvane/playback/snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace morvane::engine {
+namespace {
+
+using models::ClipId;
+using models::TrackKind;
+using testing::AudioEditor;
+using testing::fixture;
+using C = commands::EditCommand;
+
+constexpr std::uint32_t kRate = export_audio::kExportSampleRate;
+constexpr std::int64_t kTicksPerSecond = 24;
+constexpr std::int64_t kFileTicks = 8 * kTicksPerSecond;
+// The gain is compared 10 ms by 10 ms over the 60 ms after the cut, where
+// a stretcher that starts empty rises to its level.
+constexpr std::int64_t kStepFrames = kRate / 100;
+constexpr std::int64_t kCompareFrames = 6 * kStepFrames;
+
+std::int64_t frames_of_ticks(std::int64_t ticks) { return ticks * kRate / kTicksPerSecond; }
+
+// A clip of the first 8 s of a fixture on an audio track from tick 0. Its
+// source counts in samples, so a split puts the right part's source exactly
+// where the whole clip plays it at the cut (in frames of a video's rate it
+// may move by up to half a frame, which would be heard as a time shift).
+struct StretchedClip {
+    AudioEditor e;
+    ClipId clip;
+
+    explicit StretchedClip(const std::string& file) {
+        constexpr models::Rational kSampleRate{kRate, 1};
+        constexpr std::int64_t kSourceFrames = 8 * kRate;
+        const auto track = e.f.add_track(TrackKind::Audio, "Sound");
+        const auto media = e.add_media(fixture(file), kSampleRate, kSourceFrames);
+        clip = e.add_clip(track, media, kSampleRate, 0, kSourceFrames, 0, kFileTicks);
+    }
+
+    void run(commands::EditCommand command) {
+        auto done = e.run(std::move(command));
+        ASSERT_TRUE(done) << done.error().message();
+    }
+
+    std::int64_t duration_ticks() { return e.clip(clip).timeline.duration.value; }
+};
+
+std::vector<float> export_mix(const models::Project& project, std::int64_t from, std::int64_t frames) {
+    auto mixer = export_audio::ExportAudioMixer::for_project(project);
+    if (!mixer) return {};
+    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    auto mixed = mixer->mix_into(from, out);
+    if (!mixed) ADD_FAILURE() << mixed.error().message();
+    return out;
+}
+
+std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames) {
+    playback::PlaybackMixer mixer(kRate);
+    mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
+    mixer.apply_pending_snapshot();
+    mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
+    std::vector<float> out;
+    std::vector<float> block(playback::kBlockSamples);
+    while (static_cast<std::int64_t>(out.size()) < 2 * frames) {
+        mixer.render_block(std::span<float, playback::kBlockSamples>(block.data(), playback::kBlockSamples));
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    out.resize(2 * static_cast<std::size_t>(frames));
+    return out;
+}
+
+struct Mixer {
+    std::string name;
+    std::function<std::vector<float>(const models::Project&, std::int64_t tick, std::int64_t frames)> mix;
+};
+
+const std::vector<Mixer>& mixers() {
+    static const std::vector<Mixer> all = {
+        {"export", [](const models::Project& p, std::int64_t tick,
+                      std::int64_t frames) { return export_mix(p, frames_of_ticks(tick), frames); }},
+        {"playback", [](const models::Project& p, std::int64_t tick,
+                        std::int64_t frames) { return playback_mix(p, tick, frames); }},
+    };
+    return all;
+}
+
+double energy(const std::vector<float>& stereo, std::int64_t from, std::int64_t frames) {
+    double sum = 0.0;
+    for (std::int64_t i = 2 * from; i < 2 * (from + frames); ++i) {
+        sum += static_cast<double>(stereo[static_cast<std::size_t>(i)]) * stereo[static_cast<std::size_t>(i)];
+    }
+    return sum;
+}
+
+struct GainStep {
+    std::int64_t from_frame = 0;
+    double gain_db = 0.0;
+};
+
+// The gain of `cut` against `whole` over each 10 ms, where the whole clip
+// sounds (within 20 dB of its loudest 10 ms: the edges of a pause in speech
+// say nothing), worst first.
+std::vector<GainStep> gains_per_step(const std::vector<float>& whole, const std::vector<float>& cut) {
+    const auto steps = static_cast<std::int64_t>(whole.size() / 2) / kStepFrames;
+    double loudest = 0.0;
+    for (std::int64_t k = 0; k < steps; ++k) loudest = std::max(loudest, energy(whole, k * kStepFrames, kStepFrames));
+    std::vector<GainStep> gains;
+    for (std::int64_t k = 0; k < steps; ++k) {
+        const double w = energy(whole, k * kStepFrames, kStepFrames);
+        if (w < loudest * 1e-2) continue;
+        const double c = energy(cut, k * kStepFrames, kStepFrames);
+        gains.push_back({k * kStepFrames, 10.0 * std::log10((c + 1e-20) / w)});
+    }
+    std::ranges::sort(gains, std::greater<>{}, [](const GainStep& g) { return std::fabs(g.gain_db); });
+    return gains;
+}
+
+struct Retime {
+    std::string name;
+    std::function<void(StretchedClip&)> apply;
+};
+
+const std::vector<Retime>& retimes() {
+    static const std::vector<Retime> all = {
+        {"twice the speed, pitch kept",
+         [](StretchedClip& c) {
+             c.run(C::SetClipSpeed{c.clip, {2, 1}, false});
+         }},
+        {"ramp up",
+         [](StretchedClip& c) {
+             c.run(C::SetSpeedCurve{c.clip, models::speed_preset("ramp_up")});
+         }},
+    };
+    return all;
+}
+
+TEST(StretchAcrossACut, EachTenMillisecondsAfterASplitSoundAsInTheWholeClip) {
+    // Two renders of the same source by stretchers that started at different
+    // points agree in level, not in phase or to the sample.
+    constexpr double kToleranceDb = 1.5;
+    for (const std::string file : {"melody.wav"}) {
+        for (const Retime& retime : retimes()) {
+            StretchedClip whole(file);
+            retime.apply(whole);
+            const std::int64_t duration = whole.duration_ticks();
+            for (const std::int64_t cut_tick : {duration / 3, duration / 2 + 1, 2 * duration / 3}) {
+                StretchedClip cut(file);
+                retime.apply(cut);
+                cut.run(C::SplitClip{cut.clip, testing::ticks(cut_tick)});
+                for (const Mixer& m : mixers()) {
+                    SCOPED_TRACE(file + ", " + retime.name + ", split at " + std::to_string(cut_tick) + ", " + m.name);
+                    const auto gains = gains_per_step(m.mix(whole.e.project(), cut_tick, kCompareFrames),
+                                                      m.mix(cut.e.project(), cut_tick, kCompareFrames));
+                    ASSERT_FALSE(gains.empty());
+                    EXPECT_LE(std::fabs(gains.front().gain_db), kToleranceDb)
+                        << "worst " << gains.front().gain_db << " dB at "
+                        << 1000.0 * static_cast<double>(gains.front().from_frame) / kRate << " ms after the cut";
+                }
+            }
+        }
+    }
+}
+
+TEST(StretchAcrossACut, AClipFromItsFilesStartIsStretchedExactlyAsOnItsOwn) {
+    // The left part of a split at twice the speed: its source, stretched on
+    // its own with nothing before it.
+    StretchedClip c("melody.wav");
+    c.run(C::SetClipSpeed{c.clip, {2, 1}, false});
+    c.run(C::SplitClip{c.clip, testing::ticks(40)});
+    const std::int64_t frames = frames_of_ticks(40);
+    auto source = decoder::audio::read_source_window(fixture("melody.wav"), kRate, 0, 2 * frames, false);
+    ASSERT_TRUE(source);
+    std::vector<float> expected(2 * static_cast<std::size_t>(frames));
+    (void)decoder::audio::make_default_stretcher(2, kRate)->exact(*source, expected);
+    for (float& v : expected) v = std::clamp(v, -1.0F, 1.0F);
+    for (const Mixer& m : mixers()) {
+        SCOPED_TRACE(m.name);
+        const auto mixed = m.mix(c.e.project(), 0, frames);
+        ASSERT_EQ(mixed.size(), expected.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < mixed.size(); ++i) differing += mixed[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0U);
+    }
+}
+
+}  // namespace
+}  // namespace morvane::engine

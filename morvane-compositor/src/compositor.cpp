@@ -403,7 +403,8 @@ CompositorImpl::CompositorImpl(GpuContextImpl& context) : ctx(&context) {
     sampler = make_sampler(VK_FILTER_LINEAR, "layer_sampler");
     texel_sampler = make_sampler(VK_FILTER_NEAREST, "texel_sampler");
 
-    // 32 bytes of conversion parameters, written by the GPU before each conversion.
+    // 80 bytes of conversion parameters (sizes, region, matrix), written by the GPU before
+    // each conversion.
     rgba_to_yuv_params = vk::create_buffer(c, 80, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                            vk::HostAccess::None, "rgba_to_yuv_params");
 

@@ -41,8 +41,8 @@ std::expected<void, CompositorError> check_input(CompositorImpl& impl, const Com
     return check_layer_storage(layers);
 }
 
-// A studio-range YUV picture in the read-back's matrix, of the canvas's size, drawn texel for texel (its opacity and
-// effects aside), on a canvas of whole 8 x 2 blocks.
+// A studio-range YUV picture in the read-back's matrix, of the canvas's size, drawn texel
+// for texel (its opacity and effects aside), on a canvas of whole 8 x 2 blocks.
 const Yuv* canvas_picture(const CompositeCanvas& canvas, const CompositeLayer* layer) {
     if (layer == nullptr || canvas.width % 8 != 0 || canvas.height % 2 != 0) {
         return nullptr;

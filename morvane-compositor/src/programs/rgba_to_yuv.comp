@@ -1,9 +1,9 @@
 #version 450
 #extension GL_EXT_samplerless_texture_functions : require
 #extension GL_EXT_control_flow_attributes : require
-// Canvas RGBA8 to planar YUV 4:2:0, studio range in the matrix the parameters give, in one dispatch that writes all
-// three planes as tightly packed bytes, four samples to each u32 word (the first sample in
-// the low byte). A canvas made of whole 8 x 2 blocks is converted one block per invocation.
+// Canvas RGBA8 to planar YUV 4:2:0, studio range, in the matrix the parameters give (BT.601
+// or BT.709), in one dispatch that writes all three planes as tightly packed bytes, four
+// samples to each u32 word (the first sample in the low byte). A canvas made of whole 8 x 2 blocks is converted one block per invocation.
 // Any other size is converted one output word per invocation: the invocations below the luma word count
 // fill y_out, the next ones fill the same word of u_out and v_out together (both need the
 // same 2 x 2 average); words run along the planes' rows, and the bytes after the last

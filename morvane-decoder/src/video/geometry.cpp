@@ -188,7 +188,7 @@ std::expected<RgbaFrame, DecodeError> scale_to_rgba(const AVFrame& frame, const 
     const ScalerSide out{AV_PIX_FMT_RGBA, turned_width, turned_height};
     auto scaler = make_scaler(in, out, SWS_AREA);
     if (!scaler) return std::unexpected(scaler.error());
-    set_scaler_colour(scaler->get(), frame_colour(frame), FrameColour{});
+    set_scaler_colour(scaler->get(), frame.format, frame_colour(frame), AV_PIX_FMT_RGBA, FrameColour{});
     ffmpeg::FramePtr rgba = ffmpeg::make_frame();
     if (!rgba) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
     if (auto ran = run_scaler(scaler->get(), in, out, frame, *rgba); !ran) return std::unexpected(ran.error());

@@ -50,7 +50,7 @@ FrameColour delivered_colour(int pixel_format, AVColorSpace colorspace, AVColorR
     }
 }
 
-void set_scaler_colour(SwsContext* scaler, FrameColour in, FrameColour out) {
+void set_scaler_colour(SwsContext* scaler, int in_format, FrameColour in, int out_format, FrameColour out) {
     int* inv_table = nullptr;
     int* table = nullptr;
     int src_range = 0;
@@ -62,9 +62,17 @@ void set_scaler_colour(SwsContext* scaler, FrameColour in, FrameColour out) {
                                  &saturation) < 0) {
         return;  // a conversion between RGB formats has no matrix
     }
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(swscale_matrix(in.matrix)), in.full_range ? 1 : 0,
-                             sws_getCoefficients(swscale_matrix(out.matrix)), out.full_range ? 1 : 0, brightness,
-                             contrast, saturation);
+    const int* in_table = inv_table;
+    const int* out_table = table;
+    if (is_yuv(in_format)) {
+        in_table = sws_getCoefficients(swscale_matrix(in.matrix));
+        src_range = in.full_range ? 1 : 0;
+    }
+    if (is_yuv(out_format)) {
+        out_table = sws_getCoefficients(swscale_matrix(out.matrix));
+        dst_range = out.full_range ? 1 : 0;
+    }
+    sws_setColorspaceDetails(scaler, in_table, src_range, out_table, dst_range, brightness, contrast, saturation);
 }
 
 std::expected<ffmpeg::SwsContextPtr, DecodeError> make_scaler(ScalerSide in, ScalerSide out, int flags) {
@@ -105,10 +113,8 @@ std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& f
     const ScalerSide out{AV_PIX_FMT_YUV420P, frame.width, frame.height};
     auto scaler = make_scaler(in, out, SWS_BILINEAR);
     if (!scaler) return std::unexpected(scaler.error());
-    // swscale reads RGB the same in any range.
-    const FrameColour source = is_yuv(frame.format) ? frame_colour(frame) : FrameColour{};
     const FrameColour written{delivered_colour(frame.format, frame.colorspace, frame.color_range).matrix, false};
-    set_scaler_colour(scaler->get(), source, written);
+    set_scaler_colour(scaler->get(), frame.format, frame_colour(frame), AV_PIX_FMT_YUV420P, written);
     ffmpeg::FramePtr converted = ffmpeg::make_frame();
     if (!converted) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
     if (auto ran = run_scaler(scaler->get(), in, out, frame, *converted); !ran) return std::unexpected(ran.error());

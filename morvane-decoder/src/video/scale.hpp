@@ -31,9 +31,10 @@ inline FrameColour frame_colour(const AVFrame& frame) {
 // own, or for a format first brought to YUV420P (convert_to_yuv420p) what that writes.
 FrameColour delivered_colour(int pixel_format, AVColorSpace colorspace, AVColorRange color_range);
 
-// Makes the scaler read its YUV input in `in`'s matrix and range (an RGB input ignores
-// them) and write a YUV output in `out`'s (an RGB output is always full range).
-void set_scaler_colour(SwsContext* scaler, FrameColour in, FrameColour out);
+// Makes the scaler read YUV input of `in_format` in `in`'s matrix and range and write YUV
+// output of `out_format` in `out`'s. A side that is not YUV (RGB, palette, grey) keeps
+// what swscale chose for it.
+void set_scaler_colour(SwsContext* scaler, int in_format, FrameColour in, int out_format, FrameColour out);
 
 // What a scaler was created for, on one side.
 struct ScalerSide {

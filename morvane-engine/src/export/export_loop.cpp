@@ -170,6 +170,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     const auto [canvas_width, canvas_height] = composite::composite_canvas_size(project);
     std::optional<encoder::Yuv420pPlanes> last;
     std::uint64_t unchanged = 0;
+    std::uint64_t rematrixed = 0;
     std::uint64_t joined = 0;
     // The planes of a frame that needs no compositor: its one picture
     // unchanged, taken out of its layers, or a wipe or slide joined from its
@@ -181,6 +182,11 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
             frame.layers->clear();
             ++unchanged;
             return encoder_planes(std::move(taken));
+        }
+        if (auto image = rematrixed_picture(*frame.layers, canvas_width, canvas_height)) {
+            frame.layers->clear();
+            ++rematrixed;
+            return encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
         }
         if (auto image = joined_transition(*frame.layers, canvas_width, canvas_height)) {
             frame.layers->clear();
@@ -243,8 +249,8 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     }
     if (auto failed = encode_stage.finish()) return std::unexpected(std::move(*failed));
     support::log::debug(kTarget, "frames encoded without compositing",
-                        {support::log::field("unchanged", unchanged), support::log::field("joined", joined),
-                         support::log::field("frames", total)});
+                        {support::log::field("unchanged", unchanged), support::log::field("rematrixed", rematrixed),
+                         support::log::field("joined", joined), support::log::field("frames", total)});
 
     auto finished = output.finish(options.landing);
     if (!finished) return std::unexpected(EngineError(finished.error()));

@@ -17,16 +17,12 @@ namespace morvane::engine::export_loop {
 
 namespace {
 
-// The layer's picture when the layer alone would go to the encoder
-// unchanged (see unchanged_picture): its samples are already in the export's
-// matrix and range.
-const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
-                                     std::uint32_t canvas_height) {
+// The layer's picture when the layer alone is a studio-range picture that
+// goes to the encoder sample for sample, in whatever matrix.
+const compositor::Yuv* studio_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
+                                      std::uint32_t canvas_height) {
     const auto* yuv = std::get_if<compositor::Yuv>(&layer.content);
-    if (yuv == nullptr || yuv->full_range || yuv->matrix != support::export_yuv_matrix(canvas_height) ||
-        yuv->width != canvas_width || yuv->height != canvas_height) {
-        return nullptr;
-    }
+    if (yuv == nullptr || yuv->full_range || yuv->width != canvas_width || yuv->height != canvas_height) return nullptr;
     if (!layer.effects.empty() || !(layer.placement.opacity >= 1.0f)) return nullptr;
     if (!compositor::fills_canvas_exactly(layer, canvas_width, canvas_height)) return nullptr;
     const auto holds = [](const std::vector<std::uint8_t>& plane, std::size_t stride, std::size_t row,
@@ -39,6 +35,24 @@ const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, st
         return nullptr;
     }
     return yuv;
+}
+
+// The layer's picture when the layer alone would go to the encoder
+// unchanged (see unchanged_picture): its samples are already in the export's
+// matrix and range.
+const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
+                                     std::uint32_t canvas_height) {
+    const compositor::Yuv* yuv = studio_picture(layer, canvas_width, canvas_height);
+    return yuv != nullptr && yuv->matrix == support::export_yuv_matrix(canvas_height) ? yuv : nullptr;
+}
+
+// The one picture of a frame that would go to the encoder unchanged but for
+// its matrix.
+const compositor::Yuv* other_matrix_in(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
+                                       std::uint32_t canvas_height) {
+    if (layers.size() != 1) return nullptr;
+    const compositor::Yuv* yuv = studio_picture(layers.front(), canvas_width, canvas_height);
+    return yuv != nullptr && yuv->matrix != support::export_yuv_matrix(canvas_height) ? yuv : nullptr;
 }
 
 // Where a wipe or a slide shows its incoming side, in pixels along the axis
@@ -190,9 +204,56 @@ std::optional<support::Yuv420pImage> joined_transition(std::span<const composito
     return image;
 }
 
+std::optional<support::Yuv420pImage> rematrixed_picture(std::span<const compositor::CompositeLayer> layers,
+                                                        std::uint32_t canvas_width, std::uint32_t canvas_height) {
+    const compositor::Yuv* yuv = other_matrix_in(layers, canvas_width, canvas_height);
+    if (yuv == nullptr) return std::nullopt;
+    const support::YuvToYuv map = support::studio_yuv_to_yuv(yuv->matrix, support::export_yuv_matrix(canvas_height));
+    const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
+    const std::int32_t luma_cb = fixed(map.luma_cb), luma_cr = fixed(map.luma_cr);
+    const std::int32_t cb_cb = fixed(map.cb_cb), cb_cr = fixed(map.cb_cr);
+    const std::int32_t cr_cb = fixed(map.cr_cb), cr_cr = fixed(map.cr_cr);
+    const auto byte = [](std::int32_t base, std::int32_t scaled) {
+        return static_cast<std::uint8_t>(std::clamp(base + ((scaled + 32768) >> 16), 0, 255));
+    };
+    const std::uint32_t w = canvas_width;
+    const std::uint32_t h = canvas_height;
+    const std::uint32_t cw = w / 2;
+    support::Yuv420pImage image;
+    image.width = w;
+    image.height = h;
+    image.y.resize(std::size_t{w} * h);
+    image.u.resize(std::size_t{cw} * (h / 2));
+    image.v.resize(image.u.size());
+    for (std::uint32_t cy = 0; cy < h / 2; ++cy) {
+        const std::uint8_t* u_in = yuv->u.data() + std::size_t{cy} * yuv->u_stride;
+        const std::uint8_t* v_in = yuv->v.data() + std::size_t{cy} * yuv->v_stride;
+        const std::uint8_t* top_in = yuv->y.data() + std::size_t{2 * cy} * yuv->y_stride;
+        const std::uint8_t* bottom_in = top_in + yuv->y_stride;
+        std::uint8_t* top = image.y.data() + std::size_t{2 * cy} * w;
+        std::uint8_t* bottom = top + w;
+        std::uint8_t* u_out = image.u.data() + std::size_t{cy} * cw;
+        std::uint8_t* v_out = image.v.data() + std::size_t{cy} * cw;
+        for (std::uint32_t cx = 0; cx < cw; ++cx) {
+            const std::int32_t cb = std::int32_t{u_in[cx]} - 128;
+            const std::int32_t cr = std::int32_t{v_in[cx]} - 128;
+            // The four pixels of a chroma sample share its correction of their luma.
+            const std::int32_t luma = luma_cb * cb + luma_cr * cr;
+            for (std::uint32_t x = 2 * cx; x < 2 * cx + 2; ++x) {
+                top[x] = byte(top_in[x], luma);
+                bottom[x] = byte(bottom_in[x], luma);
+            }
+            u_out[cx] = byte(128, cb_cb * cb + cb_cr * cr);
+            v_out[cx] = byte(128, cr_cb * cb + cr_cr * cr);
+        }
+    }
+    return image;
+}
+
 bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
                       std::uint32_t canvas_height) {
     return unchanged_in(layers, canvas_width, canvas_height) != nullptr ||
+           other_matrix_in(layers, canvas_width, canvas_height) != nullptr ||
            joinable(layers, canvas_width, canvas_height).has_value();
 }
 

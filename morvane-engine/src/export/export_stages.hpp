@@ -110,8 +110,17 @@ compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers,
 std::optional<support::Yuv420pImage> joined_transition(std::span<const compositor::CompositeLayer> layers,
                                                        std::uint32_t canvas_width, std::uint32_t canvas_height);
 
+// The frame whose one picture would go to the encoder unchanged but for its
+// matrix (an untagged HD file, in BT.601, on an HD canvas, which is written in
+// BT.709), its samples taken to the export's matrix by a linear map on
+// Y'CbCr: drawing it would convert it to 8-bit RGB and back, slower and with
+// more rounding. None for any other frame.
+std::optional<support::Yuv420pImage> rematrixed_picture(std::span<const compositor::CompositeLayer> layers,
+                                                        std::uint32_t canvas_width, std::uint32_t canvas_height);
+
 // Whether a frame goes to the encoder without the compositor: its one picture
-// unchanged, or a transition joined from its sides' samples.
+// unchanged or in the export's matrix, or a transition joined from its sides'
+// samples.
 bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
                       std::uint32_t canvas_height);
 

@@ -109,7 +109,7 @@ std::expected<compositor::RgbaFrame, EngineError> yuv420p_to_rgba(const DecodedF
     out.width = w;
     out.height = h;
     out.data.resize(std::size_t{w} * h * 4);
-    // 8-bit fixed point, as the GPU's BT.601 always was: the same integers for it.
+    // 8-bit fixed point; BT.601's are the integers this conversion always used.
     const support::FixedYuvToRgb k = support::fixed_yuv_to_rgb(frame.matrix, frame.full_range);
     const std::int32_t luma_offset = frame.full_range ? 0 : 16;
     std::uint8_t* dst = out.data.data();

@@ -5,6 +5,7 @@
 // 25 dB there, against 40 dB and more with the right one.
 
 #include "composite_test_support.hpp"
+#include "export/export_stages.hpp"
 #include "morvane/cache/cache.hpp"
 #include "morvane/compositor/compositor.hpp"
 #include "morvane/compositor/context.hpp"
@@ -203,7 +204,8 @@ TEST_F(Colour, PreviewShowsEachFileAsFfmpegReadsIt) {
 }
 
 // An HD canvas is written and tagged in BT.709, a smaller one in BT.601 as before, each in
-// studio range; FFmpeg reading the export by its tags sees the source's picture.
+// studio range; FFmpeg reading the export by its tags sees the source's picture, also
+// where a picture in another matrix is taken to the export's on its samples.
 TEST_F(Colour, ExportIsWrittenInTheStandardItIsTaggedWith) {
     for (const ColourFile& file : kFiles) {
         const auto reference = ffmpeg_rgb(colour_fixture(file.name), dir_ / "reference.rgb", file.width, file.height);
@@ -224,6 +226,16 @@ TEST_F(Colour, ExportIsWrittenInTheStandardItIsTaggedWith) {
             EXPECT_EQ(tags.at("color_space"), hd ? "bt709" : "smpte170m");
             EXPECT_EQ(tags.at("color_primaries"), hd ? "bt709" : "smpte170m");
             EXPECT_EQ(tags.at("color_transfer"), hd ? "bt709" : "smpte170m");
+
+            // A studio-range picture filling the canvas goes to the encoder without the
+            // compositor, in the export's matrix or taken to it on its samples.
+            if (path == PixelPath::Gpu) {
+                GeneratorRaster raster;
+                auto layers = preview::export_frame_layers(project, pool, raster, tick(3), path, 0.0f);
+                ASSERT_TRUE(layers.has_value()) << layers.error().message();
+                const bool studio = std::string(file.name).find("full") == std::string::npos;
+                EXPECT_EQ(export_loop::skips_compositor(*layers, file.width, file.height), studio);
+            }
 
             const auto exported = ffmpeg_rgb(out, dir_ / "export.rgb", file.width, file.height);
             ASSERT_EQ(exported.size(), std::size_t(kFrames));

@@ -212,8 +212,9 @@ TEST_F(Render, EmptyTimelineIsTheBackground) {
         std::array<std::uint8_t, 3> rgb;
         std::array<std::uint8_t, 3> yuv;
     };
+    // The export's 1080-line canvas is written in BT.709.
     for (const Case& c :
-         {Case{{0, 0, 0}, {16, 128, 128}}, Case{{255, 255, 255}, {235, 128, 128}}, Case{{255, 0, 0}, {82, 90, 240}}}) {
+         {Case{{0, 0, 0}, {16, 128, 128}}, Case{{255, 255, 255}, {235, 128, 128}}, Case{{255, 0, 0}, {63, 102, 240}}}) {
         SCOPED_TRACE(::testing::Message() << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]));
         project.timeline.canvas.background = c.rgb;
         const auto preview = frame(0);

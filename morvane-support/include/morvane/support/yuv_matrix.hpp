@@ -81,6 +81,33 @@ inline FixedYuvToRgb fixed_yuv_to_rgb(YuvMatrix matrix, bool full_range) {
             fixed(c.cb_blue * chroma)};
 }
 
+// Studio-range Y'CbCr in one matrix to the same colours in another, as a linear map on the
+// samples (no trip through 8-bit RGB): Y' = Y + luma_cb (Cb - 128) + luma_cr (Cr - 128),
+// Cb' - 128 = cb_cb (Cb - 128) + cb_cr (Cr - 128), Cr' - 128 likewise. Grey stays grey.
+struct YuvToYuv {
+    double luma_cb = 0.0;
+    double luma_cr = 0.0;
+    double cb_cb = 1.0;
+    double cb_cr = 0.0;
+    double cr_cb = 0.0;
+    double cr_cr = 1.0;
+};
+
+constexpr YuvToYuv studio_yuv_to_yuv(YuvMatrix from, YuvMatrix to) {
+    // In normalised units (Y 0-1, Cb and Cr -0.5-0.5): `from`'s RGB of (y, cb, cr), then
+    // `to`'s Y'CbCr of that RGB.
+    const YuvToRgb a = yuv_to_rgb(from);
+    const LumaWeights k = luma_weights(to);
+    const double green = 1.0 - k.red - k.blue;
+    const double y_cb = k.blue * a.cb_blue - green * a.cb_green;
+    const double y_cr = k.red * a.cr_red - green * a.cr_green;
+    const double blue = 2.0 * (1.0 - k.blue);
+    const double red = 2.0 * (1.0 - k.red);
+    // Luma counts 219 steps where chroma counts 224.
+    return {y_cb * 219.0 / 224.0, y_cr * 219.0 / 224.0, (a.cb_blue - y_cb) / blue,
+            -y_cr / blue,         -y_cb / red,          (a.cr_red - y_cr) / red};
+}
+
 // R'G'B' (0-255) to studio-range Y'CbCr in 8-bit fixed point: Y = ((luma . rgb + 128) >> 8)
 // + 16, Cb = ((cb . rgb + 128) >> 8) + 128, Cr likewise. The luma row sums to 220 and the
 // chroma rows to 0, as BT.601's classic 66 / 129 / 25, -38 / -74 / 112, 112 / -94 / -18 do,

@@ -261,13 +261,20 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     const std::int64_t pts = lease->index.rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate);
     const bool full_range = video.full_range();
 
-    const auto [target_w, target_h] = frame_cache != nullptr
-                                          ? preview_scaled_dims(source->width, source->height)
-                                          : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
+    // A frame cache means a preview. A project saved when the probe
+    // reported the stored size of a turned or non-square picture holds that
+    // size, and its cache storage was registered for it: such a picture is
+    // previewed at the size it is seen at, past the cache.
+    const bool preview = frame_cache != nullptr;
+    const decoder::FrameSize seen = video.seen_size();
+    const bool size_as_seen = seen.width == source->width && seen.height == source->height;
+    const cache::FrameCache* cache = size_as_seen ? frame_cache : nullptr;
+    const auto [target_w, target_h] = preview ? preview_scaled_dims(seen.width, seen.height)
+                                              : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
 
     const auto start = Clock::now();
-    if (frame_cache != nullptr) {
-        if (auto bytes = frame_cache->get(source_id, pts)) {
+    if (cache != nullptr) {
+        if (auto bytes = cache->get(source_id, pts)) {
             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             log::debug(kTarget, "preview frame cache hit", {log::field("us", us), log::field("pts", pts)});
             auto frame = unpack_yuv420p(*bytes, target_w, target_h);
@@ -283,21 +290,23 @@ std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const model
     }
 
     // Preview frames come out of the decoder at their cached size already.
-    auto decoded = frame_cache != nullptr ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h})
-                                          : video.frame_at_ticks(pts);
+    auto decoded =
+        preview ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h}) : video.frame_at_ticks(pts);
     if (!decoded) return std::unexpected(EngineError(std::move(decoded.error())));
     if (!*decoded) return std::unexpected(EngineError::preview("decoder returned no frame"));
     decoder::DecodedFrame frame = std::move(**decoded);
     log::debug(kTarget, "decoded media frame", {log::field("ms", ms_since(start)), log::field("pts", frame.pts)});
 
-    if (frame_cache != nullptr) {
+    if (preview) {
         if (frame.width != target_w || frame.height != target_h) {
             auto scaled = decoder::scale_yuv420p(frame, target_w, target_h);
             if (!scaled) return std::unexpected(EngineError(std::move(scaled.error())));
             frame = std::move(*scaled);
         }
+    }
+    if (cache != nullptr) {
         // A frame that cannot be packed is still shown, only not cached.
-        if (auto packed = pack_yuv420p(frame)) frame_cache->cache_frame(source_id, pts, std::move(*packed));
+        if (auto packed = pack_yuv420p(frame)) cache->cache_frame(source_id, pts, std::move(*packed));
         decoders.keep_recent(source_id, pts, frame);
     }
     frame.full_range = full_range;

@@ -89,13 +89,22 @@ ffmpeg::SeenSize seen_size(const AVCodecContext& decoder, AVRational sample_aspe
 }
 
 // A still's orientation lives in its picture (a JPEG's EXIF), so its first
-// picture is decoded to read it; without one the stream's holds.
-ffmpeg::Orientation still_orientation(AVFormatContext& input, const AVStream& stream, AVCodecContext& decoder) {
+// picture is decoded to read it, at the smallest size its decoder can give
+// (an eighth a side for JPEG): a camera's picture is large, and only its
+// metadata is wanted. Without one the stream's holds.
+ffmpeg::Orientation still_orientation(AVFormatContext& input, const AVStream& stream) {
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(nullptr));
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     ffmpeg::PacketPtr packet = ffmpeg::make_packet();
     ffmpeg::FramePtr frame = ffmpeg::make_frame();
-    if (!packet || !frame) return ffmpeg::stream_orientation(stream);
+    if (!decoder || codec == nullptr || !packet || !frame ||
+        avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) {
+        return ffmpeg::stream_orientation(stream);
+    }
+    decoder->lowres = codec->max_lowres;
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return ffmpeg::stream_orientation(stream);
     bool eof_sent = false;
-    auto got = ffmpeg::receive_frame(input, stream.index, decoder, *packet, eof_sent, *frame);
+    auto got = ffmpeg::receive_frame(input, stream.index, *decoder, *packet, eof_sent, *frame);
     if (!got || !*got) return ffmpeg::stream_orientation(stream);
     const ffmpeg::Orientation own = ffmpeg::frame_orientation(*frame);
     return own.upright() ? ffmpeg::stream_orientation(stream) : own;
@@ -243,7 +252,7 @@ std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
     if (!decoder) return std::unexpected(decoder.error());
     if (has_zero_size(**decoder)) return std::unexpected(ProbeError::unsupported("zero image dimensions"));
     const ffmpeg::SeenSize seen =
-        seen_size(**decoder, ffmpeg::sample_aspect(input, *stream), still_orientation(input, *stream, **decoder));
+        seen_size(**decoder, ffmpeg::sample_aspect(input, *stream), still_orientation(input, *stream));
     return MediaProbe{
         .codec = decoder_name((*decoder)->codec_id),
         .frame_rate = kMillisecondRate,

@@ -305,6 +305,10 @@ Decoder::~Decoder() = default;
 
 std::uint32_t Decoder::width() const { return state_->width; }
 std::uint32_t Decoder::height() const { return state_->height; }
+FrameSize Decoder::seen_size() const {
+    const ffmpeg::SeenSize seen = state_->shape.seen(static_cast<int>(state_->width), static_cast<int>(state_->height));
+    return FrameSize{seen.width, seen.height};
+}
 bool Decoder::full_range() const { return state_->full_range; }
 support::YuvMatrix Decoder::matrix() const { return state_->matrix; }
 bool Decoder::hardware() const { return state_->hardware; }

@@ -337,13 +337,20 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
     const bool full_range = video.full_range();
     const support::YuvMatrix matrix = video.matrix();
 
-    const auto [target_w, target_h] = frame_cache != nullptr
-                                          ? preview_scaled_dims(source->width, source->height)
-                                          : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
+    // A frame cache means a preview. A project saved when the probe
+    // reported the stored size of a turned or non-square picture holds that
+    // size, and its cache storage was registered for it: such a picture is
+    // previewed at the size it is seen at, past the cache.
+    const bool preview = frame_cache != nullptr;
+    const decoder::FrameSize seen = video.seen_size();
+    const bool size_as_seen = seen.width == source->width && seen.height == source->height;
+    const cache::FrameCache* cache = size_as_seen ? frame_cache : nullptr;
+    const auto [target_w, target_h] = preview ? preview_scaled_dims(seen.width, seen.height)
+                                              : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
 
     const auto start = Clock::now();
-    if (frame_cache != nullptr) {
-        if (auto bytes = frame_cache->get(source_id, pts)) {
+    if (cache != nullptr) {
+        if (auto bytes = cache->get(source_id, pts)) {
             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
             log::debug(kTarget, "preview frame cache hit", {log::field("us", us), log::field("pts", pts)});
             auto frame = unpack_yuv420p(*bytes, target_w, target_h);
@@ -362,8 +369,8 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
 
     // Preview frames come out of the decoder at their cached size already.
     const std::size_t unreadable_before = video.unreadable_count();
-    auto decoded = frame_cache != nullptr ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h})
-                                          : video.frame_at_ticks(pts);
+    auto decoded =
+        preview ? video.frame_at_ticks(pts, decoder::FrameSize{target_w, target_h}) : video.frame_at_ticks(pts);
     if (video.unreadable_count() != unreadable_before) {
         decoders.note_unreadable(clip.id);
         log::warn(kTarget, "passed over a stretch of the file that cannot be read",
@@ -374,14 +381,16 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
     decoder::DecodedFrame frame = std::move(**decoded);
     log::debug(kTarget, "decoded media frame", {log::field("ms", ms_since(start)), log::field("pts", frame.pts)});
 
-    if (frame_cache != nullptr) {
+    if (preview) {
         if (frame.width != target_w || frame.height != target_h) {
             auto scaled = decoder::scale_yuv420p(frame, target_w, target_h);
             if (!scaled) return std::unexpected(EngineError(std::move(scaled.error())));
             frame = std::move(*scaled);
         }
+    }
+    if (cache != nullptr) {
         // A frame that cannot be packed is still shown, only not cached.
-        if (auto packed = pack_yuv420p(frame)) frame_cache->cache_frame(source_id, pts, std::move(*packed));
+        if (auto packed = pack_yuv420p(frame)) cache->cache_frame(source_id, pts, std::move(*packed));
         decoders.keep_recent(source_id, pts, frame);
     }
     frame.full_range = full_range;

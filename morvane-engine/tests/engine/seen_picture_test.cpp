@@ -120,7 +120,7 @@ constexpr double kPreviewTolerance = 3.0;
 // The export is coded lossily, at the default quality.
 constexpr double kExportTolerance = 6.0;
 
-class SeenPicture : public ::testing::TestWithParam<SeenCase> {
+class SeenPictureProject : public ::testing::Test {
 public:
     void SetUp() override {
         EngineConfig config;
@@ -148,10 +148,45 @@ public:
         return outcome ? std::move(*outcome) : ApplyOutcome(ApplyOutcome::Saved{});
     }
 
+    // A clip of the media's first second on a new video track, at the start.
+    void add_clip(models::MediaId media) {
+        const auto track_outcome = apply(EditCommand::AddTrack{models::TrackKind::Video, "video", std::nullopt});
+        const auto* track_edit = track_outcome.get_if<ApplyOutcome::Edited>();
+        ASSERT_NE(track_edit, nullptr);
+        const auto* track = track_edit->change.get_if<EditChange::CreatedTrack>();
+        ASSERT_NE(track, nullptr);
+        const models::Rational rate = e().project().media(media)->frame_rate;
+        const models::TimeRange range{RationalTime{0, rate}, models::resample(RationalTime{24, kRate}, rate)};
+        apply(EditCommand::AddClip{track->id, media, range, RationalTime{0, kRate}});
+    }
+
+    // The project exported, every frame as FFmpeg decodes the file: RGBA at
+    // the canvas size, 24 frames; empty after a failure.
+    std::vector<std::uint8_t> export_frames(std::uint32_t canvas_width, std::uint32_t canvas_height) {
+        const fs::path out = dir_ / "export.mp4";
+        auto stats = export_loop::export_project_with(e().project(), out.string(), PixelPath::Gpu, {},
+                                                      [](std::uint64_t, std::uint64_t) { return true; });
+        EXPECT_TRUE(stats) << stats.error().message();
+        if (!stats) return {};
+        EXPECT_EQ(stats->frames, 24u);
+        const fs::path raw = dir_ / "export.rgba";
+        const std::string command =
+            fmt::format("ffmpeg -hide_banner -loglevel error -nostdin -y -i '{}' -f rawvideo -pix_fmt rgba '{}'",
+                        out.string(), raw.string());
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<std::uint8_t> exported = read_bytes(raw);
+        EXPECT_EQ(exported.size(), std::size_t(canvas_width) * canvas_height * 4 * 24)
+            << "the export is not " << canvas_width << "x" << canvas_height;
+        if (exported.size() != std::size_t(canvas_width) * canvas_height * 4 * 24) return {};
+        return exported;
+    }
+
 protected:
     support::test::TempDir dir_{"morvane-seen-picture"};
     std::optional<Engine> engine_;
 };
+
+class SeenPicture : public SeenPictureProject, public ::testing::WithParamInterface<SeenCase> {};
 
 TEST_P(SeenPicture, MakesItsCanvasAndIsShownAndExportedAsFfmpegReadsIt) {
     const SeenCase& c = GetParam();
@@ -163,14 +198,7 @@ TEST_P(SeenPicture, MakesItsCanvasAndIsShownAndExportedAsFfmpegReadsIt) {
     EXPECT_EQ(source->width, c.width);
     EXPECT_EQ(source->height, c.height);
 
-    const auto track_outcome = apply(EditCommand::AddTrack{models::TrackKind::Video, "video", std::nullopt});
-    const auto* track_edit = track_outcome.get_if<ApplyOutcome::Edited>();
-    ASSERT_NE(track_edit, nullptr);
-    const auto* track = track_edit->change.get_if<EditChange::CreatedTrack>();
-    ASSERT_NE(track, nullptr);
-    const models::Rational rate = source->frame_rate;
-    const models::TimeRange range{RationalTime{0, rate}, models::resample(RationalTime{24, kRate}, rate)};
-    apply(EditCommand::AddClip{track->id, media->media, range, RationalTime{0, kRate}});
+    add_clip(media->media);
 
     // The canvas is the size as seen, even.
     const auto [canvas_width, canvas_height] = composite::composite_canvas_size(e().project());
@@ -189,20 +217,9 @@ TEST_P(SeenPicture, MakesItsCanvasAndIsShownAndExportedAsFfmpegReadsIt) {
                   kPreviewTolerance);
     }
 
-    const fs::path out = dir_ / "export.mp4";
-    auto stats = export_loop::export_project_with(e().project(), out.string(), PixelPath::Gpu, {},
-                                                  [](std::uint64_t, std::uint64_t) { return true; });
-    ASSERT_TRUE(stats) << stats.error().message();
-    EXPECT_EQ(stats->frames, 24u);
-    const fs::path raw = dir_ / "export.rgba";
-    const std::string command = fmt::format(
-        "ffmpeg -hide_banner -loglevel error -nostdin -y -i '{}' -f rawvideo "
-        "-pix_fmt rgba '{}'",
-        out.string(), raw.string());
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<std::uint8_t> exported = read_bytes(raw);
+    const std::vector<std::uint8_t> exported = export_frames(canvas_width, canvas_height);
+    ASSERT_FALSE(exported.empty());
     const std::size_t frame_bytes = std::size_t(canvas_width) * canvas_height * 4;
-    ASSERT_EQ(exported.size(), frame_bytes * 24) << "the export is " << canvas_width << "x" << canvas_height;
     for (const Moment& moment : kMoments) {
         SCOPED_TRACE(fmt::format("exported frame {}", moment.tick));
         const auto want = reading_rgba(c.file, int(c.width), int(c.height), moment.source_frame);
@@ -223,6 +240,39 @@ INSTANTIATE_TEST_SUITE_P(Files, SeenPicture,
                                  [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                              return name;
                          });
+
+// A project saved when the probe reported a turned file's stored size keeps
+// that size (and its landscape canvas); the preview then shows the upright
+// picture fitted into it, as the export does, never squeezed to the stored
+// shape.
+TEST_F(SeenPictureProject, SavedWithTheStoredSizeIsPreviewedAsExported) {
+    const auto imported = apply(ProjectCommand(ProjectCommand::Import{geometry_fixture("turn90.mp4").string()}));
+    const auto* media = imported.get_if<ApplyOutcome::Imported>();
+    ASSERT_NE(media, nullptr);
+    models::MediaSource* source = EngineTestAccess::project(e()).media_mut(media->media);
+    ASSERT_NE(source, nullptr);
+    source->width = 320;
+    source->height = 180;
+    add_clip(media->media);
+    const auto [canvas_width, canvas_height] = composite::composite_canvas_size(e().project());
+    ASSERT_EQ(canvas_width, 320u);
+    ASSERT_EQ(canvas_height, 180u);
+
+    const std::vector<std::uint8_t> exported = export_frames(canvas_width, canvas_height);
+    ASSERT_FALSE(exported.empty());
+    const std::size_t frame_bytes = std::size_t(canvas_width) * canvas_height * 4;
+    for (const Moment& moment : kMoments) {
+        SCOPED_TRACE(fmt::format("tick {}", moment.tick));
+        auto frame = e().get_frame(RationalTime{moment.tick, kRate});
+        ASSERT_TRUE(frame) << frame.error().message();
+        ASSERT_EQ(frame->width, canvas_width);
+        ASSERT_EQ(frame->height, canvas_height);
+        const std::vector<std::uint8_t> shown(exported.begin() + std::ptrdiff_t(frame_bytes * moment.tick),
+                                              exported.begin() + std::ptrdiff_t(frame_bytes * (moment.tick + 1)));
+        EXPECT_LE(difference(frame->data.data(), int(frame->width), shown, int(canvas_width), int(canvas_height)),
+                  kExportTolerance);
+    }
+}
 
 TEST(SeenStill, IsDecodedUprightByItsExifOrientation) {
     DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);

@@ -75,8 +75,13 @@ public:
     // a full-size copy first; any other frame is delivered as it is).
     std::expected<std::optional<DecodedFrame>, DecodeError> frame_at_ticks(std::int64_t target, FrameSize size);
 
+    // The stored picture's size, as the codec decodes it.
     std::uint32_t width() const;
     std::uint32_t height() const;
+    // The size its pictures are seen at, as the probe reports it: turned by
+    // the display matrix, widened by the sample aspect ratio. Frames asked
+    // for without a size are delivered at it, odd sides made even.
+    FrameSize seen_size() const;
     // The decoder delivers full-range (JPEG) 4:2:0.
     bool full_range() const;
     // The matrix of the YUV frames it delivers (the stream's tag; BT.601 when untagged).

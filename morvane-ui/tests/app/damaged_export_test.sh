@@ -44,14 +44,16 @@ printf "%.0snot a picture..." $(seq 4096) |
 
 source "$(dirname "$0")/script_run.sh"
 
-# export_through_dialog NAME [WAIT LINE]: the saved project $project exported
-# through the dialog to $home/NAME-export.mp4, with the finished dialog's
-# screenshot in $out/NAME-finished.png.
+# export_through_dialog NAME [BEFORE] [AFTER]: the saved project $project
+# exported through the dialog to $home/NAME-export.mp4, with the finished
+# dialog's screenshot in $out/NAME-finished.png; the script lines BEFORE run
+# first, AFTER once the export is done.
 export_through_dialog() {
-  local name=$1 check=${2:-}
+  local name=$1 before=${2:-} check=${3:-}
   run "export_$name" --project "$project" <<EOF
 wait main_editor_view.visible == true
 wait EditorStore.project.sequence.tracks[0].clips.length == 1
+$before
 click main_editor_view/title_bar.export_button
 wait AppState.export_dialog_open == true
 answer-save $home/$name-export.mp4
@@ -151,7 +153,22 @@ compare "$media/vfr.mp4" "$home/vfr-export.mp4" 160 48 || fail "the variable-rat
 project=$home/damaged.morvane
 build_one_clip_project "$media/damaged.mp4"
 cp "$project" "$out/"
-export_through_dialog damaged "wait ExportBackend.status_text ~ damaged.mp4"
+# The preview at the damage (3 s into the clip, 24 frames a second) says so
+# too, in a message closed with Return; the selection let go of first, as
+# the arrows would nudge a clip.
+to_damage=$(
+  echo "key Escape"
+  echo "key Home"
+  echo "wait TimelineStore.playhead == 0"
+  for _ in $(seq 80); do echo "key Right"; done
+  echo "wait TimelineStore.playhead == 80"
+  echo "wait-preview 30000"
+  echo "wait EditorStore.session_error ~ damaged.mp4 30000"
+  echo "shot $out/damaged-preview.png"
+  echo "key Return"
+  echo "wait message_dialog.active == false"
+)
+export_through_dialog damaged "$to_damage" "wait ExportBackend.status_text ~ damaged.mp4"
 [ -s "$home/damaged-export.mp4" ] || fail "the damaged file was not exported"
 grep -q "unreadable_clips=1" "$log" || fail "the damaged file's export did not report its unreadable stretch"
 compare "$media/damaged.mp4" "$home/damaged-export.mp4" 320 96 25 || fail "the damaged export shows other frames"

@@ -25,6 +25,7 @@ morvane_tests(morvane_engine_export_tests
 morvane_tests(morvane_engine_export_gpu_tests
   SOURCES
     tests/export/export_test.cpp
+    tests/export/file_timing_test.cpp
     tests/export/export_test_support.cpp
   DEPS morvane_engine
   FIXTURES engine_export_media

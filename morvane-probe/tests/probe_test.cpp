@@ -76,21 +76,20 @@ INSTANTIATE_TEST_SUITE_P(Media, ProbeDescribes,
 // Files whose timestamps are not a plain count from zero: the media lasts
 // from the file's first timestamp over all its streams to the last one's
 // end, and the rate is the picture's real average.
-INSTANTIATE_TEST_SUITE_P(
-    FileTimeline, ProbeDescribes,
-    ::testing::Values(
-        // 75 frames at 30 fps and 60 at 24 fps: 135 frames in 5 s, which
-        // FFmpeg's average (8100/299) puts in 4.98 s.
-        Described{"vfr.mp4", {"h264", {27, 1}, 135, 96, 64, false, false}},
-        // Timestamps from 10 s to 15 s: 5 s, not the 15 s its header claims.
-        Described{"offset10.mkv", {"h264", {25, 1}, 125, 96, 64, false, false}},
-        // The picture from 0.5 s to 6.5 s beside the sound: 6.5 s.
-        Described{"late_picture.mp4", {"h264", {25, 1}, 162, 96, 64, true, false}},
-        // The sound 2 s past the picture's end.
-        Described{"long_sound.mp4", {"h264", {25, 1}, 125, 96, 64, true, false}},
-        // Cut to 70 %: as far as its packets can be read (4.04 s).
-        Described{"cut_short.mp4", {"h264", {25, 1}, 101, 96, 64, true, false}}),
-    file_test_name<Described>);
+INSTANTIATE_TEST_SUITE_P(FileTimeline, ProbeDescribes,
+                         ::testing::Values(
+                             // 75 frames at 30 fps and 60 at 24 fps: 135 frames in 5 s, which
+                             // FFmpeg's average (8100/299) puts in 4.98 s.
+                             Described{"vfr.mp4", {"h264", {27, 1}, 135, 96, 64, false, false}},
+                             // Timestamps from 10 s to 15 s: 5 s, not the 15 s its header claims.
+                             Described{"offset10.mkv", {"h264", {25, 1}, 125, 96, 64, false, false}},
+                             // The picture from 0.5 s to 6.5 s beside the sound: 6.5 s.
+                             Described{"late_picture.mp4", {"h264", {25, 1}, 162, 96, 64, true, false}},
+                             // The sound 2 s past the picture's end.
+                             Described{"long_sound.mp4", {"h264", {25, 1}, 125, 96, 64, true, false}},
+                             // Cut to 70 %: as far as its packets can be read (4.04 s).
+                             Described{"cut_short.mp4", {"h264", {25, 1}, 101, 96, 64, true, false}}),
+                         file_test_name<Described>);
 
 // A file cut short with its index at its end holds nothing that can be read.
 TEST(ProbeFileTimeline, CutShortWithItsIndexAtTheEndIsRefused) {

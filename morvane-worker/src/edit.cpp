@@ -9,13 +9,17 @@
 #include "morvane/support/utf8.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace morvane::worker {
 namespace {
@@ -351,15 +355,63 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         "publish project projection to UI");
 }
 
+namespace {
+
+// What the preview told the user last: how many of the engine's unreadable
+// clips, and the failure it could not show a frame for. Said once each, not
+// at every frame of a playback. The worker renders on one thread.
+struct PreviewNotices {
+    std::size_t unreadable_told = 0;
+    std::string failure;
+};
+
+PreviewNotices& preview_notices() {
+    static PreviewNotices notices;
+    return notices;
+}
+
+// Names the clips the preview could not read whole since it last said so.
+void tell_unreadable(const engine::Engine& engine, const WorkerSinks& sinks) {
+    const std::vector<models::ClipId>& clips = engine.unreadable_clips();
+    PreviewNotices& notices = preview_notices();
+    // A project loaded since starts the count afresh.
+    if (clips.size() < notices.unreadable_told) notices.unreadable_told = 0;
+    if (clips.size() == notices.unreadable_told) return;
+    std::vector<std::string> names;
+    for (std::size_t i = notices.unreadable_told; i < clips.size(); ++i) {
+        const models::Clip* clip = project_of(engine).timeline.clip(clips[i]);
+        const auto* media = clip != nullptr ? clip->content.as_media() : nullptr;
+        const models::MediaSource* source = media != nullptr ? project_of(engine).media(media->media) : nullptr;
+        if (source != nullptr) names.push_back(source->path.filename().string());
+    }
+    notices.unreadable_told = clips.size();
+    if (names.empty()) return;
+    publish_session_error(sinks, fmt::format("Parts of {} could not be read (the file is damaged or cut short); the "
+                                             "last good picture is shown over them.",
+                                             fmt::join(names, ", ")));
+}
+
+}  // namespace
+
 void render_frame(engine::Engine& engine, const WorkerSinks& sinks, std::int64_t tick) {
     // The rate is read now: a project opened since start may have another.
     const models::Rational rate = project_of(engine).timeline.frame_rate;
     auto frame = engine.get_frame(models::RationalTime{tick, rate});
+    tell_unreadable(engine, sinks);
     if (!frame) {
-        log::error(kLogTarget, fmt::format("preview frame failed: {}", frame.error().message()),
-                   {log::field("tick", tick)});
+        const std::string text = frame.error().message();
+        log::error(kLogTarget, fmt::format("preview frame failed: {}", text), {log::field("tick", tick)});
+        // A clip whose file cannot be read here: say why rather than leave
+        // the last picture standing without a word. (Missing media has a
+        // notice of its own.)
+        const auto kind = frame.error().kind();
+        const bool unreadable = kind == engine::EngineError::Kind::Preview || kind == engine::EngineError::Kind::Decode;
+        if (unreadable && std::exchange(preview_notices().failure, text) != text) {
+            publish_session_error(sinks, fmt::format("The preview cannot show this frame: {}", text));
+        }
         return;
     }
+    preview_notices().failure.clear();
     log::debug(kLogTarget, "rendered preview frame",
                {log::field("tick", tick), log::field("width", frame->width), log::field("height", frame->height)});
     log_post_failure(sinks.ui->post_frame(std::move(*frame), FrameStamp{tick, engine.revision()}),

@@ -33,10 +33,10 @@ std::int64_t clamp_to_i64(Int128 v) {
 }
 
 // Where output frame 0 lies, in ticks of `time_base`, when the file has a
-// moving picture: its sound counts from the picture's first frame, as the
-// video decoder counts source positions, so that sound and picture of one
-// file share one origin (in MPEG-TS the streams start milliseconds or more
-// apart). Without a picture (cover art is no timeline) frame 0 is the first
+// moving picture: its sound counts from the media's origin, the file's first
+// timestamp over its streams, as the video decoder counts source positions,
+// so that sound and picture of one file share one origin (in MPEG-TS the
+// streams start milliseconds or more apart). Without a picture (cover art is no timeline) frame 0 is the first
 // sample the decoder delivers, as in FFmpeg's own decode: the container's
 // start lies before the encoder delay that the decoder drops (Opus pre-skip),
 // or a Vorbis stream's first packet decodes to nothing, and Matroska rounds
@@ -44,8 +44,7 @@ std::int64_t clamp_to_i64(Int128 v) {
 std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base) {
     const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0 || (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
-    const AVStream& stream = *input.streams[video];
-    return av_rescale_q(ffmpeg::stream_start_ticks(input, stream), stream.time_base, time_base);
+    return ffmpeg::media_origin_ticks(input, time_base);
 }
 
 // The smallest step, in source samples, between the starts of two decoded

@@ -96,9 +96,18 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
         return !ts || seconds_of(*ts) <= t;
     };
 
+    // Before the picture's first frame (a picture that starts after the
+    // sound) the media shows no picture.
+    const double picture_start = seconds_of(ffmpeg::stream_start_ticks(*ctx, stream));
+
     for (const auto& [position, requested] : order) {
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         const double t = std::isnan(requested) ? 0.0 : std::clamp(requested, 0.0, latest);
+        if (t < picture_start) {
+            log::debug(kTarget, "strip instant before the picture starts",
+                       {log::field("path", path.string()), log::field("target", t)});
+            continue;
+        }
 
         bool seek = true;
         if (holding && at_or_before(*held, t)) {

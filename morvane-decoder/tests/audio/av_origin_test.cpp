@@ -22,9 +22,14 @@ using test::fixture;
 constexpr models::Rational kFps{25, 1};
 constexpr std::uint32_t kRate = 48000;
 
-// Source seconds of the first bright frame, counted as the engine counts
-// source positions: frame i of the video is source tick i at its frame rate.
-std::optional<double> flash_seconds(const std::filesystem::path& path) {
+struct Flash {
+    double seconds;          // the first bright frame's time from the media's origin
+    double picture_start_s;  // the picture's first frame's, from the same origin
+};
+
+// The first bright frame, found as the engine asks for frames: source tick i
+// at the frame rate, counted from the media's origin.
+std::optional<Flash> flash_seconds(const std::filesystem::path& path) {
     auto decoder = Decoder::open_with(path, HwAccelMode::Off);
     EXPECT_TRUE(decoder.has_value()) << path;
     if (!decoder) return std::nullopt;
@@ -38,7 +43,12 @@ std::optional<double> flash_seconds(const std::filesystem::path& path) {
             const auto row = luma.data.begin() + static_cast<std::ptrdiff_t>(y * luma.stride);
             sum = std::accumulate(row, row + (*frame)->width, sum);
         }
-        if (sum / ((*frame)->width * (*frame)->height) > 128.0) return static_cast<double>(i) / kFps.num;
+        if (sum / ((*frame)->width * (*frame)->height) > 128.0) {
+            const KeyframeIndex& index = decoder->keyframe_index();
+            const double tick_s = static_cast<double>(index.time_base.num) / index.time_base.den;
+            return Flash{.seconds = static_cast<double>((*frame)->pts - index.origin_ticks) * tick_s,
+                         .picture_start_s = static_cast<double>(index.start_ticks - index.origin_ticks) * tick_s};
+        }
     }
     return std::nullopt;
 }
@@ -59,12 +69,13 @@ TEST(AudioVideoOrigin, ClapIsHeardWhereItsFlashIsSeen) {
         const auto clap = clap_seconds(fixture(name));
         ASSERT_TRUE(flash.has_value());
         ASSERT_TRUE(clap.has_value());
-        EXPECT_DOUBLE_EQ(*flash, 1.0);
+        // The flash is the picture's 25th frame, one second after its first.
+        EXPECT_NEAR(flash->seconds, flash->picture_start_s + 1.0, 1e-6);
         // The burst starts with the flash, and neither leads the other by a
         // frame; the streams' own start times lie 10 ms to 410 ms apart.
-        EXPECT_LT(std::fabs(*clap - *flash), 1.0 / kFps.num) << "clap at " << *clap << " s";
+        EXPECT_LT(std::fabs(*clap - flash->seconds), 1.0 / kFps.num) << "clap at " << *clap << " s";
         // Audio encoders delay their sound by a few milliseconds at most.
-        EXPECT_NEAR(*clap, *flash, 0.005) << "clap at " << *clap << " s";
+        EXPECT_NEAR(*clap, flash->seconds, 0.005) << "clap at " << *clap << " s";
     }
 }
 

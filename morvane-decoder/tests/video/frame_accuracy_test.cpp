@@ -24,13 +24,20 @@ using test::fixture;
 constexpr models::Rational kRate{25, 1};
 constexpr int kFrames = 200;
 
+// The time of the picture's frame n at `rate`: n frames after its first one.
+// Source positions count from the media's origin, which lies before the
+// picture's first frame where the sound starts first.
+std::int64_t picture_frame_ticks(const KeyframeIndex& index, int n, models::Rational rate) {
+    return index.rate_ticks_to_stream_ticks(n, rate) + (index.start_ticks - index.origin_ticks);
+}
+
 // The preview's one-frame step left after each step right: on one decoder,
 // frame n and then frame n - 1, for every n from 1 to frames - 1. Returns a
 // line for each request that gave another picture (read from its content)
 // or time than its own; empty when every one was right.
 std::vector<std::string> step_back_misses(Decoder& decoder, int frames, models::Rational rate) {
     std::vector<std::string> misses;
-    const auto ticks = [&](int n) { return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, rate); };
+    const auto ticks = [&](int n) { return picture_frame_ticks(decoder.keyframe_index(), n, rate); };
     const auto check = [&](int n, const char* step) {
         auto frame = decoder.frame_at_ticks(ticks(n));
         if (!frame || !*frame) {
@@ -77,9 +84,7 @@ protected:
         decoder.emplace(std::move(*opened));
     }
 
-    std::int64_t ticks_of(int n) const {
-        return decoder->keyframe_index().rate_ticks_to_stream_ticks(n, GetParam().rate);
-    }
+    std::int64_t ticks_of(int n) const { return picture_frame_ticks(decoder->keyframe_index(), n, GetParam().rate); }
 
     // Asks for frame n by its exact timestamp and checks pixels and pts.
     void expect_frame(int n) { expect_frame_at(ticks_of(n), n); }
@@ -363,7 +368,7 @@ protected:
     }
 
     static std::int64_t ticks_of(const Decoder& decoder, int n) {
-        return decoder.keyframe_index().rate_ticks_to_stream_ticks(n, GetParam().rate);
+        return picture_frame_ticks(decoder.keyframe_index(), n, GetParam().rate);
     }
 
     // Frame n asked for at its source position is FFmpeg's frame n, at the
@@ -394,14 +399,17 @@ void UntimedPictures::walk_on_from_the_start() {
     // Source position 0 is FFmpeg's first frame.
     ASSERT_TRUE(reference->front().timestamp);
     EXPECT_EQ(decoder->keyframe_index().start_ticks, *reference->front().timestamp);
+    // Each next frame is the one at or before the tick before the one after
+    // it; past the end the last frame holds, which ends the walk.
     std::vector<int> delivered;
-    std::int64_t target = ticks_of(*decoder, 0);
-    for (int guard = 0; guard < 2 * kProgramStreamFrames; ++guard) {
-        auto frame = decoder->frame_at_ticks(target);
+    std::optional<std::int64_t> previous;
+    for (int n = 0; n < 2 * kProgramStreamFrames; ++n) {
+        auto frame = decoder->frame_at_ticks(ticks_of(*decoder, n + 1) - 1);
         ASSERT_TRUE(frame) << frame.error().message();
-        if (!frame->has_value()) break;
+        ASSERT_TRUE(frame->has_value());
+        if ((*frame)->pts == previous) break;
+        previous = (*frame)->pts;
         delivered.push_back(test::frame_number(**frame).value_or(-1));
-        target = (*frame)->pts + 1;
     }
     std::vector<int> every(kProgramStreamFrames);
     std::iota(every.begin(), every.end(), 0);

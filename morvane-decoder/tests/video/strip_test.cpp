@@ -51,6 +51,15 @@ TEST(VideoStrip, InstantsCountFromTheFirstFrame) {
     EXPECT_EQ(run_strip("numbered_offset.mkv", {5.0, 0.0, 0.04}), (Delivered{{1, 0}, {2, 1}, {0, 125}}));
 }
 
+// On the file's own timeline: each instant shows the last frame at or
+// before it across a change of rate (75 frames at 30 fps, then 24 fps), and
+// nothing before a picture that starts half a second after the sound.
+TEST(VideoStrip, InstantsShowTheFramesOfTheFilesTimeline) {
+    EXPECT_EQ(run_strip("timing_vfr.mp4", {1.0, 2.45, 2.5, 3.0, 3.05}),
+              (Delivered{{0, 30}, {1, 73}, {2, 75}, {3, 87}, {4, 88}}));
+    EXPECT_EQ(run_strip("timing_late_picture.mp4", {0.2, 0.6, 0.49, 1.5}), (Delivered{{1, 2}, {3, 25}}));
+}
+
 TEST(VideoStrip, DecodesAtMost120FramesPerInstant) {
     // One keyframe: 6 s (frame 150) can only be reached from frame 0.
     EXPECT_EQ(run_strip("numbered_onekey.mp4", {6.0}), (Delivered{{0, 119}}));

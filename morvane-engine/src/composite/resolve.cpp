@@ -263,10 +263,11 @@ EngineError unreadable_clip(const models::MediaSource& source, models::RationalT
 
 // The stream tick a clip shows at timeline `time`. A clip played forward at
 // a constant speed maps the instant exactly: the source position is a tick
-// of the media's rate, and rounding an instant down to it would pick a frame
-// early wherever the file's frames do not lie on that grid (a change of rate
-// within the file, a timeline at another rate). Any other clip, and the
-// source's last tick, where the position is held, go by the position.
+// of the media's rate, and rounding an instant to it would pick a frame
+// early or late wherever the file's frames do not lie on that grid (a change
+// of rate within the file, a timeline at another rate). Any other clip, and
+// an instant past the source range's end, where the position is held at its
+// last tick, go by the position.
 std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::Media& media, models::RationalTime time,
                            models::RationalTime source_time, const decoder::KeyframeIndex& index) {
     const std::int64_t by_position = index.rate_ticks_to_stream_ticks(source_time.value, source_time.rate);
@@ -274,22 +275,27 @@ std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::M
     const models::Rational timeline_rate = clip.timeline.start.rate;
     const models::Rational source_rate = media.source.start.rate;
     const models::Rational speed = clip.speed;
-    if (clip.reversed || curve == nullptr || *curve != 1.0f || speed.num <= 0 || speed.den <= 0 ||
-        timeline_rate.num <= 0 || timeline_rate.den <= 0 || source_rate.num <= 0 || source_rate.den <= 0) {
+    // Far beyond any real media or rate the products below could overflow.
+    constexpr wide_ticks kTicksLimit = wide_ticks{1} << 40;
+    constexpr std::int32_t kRateLimit = 1 << 20;
+    const auto usable = [&](models::Rational r) {
+        return r.num > 0 && r.den > 0 && r.num <= kRateLimit && r.den <= kRateLimit;
+    };
+    if (clip.reversed || curve == nullptr || *curve != 1.0f || !usable(speed) || !usable(timeline_rate) ||
+        !usable(source_rate)) {
         return by_position;
     }
-    const std::int64_t first = media.source.start.value;
-    const std::int64_t last = first + std::max<std::int64_t>(media.source.duration.value - 1, 0);
+    const wide_ticks first = media.source.start.value;
+    const wide_ticks end = first + std::max<std::int64_t>(media.source.duration.value, 1);
     const wide_ticks offset = static_cast<wide_ticks>(time.value) - clip.timeline.start.value;
-    // Far beyond any real media the products below could overflow.
-    constexpr wide_ticks kLimit = wide_ticks{1} << 40;
-    if (source_time.value >= last || offset < 0 || offset > kLimit || first < -kLimit || first > kLimit) {
+    if (offset < 0 || offset > kTicksLimit || first < -kTicksLimit || first > kTicksLimit || end > kTicksLimit) {
         return by_position;
     }
     // first / source_rate + offset * speed / timeline_rate seconds.
-    const wide_ticks numerator = static_cast<wide_ticks>(first) * source_rate.den * timeline_rate.num * speed.den +
+    const wide_ticks numerator = first * source_rate.den * timeline_rate.num * speed.den +
                                  offset * speed.num * timeline_rate.den * source_rate.num;
     const wide_ticks denominator = static_cast<wide_ticks>(source_rate.num) * timeline_rate.num * speed.den;
+    if (numerator * source_rate.num >= end * source_rate.den * denominator) return by_position;
     return index.seconds_to_stream_ticks(numerator, denominator);
 }
 

@@ -44,3 +44,38 @@ make plain_small.mp4 'av "testsrc=s=96x54:r=30:d=2" 550'
 make plain_full.mp4 'ff -f lavfi -i "testsrc2=s=170x96:r=30:d=2" -c:v libx264 -preset ultrafast -pix_fmt yuvj420p \
   -g 10 -bf 0 -f mp4 "$tmp"'
 make plain_still.png 'ff -f lavfi -i "testsrc2=s=170x96:r=1:d=1" -frames:v 1 -c:v png -f image2 "$tmp"'
+
+# Files whose timestamps are not a plain count from zero, and a damaged one,
+# with pictures that encode their frame number: ten 16-pixel-wide columns,
+# column b bright when bit b of the number is set. H.264, GOP of a second
+# with two B-frames.
+numbered() { # numbered <rate> <seconds> [first number] [size]
+  echo "nullsrc=s=${4:-160x48}:r=$1:d=$2,format=yuv420p,geq=lum='if(lt(X,160),if(mod(floor((N+${3:-0})/pow(2,floor(X/16))),2),220,30),random(1)*255)':cb=128:cr=128"
+}
+numbered_h264() { # numbered_h264 <gop> <lavfi graph> <sound seconds or 0> [extra...]
+  local gop=$1 graph=$2 sound=$3
+  shift 3
+  local inputs=(-f lavfi -i "$graph")
+  [ "$sound" = 0 ] || inputs+=(-f lavfi -i "sine=frequency=440:duration=$sound")
+  ff "${inputs[@]}" -c:v libx264 -preset veryfast -crf 10 -g "$gop" -keyint_min "$gop" -sc_threshold 0 -bf 2 \
+    -c:a aac "$@"
+}
+# 2.5 s at 30 fps, then 2.5 s at 24 fps numbered on from 75, joined without
+# re-encoding.
+make numbered_30.mp4 'numbered_h264 30 "$(numbered 30 2.5)" 0 -video_track_timescale 90000 -f mp4 "$tmp"'
+make numbered_24.mp4 'numbered_h264 24 "$(numbered 24 2.5 75)" 0 -video_track_timescale 90000 -f mp4 "$tmp"'
+make numbered_vfr.mp4 'printf "file %s\nfile %s\n" "$PWD/numbered_30.mp4" "$PWD/numbered_24.mp4" >"$tmp.txt" &&
+  ff -f concat -safe 0 -i "$tmp.txt" -c copy -f mp4 "$tmp" && rm -f "$tmp.txt"'
+# 4 s with sound; its picture half a second after the sound; a stream-copy
+# cut from 1.4 s starting on pictures that need the keyframe before them;
+# 2 s of picture under 4 s of sound.
+make numbered_av.mp4 'numbered_h264 25 "$(numbered 25 4)" 4 -shortest -f mp4 "$tmp"'
+make numbered_late.mp4 'ff -f lavfi -i sine=frequency=440:duration=4 -itsoffset 0.5 -i numbered_av.mp4 \
+  -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'
+make numbered_cut.mp4 'ff -i numbered_av.mp4 -ss 1.4 -c copy -copyinkf -f mp4 "$tmp"'
+make numbered_long_sound.mp4 'numbered_h264 25 "$(numbered 25 2)" 4 -map 0:v -map 1:a -f mp4 "$tmp"'
+# 6 s of picture big enough (noise beside the columns) that 64 KiB of
+# garbage written into its middle takes a part of it.
+make numbered_noisy.mp4 'numbered_h264 25 "$(numbered 25 6 0 320x96)" 0 -f mp4 "$tmp"'
+make numbered_damaged.mp4 'cp numbered_noisy.mp4 "$tmp" && printf "%.0snot a picture..." $(seq 4096) |
+  dd of="$tmp" bs=1 seek=$(($(stat -c %s numbered_noisy.mp4) / 2)) conv=notrunc status=none'

@@ -83,6 +83,10 @@ public:
 
     std::expected<compositor::RgbaFrame, EngineError> get_frame(models::RationalTime time);
     std::expected<void, EngineError> prefetch(models::RationalTime time);
+    // The clips whose files had stretches the preview could not read (the
+    // last good picture held over them), in the order first met, since the
+    // project was loaded.
+    const std::vector<models::ClipId>& unreadable_clips() const { return decoders_.unreadable_clips(); }
 
     const models::Project& project() const { return project_; }
     const EngineConfig& config() const { return config_; }

@@ -44,3 +44,6 @@ make plain_small.mp4 'av "testsrc=s=96x54:r=30:d=2" 550'
 make plain_full.mp4 'ff -f lavfi -i "testsrc2=s=170x96:r=30:d=2" -c:v libx264 -preset ultrafast -pix_fmt yuvj420p \
   -g 10 -bf 0 -f mp4 "$tmp"'
 make plain_still.png 'ff -f lavfi -i "testsrc2=s=170x96:r=1:d=1" -frames:v 1 -c:v png -f image2 "$tmp"'
+# The codec's delay, each stream on the file's own timeline, damaged files,
+# with FFmpeg's own decode of each.
+sound_timeline_fixtures

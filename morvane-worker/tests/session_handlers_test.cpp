@@ -54,8 +54,13 @@ TEST_F(SessionTest, ImportTellsEachKindApartAndRefusesWhatIsNoMedia) {
             const std::string prefix = "Couldn't import " + path.string() + ": ";
             EXPECT_EQ(shown.substr(0, prefix.size()), prefix) << shown;
             EXPECT_GT(shown.size(), prefix.size()) << shown;
-            if (c.file.ends_with(".mp4") && c.file != "missing.mp4") {
+            if (c.file == "text.mp4") {
                 EXPECT_EQ(shown, prefix + "failed to open media (Invalid data found when processing input)");
+            }
+            if (c.file == "truncated_index.mp4") {
+                // FFmpeg's reason depends on where the cut falls in the index.
+                EXPECT_TRUE(shown.starts_with(prefix + "failed to open media (")) << shown;
+                EXPECT_TRUE(shown.ends_with(")")) << shown;
             }
             EXPECT_TRUE(project().media_pool.empty());
             EXPECT_EQ(sink_->projections().size(), projections);

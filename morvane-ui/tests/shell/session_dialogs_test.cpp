@@ -147,8 +147,12 @@ TEST_F(SessionDialogsEndToEnd, ImportingAFileThatCannotBeOpenedSaysSoInTheWindow
     ASSERT_EQ(made, "made\n");
     worker->handle().send(msg::Import{cut});
     ASSERT_TRUE(wait_for([&] { return !globals.editor_store->session_error().isEmpty(); }));
-    EXPECT_EQ(globals.editor_store->session_error().toStdString(),
-              "Couldn't import " + cut.string() + ": failed to open media (Invalid data found when processing input)");
+    // FFmpeg's reason depends on where the cut falls in the index.
+    const std::string shown = globals.editor_store->session_error().toStdString();
+    const std::string prefix = "Couldn't import " + cut.string() + ": failed to open media (";
+    EXPECT_EQ(shown.substr(0, prefix.size()), prefix) << shown;
+    EXPECT_TRUE(shown.ends_with(")")) << shown;
+    EXPECT_GT(shown.size(), prefix.size() + 1) << shown;
     ASSERT_NE(dialog("message_dialog"), nullptr);
     click(find_item(dialog("message_dialog"), "ok_button"));
     EXPECT_TRUE(globals.editor_store->session_error().isEmpty());

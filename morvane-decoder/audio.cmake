@@ -8,6 +8,7 @@ pkg_check_modules(MORVANE_AUDIO_LIBS REQUIRED IMPORTED_TARGET
 
 target_sources(morvane_decoder PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/beats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/audio/damage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/denoise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/ducking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/mp3_index.cpp
@@ -30,5 +31,6 @@ morvane_tests(morvane_decoder_audio_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/peaks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/reader_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/audio/av_origin_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/audio/timeline_test.cpp
   DEPS morvane_decoder PkgConfig::MORVANE_AUDIO_LIBS
   FIXTURES decoder_audio_media)

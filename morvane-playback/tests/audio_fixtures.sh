@@ -16,3 +16,6 @@ make dc_minus_half.wav 'ff -f lavfi -i "aevalsrc=exprs=-0.5|-0.5:s=48000:d=8" -c
 make dc_high.wav 'ff -f lavfi -i "aevalsrc=exprs=0.8|-0.8:s=48000:d=8" -c:a pcm_f32le -f wav "$tmp"'
 # Steady noise for the noise suppressor.
 make noise.wav 'ff -f lavfi -i "anoisesrc=color=white:amplitude=0.3:sample_rate=48000:seed=7:duration=4" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
+# The codec's delay, each stream on the file's own timeline, damaged files,
+# with FFmpeg's own decode of each.
+sound_timeline_fixtures

@@ -11,6 +11,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace morvane::playback {
 namespace {
@@ -331,6 +335,62 @@ TEST(MixerFailures, AFileThatFailsIsSilentUntilTheNextSnapshot) {
     EXPECT_FLOAT_EQ(render(mixer, 1)[0], 0.5F);
     mixer.handle(AudioMsg{AudioMsg::Play{150, 2}});
     EXPECT_FLOAT_EQ(render(mixer, 1)[0], 0.5F);
+}
+
+std::vector<float> read_f32(const std::string& name) {
+    std::ifstream in(test::fixture(name), std::ios::binary | std::ios::ate);
+    EXPECT_TRUE(in) << name;
+    std::vector<float> out(static_cast<std::size_t>(in.tellg()) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
+    return out;
+}
+
+// Sound where the file puts it, as FFmpeg reads it, and silence where it
+// cannot be read: playing from the start and from a tick in the middle, on
+// past the sound's end.
+TEST(MixerTimeline, PlaysTheSoundFfmpegDecodesAtItsPlace) {
+    struct Case {
+        const char* file;
+        const char* reference;
+        // Frames the sound may start late: Matroska times its start to the
+        // millisecond, after the codec's delay.
+        std::size_t most_lead;
+    };
+    for (const Case& c :
+         {Case{"delay_opus.webm", "delay_opus.webm.f32", 48}, Case{"late_sound.mp4", "late_sound.mp4.placed.f32", 0},
+          Case{"long_sound.mkv", "long_sound.mkv.placed.f32", 0}, Case{"offset10.mkv", "offset10.mkv.placed.f32", 0},
+          Case{"cut_short.mp4", "cut_short.mp4.placed.f32", 0}, Case{"garbage.mp4", "garbage.mp4.placed.f32", 0}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<float> reference = read_f32(c.reference);
+        const std::size_t frames = reference.size() / 2;
+        const auto snap = snapshot({span(c.file, 0, 30 * 20)});
+        auto from_start = test::playing(snap, 0);
+        const std::vector<float> whole = render(from_start, frames / kBlockFrames + 8);
+        std::size_t lead = 0;
+        while (lead < c.most_lead && whole[2 * lead] == 0.0F && whole[2 * lead + 1] == 0.0F) ++lead;
+        // A tick three quarters in: 1600 frames a tick.
+        const std::int64_t tick = static_cast<std::int64_t>(frames * 3 / 4 / 1600);
+        auto from_middle = test::playing(snap, tick);
+        const std::vector<float> middle = render(from_middle, (frames - 1600 * tick) / kBlockFrames + 8);
+        for (const auto& [from, got] :
+             {std::pair{std::size_t{0}, &whole}, std::pair{1600 * static_cast<std::size_t>(tick), &middle}}) {
+            SCOPED_TRACE(::testing::Message() << "from frame " << from);
+            double difference = 0.0;
+            std::size_t worst = 0;
+            for (std::size_t i = 0; i < got->size(); ++i) {
+                const std::size_t frame = from + i / 2;
+                const std::size_t r = 2 * (frame - std::min(frame, lead)) + i % 2;
+                const float want = frame < lead || r >= reference.size() ? 0.0F : reference[r];
+                if (std::fabs((*got)[i] - want) > difference) {
+                    difference = std::fabs((*got)[i] - want);
+                    worst = frame;
+                }
+            }
+            // Opus after a seek converges to its sequential decode only.
+            EXPECT_LT(difference, from > 0 && c.most_lead > 0 ? 0.1 : 1e-5) << "worst at frame " << worst;
+        }
+    }
 }
 
 }  // namespace

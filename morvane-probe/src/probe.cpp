@@ -9,6 +9,7 @@
 #include "morvane/support/utf8.hpp"
 
 extern "C" {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -245,6 +246,39 @@ models::Rational average_rate(const AVStream& stream, const StreamSpan& span, AV
     return models::Rational{num, den};
 }
 
+// The length in milliseconds of an MP3's sound as its decoder delivers it,
+// from one pass over its packets (no decoding): every frame's samples less
+// those the demuxer asks the decoder to drop, the encoder's delay at the start
+// and its padding at the end, as the LAME header gives them. The container's
+// duration counts both, and without that header is estimated from the bit
+// rate, which a variable-rate file does not keep. None when a packet has no
+// duration or the file cannot be read to its end.
+std::optional<std::int64_t> mp3_sound_ms(AVFormatContext& input) {
+    const int index = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return std::nullopt;
+    const AVStream& stream = *input.streams[index];
+    const int rate = stream.codecpar->sample_rate;
+    if (stream.codecpar->codec_id != AV_CODEC_ID_MP3 || rate <= 0) return std::nullopt;
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    if (!packet) return std::nullopt;
+    std::int64_t samples = 0;
+    while (true) {
+        const int ret = av_read_frame(&input, packet.get());
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) return std::nullopt;
+        if (packet->stream_index == index) {
+            if (packet->duration <= 0) return std::nullopt;
+            std::int64_t frame = av_rescale_q(packet->duration, stream.time_base, AVRational{1, rate});
+            std::size_t size = 0;
+            const std::uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip != nullptr && size >= 8) frame -= std::int64_t{AV_RL32(skip)} + AV_RL32(skip + 4);
+            samples += std::max<std::int64_t>(frame, 0);
+        }
+        av_packet_unref(packet.get());
+    }
+    return samples * 1000 / rate;
+}
+
 std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
     AVStream* stream = best_video_stream(input);
     if (stream == nullptr) return std::unexpected(ProbeError::unsupported("image file has no decodable picture"));
@@ -269,10 +303,13 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     AVStream* stream = best_video_stream(input);
     if (stream == nullptr || is_attached_picture(*stream)) {
         if (!has_audio) return std::unexpected(ProbeError::unsupported("no video or audio stream found"));
+        const std::optional<std::int64_t> sound_ms = mp3_sound_ms(input);
         return MediaProbe{
             .codec = "none",
             .frame_rate = kMillisecondRate,
-            .duration_ticks = input.duration > 0 ? input.duration / 1000 : 0,
+            .duration_ticks = sound_ms             ? *sound_ms
+                              : input.duration > 0 ? input.duration / 1000
+                                                   : 0,
             .width = 0,
             .height = 0,
             .has_audio = true,

@@ -21,6 +21,15 @@ make ntsc_10s.mov 'ff -f lavfi -i "testsrc=s=64x48:r=30000/1001:d=9.97" \
 # 12349 samples at 10000 Hz: 1234.9 ms.
 make tone.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=10000:duration=1.2349" -c:a pcm_s16le -f wav "$tmp"'
 make tone.mp3 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -c:a libmp3lame -b:a 64k -f mp3 "$tmp"'
+# A variable-rate MP3 written through a pipe, so with no LAME header: its
+# container duration is a guess from the first frame's bit rate. With the
+# number of samples FFmpeg decodes from it and from the tone, whose LAME
+# header has the encoder's delay and padding left out of its sound.
+make vbr_piped.mp3 'ff -f lavfi -i "aevalsrc=exprs=0.5*sin(2*PI*(200+300*t)*t)*gt(sin(2*PI*0.7*t)\,0):s=44100:d=6" \
+  -c:a libmp3lame -q:a 2 -f mp3 pipe:1 >"$tmp"'
+for f in tone.mp3 vbr_piped.mp3; do
+  make "$f.samples" "echo \$(( \$(ff -i $f -f s16le -ac 1 - | wc -c) / 2 )) >\"\$tmp\""
+done
 # The same tone with a PNG sleeve as cover art.
 make cover.mp3 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -f lavfi -i "testsrc=s=64x48:d=1" \
   -map 0:a -map 1:v -frames:v 1 -c:a libmp3lame -b:a 64k -c:v png -disposition:v:0 attached_pic \

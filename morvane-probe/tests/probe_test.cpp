@@ -6,6 +6,7 @@
 #include <cctype>
 #include <expected>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -136,6 +137,21 @@ TEST(ProbeAudioOnly, Mp3WithAndWithoutCoverArtIsAudioInMilliseconds) {
     }
     // The sleeve changes nothing about the description.
     EXPECT_EQ(probe(fixture("tone.mp3")), probe(fixture("cover.mp3")));
+}
+
+// An MP3's length is that of the sound its decoder delivers: the encoder's
+// delay and padding named in the LAME header left out, and without that
+// header every frame, whatever the bit rate suggests.
+TEST(ProbeAudioOnly, Mp3LastsAsLongAsItsDecodedSound) {
+    for (const char* file : {"tone.mp3", "vbr_piped.mp3"}) {
+        SCOPED_TRACE(file);
+        std::ifstream count(fixture(std::string(file) + ".samples"));
+        std::int64_t samples = 0;
+        ASSERT_TRUE(count >> samples);
+        auto probed = probe(fixture(file));
+        ASSERT_TRUE(probed.has_value()) << probed.error().message();
+        EXPECT_EQ(probed->duration_ticks, samples * 1000 / 44100);
+    }
 }
 
 struct Refused {

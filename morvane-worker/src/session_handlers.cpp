@@ -74,11 +74,23 @@ std::optional<fs::path> relink_name(const fs::path& stored) {
     return name;
 }
 
+// Why an import failed, in words a user can act on: a file FFmpeg cannot
+// open gets FFmpeg's reason ("Invalid data found when processing input").
+std::string import_failure(const engine::EngineError& error) {
+    if (const auto* probed = error.get_if<probe::ProbeError>()) {
+        if (std::string reason = probed->ffmpeg_reason(); !reason.empty()) {
+            return fmt::format("{} ({})", error.message(), reason);
+        }
+    }
+    return error.message();
+}
+
 void import_and_publish(WorkerContext& ctx, const msg::Import& m) {
     const std::string path = path_text(m.path);
     auto applied = apply_project(ctx.engine, ProjectCommand::Import{m.path.string()});
     if (!applied) {
         log::error(kLogTarget, fmt::format("import failed: {}", applied.error().message()), {log::field("path", path)});
+        publish_session_error(ctx.sinks, fmt::format("Couldn't import {}: {}", path, import_failure(applied.error())));
         return;
     }
     const auto* imported = applied->get_if<ApplyOutcome::Imported>();

@@ -32,12 +32,14 @@ TEST_F(SessionTest, ImportTellsEachKindApartAndRefusesWhatIsNoMedia) {
         {"still.png", ThumbKind::Image, false},
         {"missing.mp4", std::nullopt},
         {"text.mp4", std::nullopt},
+        {"truncated_index.mp4", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         engine().reset_project(models::Project("import", models::Rational{24, 1}));
         const auto projections = sink_->projections().size();
         const auto thumbs = media_->thumbs().size();
+        const auto errors = sink_->errors().size();
         const fs::path path = worker_media(c.file);
 
         LogCapture log;
@@ -46,6 +48,20 @@ TEST_F(SessionTest, ImportTellsEachKindApartAndRefusesWhatIsNoMedia) {
 
         if (!c.kind) {
             EXPECT_EQ(count_lines_with(text, "import failed: "), 1) << text;
+            // The window says so too, naming the file and why.
+            ASSERT_EQ(sink_->errors().size(), errors + 1);
+            const std::string shown = sink_->errors().back();
+            const std::string prefix = "Couldn't import " + path.string() + ": ";
+            EXPECT_EQ(shown.substr(0, prefix.size()), prefix) << shown;
+            EXPECT_GT(shown.size(), prefix.size()) << shown;
+            if (c.file == "text.mp4") {
+                EXPECT_EQ(shown, prefix + "failed to open media (Invalid data found when processing input)");
+            }
+            if (c.file == "truncated_index.mp4") {
+                // FFmpeg's reason depends on where the cut falls in the index.
+                EXPECT_TRUE(shown.starts_with(prefix + "failed to open media (")) << shown;
+                EXPECT_TRUE(shown.ends_with(")")) << shown;
+            }
             EXPECT_TRUE(project().media_pool.empty());
             EXPECT_EQ(sink_->projections().size(), projections);
             EXPECT_EQ(media_->thumbs().size(), thumbs);

@@ -1,11 +1,14 @@
 #include "morvane/decoder/audio/peaks.hpp"
 
+#include "audio/damage.hpp"
 #include "audio/resample.hpp"
 #include "stoppable.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace morvane::decoder::audio {
 namespace {
@@ -128,6 +131,27 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
     ffmpeg::FramePtr frame = ffmpeg::make_frame();
     if (!packet || !frame || !conv.out) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
 
+    // The peaks lie on the timeline the audio reader plays: from the media's
+    // origin in a file with a picture (silence where the sound starts late),
+    // else from the first sample; silence over the frames damage lost.
+    const AVStream& stream = *in.input->streams[in.stream_index];
+    const AVRational time_base = stream.time_base;
+    const bool timed = time_base.num >= 1 && time_base.den >= 1;
+    const std::optional<std::int64_t> picture = timed ? picture_origin(*in.input, time_base) : std::nullopt;
+    // Where the peaks count from: the picture's origin, else the first frame.
+    std::int64_t origin_ticks = picture.value_or(0);
+    bool has_origin = picture.has_value();
+    const bool checks_gaps = timed && stream.codecpar->codec_id != AV_CODEC_ID_MP3;
+    DamageTolerance damage;
+    std::int64_t delivered = 0;
+    const auto push_silence = [&acc](std::int64_t samples) {
+        const std::vector<float> zeros(static_cast<std::size_t>(std::min<std::int64_t>(samples, 1 << 16)), 0.0F);
+        for (std::int64_t left = samples; left > 0; left -= static_cast<std::int64_t>(zeros.size())) {
+            acc.push_samples(std::span<const float>(zeros).first(
+                static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(zeros.size())))));
+        }
+    };
+
     bool eof_sent = false;
     while (true) {
         // An hour of sound is a hundred thousand frames or more: asked per
@@ -135,8 +159,25 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
         auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *decoder, *packet, eof_sent, *frame);
         if (!got && stopped && stopped()) return std::unexpected(DecodeError::stopped());  // a read it ended
-        if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
+        if (!got) {
+            if (auto absorbed = damage.absorb(got.error(), *decoder, eof_sent); !absorbed) {
+                return std::unexpected(absorbed.error());
+            }
+            continue;
+        }
         if (!*got) break;
+        if (const std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame); stamp && timed) {
+            if (!has_origin) origin_ticks = *stamp;
+            has_origin = true;
+            const std::int64_t at = av_rescale_q(*stamp - origin_ticks, time_base, AVRational{1, decoder->sample_rate});
+            const std::int64_t owed = delivered == 0 ? std::max<std::int64_t>(at, 0)
+                                      : checks_gaps  ? damage.silence_before(at, delivered, decoder->sample_rate, 0)
+                                                     : 0;
+            push_silence(owed);
+            delivered += owed;
+        }
+        damage.frame_received();
+        delivered += frame->nb_samples;
         if (!names_channels(frame->ch_layout)) {
             av_channel_layout_uninit(&frame->ch_layout);
             av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());

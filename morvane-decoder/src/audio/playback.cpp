@@ -1,5 +1,6 @@
 #include "morvane/decoder/audio/playback.hpp"
 
+#include "audio/damage.hpp"
 #include "audio/resample.hpp"
 #include "ffmpeg.hpp"
 
@@ -30,21 +31,6 @@ std::int64_t clamp_to_i64(Int128 v) {
     if (v < 0) return 0;
     if (v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(v);
-}
-
-// Where output frame 0 lies, in ticks of `time_base`, when the file has a
-// moving picture: its sound counts from the media's origin, the file's first
-// timestamp over its streams, as the video decoder counts source positions,
-// so that sound and picture of one file share one origin (in MPEG-TS the
-// streams start milliseconds or more apart). Without a picture (cover art is no timeline) frame 0 is the first
-// sample the decoder delivers, as in FFmpeg's own decode: the container's
-// start lies before the encoder delay that the decoder drops (Opus pre-skip),
-// or a Vorbis stream's first packet decodes to nothing, and Matroska rounds
-// its start to the millisecond.
-std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base) {
-    const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0 || (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
-    return ffmpeg::media_origin_ticks(input, time_base);
 }
 
 // The smallest step, in source samples, between the starts of two decoded
@@ -104,6 +90,15 @@ struct AudioReader::State {
     std::optional<std::int64_t> grid_anchor;
     // No demuxer seek has happened yet: the next frame is the stream's first.
     bool at_stream_start = true;
+    // The stream's first frame is being placed (see place_first_frame).
+    bool placing_stream_start = false;
+    // Output frame where the sound starts, once a read from the stream's start
+    // has placed it, and whether the reader still stands there with nothing
+    // read. A timestamp seek that lands on the stream's first packet does not
+    // always decode it as a read from the start does (AAC after a second such
+    // seek), so targets that near the start restart from it instead.
+    std::optional<std::int64_t> sound_start;
+    bool at_sound_start = false;
     // Vorbis in Ogg: the demuxer times the packets of a page back from the
     // page's end, guessing that the block before a short block was short too,
     // so a short block after a long one is stamped late by the difference
@@ -146,6 +141,15 @@ struct AudioReader::State {
     // again. Positions there come from the index, where the delay lies before
     // frame 0 and is dropped by position, so that request is cancelled.
     bool cancel_start_skip = false;
+    // Damage in the file: refused packets skipped, missing frames made
+    // silence (see DamageTolerance). Gaps are not looked for in MP3, whose
+    // timestamps after a byte seek are unknown to the demuxer.
+    DamageTolerance damage;
+    bool checks_gaps = true;
+    // Source samples of silence still to deliver before the frame waiting in
+    // `lookahead`, whose gap is then settled.
+    std::int64_t silence_owed = 0;
+    bool gap_settled = false;
 
     std::int64_t container_start_ticks() const {
         return av_rescale_q(ffmpeg::container_start_us(*in.input), AV_TIME_BASE_Q, time_base);
@@ -230,6 +234,7 @@ struct AudioReader::State {
         sync_sample.reset();
         if (at_stream_start) {
             at_stream_start = false;
+            placing_stream_start = true;
             if (grid_samples > 0) grid_anchor = first + frame->nb_samples;
         } else if (grid_anchor && !exact) {
             const std::int64_t off = first - *grid_anchor;
@@ -257,6 +262,11 @@ struct AudioReader::State {
             position = clamp_to_i64(static_cast<Int128>(start) * out_rate / in_rate);
         }
         source_next = first + frame->nb_samples;
+        if (placing_stream_start) {
+            placing_stream_start = false;
+            sound_start = position;
+            at_sound_start = true;
+        }
         if (drop <= 0) return frame.get();
 
         av_frame_unref(trimmed.get());
@@ -301,9 +311,14 @@ struct AudioReader::State {
             std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
             if (skip != nullptr && size >= 4) AV_WL32(skip, 0);
         };
-        auto got = ffmpeg::receive_frame(*in.input, in.stream_index, *in.decoder, *packet, eof_sent, into, before_send);
-        if (!got) return std::unexpected(ffmpeg::pull_error(got.error()));
-        return *got;
+        while (true) {
+            auto got =
+                ffmpeg::receive_frame(*in.input, in.stream_index, *in.decoder, *packet, eof_sent, into, before_send);
+            if (got) return *got;
+            if (auto absorbed = damage.absorb(got.error(), *in.decoder, eof_sent); !absorbed) {
+                return std::unexpected(absorbed.error());
+            }
+        }
     }
 
     // The next decoded frame into `frame`: the one looked at ahead, if any.
@@ -318,6 +333,51 @@ struct AudioReader::State {
     void drop_lookahead() {
         has_lookahead = false;
         av_frame_unref(lookahead.get());
+        silence_owed = 0;
+        gap_settled = false;
+        damage.reset();
+    }
+
+    // Converts `samples` source samples of silence, as if decoded.
+    std::expected<void, DecodeError> convert_silence(std::int64_t samples) {
+        av_frame_unref(trimmed.get());
+        trimmed->format = in.decoder->sample_fmt;
+        trimmed->sample_rate = static_cast<int>(in_rate);
+        trimmed->nb_samples = static_cast<int>(samples);
+        int ret = av_channel_layout_copy(&trimmed->ch_layout, in.source_layout->get());
+        if (ret >= 0) ret = av_frame_get_buffer(trimmed.get(), 0);
+        if (ret >= 0) {
+            ret = av_samples_set_silence(trimmed->extended_data, 0, trimmed->nb_samples, trimmed->ch_layout.nb_channels,
+                                         in.decoder->sample_fmt);
+        }
+        if (ret >= 0) {
+            if (auto prepared = prepare_converted(0); !prepared) ret = prepared.error().ffmpeg_error();
+        }
+        if (ret >= 0) ret = swr_convert_frame(resampler.get(), converted.get(), trimmed.get());
+        av_frame_unref(trimmed.get());
+        if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+        push_converted(*converted);
+        return {};
+    }
+
+    // Whether the frame just decoded lies past a gap in the stream, which it
+    // then waits out in `lookahead` while the gap's silence is delivered.
+    bool defer_past_gap() {
+        if (!checks_gaps || !position || !source_next || gap_settled) {
+            gap_settled = false;
+            return false;
+        }
+        const std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame);
+        if (!stamp) return false;
+        const std::int64_t owed = damage.silence_before(samples_of_ticks(*stamp), *source_next, in_rate, grid_samples);
+        if (owed <= 0) return false;
+        log::debug(kTarget, "gap in the sound filled with silence", {log::field("samples", owed)});
+        silence_owed = owed;
+        gap_settled = true;
+        av_frame_unref(lookahead.get());
+        av_frame_move_ref(lookahead.get(), frame.get());
+        has_lookahead = true;
+        return true;
     }
 
     std::expected<bool, DecodeError> refill_pending() {
@@ -326,9 +386,21 @@ struct AudioReader::State {
             pending_pos = 0;
         }
         while (true) {
+            if (silence_owed > 0) {
+                // At most a second at a time, so that a long gap never fills
+                // memory.
+                const std::int64_t chunk = std::min(silence_owed, in_rate);
+                if (auto silent = convert_silence(chunk); !silent) return std::unexpected(silent.error());
+                silence_owed -= chunk;
+                *source_next += chunk;
+                if (available() > 0) return true;
+                continue;
+            }
             auto got = next_frame();
             if (!got) return std::unexpected(got.error());
             if (!*got) return drain();
+            if (defer_past_gap()) continue;
+            damage.frame_received();
             if (!names_channels(frame->ch_layout)) {
                 av_channel_layout_uninit(&frame->ch_layout);
                 av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
@@ -383,6 +455,7 @@ struct AudioReader::State {
                     std::min<std::uint64_t>(available(), static_cast<std::uint64_t>(missing)));
                 pending_pos += 2 * static_cast<std::size_t>(skip);
                 *position += skip;
+                if (skip > 0) at_sound_start = false;
                 if (missing <= static_cast<std::int64_t>(available()) + skip) return {};
             }
             auto more = refill_pending();
@@ -397,6 +470,8 @@ struct AudioReader::State {
         avcodec_flush_buffers(in.decoder.get());
         drop_lookahead();
         at_stream_start = false;
+        placing_stream_start = false;
+        at_sound_start = false;
         if (auto rebuilt = rebuild_resampler(); !rebuilt) return rebuilt;
         eof_sent = false;
         drained = false;
@@ -479,7 +554,12 @@ struct AudioReader::State {
         }
 
         const Int128 target_us_wide = static_cast<Int128>(target) * 1000000 / out_rate;
-        if (target_us_wide <= kPreRollUs) return restart_from_stream_start(target);
+        const Int128 sound_start_us = static_cast<Int128>(sound_start.value_or(0)) * 1000000 / out_rate;
+        if (target_us_wide - kPreRollUs <= sound_start_us) {
+            // Sound that starts after the target starts where it starts.
+            if (at_sound_start && sound_start && target <= *sound_start) return {};
+            return restart_from_stream_start(target);
+        }
         const std::int64_t origin_us =
             av_rescale_q(origin_ticks.value_or(container_start_ticks()), time_base, AV_TIME_BASE_Q);
         const std::int64_t us = std::max<std::int64_t>(clamp_to_i64(target_us_wide) - kPreRollUs, 0) + origin_us;
@@ -516,6 +596,7 @@ struct AudioReader::State {
             std::memcpy(out.data() + 2 * written, pending.data() + pending_pos, 2 * n * sizeof(float));
             pending_pos += 2 * n;
             written += n;
+            if (n > 0) at_sound_start = false;
             if (position) *position += static_cast<std::int64_t>(n);
         }
         return written;
@@ -535,6 +616,7 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     const AVStream* stream = state->in.input->streams[state->in.stream_index];
     state->time_base = stream->time_base;
     state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
+    state->checks_gaps = !state->is_mp3;
     if (state->time_base.num >= 1 && state->time_base.den >= 1) {
         state->origin_ticks = picture_origin(*state->in.input, state->time_base);
     } else {

@@ -52,6 +52,12 @@ std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::p
     return result;
 }
 
+std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base) {
+    const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
+    return ffmpeg::media_origin_ticks(input, time_base);
+}
+
 std::expected<SwrContextPtr, DecodeError> make_resampler(const AVCodecContext& decoder,
                                                          const AVChannelLayout& source_layout,
                                                          const AVChannelLayout& out_layout, int out_rate) {

@@ -10,10 +10,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace morvane::decoder::audio {
 
@@ -60,6 +62,19 @@ struct AudioInput {
 // ask it (see ffmpeg::open_local_input).
 std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path,
                                                         const std::function<bool()>* stopped = nullptr);
+
+// Where output frame 0 lies, in ticks of `time_base`, when the file has a
+// moving picture: the media's origin, the first timestamp over its streams,
+// from which the video decoder counts source positions too, so that sound
+// and picture of one file share one origin and a stream that starts after
+// the other starts late (in MPEG-TS the streams start milliseconds or more
+// apart, a cut may start its picture half a second into its sound). Without
+// a picture (cover art is no timeline) frame 0 is the first sample the
+// decoder delivers, as in FFmpeg's own decode: the container's start lies
+// before the encoder delay that the decoder drops (Opus pre-skip), or a
+// Vorbis stream's first packet decodes to nothing, and Matroska rounds its
+// start to the millisecond.
+std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base);
 
 // A resampler from the decoder's format, `source_layout` and rate to packed
 // float in `out_layout` at `out_rate`; Decode on failure.

@@ -58,6 +58,10 @@ make aac_pns.mkv 'ff -f lavfi -i "$noisy" -c:a aac -aac_pns 1 -b:a 64k -f matros
 make ac3.mkv 'ff -f lavfi -i "$noisy" -c:a ac3 -b:a 192k -f matroska "$tmp"'
 # The clap and flash of av_sync_*.ts in Matroska, whose timestamps are rounded.
 make av_sync_aac.mkv 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f matroska "$tmp"'
+# The codec's delay and padding, each stream on the file's own timeline,
+# damaged files; and FFmpeg's own decode of each.
+sound_timeline_fixtures
+make signal.mp3.f32 'ff -i signal.mp3 -f f32le -ac 2 "$tmp"'
 # Analysis fixtures.
 make tone440_48k.wav 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -ac 2 -c:a pcm_f32le -f wav "$tmp"'
 # Clicks of 10 ms at 120 BPM, the first at 0.1 s.

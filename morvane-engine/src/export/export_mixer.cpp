@@ -5,14 +5,22 @@
 #include "morvane/models/clip.hpp"
 #include "morvane/models/timeline.hpp"
 #include "morvane/models/track.hpp"
+#include "morvane/support/log.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace morvane::engine::export_audio {
 namespace {
+
+namespace log = support::log;
+
+constexpr std::string_view kTarget = "morvane_engine::export::mixer";
 
 __extension__ typedef __int128 i128;
 
@@ -175,8 +183,15 @@ std::expected<void, EngineError> ExportAudioMixer::mix_direct(Span& span, std::i
     }
     decoder::audio::AudioReader& reader = *span.reader;
     const std::int64_t want = a - span.start + span.source_start;
-    if (auto sought = reader.seek_to_frame(want); !sought)
-        return std::unexpected(audio_err("seek audio source", span.path, sought.error()));
+    // The reader reads a damaged file as far as it can; what it still fails
+    // on is sound that cannot be read, and stays silent, as in playback.
+    const auto unreadable = [&span](std::string_view operation, const decoder::DecodeError& error) {
+        log::warn(kTarget, fmt::format("{}: {}; the rest of the clip's sound is silent", operation, error.message()),
+                  {log::field("path", span.path.string())});
+        span.exhausted = true;
+        return std::expected<void, EngineError>{};
+    };
+    if (auto sought = reader.seek_to_frame(want); !sought) return unreadable("seek audio source", sought.error());
 
     // Frames before the point where the source has sound stay silent.
     std::int64_t lead = 0;
@@ -185,7 +200,7 @@ std::expected<void, EngineError> ExportAudioMixer::mix_direct(Span& span, std::i
     if (k == 0) return {};
     scratch_.resize(2 * frames_of(k));
     auto got = reader.read(scratch_);
-    if (!got) return std::unexpected(audio_err("decode audio source", span.path, got.error()));
+    if (!got) return unreadable("decode audio source", got.error());
     const auto r = static_cast<std::int64_t>(*got);
     if (r < k) span.exhausted = true;
 

@@ -79,3 +79,6 @@ make numbered_long_sound.mp4 'numbered_h264 25 "$(numbered 25 2)" 4 -map 0:v -ma
 make numbered_noisy.mp4 'numbered_h264 25 "$(numbered 25 6 0 320x96)" 0 -f mp4 "$tmp"'
 make numbered_damaged.mp4 'cp numbered_noisy.mp4 "$tmp" && printf "%.0snot a picture..." $(seq 4096) |
   dd of="$tmp" bs=1 seek=$(($(stat -c %s numbered_noisy.mp4) / 2)) conv=notrunc status=none'
+# The codec's delay, each stream on the file's own timeline, damaged files,
+# with FFmpeg's own decode of each.
+sound_timeline_fixtures

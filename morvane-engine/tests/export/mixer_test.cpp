@@ -9,7 +9,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace morvane::engine::export_audio {
@@ -496,6 +499,74 @@ TEST(ExportMixerRenders, DenoisedClipIsQuieterNoiseWithGainsApplied) {
     EXPECT_LT(rms(out, 60000, 30000), 0.5 * rms(raw, 60000, 30000));
     // The fade applies to the render as to direct reads.
     EXPECT_EQ(out[0], 0.0f);
+}
+
+// ---------------------------------------------------------------- the file's own timeline
+
+std::vector<float> read_f32(const std::string& name) {
+    std::ifstream in(fixture(name), std::ios::binary | std::ios::ate);
+    EXPECT_TRUE(in) << name;
+    std::vector<float> out(static_cast<std::size_t>(in.tellg()) / sizeof(float));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
+    return out;
+}
+
+// A clip of the whole file from the timeline's start, exported from `from`
+// for `frames` frames in blocks of a tenth of a second.
+std::vector<float> export_sound(const std::string& file, std::int64_t from, std::int64_t frames) {
+    ProjectBuilder b;
+    const auto media = b.media(fixture(file), true, 32, 32);
+    const auto audio = b.track(TrackKind::Audio);
+    b.clip(audio, media, 0, 30 * 20);
+    auto mixer = ExportAudioMixer::for_project(b.project);
+    EXPECT_TRUE(mixer.has_value());
+    std::vector<float> out(2 * static_cast<std::size_t>(frames));
+    if (!mixer) return out;
+    for (std::int64_t at = 0; at < frames; at += 4800) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(4800, frames - at));
+        auto mixed = mixer->mix_into(from + at, std::span<float>(out).subspan(2 * static_cast<std::size_t>(at), 2 * n));
+        EXPECT_TRUE(mixed.has_value()) << (mixed ? "" : mixed.error().message());
+    }
+    return out;
+}
+
+// Sound where the file puts it, as FFmpeg reads it, and silence where it
+// cannot be read, without failing the export: from the start and from a
+// point in the middle, to past the sound's end.
+TEST(ExportMixerTimeline, ExportsTheSoundFfmpegDecodesAtItsPlace) {
+    struct Case {
+        const char* file;
+        const char* reference;
+        // Frames the sound may start late: Matroska times its start to the
+        // millisecond, after the codec's delay.
+        std::int64_t most_lead;
+    };
+    for (const Case& c :
+         {Case{"delay_opus.webm", "delay_opus.webm.f32", 48}, Case{"late_sound.mp4", "late_sound.mp4.placed.f32", 0},
+          Case{"long_sound.mkv", "long_sound.mkv.placed.f32", 0}, Case{"offset10.mkv", "offset10.mkv.placed.f32", 0},
+          Case{"cut_short.mp4", "cut_short.mp4.placed.f32", 0}, Case{"garbage.mp4", "garbage.mp4.placed.f32", 0}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<float> reference = read_f32(c.reference);
+        const auto frames = static_cast<std::int64_t>(reference.size() / 2);
+        const std::vector<float> whole = export_sound(c.file, 0, frames + c.most_lead + 4800);
+        std::int64_t lead = 0;
+        while (lead < c.most_lead && whole[2 * lead] == 0.0f && whole[2 * lead + 1] == 0.0f) ++lead;
+        for (const std::int64_t from : {std::int64_t{0}, frames * 3 / 4}) {
+            SCOPED_TRACE(::testing::Message() << "from " << from);
+            const std::vector<float> got = from == 0 ? whole : export_sound(c.file, from + lead, frames - from + 4800);
+            double difference = 0.0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                const std::size_t r = 2 * static_cast<std::size_t>(from) + i - (from == 0 ? 2 * lead : 0);
+                const float want = (from == 0 && i < 2 * static_cast<std::size_t>(lead)) || r >= reference.size()
+                                       ? 0.0f
+                                       : reference[r];
+                difference = std::max(difference, static_cast<double>(std::fabs(got[i] - want)));
+            }
+            // Opus after a seek converges to its sequential decode only.
+            EXPECT_LT(difference, from > 0 && c.most_lead > 0 ? 0.1 : 1e-5);
+        }
+    }
 }
 
 }  // namespace

@@ -137,6 +137,28 @@ TEST_F(SessionDialogsEndToEnd, OpeningAProjectWhoseFootageMovedAndRelinkingTheFo
     EXPECT_EQ(media.front().path, (dir() / "elsewhere" / "red.mp4").string());
 }
 
+// A file that cannot be opened (a recording cut off before the index at its
+// end) is not imported, and the window says so, naming it and why.
+TEST_F(SessionDialogsEndToEnd, ImportingAFileThatCannotBeOpenedSaysSoInTheWindow) {
+    const fs::path cut = dir() / "footage" / "cut.mp4";
+    const std::string made = support::test::command_output(
+        "head -c $(( $(stat -c %s '" + (dir() / "footage" / "red.mp4").string() + "') * 7 / 10 )) '" +
+        (dir() / "footage" / "red.mp4").string() + "' >'" + cut.string() + "' && echo made");
+    ASSERT_EQ(made, "made\n");
+    worker->handle().send(msg::Import{cut});
+    ASSERT_TRUE(wait_for([&] { return !globals.editor_store->session_error().isEmpty(); }));
+    // FFmpeg's reason depends on where the cut falls in the index.
+    const std::string shown = globals.editor_store->session_error().toStdString();
+    const std::string prefix = "Couldn't import " + cut.string() + ": failed to open media (";
+    EXPECT_EQ(shown.substr(0, prefix.size()), prefix) << shown;
+    EXPECT_TRUE(shown.ends_with(")")) << shown;
+    EXPECT_GT(shown.size(), prefix.size() + 1) << shown;
+    ASSERT_NE(dialog("message_dialog"), nullptr);
+    click(find_item(dialog("message_dialog"), "ok_button"));
+    EXPECT_TRUE(globals.editor_store->session_error().isEmpty());
+    EXPECT_EQ(globals.editor_store->project().row().media.size(), 1u);
+}
+
 TEST_F(SessionDialogsEndToEnd, DeleteAnywayRemovesTheMediaWithItsClipAndOneUndoBringsBothBack) {
     globals.app_state->set_confirm_delete_id(QString::fromStdString(media_id));
     globals.app_state->set_confirm_delete_name(QStringLiteral("red.mp4"));

@@ -31,6 +31,9 @@ public:
 
     // "failed to open media", "unsupported: {}" or "path is not valid UTF-8".
     std::string message() const;
+    // FFmpeg's own words for the code of FailedToOpen ("Invalid data found
+    // when processing input"), which say why to a user; empty for the others.
+    std::string ffmpeg_reason() const;
 
     friend bool operator==(const ProbeError&, const ProbeError&) = default;
 

@@ -33,8 +33,9 @@ std::int64_t stream_start_ticks(const AVFormatContext& input, const AVStream& st
 std::int64_t container_start_us(const AVFormatContext& input);
 
 // The media's time origin: the earliest first timestamp over the file's audio
-// and video streams (cover art left out), else the container's start, else 0,
-// in `time_base` and rounded down so that no stream starts before it. A
+// and video streams (cover art left out; a sound's first timestamp is that
+// of its first sample, after the codec's delay), else the container's start,
+// else 0, in `time_base` and rounded down so that no stream starts before it. A
 // source position counts from here, for the picture and the sound alike: a
 // stream that starts after another starts that much into the media, as
 // FFmpeg plays it.

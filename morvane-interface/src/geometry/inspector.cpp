@@ -2,6 +2,8 @@
 
 #include "morvane/interface/geometry/preview_view.hpp"
 #include "morvane/interface/geometry/sampling.hpp"
+#include "morvane/interface/widgets/speed.hpp"
+#include "morvane/models/clip.hpp"
 #include "morvane/models/generator.hpp"
 #include "picture_rules.hpp"
 
@@ -109,6 +111,27 @@ std::vector<std::string> filter_fonts(std::string_view search, const std::vector
         }
     }
     return kept;
+}
+
+namespace {
+
+bool same_keyframe(const ParamKeyframe& row, const models::Keyframe<float>& k) {
+    if (row.tick != k.t || row.value != k.v || row.easing != static_cast<std::int32_t>(k.e.kind)) return false;
+    if (k.e.kind != models::Easing::Kind::Bezier) return true;
+    return row.bezier_x1 == k.e.points[0] && row.bezier_y1 == k.e.points[1] && row.bezier_x2 == k.e.points[2] &&
+           row.bezier_y2 == k.e.points[3];
+}
+
+}  // namespace
+
+std::string_view ramp_preset_label(const Clip& clip) {
+    if (!clip.has_speed_curve) return {};
+    for (const widgets::RampPreset& preset : widgets::kRampPresets) {
+        const std::optional<models::ScalarParam> curve = models::speed_preset(preset.key);
+        if (!curve || curve->keyframes() == nullptr) continue;
+        if (std::ranges::equal(clip.kf_speed, *curve->keyframes(), same_keyframe)) return preset.label;
+    }
+    return {};
 }
 
 }  // namespace morvane::ui::geometry

@@ -4,10 +4,12 @@
 #include "morvane/interface/geometry/inspector.hpp"
 #include "geometry_rows.hpp"
 #include "morvane/interface/rows/projection.hpp"
+#include "morvane/interface/widgets/speed.hpp"
 #include "morvane/models/edit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,48 @@ TEST(InspectorFonts, CaseInsensitiveUntrimmedContains) {
         {"xyz", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(filter_fonts(c.search, families), c.kept) << c.search;
+}
+
+// A ramp a preset made names the preset, as the projection shows the clip;
+// a ramp changed since, or trimmed into, is a ramp of its own.
+TEST(InspectorRampPreset, AClipsRampNamesThePresetItIs) {
+    const models::Rational rate{30, 1};
+    const auto row_of = [&](const std::function<void(models::Project&, models::ClipId)>& edit) {
+        models::Project project{"p", rate};
+        const auto track =
+            project.timeline.add_track(models::Track(models::TrackId::next(), models::TrackKind::Sticker, "S1"));
+        const auto id = project.timeline.add_clip(
+            *track, models::Clip(models::ClipId::next(),
+                                 models::ClipSource::generated(models::Generator::SolidColor{{1, 2, 3, 255}}),
+                                 {{0, rate}, {300, rate}}));
+        edit(project, *id);
+        return projection::track_to_ui(project, *project.timeline.track(*track), {}).clips.front();
+    };
+    for (const widgets::RampPreset& preset : widgets::kRampPresets) {
+        if (preset.key.empty()) continue;
+        const Clip clip = row_of([&](models::Project& p, models::ClipId id) {
+            p.timeline.clip_mut(id)->speed_curve = *models::speed_preset(preset.key);
+        });
+        EXPECT_EQ(ramp_preset_label(clip), preset.label) << preset.label;
+    }
+    const struct {
+        const char* name;
+        std::function<void(models::Project&, models::ClipId)> edit;
+    } others[] = {
+        {"no ramp", [](models::Project&, models::ClipId) {}},
+        {"a handle dragged",
+         [](models::Project& p, models::ClipId id) {
+             auto curve = *models::speed_preset("montage");
+             curve.set_keyframe(500, 0.7f, models::Easing::ease_in_out());
+             p.timeline.clip_mut(id)->speed_curve = curve;
+         }},
+        {"Montage's speeds, linear",
+         [](models::Project& p, models::ClipId id) {
+             p.timeline.clip_mut(id)->speed_curve =
+                 models::ScalarParam::keyframed({{0, 2.0f, {}}, {500, 0.5f, {}}, {1000, 2.0f, {}}});
+         }},
+    };
+    for (const auto& c : others) EXPECT_EQ(ramp_preset_label(row_of(c.edit)), "") << c.name;
 }
 
 }  // namespace

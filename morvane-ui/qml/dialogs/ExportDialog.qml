@@ -87,7 +87,9 @@ DialogCard {
                 width: parent.width - 16
                 height: 26
                 verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
+                // A long folder gives way in the middle: the file name at the
+                // end stays readable.
+                elide: Text.ElideMiddle
                 text_style: dialog.look.typography.caption
                 text: ExportBackend.output_path !== "" ? ExportBackend.output_path : "Choose a destination…"
                 color: ExportBackend.output_path !== "" ? dialog.look.text_primary : dialog.look.text_dim

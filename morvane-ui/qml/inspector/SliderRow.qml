@@ -23,6 +23,11 @@ Item {
     property bool show_keyframes: false
     property param_row_state keyframe_state
     property bool keyframe_enabled: false
+    // A typed number that reads as the number the box shows stands for the
+    // value itself, unrounded: on an animated property the value shown is
+    // the curve's at the playhead, and its rounded number would bend the
+    // curve. Off, what is typed is reported as typed.
+    property bool keeps_shown_value: false
 
     readonly property real slider_value: slider.slider_value
     readonly property bool dragging: slider.dragging
@@ -60,8 +65,10 @@ Item {
     // as it was and nothing is sent.
     function commit_text() {
         const number = InspectorWidgetLib.parse_number(input.take())
-        if (number !== undefined)
-            row.committed(number)
+        if (number !== undefined) {
+            const shown = InspectorWidgetLib.parse_number(row.format(row.value))
+            row.committed(row.keeps_shown_value && number === shown ? row.value : number)
+        }
         input.show(row.format(row.value))
     }
 

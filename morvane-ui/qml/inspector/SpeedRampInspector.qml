@@ -62,14 +62,16 @@ Item {
                 Layout.preferredWidth: 96
                 text: qsTr("Preset")
             }
-            // Which preset made a ramp is not known: any ramp shows "Custom".
+            // A ramp shows the preset whose curve it is, and "Custom" once it
+            // is a curve of its own.
             MorvaneDropdown {
                 id: preset_dropdown
 
                 objectName: "preset_dropdown"
                 Layout.fillWidth: true
                 options: SpeedLib.ramp_labels
-                current_value: section.clip_row.has_speed_curve ? "" : qsTr("Normal")
+                current_value: section.clip_row.has_speed_curve ? SpeedLib.ramp_label_of(section.clip_row)
+                                                                : qsTr("Normal")
                 placeholder: qsTr("Custom")
                 onSelected: (label) => section.choose_preset(label)
             }

@@ -104,17 +104,18 @@ Item {
     // Qt 6.4 clears a text edit's history when its text is set to another
     // text, keeps it when set to the same one, and merges typing at the end
     // of the words with the typing before into one undo step: the words pass
-    // through another text on their way.
+    // through another text on their way. The caret stays where it was (at
+    // the end if it was at the end), so that after an undo or a redo the
+    // next letter lands where the user left off.
     function set_box_words(words: string) {
         const cursor = text_input.cursorPosition
-        const same = words === text_input.text
+        const at_end = cursor === text_input.length
         putting_words = true
         text_input.text = words === "" ? " " : ""
         text_input.text = words
         putting_words = false
         box_words = text_input.text
-        if (same)
-            text_input.cursorPosition = cursor
+        text_input.cursorPosition = at_end ? text_input.length : Math.min(cursor, text_input.length)
     }
     // The box's own undo takes back typing; the undo that takes back the
     // last of it starts the history again, so that no redo brings the

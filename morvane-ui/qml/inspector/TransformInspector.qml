@@ -230,6 +230,7 @@ Item {
             reset_value: 0
             show_keyframes: true
             keyframe_state: section.sample.position_row
+            keeps_shown_value: section.sample.position_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply(false, v / EditorStore.project.sequence.canvas_width, section.position_y,
                                           section.anchor_x, section.anchor_y, section.scale_value,
@@ -255,6 +256,7 @@ Item {
             reset_value: 0
             show_keyframes: true
             keyframe_state: section.sample.position_row
+            keeps_shown_value: section.sample.position_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply(false, section.position_x, v / EditorStore.project.sequence.canvas_height,
                                           section.anchor_x, section.anchor_y, section.scale_value,
@@ -280,6 +282,7 @@ Item {
             reset_value: 50
             show_keyframes: true
             keyframe_state: section.sample.anchor_row
+            keeps_shown_value: section.sample.anchor_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply_anchor(false, v / 100, section.anchor_y)
             onCommitted: v => section.apply_anchor(true, v / 100, section.anchor_y)
@@ -301,6 +304,7 @@ Item {
             reset_value: 50
             show_keyframes: true
             keyframe_state: section.sample.anchor_row
+            keeps_shown_value: section.sample.anchor_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply_anchor(false, section.anchor_x, v / 100)
             onCommitted: v => section.apply_anchor(true, section.anchor_x, v / 100)
@@ -322,6 +326,7 @@ Item {
             reset_value: 100
             show_keyframes: true
             keyframe_state: section.sample.scale_row
+            keeps_shown_value: section.sample.scale_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply(false, section.position_x, section.position_y, section.anchor_x,
                                           section.anchor_y, PlacementRules.scale_factor(v), section.rotation_value,
@@ -346,6 +351,7 @@ Item {
             reset_value: 0
             show_keyframes: true
             keyframe_state: section.sample.rotation_row
+            keeps_shown_value: section.sample.rotation_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply(false, section.position_x, section.position_y, section.anchor_x,
                                           section.anchor_y, section.scale_value, v, section.opacity_value)
@@ -369,6 +375,7 @@ Item {
             reset_value: 100
             show_keyframes: true
             keyframe_state: section.sample.opacity_row
+            keeps_shown_value: section.sample.opacity_row.animated
             keyframe_enabled: section.playhead_inside
             onChanged: v => section.apply(false, section.position_x, section.position_y, section.anchor_x,
                                           section.anchor_y, section.scale_value, section.rotation_value,

@@ -452,7 +452,17 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
         listed.set_value();
     });
 
-    window->resize(size);
+    // The default size is kept within the screen's available area; a size
+    // asked for on the command line is taken as it is.
+    QSize opened = size;
+    if (!parser.isSet(QStringLiteral("size")) && window->screen() != nullptr) {
+        const QSize area = window->screen()->availableGeometry().size();
+        const shell::WindowSize fitted =
+            shell::opening_window_size({size.width(), size.height()}, {area.width(), area.height()});
+        opened = QSize(fitted.width, fitted.height);
+    }
+    log::info(kTarget, "window opens", {log::field("width", opened.width()), log::field("height", opened.height())});
+    window->resize(opened);
     // The editor's window binds its own colour to the theme.
     if (screen != kAppWindowScreen) window->setColor(globals.app_store->theme().window_background);
     const bool with_project = parser.isSet(QStringLiteral("project"));

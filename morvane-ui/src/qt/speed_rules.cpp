@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "morvane/interface/geometry/inspector.hpp"
 #include "morvane/interface/widgets/speed.hpp"
 
 namespace morvane::ui::qt {
@@ -29,6 +30,10 @@ SpeedFractionRecord SpeedLib::reverse_fraction(double speed) const {
 
 QString SpeedLib::ramp_key(const QString& label) const {
     return from_view(widgets::ramp_preset_key(label.toStdString()));
+}
+
+QString SpeedLib::ramp_label_of(const ClipRow& clip) const {
+    return from_view(geometry::ramp_preset_label(clip.row()));
 }
 
 double SpeedLib::speed_height(double speed) const { return widgets::ramp_speed_height(speed); }

@@ -239,4 +239,9 @@ void PanelFolders::picked(std::string_view kind, const std::filesystem::path& pa
     last_.insert_or_assign(std::string(kind), folder);
 }
 
+WindowSize opening_window_size(WindowSize wanted, WindowSize available) {
+    if (available.width <= 0 || available.height <= 0) return wanted;
+    return {std::min(wanted.width, available.width), std::min(wanted.height, available.height)};
+}
+
 }  // namespace morvane::ui::shell

@@ -712,8 +712,9 @@ public:
 
     // An audio clip row (see audio_clip) with speed fields: speed, reversed,
     // preserve_pitch, speed_label, speed_points (the sampled curve),
-    // speed_keys ([per mille, speed] pairs) and speed_average; a clip with
-    // speed keys has a ramp.
+    // speed_keys ([per mille, speed] pairs, or [per mille, speed, easing]
+    // with the easing's code) and speed_average; a clip with speed keys has
+    // a ramp.
     Q_INVOKABLE qt::ClipRow speed_clip(const QVariantMap& fields) const {
         morvane::ui::Clip clip = audio_clip(fields).row();
         clip.speed = fields.value(QStringLiteral("speed"), 1.0).toFloat();
@@ -727,6 +728,7 @@ public:
             morvane::ui::ParamKeyframe keyframe;
             keyframe.tick = pair.value(0).toInt();
             keyframe.value = pair.value(1).toFloat();
+            keyframe.easing = pair.value(2).toInt();
             clip.kf_speed.push_back(keyframe);
         }
         clip.has_speed_curve = !clip.kf_speed.empty();
@@ -795,7 +797,8 @@ public:
     // 0.5, scale 1, rotation, opacity 1), the crop rectangle (crop_x/_y/_w/_h,
     // uncropped unless given), flip_h, flip_v, and keyframes per key
     // (kf_position, kf_anchor, kf_scale, kf_rotation, kf_opacity) as
-    // [tick, value, value_y] lists.
+    // [tick, value, value_y] lists, or [tick, value, value_y, easing] with the
+    // easing's code.
     Q_INVOKABLE qt::ClipRow transform_clip(const QVariantMap& fields) const {
         morvane::ui::Clip clip;
         clip.id = fields.value(QStringLiteral("id"), QStringLiteral("v1")).toString().toStdString();
@@ -1158,6 +1161,7 @@ private:
             keyframe.tick = entry.value(0).toInt();
             keyframe.value = entry.value(1).toFloat();
             keyframe.value_y = entry.value(2).toFloat();
+            keyframe.easing = entry.value(3).toInt();
             out.push_back(keyframe);
         }
         return out;

@@ -241,5 +241,23 @@ TEST_F(PanelFoldersTest, AskedFolderFirstAndGoneFoldersPassedOver) {
     EXPECT_EQ(PanelFolders(at("home") / "note.txt").start("media", std::nullopt), std::nullopt);
 }
 
+TEST(WindowSizeTest, OpensWithinTheScreensAvailableArea) {
+    const struct {
+        const char* name;
+        WindowSize wanted;
+        WindowSize available;
+        WindowSize opened;
+    } cases[] = {
+        {"1366 x 768 under a 30 pixel panel", {1280, 800}, {1366, 738}, {1280, 738}},
+        {"a screen larger than the default", {1280, 800}, {1920, 1050}, {1280, 800}},
+        {"narrower and lower", {1280, 800}, {1024, 600}, {1024, 600}},
+        {"an area not known", {1280, 800}, {0, 0}, {1280, 800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(opening_window_size(c.wanted, c.available), c.opened);
+    }
+}
+
 }  // namespace
 }  // namespace morvane::ui::shell

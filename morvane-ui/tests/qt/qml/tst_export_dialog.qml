@@ -153,6 +153,23 @@ Item {
             ExportBackend.output_path = "/videos/a.mp4";
         }
 
+        // A path too long for its box keeps its file name in view.
+        function test_a_long_path_keeps_its_file_name() {
+            ExportBackend.output_path = "/tmp/home.Xq3LmZ81aB/Videos/Projects/2026/a folder with a long name/"
+                + "another folder inside it/untitled 2.mp4";
+            const path = child("path_text");
+            verify(path.truncated);
+            const shown = Qt.createQmlObject("import QtQuick; TextMetrics {}", path);
+            shown.font = path.font;
+            shown.elide = path.elide;
+            shown.elideWidth = path.width;
+            shown.text = path.text;
+            verify(shown.elidedText.endsWith("untitled 2.mp4"), shown.elidedText);
+            verify(shown.elidedText.startsWith("/tmp/"), shown.elidedText);
+            shown.destroy();
+            ExportBackend.output_path = "/videos/a.mp4";
+        }
+
         function test_job_buttons_call_the_backend() {
             set_flags(true, false, false);
             click_center(button("cancel_export_button"));

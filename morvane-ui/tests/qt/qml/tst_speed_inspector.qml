@@ -277,6 +277,26 @@ Item {
             tryCompare(ramp, "implicitHeight", 176)
         }
 
+        // A ramp a preset made names it, at once and after another row of
+        // the same curve; once a handle changed it, it is a ramp of its own.
+        function test_preset_shows_the_ramp_it_made_data() {
+            return [
+                { tag: "Montage", keys: [[0, 2, 3], [500, 0.5, 3], [1000, 2, 0]], shown: "Montage" },
+                { tag: "Ramp up", keys: [[0, 0.4, 1], [1000, 2.5, 0]], shown: "Ramp up" },
+                { tag: "Hero", keys: [[0, 1.5, 3], [500, 0.3, 3], [1000, 1.5, 0]], shown: "Hero" },
+                { tag: "Montage with a dragged handle", keys: [[0, 2, 3], [500, 0.7, 3], [1000, 2, 0]],
+                  shown: "Custom" },
+                { tag: "Montage's speeds, linear", keys: [[0, 2], [500, 0.5], [1000, 2]], shown: "Custom" }
+            ]
+        }
+
+        function test_preset_shows_the_ramp_it_made(data) {
+            ramp.clip_row = ramp_clip({ speed_keys: data.keys })
+            compare(findChild(ramp.preset_dropdown, "value_text").text, data.shown)
+            ramp.clip_row = ramp_clip({ speed_keys: data.keys, speed_average: 1.3 })
+            compare(findChild(ramp.preset_dropdown, "value_text").text, data.shown)
+        }
+
         function test_effective_speed_text_data() {
             return [
                 { tag: "1", average: 1, text: "Effective speed 1\u00d7." },

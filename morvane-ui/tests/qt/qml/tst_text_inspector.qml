@@ -1417,6 +1417,36 @@ Item {
             compare(assistive.describe(slider).value, data.size ?? 90)
         }
 
+        // An undo or a redo the box sent comes back as the clip's words: the
+        // caret stays where it was, or at the end where it was at the end,
+        // so the next letter lands where the user left off.
+        function test_the_caret_stays_through_an_undo_or_redo_data() {
+            return [
+                { tag: "an undo, the caret at the end", before: "Hello there", at: 11, after: "Hello",
+                  typed: "Hello!" },
+                { tag: "a redo, the caret at the end", before: "Hello", at: 5, after: "Hello there",
+                  typed: "Hello there!" },
+                { tag: "an undo, the caret inside", before: "Hello there", at: 2, after: "Hello", typed: "He!llo" },
+                { tag: "an undo shorter than the caret", before: "Hello there", at: 8, after: "Hi",
+                  typed: "Hi!" }
+            ]
+        }
+        function test_the_caret_stays_through_an_undo_or_redo(data) {
+            const input = inspector.text_input
+            inspector.clip_row = call_log.text_clip({ text: data.before })
+            settle()
+            input.forceActiveFocus()
+            input.cursorPosition = data.at
+            inspector.clip_row = call_log.text_clip({ text: data.after })
+            settle()
+            compare(input.text, data.after)
+            keyClick("!")
+            compare(input.text, data.typed)
+            child("size_keys").forceActiveFocus()
+            settle()
+            edits()
+        }
+
         function test_the_text_box_follows_the_cursor() {
             const input = inspector.text_input
             const viewport = input.parent.parent

@@ -194,6 +194,38 @@ Item {
             verify(!PreviewStore.held_transform_committed)
         }
 
+        // The number an animated row shows is its curve's value rounded:
+        // typed as it stands it is that value, so nothing is sent and the
+        // curve keeps its shape (an ease-out segment here); another number
+        // is sent as typed, and a property that is not animated takes the
+        // number as typed, as before.
+        function test_the_shown_number_typed_into_an_animated_row_keeps_its_curve_data() {
+            // At the playhead (tick 20) the eased opacity is between the keys
+            // at 10 and 40, the rotation a third of the way from 0 to 100.
+            const eased = { kf_opacity: [[10, 0.9, 0, 2], [40, 0.2, 0, 0]] }
+            const rotating = { kf_rotation: [[10, 0, 0, 1], [40, 100, 0, 0]] }
+            return [
+                { tag: "opacity, as shown", row: "opacity_row", clip: eased, typed: "", sent: false },
+                { tag: "opacity, another number", row: "opacity_row", clip: eased, typed: "30", sent: true },
+                { tag: "rotation, as shown", row: "rotation_row", clip: rotating, typed: "", sent: false },
+                { tag: "rotation, another number", row: "rotation_row", clip: rotating, typed: "50", sent: true },
+                { tag: "a constant opacity, as shown", row: "opacity_row", clip: { opacity: 0.6667 }, typed: "",
+                  sent: true, opacity: "0.67" }
+            ]
+        }
+
+        function test_the_shown_number_typed_into_an_animated_row_keeps_its_curve(data) {
+            section.clip_row = call_log.transform_clip(data.clip)
+            const row = section[data.row]
+            const typed = data.typed !== "" ? data.typed : shown(row)
+            verify(Number(typed) !== row.value, "the row shows its value rounded")
+            commit_typed(row, typed)
+            const calls = call_log.take()
+            compare(calls.length, data.sent ? 1 : 0, calls.join(" "))
+            if (data.opacity !== undefined)
+                compare(calls[0].slice("commit(".length, -1).split(",")[7], data.opacity)
+        }
+
         function test_commit_within_a_millionth_is_unchanged_data() {
             return [
                 { tag: "below the tolerance", rotation: 5e-7, calls: [] },

@@ -92,6 +92,11 @@ float fade_limit(const Clip& clip);
 // True while the playhead stands on the clip; its end tick is already past it.
 bool playhead_in_clip(const Clip& clip, std::int32_t playhead);
 
+// The label of the ramp preset ("Ramp up", "Montage" ...) whose curve the
+// clip's speed ramp is, keyframe for keyframe; empty for a ramp of its own
+// (a handle dragged, a trim that cut into it) and for none.
+std::string_view ramp_preset_label(const Clip& clip);
+
 // True when another audio track than `track_id` is a voice (duck source).
 bool can_duck_under_voice(const Sequence& sequence, std::string_view track_id);
 

@@ -3,6 +3,8 @@
 // fraction the reverse toggle re-sends, the ramp view's geometry and its
 // effective-speed line. The answers come straight from the Qt-free functions.
 
+#include "morvane/ui/qt/rows.hpp"
+
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
@@ -41,6 +43,8 @@ public:
     Q_INVOKABLE morvane::ui::qt::SpeedFractionRecord reverse_fraction(double speed) const;
     // The key a chosen ramp preset sends; "" removes the ramp.
     Q_INVOKABLE QString ramp_key(const QString& label) const;
+    // The label of the preset the clip's ramp is; "" for a ramp of its own.
+    Q_INVOKABLE QString ramp_label_of(const morvane::ui::qt::ClipRow& clip) const;
 
     Q_INVOKABLE double speed_height(double speed) const;
     Q_INVOKABLE double bar_x(int index, double view_width) const;

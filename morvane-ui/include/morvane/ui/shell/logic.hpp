@@ -134,4 +134,19 @@ private:
     std::map<std::string, std::filesystem::path, std::less<>> last_;
 };
 
+// A window size in logical pixels.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The size the editor's window first asks for: the one wanted, kept within
+// the screen's available area (the screen less its panels), so that on a
+// screen smaller than the default it opens whole instead of reaching past
+// the bottom. An area that is not known (a side not positive) keeps the
+// size wanted.
+WindowSize opening_window_size(WindowSize wanted, WindowSize available);
+
 }  // namespace morvane::ui::shell

@@ -2,6 +2,7 @@
 
 #include "engine_access.hpp"
 #include "morvane/engine/composite.hpp"
+#include "morvane/models/edit.hpp"
 #include "morvane/support/log.hpp"
 
 #include <fmt/format.h>
@@ -482,25 +483,43 @@ void trim_clip_and_publish(engine::Engine& engine, const WorkerSinks& sinks, con
         log::error(kLogTarget, "trim ignored: clip not on the timeline", {log::field("clip_id", clip_id->value())});
         return;
     }
-    const std::int64_t start = std::max<std::int64_t>(m.start_tick, 0);
-    const std::int64_t length = std::max<std::int64_t>(m.duration_ticks, 1);
-    std::vector<TrimEntry> entries{{*clip_id, start, length}};
+    std::vector<models::ClipId> members{*clip_id};
     if (linkage) {
-        // Linked clips move their start and change their length by the same
-        // amounts.
-        const std::int64_t moved_by = start - clip->timeline.start.value;
-        const std::int64_t grown_by = length - clip->timeline.duration.value;
-        for (const models::ClipId member : placement::link_group_ids(engine, *clip_id)) {
-            const models::Clip* linked = timeline.clip(member);
-            if (member == *clip_id || linked == nullptr) continue;
-            entries.push_back({member, saturating_add(linked->timeline.start.value, moved_by),
-                               std::max<std::int64_t>(saturating_add(linked->timeline.duration.value, grown_by), 1)});
-        }
+        for (const models::ClipId member : placement::link_group_ids(engine, *clip_id))
+            if (member != *clip_id && timeline.clip(member) != nullptr) members.push_back(member);
     }
     const auto main = placement::main_track(timeline);
-    const bool ripple = magnet && main && std::ranges::any_of(entries, [&](const TrimEntry& entry) {
-                            return timeline.track_of(entry.clip) == main;
+    const bool ripple = magnet && main && std::ranges::any_of(members, [&](models::ClipId member) {
+                            return timeline.track_of(member) == main;
                         });
+
+    // An edge dragged out past its footage stops at the footage's edge, the
+    // nearest any clip trimmed along allows, which gives back the whole
+    // source; a rippled start keeps its place, so only a plain one stops at
+    // the timeline's start.
+    const std::int64_t old_start = clip->timeline.start.value;
+    const std::int64_t old_end = saturating_add(old_start, clip->timeline.duration.value);
+    std::int64_t start = m.start_tick;
+    std::int64_t end = saturating_add(m.start_tick, std::max<std::int64_t>(m.duration_ticks, 1));
+    for (const models::ClipId member : members) {
+        const auto room = models::trim_room(project_of(engine), *timeline.clip(member));
+        if (!room) continue;
+        if (room->head_ticks) start = std::max(start, saturating_add(old_start, -*room->head_ticks));
+        if (room->tail_ticks) end = std::min(end, saturating_add(old_end, *room->tail_ticks));
+    }
+    if (!ripple) start = std::max<std::int64_t>(start, 0);
+    const std::int64_t length = std::max<std::int64_t>(end - start, 1);
+    std::vector<TrimEntry> entries{{*clip_id, start, length}};
+    // Linked clips move their start and change their length by the same
+    // amounts.
+    const std::int64_t moved_by = start - old_start;
+    const std::int64_t grown_by = length - clip->timeline.duration.value;
+    for (const models::ClipId member : members) {
+        const models::Clip* linked = timeline.clip(member);
+        if (member == *clip_id) continue;
+        entries.push_back({member, saturating_add(linked->timeline.start.value, moved_by),
+                           std::max<std::int64_t>(saturating_add(linked->timeline.duration.value, grown_by), 1)});
+    }
 
     engine.begin_group();
     Result done;

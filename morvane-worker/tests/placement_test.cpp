@@ -190,6 +190,55 @@ TEST_F(PlacementTest, TrimsRippleOnTheirOwnTracksWithTheMagnet) {
     }
 }
 
+// A 0-20 showing its source from tick 10 (a ramped one from 100), B 20-30
+// and C 40-50 on the main track with the magnet on; A's start dragged out
+// past the footage's edge, as far as the pointer went, keeps its place and
+// stops at the footage's first tick, the clips after it moving along.
+TEST_F(PlacementTest, ATrimDraggedPastItsFootageStopsAtTheFootagesEdge) {
+    struct Case {
+        std::string name;
+        bool magnet;
+        bool ramp;
+        bool reopen;  // the project saved and opened before the trim
+        std::int64_t start;
+        std::int64_t duration;
+        std::string main;
+        std::int64_t source_start;
+        std::int64_t source_duration;
+    };
+    const Case cases[] = {
+        {"the first clip's start", true, false, false, -40, 60, "A0-30 B30-40 C50-60", 0, 30},
+        {"the first clip's start, reopened", true, false, true, -40, 60, "A0-30 B30-40 C50-60", 0, 30},
+        {"a ramped first clip's start", true, true, false, -200, 216, "A0-66 B70-80 C90-100", 0, 120},
+        {"a ramped first clip's start, reopened", true, true, true, -200, 216, "A0-66 B70-80 C90-100", 0, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const auto a = media_clip(main_, 0, 20, "A", c.ramp ? 100 : 10);
+        media_clip(main_, 20, 10, "B", 100);
+        media_clip(main_, 40, 10, "C", 200);
+        if (c.ramp) {
+            // Twice the speed at its edges, and a tick at 1.0 plays a source
+            // tick: the 100 source ticks before it are 50 ticks out.
+            ASSERT_TRUE(engine().apply(commands::EditCommand::SetSpeedCurve{a, models::speed_preset("montage")}));
+            ASSERT_EQ(layout(main_), "A0-16@100 B20-30@100 C40-50@200");
+        }
+        if (c.reopen) {
+            auto loaded = models::load_project_text(project_text(project()));
+            ASSERT_TRUE(loaded.has_value());
+            engine().reset_project(std::move(*loaded));
+        }
+        ctx_->magnet = c.magnet;
+        const auto effect = serve(msg::TrimClip{id(a), c.start, c.duration});
+        EXPECT_EQ(effect.undo_steps, 1);
+        EXPECT_EQ(without_sources(layout(main_)), c.main);
+        const models::TimeRange& source = clip(a).content.as_media()->source;
+        EXPECT_EQ(source.start.value, c.source_start);
+        EXPECT_EQ(source.duration.value, c.source_duration);
+    }
+}
+
 TEST_F(PlacementTest, AFailingSecondCommandRollsBackTheFirstAndStillPublishes) {
     // A can grow; its linked clip L would run into M.
     const auto a = media_clip(main_, 0, 20, "A");

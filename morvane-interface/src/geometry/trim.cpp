@@ -72,8 +72,10 @@ TrimContext trim_context(std::span<const Track> tracks, std::string_view lane_id
 TrimRange trim_range(const TrimContext& context, TrimEdge edge, Neighbours neighbours) {
     const bool exempt = neighbours == Neighbours::Exempt;
     if (edge == TrimEdge::Start) {
-        const std::int32_t earliest = std::max(
-            {saturating_sub(context.start, context.head_room), exempt ? std::int32_t{0} : context.left_bound, 0});
+        // Exempt, the clip keeps its start and the clips after it make room,
+        // so neither the lane's start nor a neighbour bounds its footage.
+        const std::int32_t reach = saturating_sub(context.start, context.head_room);
+        const std::int32_t earliest = exempt ? reach : std::max({reach, context.left_bound, 0});
         return {.lower = saturating_sub(earliest, context.start), .upper = saturating_sub(context.duration, 1)};
     }
     const std::int32_t end = saturating_add(context.start, context.duration);
@@ -95,13 +97,17 @@ ClipTrimResolution resolve_clip_trim(const Sequence& sequence, std::string_view 
 
     const std::vector<Partner> partners =
         linkage == Linkage::On ? linked_partners(tracks, clip_id) : std::vector<Partner>{};
-    const auto neighbours = [&](std::string_view lane) {
-        return magnet == Magnet::On && is_main_track(tracks, lane) ? Neighbours::Exempt : Neighbours::Bound;
-    };
-    TrimRange range = trim_range(context, edge, neighbours(track_id));
+    // With the magnet on, a trim that reaches the main track ripples on the
+    // lane of every clip it trims: each keeps its start and the clips after
+    // it move along.
+    const bool ripple = magnet == Magnet::On &&
+                        (is_main_track(tracks, track_id) || std::ranges::any_of(partners, [&](const Partner& p) {
+                             return is_main_track(tracks, tracks[static_cast<std::size_t>(p.row)].id);
+                         }));
+    const Neighbours neighbours = ripple ? Neighbours::Exempt : Neighbours::Bound;
+    TrimRange range = trim_range(context, edge, neighbours);
     for (const Partner& partner : partners) {
-        const std::string_view lane = tracks[static_cast<std::size_t>(partner.row)].id;
-        const TrimRange own = trim_range(partner.context, edge, neighbours(lane));
+        const TrimRange own = trim_range(partner.context, edge, neighbours);
         range.lower = std::max(range.lower, own.lower);
         range.upper = std::min(range.upper, own.upper);
     }

@@ -13,6 +13,7 @@
 
 #include "convert.hpp"
 #include "morvane/models/clip.hpp"
+#include "morvane/models/edit.hpp"
 #include "morvane/models/effects.hpp"
 #include "morvane/models/param.hpp"
 #include "morvane/models/time.hpp"
@@ -65,24 +66,6 @@ std::string speed_label(const models::Clip& clip, float speed, float speed_avera
     }
     if (clip.reversed) label += label.empty() ? "R" : " R";
     return label;
-}
-
-// Timeline ticks by which an edge can move before the source runs out, with
-// `available` source ticks beyond it. Between different rates one source
-// tick is kept back and the result lowered until it converts back within
-// the source, so a trim to the room never asks for a frame past the end.
-std::int32_t source_room(i128 available, const models::Rational& source_rate, const models::Rational& timeline_rate) {
-    if (!positive(source_rate) || !positive(timeline_rate)) return 0;
-    if (source_rate == timeline_rate) return clamp_i32(std::max<i128>(available, 0));
-    // Model values are 64-bit; holding the amount there keeps the products
-    // below within 128 bits.
-    available = std::min<i128>(available, std::numeric_limits<std::int64_t>::max());
-    const i128 kept = available >= 2 ? available - 1 : 0;
-    const i128 tn = timeline_rate.num, td = timeline_rate.den;
-    const i128 rn = source_rate.num, rd = source_rate.den;
-    i128 n = (kept * tn * rd + td * rn / 2) / (td * rn);
-    while (n >= 1 && (n * td * rn + tn * rd / 2) / (tn * rd) > kept) --n;
-    return clamp_i32(n);
 }
 
 ParamKeyframe keyframe_row(i128 tick, const models::Easing& easing) {
@@ -301,16 +284,14 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
             row.media_width = pixels(media->width);
             row.media_height = pixels(media->height);
             row.has_audio = media->has_audio;
-            if (media->is_image) {
-                row.head_room = kUnlimitedRoom;
-                row.tail_room = kUnlimitedRoom;
-            } else {
-                const models::Rational& timeline_rate = project.timeline.frame_rate;
-                const i128 start = source->source.start.value;
-                const i128 end = start + source->source.duration.value;
-                row.head_room = source_room(start, media->frame_rate, timeline_rate);
-                row.tail_room = source_room(media->duration.value - end, media->frame_rate, timeline_rate);
-            }
+            // The model's own room, so a trim to it is one the model takes:
+            // the source a speed or a speed curve plays there counted.
+            const auto room = models::trim_room(project, clip);
+            const auto ticks = [](const std::optional<std::int64_t>& room_ticks) {
+                return room_ticks ? clamp_i32(std::max<i128>(*room_ticks, 0)) : kUnlimitedRoom;
+            };
+            row.head_room = room ? ticks(room->head_ticks) : 0;
+            row.tail_room = room ? ticks(room->tail_ticks) : 0;
         }
     } else if (const models::Generator* generator = clip.content.as_generated()) {
         fill_generated(row, *generator);

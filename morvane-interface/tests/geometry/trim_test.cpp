@@ -124,6 +124,53 @@ TEST(TrimContext, BoundsComeFromClipsWhollyToOneSide) {
     EXPECT_EQ(trim_context(negative.tracks, "v", "c"), (TrimContext{true, 10, 10, 0, 0, 0, kTrimLimit}));
 }
 
+// With the magnet on, a start trim of the main track keeps the clip's start
+// and moves the clips after it, so the first clip's start goes out as far as
+// its footage allows, like any later one, and so does a linked partner's on
+// another lane. Row 0 "v1": o [0,100). Row 1 "main": f [0,100) with 40
+// ticks of head room, linked to af, then n [100,200). Row 2 "au": af
+// [0,100) with `partner_room` ticks of head room, then an [100,200).
+TEST(ResolveClipTrim, TheMainTracksFirstStartGoesOutWithTheMagnet) {
+    struct Case {
+        const char* name;
+        std::string track_id;
+        std::string clip_id;
+        std::int32_t partner_room;
+        Linkage linkage;
+        Magnet magnet;
+        ClipTrimResolution expected;
+    };
+    const auto ghost = [](std::int32_t start, std::int32_t length) {
+        return std::vector<GroupGhost>{{lane_color(2), length, 2, start}};
+    };
+    const auto main_ghost = [](std::int32_t start, std::int32_t length) {
+        return std::vector<GroupGhost>{{lane_color(1), length, 1, start}};
+    };
+    const Case cases[] = {
+        {"magnet: to its footage's edge", "main", "f", 40, Linkage::Off, Magnet::On, trimmed(-40, 140)},
+        {"magnet: the partner goes along", "main", "f", 40, Linkage::On, Magnet::On,
+         trimmed(-40, 140, false, ghost(-40, 140))},
+        {"magnet: the partner's footage stops both", "main", "f", 25, Linkage::On, Magnet::On,
+         trimmed(-25, 125, false, ghost(-25, 125))},
+        {"magnet: the partner dragged ripples too", "au", "af", 40, Linkage::On, Magnet::On,
+         trimmed(-40, 140, false, main_ghost(-40, 140))},
+        {"no magnet: tick 0 stops it", "main", "f", 40, Linkage::On, Magnet::Off, trimmed(0, 100, true, ghost(0, 100))},
+        {"magnet: an overlay's first start stops at tick 0", "v1", "o", 40, Linkage::Off, Magnet::On,
+         trimmed(0, 100, true)},
+    };
+    for (const Case& c : cases) {
+        const Sequence sequence = make_sequence({
+            {"v1", TrackKind::Video, {{"o", 0, 100, "", {}, 40, 40}}},
+            {"main", TrackKind::Video, {{"f", 0, 100, "L", {}, 40, 0}, {"n", 100, 100}}},
+            {"au", TrackKind::Audio, {{"af", 0, 100, "L", {}, c.partner_room, 0}, {"an", 100, 100}}},
+        });
+        EXPECT_EQ(
+            resolve_clip_trim(sequence, c.track_id, c.clip_id, TrimEdge::Start, -100, 5000, 0, c.linkage, c.magnet),
+            c.expected)
+            << c.name;
+    }
+}
+
 TEST(ResolveClipTrim, ClipsNearTheTickLimitSaturate) {
     const Sequence sequence = make_sequence({{"v", TrackKind::Video, {{"n", kMax - 100, 50}}}});
     const auto trim = [&](TrimEdge edge, std::int32_t delta) {

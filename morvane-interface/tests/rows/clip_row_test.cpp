@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ TEST(ClipRowDuration, LabelSwitchesFromSecondsToClockForm) {
     }
 }
 
+// The room is the trim the model takes: the head as far as the source it
+// moves by stays within the media, the tail as far as its length's source
+// does; all of it, so a clip trimmed in comes back out to the media's edge.
 TEST(ClipRowRoom, HeadAndTailRoomStayWithinTheSource) {
     struct Case {
         const char* name;
@@ -107,25 +111,70 @@ TEST(ClipRowRoom, HeadAndTailRoomStayWithinTheSource) {
         std::int64_t media_duration;
         std::int32_t head;
         std::int32_t tail;
+        std::int64_t clip_ticks = 10;
     };
     const Case cases[] = {
         {"same rate", {30, 1}, {30, 1}, 5, 10, 100, 5, 85},
-        {"same rate, clip past the media end", {30, 1}, {30, 1}, 0, 100, 50, 0, 0},
-        // One source tick kept back: 4 source ticks at 25 are 8 at 50.
-        {"finer timeline", {25, 1}, {50, 1}, 5, 10, 100, 8, 168},
-        {"coarser timeline", {30, 1}, {24, 1}, 5, 10, 100, 3, 67},
-        // 1599 source ticks round to 2 timeline ticks, which read back as
-        // 2000 > 1599: lowered to 1.
-        {"lowered until it converts back", {1000, 1}, {1, 1}, 1600, 10, 3210, 1, 1},
-        {"one tick short is nothing", {25, 1}, {50, 1}, 1, 10, 12, 0, 0},
-        {"NTSC media", {30000, 1001}, {30, 1}, 1001, 10, 2012, 1001, 1001},
+        // The tail's source follows the clip's 10 ticks, not the source
+        // range it was given.
+        {"same rate, source past the media end", {30, 1}, {30, 1}, 0, 100, 50, 0, 40},
+        // 10 ticks at 50 move the source by 5 at 25; 190 ticks play 95.
+        {"finer timeline", {25, 1}, {50, 1}, 5, 10, 100, 10, 180},
+        // 4 ticks at 24 are 5 at 30; 76 ticks are 95.
+        {"coarser timeline", {30, 1}, {24, 1}, 5, 10, 100, 4, 66},
+        // The clip's 10 ticks already play more than the media holds.
+        {"a tick plays 1000 source ticks", {1000, 1}, {1, 1}, 1600, 10, 3210, 1, 0},
+        {"a source tick left at each end", {25, 1}, {50, 1}, 1, 10, 12, 2, 12},
+        {"NTSC media", {30000, 1001}, {30, 1}, 1001, 10, 2012, 1002, 1002},
         {"media without a rate", {0, 1}, {30, 1}, 5, 10, 100, 0, 0},
+        // A 10 s clip at 30 fps on a 24 fps timeline trimmed in by 10 ticks
+        // at either end: all 10 come back, the source to its first and last
+        // frame.
+        {"30 fps on 24, start trimmed in", {30, 1}, {24, 1}, 13, 287, 300, 10, 0, 230},
+        {"30 fps on 24, end trimmed in", {30, 1}, {24, 1}, 0, 288, 300, 0, 10, 230},
+        // Sound counted in milliseconds: 7 ticks at 24 are 291.7 ms, which
+        // the trim in rounded to 292.
+        {"milliseconds on 24, start trimmed in", {1000, 1}, {24, 1}, 292, 9708, 10000, 7, 0, 233},
     };
     for (const Case& c : cases) {
         ProjectBuilder b(c.timeline_rate);
         const auto track = b.track(TrackKind::Video);
         const auto media = b.media({.rate = c.media_rate, .duration = c.media_duration});
-        b.clip(track, b.media_source(media, c.source_start, c.source_duration), 0, 10);
+        b.clip(track, b.media_source(media, c.source_start, c.source_duration), 0, c.clip_ticks);
+        const Clip row = b.clip_row(track);
+        EXPECT_EQ(row.head_room, c.head) << c.name;
+        EXPECT_EQ(row.tail_room, c.tail) << c.name;
+    }
+}
+
+// A clip with a speed ramp plays what a trim brings back at the speed of the
+// ramp's edge: the Montage ramp's 2x at both ends, a tick at 1x playing
+// about one source tick here, gives half as many ticks of room as there are
+// source ticks beyond each edge, counted toward the media's end from a
+// reversed clip's start.
+TEST(ClipRowRoom, ARampsRoomCountsTheSourceItsEdgePlays) {
+    struct Case {
+        const char* name;
+        bool reversed;
+        std::optional<float> rate;  // the source ticks a tick plays at 1x, fixed by a trim
+        std::int32_t head;
+        std::int32_t tail;
+    };
+    // 60 source ticks before the clip's source, 48 after it.
+    const Case cases[] = {
+        {"forward", false, std::nullopt, 30, 24},
+        {"reversed", true, std::nullopt, 24, 30},
+        {"forward, trimmed before at 0.5 source ticks a tick", false, 0.5f, 60, 48},
+        {"reversed, trimmed before at 0.5 source ticks a tick", true, 0.5f, 48, 60},
+    };
+    for (const Case& c : cases) {
+        ProjectBuilder b({24, 1});
+        const auto track = b.track(TrackKind::Video);
+        const auto media = b.media({.rate = {24, 1}, .duration = 240});
+        models::Clip& clip = b.clip(track, b.media_source(media, 60, 132), 0, 106);
+        clip.speed_curve = *models::speed_preset("montage");
+        clip.reversed = c.reversed;
+        clip.curve_source_ticks_per_tick = c.rate;
         const Clip row = b.clip_row(track);
         EXPECT_EQ(row.head_room, c.head) << c.name;
         EXPECT_EQ(row.tail_room, c.tail) << c.name;

@@ -281,6 +281,75 @@ bool shift_keyframes(Clip& clip, std::int64_t by) {
     return true;
 }
 
+namespace {
+
+__extension__ typedef __int128 i128;
+
+// The source ticks, not rounded, that taking `ticks` timeline ticks out at
+// the clip's head (or tail) plays: the curve beyond that edge at `rate`.
+double curve_extension(const Clip& clip, double rate, double ticks, TrimEdgeSide side) {
+    const double whole = static_cast<double>(std::max<std::int64_t>(clip.timeline.duration.value, 1));
+    const double x = ticks / whole;
+    const double span = side == TrimEdgeSide::Head ? speed_curve_span(clip.speed_curve, -x, 0.0)
+                                                   : speed_curve_span(clip.speed_curve, 1.0, 1.0 + x);
+    return rate * whole * span;
+}
+
+// The source ticks beyond an edge before the media's edge, in the order the
+// clip plays its source (a reversed clip's head plays toward the media's end).
+i128 source_beyond(const ClipSource::Media& m, const MediaSource& media, bool reversed, TrimEdgeSide side) {
+    const i128 s = m.source.start.value;
+    const i128 end = s + m.source.duration.value;
+    const bool toward_start = (side == TrimEdgeSide::Head) != reversed;
+    return std::max<i128>(toward_start ? s : media.duration.value - end, 0);
+}
+
+// The nearest whole tick to where the extension beyond `side` has played
+// `available` source ticks.
+std::int64_t room_ticks(const Clip& clip, double rate, double available, TrimEdgeSide side) {
+    if (!(available > 0.0) || !(rate > 0.0)) return 0;
+    // The curve is at least its smallest speed everywhere, so the extension
+    // grows without bound; the limit only keeps a damaged clip finite.
+    constexpr double kLimit = 4.0e15;
+    double hi = 1.0;
+    while (hi < kLimit && curve_extension(clip, rate, hi, side) < available) hi *= 2.0;
+    if (hi >= kLimit) return static_cast<std::int64_t>(kLimit);
+    double lo = 0.0;
+    for (int i = 0; i < 200 && hi - lo > 1e-9; ++i) {
+        const double mid = (lo + hi) * 0.5;
+        if (curve_extension(clip, rate, mid, side) < available)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::llround((lo + hi) * 0.5);
+}
+
+}  // namespace
+
+std::optional<float> curve_rate(const Clip& clip) {
+    if (clip.curve_source_ticks_per_tick) return clip.curve_source_ticks_per_tick;
+    const ClipSource::Media* m = clip.content.as_media();
+    if (m == nullptr) return std::nullopt;
+    const double whole = static_cast<double>(std::max<std::int64_t>(clip.timeline.duration.value, 1));
+    const double d = static_cast<double>(m->source.duration.value);
+    const double total = speed_curve_integral(clip.speed_curve, 1.0);
+    const double rate = total > 0.0 ? d / (total * whole) : d / whole;
+    // Kept only as a number the file can hold and read back.
+    if (const auto kept = static_cast<float>(rate); std::isfinite(kept) && kept > 0.0f) return kept;
+    return std::nullopt;
+}
+
+CurvedRoom curve_trim_room(const Clip& clip, const MediaSource& media) {
+    const ClipSource::Media* m = clip.content.as_media();
+    if (m == nullptr || media.is_image) return {};
+    const double rate = curve_rate(clip).value_or(0.0f);
+    const auto room = [&](TrimEdgeSide side) {
+        return room_ticks(clip, rate, static_cast<double>(source_beyond(*m, media, clip.reversed, side)), side);
+    };
+    return {room(TrimEdgeSide::Head), room(TrimEdgeSide::Tail)};
+}
+
 std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const MediaSource* media, std::int64_t from,
                                                        std::int64_t to) {
     const std::int64_t length = std::max<std::int64_t>(clip.timeline.duration.value, 1);
@@ -293,7 +362,6 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
     const ClipSource::Media* m = clip.content.as_media();
     if (m == nullptr || media == nullptr) return out;
 
-    __extension__ typedef __int128 i128;
     const i128 s = m->source.start.value;
     const i128 d = m->source.duration.value;
     const double total = speed_curve_integral(clip.speed_curve, 1.0);
@@ -301,11 +369,7 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
     // as the timing rounds it. A part the trim brings back plays at the rate
     // the clip played its source when first trimmed: rounding the kept part
     // to whole source ticks says too little about it after a deep trim.
-    if (!out.rate) {
-        const double rate = total > 0.0 ? static_cast<double>(d) / (total * whole) : static_cast<double>(d) / whole;
-        // Kept only as a number the file can hold and read back.
-        if (const auto kept = static_cast<float>(rate); std::isfinite(kept) && kept > 0.0f) out.rate = kept;
-    }
+    if (!out.rate) out.rate = curve_rate(clip);
     const double rate = out.rate.value_or(0.0f);
     const auto consumed = [&](std::int64_t offset) -> std::optional<i128> {
         if (offset == 0) return 0;
@@ -315,9 +379,10 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
         if (offset > 0 && offset < length) {
             ticks = (total > 0.0 ? speed_curve_span(clip.speed_curve, 0.0, x) / total : x) * static_cast<double>(d);
         } else if (offset < 0) {
-            ticks = -rate * whole * speed_curve_span(clip.speed_curve, x, 0.0);
+            ticks = -curve_extension(clip, rate, static_cast<double>(-offset), TrimEdgeSide::Head);
         } else {
-            ticks = static_cast<double>(d) + rate * whole * speed_curve_span(clip.speed_curve, 1.0, x);
+            ticks = static_cast<double>(d) +
+                    curve_extension(clip, rate, static_cast<double>(offset - length), TrimEdgeSide::Tail);
         }
         ticks = std::round(ticks);
         if (!(std::fabs(ticks) < 9.0e18)) return std::nullopt;
@@ -332,6 +397,25 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
     if (from >= 0) head = std::clamp<i128>(head, 0, std::max<i128>(d - 1, 0));
     i128 tail = std::max<i128>(*tail_at, head + 1);
     if (to <= length) tail = std::min<i128>(tail, std::max<i128>(d, head + 1));
+    // Outward an edge may go as far as its room, where the source it plays
+    // ends at the media's edge: the whole source comes back, though the
+    // rounding to whole ticks may leave the curve a little short of it.
+    if (!media->is_image && (from < 0 || to > length)) {
+        const CurvedRoom room = curve_trim_room(clip, *media);
+        const i128 head_beyond = source_beyond(*m, *media, clip.reversed, TrimEdgeSide::Head);
+        const i128 tail_beyond = source_beyond(*m, *media, clip.reversed, TrimEdgeSide::Tail);
+        if (from < 0) {
+            if (-static_cast<i128>(from) > room.head_ticks.value_or(0))
+                return std::unexpected(ModelError::source_out_of_bounds());
+            head = -from == room.head_ticks ? -head_beyond : std::max<i128>(head, -head_beyond);
+        }
+        if (to > length) {
+            const i128 out_by = static_cast<i128>(to) - length;
+            if (out_by > room.tail_ticks.value_or(0)) return std::unexpected(ModelError::source_out_of_bounds());
+            tail = out_by == room.tail_ticks ? d + tail_beyond : std::min<i128>(tail, d + tail_beyond);
+        }
+        tail = std::max<i128>(tail, head + 1);
+    }
     // A reversed clip plays its source from the end.
     i128 start = clip.reversed ? s + d - tail : s + head;
     const i128 source_length = tail - head;

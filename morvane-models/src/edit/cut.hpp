@@ -51,9 +51,11 @@ bool shift_keyframes(Clip& clip, std::int64_t by);
 // span. The source of a part the trim brings back is the curve's integral
 // over it at that rate, so a trim in and back out plays what it played
 // (within the rounding to whole source ticks); beyond the curve's keyframes
-// it plays on at the speed of the curve's edge. SourceOutOfBounds when that
-// source leaves the media (`media`: the clip's pool entry, null for
-// generated content), TimeOverflow when a tick leaves the 64-bit range.
+// it plays on at the speed of the curve's edge. An edge taken out by exactly
+// its room (`curve_trim_room`) ends the source at the media's edge.
+// SourceOutOfBounds when an edge goes out further than its room (`media`: the
+// clip's pool entry, null for generated content), TimeOverflow when a tick
+// leaves the 64-bit range.
 struct CurvedTrim {
     ScalarParam curve;
     std::optional<float> rate;  // source ticks a tick at curve value 1
@@ -61,6 +63,26 @@ struct CurvedTrim {
 };
 std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const MediaSource* media, std::int64_t from,
                                                        std::int64_t to);
+
+// The edge of a clip a trim moves: its start (head) or its end (tail).
+enum class TrimEdgeSide { Head, Tail };
+
+// The source ticks a tick of a clip with a speed curve plays at curve value
+// 1: the one its first trim fixed, or the one its source range and curve
+// give. None when no such number can be kept.
+std::optional<float> curve_rate(const Clip& clip);
+
+// How many timeline ticks each edge of a media clip with a speed curve can
+// be taken out before the source it plays there reaches the media's edge,
+// the part brought back playing at the speed of the curve's edge and at the
+// clip's curve rate: the nearest whole tick to where the source runs out,
+// since the source range holds whole source ticks. None for a picture, which
+// never runs out.
+struct CurvedRoom {
+    std::optional<std::int64_t> head_ticks;
+    std::optional<std::int64_t> tail_ticks;
+};
+CurvedRoom curve_trim_room(const Clip& clip, const MediaSource& media);
 
 // Cuts the speed curve of `part` to the clip fractions [from, to] of a clip
 // `duration` ticks long, re-timed to the per-mille axis of the part.

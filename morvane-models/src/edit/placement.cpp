@@ -55,7 +55,83 @@ std::expected<i128, ModelError> source_ticks(i128 ticks, Rational from, Rational
     return static_cast<i128>(converted.value) * speed.num / speed.den;
 }
 
+// The largest count of ticks, from 0, whose source `needed` gives still
+// fits `available` source ticks; `needed` grows with its argument.
+template <class Needed>
+std::expected<std::int64_t, ModelError> largest_fitting(i128 available, Needed needed) {
+    // Far beyond any media; only keeps the search finite for a damaged clip.
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+    const auto fits = [&](std::int64_t n) -> std::expected<bool, ModelError> {
+        auto ticks = needed(n);
+        if (!ticks) return std::unexpected(ticks.error());
+        return *ticks <= available;
+    };
+    auto at_zero = fits(0);
+    if (!at_zero) return std::unexpected(at_zero.error());
+    if (!*at_zero) return 0;
+    std::int64_t lo = 0;
+    std::int64_t hi = 1;
+    for (;;) {
+        auto ok = fits(hi);
+        if (!ok) return std::unexpected(ok.error());
+        if (!*ok) break;
+        lo = hi;
+        if (hi >= kLimit) return kLimit;
+        hi *= 2;
+    }
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        auto ok = fits(mid);
+        if (!ok) return std::unexpected(ok.error());
+        (*ok ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// The room of each edge of a media clip without a speed curve. Its head is
+// tied to the source tick it plays first (forward: the source's start,
+// reversed: its end), so the head may go out while the source moved by the
+// trimmed ticks stays within the media; the tail, whose source edge follows
+// the clip's length, while the length's source does.
+std::expected<TrimRoom, ModelError> plain_trim_room(const Clip& clip, const MediaSource& media,
+                                                    Rational timeline_rate) {
+    const ClipSource::Media& m = *clip.content.as_media();
+    if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+    const Rational media_rate = media.frame_rate;
+    const i128 s = m.source.start.value;
+    const i128 end = s + m.source.duration.value;
+    const i128 length = clip.timeline.duration.value;
+    const auto of = [&](i128 ticks) { return source_ticks(ticks, timeline_rate, media_rate, clip.speed); };
+    auto head = largest_fitting(clip.reversed ? media.duration.value - end : s, [&](std::int64_t n) { return of(n); });
+    if (!head) return std::unexpected(std::move(head.error()));
+    auto tail =
+        largest_fitting(clip.reversed ? end : media.duration.value - s, [&](std::int64_t n) { return of(length + n); });
+    if (!tail) return std::unexpected(std::move(tail.error()));
+    return TrimRoom{*head, *tail};
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- room
+
+std::expected<TrimRoom, ModelError> trim_room(const Project& project, const Clip& clip) {
+    const ClipSource::Media* m = clip.content.as_media();
+    if (m == nullptr) return TrimRoom{};
+    const MediaSource* pool_entry = project.media(m->media);
+    if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+    if (pool_entry->is_image) return TrimRoom{};
+    // Only a damaged file holds a rate with a part below 1; its source
+    // cannot be counted, so nothing more of it is offered.
+    const Rational media_rate = pool_entry->frame_rate;
+    const Rational timeline_rate = project.timeline.frame_rate;
+    if (media_rate.num < 1 || media_rate.den < 1 || timeline_rate.num < 1 || timeline_rate.den < 1)
+        return TrimRoom{0, 0};
+    if (has_speed_curve(clip)) {
+        const CurvedRoom room = curve_trim_room(clip, *pool_entry);
+        return TrimRoom{room.head_ticks, room.tail_ticks};
+    }
+    return plain_trim_room(clip, *pool_entry, timeline_rate);
+}
 
 // ---------------------------------------------------------------- add
 
@@ -194,24 +270,54 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
         if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
         if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
         const Rational media_rate = pool_entry->frame_rate;
-        const auto head = source_ticks(static_cast<i128>(range.start.value) - clip.timeline.start.value, timeline_rate,
-                                       media_rate, clip.speed);
+        const auto head = source_ticks(from, timeline_rate, media_rate, clip.speed);
         if (!head) return std::unexpected(head.error());
         const auto length = source_ticks(range.duration.value, timeline_rate, media_rate, clip.speed);
         if (!length) return std::unexpected(length.error());
-        const i128 source_length = std::max<i128>(*length, 1);
         const i128 s = m->source.start.value;
         const i128 d = m->source.duration.value;
-        // Trimming the head of a reversed clip moves the end of its source.
-        i128 source_start = clip.reversed ? s + d - *head - source_length : s + *head;
-        if (pool_entry->is_image) {
-            source_start = std::max<i128>(source_start, 0);
-        } else if (source_start < 0 || source_start + source_length > pool_entry->duration.value) {
-            return std::unexpected(ModelError::source_out_of_bounds());
+        const i128 old_length = clip.timeline.duration.value;
+        // The head's source edge moves by the trimmed ticks (a reversed
+        // clip's head plays the end of its source); the other edge stays
+        // where it was when the tail does, and follows the length otherwise.
+        i128 first = clip.reversed ? s : s + *head;
+        i128 last = clip.reversed ? s + d - *head : s + d;
+        if (to != old_length) {
+            const i128 source_length = std::max<i128>(*length, 1);
+            if (clip.reversed)
+                first = last - source_length;
+            else
+                last = first + source_length;
+        } else if (last - first < 1) {
+            if (clip.reversed)
+                last = first + 1;
+            else
+                first = last - 1;
         }
-        if (!fits_i64(source_start) || !fits_i64(source_length)) return time_overflow();
-        new_source = TimeRange{RationalTime{static_cast<std::int64_t>(source_start), media_rate},
-                               RationalTime{static_cast<std::int64_t>(source_length), media_rate}};
+        if (pool_entry->is_image) {
+            const i128 source_length = last - first;
+            first = std::max<i128>(first, 0);
+            last = first + source_length;
+        } else {
+            // A tail taken out by all its room gives back the source up to
+            // the media's edge: what the length's whole ticks leave of it is
+            // less than a tick plays.
+            if (to > old_length) {
+                auto room = plain_trim_room(clip, *pool_entry, timeline_rate);
+                if (!room) return std::unexpected(std::move(room.error()));
+                if (room->tail_ticks && to - old_length == *room->tail_ticks) {
+                    if (clip.reversed)
+                        first = std::min<i128>(first, 0);
+                    else
+                        last = std::max<i128>(last, pool_entry->duration.value);
+                }
+            }
+            if (first < 0 || last > pool_entry->duration.value)
+                return std::unexpected(ModelError::source_out_of_bounds());
+        }
+        if (!fits_i64(first) || !fits_i64(last - first)) return time_overflow();
+        new_source = TimeRange{RationalTime{static_cast<std::int64_t>(first), media_rate},
+                               RationalTime{static_cast<std::int64_t>(last - first), media_rate}};
     }
 
     // Keyframes stay on the moment of the clip they were set at: a start

@@ -12,6 +12,24 @@ run() {
     fail "$name: the program failed"
 }
 
+# start_run NAME [ARGS...]: the same in the background ($pid, $log), for
+# the pointer to act meanwhile (x_pointer.sh); finish_run waits for its end.
+start_run() {
+  local name=$1
+  shift
+  cat >"$out/$name.script"
+  log=$out/$name.log
+  run_name=$name
+  (cd "$out" && exec "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 &
+  pid=$!
+}
+finish_run() {
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "$run_name: the program ended with status $status"
+}
+
 # build_one_clip_project MEDIA: a new project with MEDIA imported through the
 # file panel's scripted answer and dragged onto the timeline, saved at
 # $project.

@@ -32,24 +32,6 @@ project=$home/trim.morvane
 
 source "$(dirname "$0")/script_run.sh"
 
-# start_run NAME [ARGS...]: the same in the background ($pid, $log), for
-# the pointer to act meanwhile; finish_run waits for its end.
-start_run() {
-  local name=$1
-  shift
-  cat >"$out/$name.script"
-  log=$out/$name.log
-  run_name=$name
-  (cd "$out" && exec "$program" --size 1600x1000 "$@" --script "$out/$name.script") >"$log" 2>&1 &
-  pid=$!
-}
-finish_run() {
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "$run_name: the program ended with status $status"
-}
-
 run build <<EOF
 wait launch_screen/new_card.visible == true 30000
 click launch_screen/new_card
@@ -122,24 +104,6 @@ quit
 wait AppState.close_pending == true 30000
 quit
 EOF
-
-# drag_from TARGET NTH DX: presses at the NTH reported position of TARGET
-# and moves the pointer DX pixels in small steps (not past the screen's
-# left edge) before releasing.
-drag_from() {
-  local x y at_x step steps=20
-  read -r x y <<<"$(position "$1" "$2")"
-  xdotool mousemove --sync "$x" "$y"
-  sleep 0.2
-  xdotool mousedown 1
-  for step in $(seq "$steps"); do
-    at_x=$((x + $3 * step / steps))
-    xdotool mousemove --sync $((at_x < 1 ? 1 : at_x)) "$y"
-    sleep 0.03
-  done
-  sleep 0.2
-  xdotool mouseup 1
-}
 
 # check FILE: at every tick of the saved clip, its opacity is the original's
 # at the same source frame (the media and the timeline share a rate).

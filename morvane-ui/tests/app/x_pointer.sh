@@ -28,3 +28,26 @@ click() {
   sleep 0.2
   xdotool click 1
 }
+
+# drag_from TARGET NTH DX: presses at the NTH reported position of TARGET
+# and moves the pointer DX pixels in small steps (not past the screen's
+# left edge) before releasing. A step to where the pointer already is is
+# left out: `mousemove --sync` would wait for a motion that never comes.
+drag_from() {
+  local x y at_x last step steps=20
+  read -r x y <<<"$(position "$1" "$2")"
+  xdotool mousemove --sync "$x" "$y"
+  sleep 0.2
+  xdotool mousedown 1
+  last=$x
+  for step in $(seq "$steps"); do
+    at_x=$((x + $3 * step / steps))
+    at_x=$((at_x < 1 ? 1 : at_x))
+    [ "$at_x" -ne "$last" ] || continue
+    xdotool mousemove --sync "$at_x" "$y"
+    last=$at_x
+    sleep 0.03
+  done
+  sleep 0.2
+  xdotool mouseup 1
+}

@@ -54,12 +54,29 @@ std::expected<ClipId, ModelError> add_clip_copy(Project& project, TrackId track,
 std::expected<void, ModelError> move_clip(Project& project, ClipId clip, TrackId target, const RationalTime& start);
 
 // Gives a clip a new timeline range; a media clip's source range follows the
-// head and the length under the clip's constant speed and reversal, or, for a
+// head and the length under the clip's constant speed and reversal (a start
+// trim leaves the other end of the source where it was), or, for a
 // cut inside a clip with a speed curve, the section of the curve it keeps
 // (the curve is cut to it). Keyframes stay on the moment of the clip they
 // were set at: a start trim re-times them by the trimmed amount, and those
 // trimmed away give way to a keyframe holding the value at the new start.
+// An edge taken out further than its `trim_room` is SourceOutOfBounds.
 std::expected<void, ModelError> trim_clip(Project& project, ClipId clip, const TimeRange& range);
+
+// How many timeline ticks each edge of a clip can be trimmed out before it
+// would play past its media's edge. The part a trim brings back plays the
+// source at the clip's speed, or on a speed curve at the speed of the
+// curve's edge. Trimmed out by all its room, an edge gives back the source
+// up to the media's edge (a curve's to the nearest whole tick, so the source
+// range ends there). None: nothing bounds the edge (a picture, generated
+// content).
+struct TrimRoom {
+    std::optional<std::int64_t> head_ticks;
+    std::optional<std::int64_t> tail_ticks;
+
+    friend bool operator==(const TrimRoom&, const TrimRoom&) = default;
+};
+std::expected<TrimRoom, ModelError> trim_room(const Project& project, const Clip& clip);
 
 // Splits a clip at `at`: the clip keeps its id as the left part; returns the
 // id of the new right part. Both parts keep every property, each with the

@@ -51,8 +51,10 @@ enum class TrimEdge { Start, End };
 // The link toggle of the timeline: whether linked clips act together.
 enum class Linkage : bool { Off, On };
 
-// Whether a clip's lane neighbours stop its edges. With the magnet on, the
-// main track's neighbours move out of the way instead.
+// Whether a clip's lane neighbours stop its edges. With the magnet on, a
+// trim of the main track ripples: the clip keeps its start and the
+// neighbours after it move out of the way instead, so neither they nor the
+// lane's start bound it.
 enum class Neighbours : bool { Bound, Exempt };
 
 // What bounds a trim of one clip.
@@ -84,8 +86,8 @@ struct TrimRange {
 TrimContext trim_context(std::span<const Track> tracks, std::string_view lane_id, std::string_view clip_id);
 
 // The edge movement one clip allows: it keeps at least one tick, starts no
-// earlier than tick 0 or its footage, ends no later than its footage, and
-// crosses no neighbour unless exempt from them.
+// earlier than its footage or (unless exempt) tick 0, ends no later than its
+// footage, and crosses no neighbour unless exempt from them.
 TrimRange trim_range(const TrimContext& context, TrimEdge edge, Neighbours neighbours);
 
 // The trim of `edge` of `clip_id` on lane `track_id` by `delta` ticks.

@@ -42,6 +42,10 @@ std::vector<float> read_after_seek(const std::string& name, std::uint32_t rate, 
     if (!reader) return out;
     EXPECT_TRUE(reader->seek_to_frame(target).has_value());
     EXPECT_TRUE(reader->position().has_value());
+    // Past the sound's start the reader lands on the frame asked for.
+    if (target > 0) {
+        EXPECT_EQ(reader->position(), target);
+    }
     out.assign(2 * frames, 0.0F);
     std::size_t done = static_cast<std::size_t>(
         std::clamp<std::int64_t>(reader->position().value_or(target) - target, 0, static_cast<std::int64_t>(frames)));

@@ -157,6 +157,10 @@ std::expected<ffmpeg::FramePtr, DecodeError> reshape_yuv420p(const AVFrame& fram
     shaped->width = out_width;
     shaped->height = out_height;
     shaped->sample_aspect_ratio = AVRational{1, 1};
+    // swscale brings the other full-range (JPEG) formats to limited range.
+    const bool jpeg_format = frame.format == AV_PIX_FMT_YUVJ411P || frame.format == AV_PIX_FMT_YUVJ422P ||
+                             frame.format == AV_PIX_FMT_YUVJ440P || frame.format == AV_PIX_FMT_YUVJ444P;
+    if (resized && jpeg_format) shaped->color_range = AVCOL_RANGE_MPEG;
     if (int ret = av_frame_get_buffer(shaped.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
     for (int i = 0; i < 3; ++i) {
         // Chroma of an odd side covers the half pixel too: (n + 1) / 2.

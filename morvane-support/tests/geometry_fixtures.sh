@@ -89,7 +89,6 @@ exif_still() { # exif_still <orientation>
     tail -c +3 still.jpg
   } >"$tmp"
 }
-make exif6.jpg 'exif_still 6'
-make exif5.jpg 'exif_still 5'
+for tag in 1 2 3 4 5 6 7 8; do make "exif$tag.jpg" "exif_still $tag"; done
 make exif6.jpg.rgba 'ff -i exif6.jpg -f rawvideo -pix_fmt rgba "$tmp"'
 make exif5.jpg.rgba 'ff -noautorotate -i exif5.jpg -vf transpose=cclock_flip -f rawvideo -pix_fmt rgba "$tmp"'

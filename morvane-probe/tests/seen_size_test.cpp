@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeenCase{"mirror.mp4", 320, 180, false}, SeenCase{"turn90_mirror.mp4", 180, 320, false},
                       SeenCase{"pal_4x3.mp4", 768, 576, false}, SeenCase{"pal_16x9.mp4", 1024, 576, false},
                       SeenCase{"odd_vp9.webm", 319, 179, false}, SeenCase{"odd_444.mp4", 319, 179, false},
-                      SeenCase{"interlaced.mts", 1920, 1080, false}, SeenCase{"still.jpg", 320, 180, true},
-                      SeenCase{"exif6.jpg", 180, 320, true}, SeenCase{"exif5.jpg", 180, 320, true}),
+                      SeenCase{"odd_444_turn90.mp4", 179, 319, false}, SeenCase{"interlaced.mts", 1920, 1080, false},
+                      SeenCase{"still.jpg", 320, 180, true}, SeenCase{"exif6.jpg", 180, 320, true},
+                      SeenCase{"exif5.jpg", 180, 320, true}),
     [](const auto& info) {
         std::string name = info.param.file;
         std::replace_if(

@@ -55,6 +55,7 @@ make pal_16x9.mp4 'lossless_h264 720x576 yuv420p setsar=64/45'
 # Odd sides kept through a 4:2:0 encoder (VP9) and with 4:4:4 H.264.
 make odd_vp9.webm 'ff -f lavfi -i "$(picture 320x180)" -vf format=rgb24,crop=319:179:0:0 -c:v libvpx-vp9 -lossless 1 -pix_fmt yuv420p -f webm "$tmp"'
 make odd_444.mp4 'lossless_h264 320x180 yuv444p format=rgb24,crop=319:179:0:0'
+make odd_444_turn90.mp4 'ff -i odd_444.mp4 -c copy -metadata:s:v:0 rotate=90 -f mp4 "$tmp"'
 
 make upright.mp4.yuv 'reading upright.mp4'
 make turn90.mp4.yuv 'reading turn90.mp4'
@@ -68,6 +69,7 @@ make pal_4x3.mp4.yuv 'reading pal_4x3.mp4 "" "scale=iw*sar:ih:flags=area,setsar=
 make pal_16x9.mp4.yuv 'reading pal_16x9.mp4 "" "scale=iw*sar:ih:flags=area,setsar=1"'
 make odd_vp9.webm.yuv 'reading odd_vp9.webm'
 make odd_444.mp4.yuv 'reading odd_444.mp4 "" scale=flags=area,format=yuv420p'
+make odd_444_turn90.mp4.yuv 'reading odd_444_turn90.mp4 "" scale=flags=area,format=yuv420p'
 
 # An AVCHD-like recording: 1080i50 H.264 (interlaced coding, top field first,
 # one keyframe) in MPEG-TS with AC-3 sound; its reading is the first frame.
@@ -89,7 +91,6 @@ exif_still() { # exif_still <orientation>
     tail -c +3 still.jpg
   } >"$tmp"
 }
-make exif6.jpg 'exif_still 6'
-make exif5.jpg 'exif_still 5'
+for tag in 1 2 3 4 5 6 7 8; do make "exif$tag.jpg" "exif_still $tag"; done
 make exif6.jpg.rgba 'ff -i exif6.jpg -f rawvideo -pix_fmt rgba "$tmp"'
 make exif5.jpg.rgba 'ff -noautorotate -i exif5.jpg -vf transpose=cclock_flip -f rawvideo -pix_fmt rgba "$tmp"'

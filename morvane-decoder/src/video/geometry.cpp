@@ -72,21 +72,52 @@ void place_plane(const std::uint8_t* src, std::ptrdiff_t src_stride, int width, 
     }
     if (orientation.mirrored) column_step = -column_step;
 
-    for (int y = 0; y < dst_height; ++y) {
-        const int ry = std::min(y, shown_height - 1);
-        std::uint8_t* out = dst + y * dst_stride;
-        const std::uint8_t* in = src + stored_at(orientation.mirrored ? shown_width - 1 : 0, ry);
-        if (column_step == bytes) {
-            std::memcpy(out, in, static_cast<std::size_t>(shown_width) * static_cast<std::size_t>(pixel_bytes));
-        } else if (pixel_bytes == 1) {
-            for (int x = 0; x < shown_width; ++x) out[x] = in[x * column_step];
-        } else {
-            for (int x = 0; x < shown_width; ++x) {
-                std::memcpy(out + x * bytes, in + x * column_step, static_cast<std::size_t>(pixel_bytes));
+    const int first_column = orientation.mirrored ? shown_width - 1 : 0;
+    // A quarter turn reads the source down its columns: shown rows are
+    // written a band at a time, so that the samples the band reads from each
+    // source row lie side by side.
+    constexpr int kBand = 16;
+    const bool by_columns = pixel_bytes == 1 && (column_step == src_stride || column_step == -src_stride);
+    for (int band = 0; band < dst_height; band += kBand) {
+        const int band_end = std::min(band + kBand, dst_height);
+        if (by_columns) {
+            // Shown rows next to each other read samples next to each other
+            // in a source row; rows past the turned picture repeat its last.
+            const int direct_end = std::min(band_end, shown_height);
+            const int rows = direct_end - band;
+            if (rows > 0) {
+                const std::uint8_t* first = src + stored_at(first_column, band);
+                const std::ptrdiff_t down =
+                    rows > 1 ? stored_at(first_column, band + 1) - stored_at(first_column, band) : 0;
+                std::uint8_t* row = dst + band * dst_stride;
+                for (int x = 0; x < shown_width; ++x) {
+                    const std::uint8_t* in = first + x * column_step;
+                    std::uint8_t* out = row + x;
+                    for (int i = 0; i < rows; ++i) out[i * dst_stride] = in[i * down];
+                }
+            }
+            for (int y = std::max(direct_end, band); y < band_end; ++y) {
+                std::memcpy(dst + y * dst_stride, dst + (shown_height - 1) * dst_stride,
+                            static_cast<std::size_t>(shown_width));
             }
         }
-        for (int x = shown_width; x < dst_width; ++x) {
-            std::memcpy(out + x * bytes, out + (shown_width - 1) * bytes, static_cast<std::size_t>(pixel_bytes));
+        for (int y = band; y < band_end; ++y) {
+            std::uint8_t* out = dst + y * dst_stride;
+            if (!by_columns) {
+                const std::uint8_t* in = src + stored_at(first_column, std::min(y, shown_height - 1));
+                if (column_step == bytes) {
+                    std::memcpy(out, in, static_cast<std::size_t>(shown_width) * static_cast<std::size_t>(pixel_bytes));
+                } else if (pixel_bytes == 1) {
+                    for (int x = 0; x < shown_width; ++x) out[x] = in[x * column_step];
+                } else {
+                    for (int x = 0; x < shown_width; ++x) {
+                        std::memcpy(out + x * bytes, in + x * column_step, static_cast<std::size_t>(pixel_bytes));
+                    }
+                }
+            }
+            for (int x = shown_width; x < dst_width; ++x) {
+                std::memcpy(out + x * bytes, out + (shown_width - 1) * bytes, static_cast<std::size_t>(pixel_bytes));
+            }
         }
     }
 }
@@ -157,6 +188,10 @@ std::expected<ffmpeg::FramePtr, DecodeError> reshape_yuv420p(const AVFrame& fram
     shaped->width = out_width;
     shaped->height = out_height;
     shaped->sample_aspect_ratio = AVRational{1, 1};
+    // swscale brings the other full-range (JPEG) formats to limited range.
+    const bool jpeg_format = frame.format == AV_PIX_FMT_YUVJ411P || frame.format == AV_PIX_FMT_YUVJ422P ||
+                             frame.format == AV_PIX_FMT_YUVJ440P || frame.format == AV_PIX_FMT_YUVJ444P;
+    if (resized && jpeg_format) shaped->color_range = AVCOL_RANGE_MPEG;
     if (int ret = av_frame_get_buffer(shaped.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
     for (int i = 0; i < 3; ++i) {
         // Chroma of an odd side covers the half pixel too: (n + 1) / 2.

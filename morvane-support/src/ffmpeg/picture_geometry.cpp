@@ -101,8 +101,6 @@ AVRational sample_aspect(AVFormatContext& input, AVStream& stream) {
     return usable(av_guess_sample_aspect_ratio(&input, &stream, nullptr));
 }
 
-AVRational frame_sample_aspect(const AVFrame& frame) { return usable(frame.sample_aspect_ratio); }
-
 bool square_pixels(AVRational sample_aspect) { return sample_aspect.num == sample_aspect.den; }
 
 SeenSize aspect_size(std::uint32_t width, std::uint32_t height, AVRational sample_aspect) {

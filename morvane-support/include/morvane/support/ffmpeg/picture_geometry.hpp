@@ -39,8 +39,6 @@ Orientation frame_orientation(const AVFrame& frame);
 // The stream's sample aspect ratio as FFmpeg guesses it (the container's,
 // else the codec's); 1:1 when neither says or the ratio is unusable.
 AVRational sample_aspect(AVFormatContext& input, AVStream& stream);
-// A decoded still's own sample aspect ratio; 1:1 when unset.
-AVRational frame_sample_aspect(const AVFrame& frame);
 bool square_pixels(AVRational sample_aspect);
 
 struct SeenSize {

@@ -139,6 +139,11 @@ TEST_F(TrimEdgeTest, ATrimTakenBackToTheMediasEdgeGivesBackTheWholeClip) {
         {"ramp, end, reversed", kVideo24, "montage", true, Edge::Tail, 25, Reopen::Never},
         {"ramp on sound, start, forward, reopened", kSoundMs, "montage", false, Edge::Head, 33, Reopen::AfterTrimIn},
         {"ramp on sound, end, reversed", kSoundMs, "montage", true, Edge::Tail, 52, Reopen::Never},
+        // Edges at 0.4x play less than a source tick a tick: several ticks
+        // end the source on its first or last frame.
+        {"ramp up, start, forward", kVideo24, "ramp_up", false, Edge::Head, 23, Reopen::AfterTrimIn},
+        {"ramp up, start, reversed", kVideo24, "ramp_up", true, Edge::Head, 11, Reopen::Never},
+        {"ramp down, end, reversed, reopened after", kVideo24, "ramp_down", true, Edge::Tail, 37, Reopen::AfterTrimOut},
         {"hero ramp, start, forward", kVideo24, "hero", false, Edge::Head, 19, Reopen::AfterTrimIn},
         {"30 fps, start", kVideo30, nullptr, false, Edge::Head, 10, Reopen::Never},
         {"30 fps, start, reversed, reopened", kVideo30, nullptr, true, Edge::Head, 7, Reopen::AfterTrimIn},

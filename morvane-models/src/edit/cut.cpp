@@ -304,25 +304,47 @@ i128 source_beyond(const ClipSource::Media& m, const MediaSource& media, bool re
     return std::max<i128>(toward_start ? s : media.duration.value - end, 0);
 }
 
-// The nearest whole tick to where the extension beyond `side` has played
-// `available` source ticks.
-std::int64_t room_ticks(const Clip& clip, double rate, double available, TrimEdgeSide side) {
-    if (!(available > 0.0) || !(rate > 0.0)) return 0;
+// The ticks out at which the extension beyond `side` has played `wanted`
+// source ticks, not rounded.
+double ticks_playing(const Clip& clip, double rate, double wanted, TrimEdgeSide side) {
+    if (!(wanted > 0.0)) return 0.0;
     // The curve is at least its smallest speed everywhere, so the extension
     // grows without bound; the limit only keeps a damaged clip finite.
     constexpr double kLimit = 4.0e15;
     double hi = 1.0;
-    while (hi < kLimit && curve_extension(clip, rate, hi, side) < available) hi *= 2.0;
-    if (hi >= kLimit) return static_cast<std::int64_t>(kLimit);
+    while (hi < kLimit && curve_extension(clip, rate, hi, side) < wanted) hi *= 2.0;
+    if (hi >= kLimit) return kLimit;
     double lo = 0.0;
     for (int i = 0; i < 200 && hi - lo > 1e-9; ++i) {
         const double mid = (lo + hi) * 0.5;
-        if (curve_extension(clip, rate, mid, side) < available)
+        if (curve_extension(clip, rate, mid, side) < wanted)
             lo = mid;
         else
             hi = mid;
     }
-    return std::llround((lo + hi) * 0.5);
+    return (lo + hi) * 0.5;
+}
+
+// Where the edge stops when the extension beyond `side` reaches the media's
+// edge, `available` source ticks out: the nearest whole tick to it. Where a
+// tick there plays less than a source tick, several ticks end the source on
+// its last whole tick; among them the one where the curve's keyframe hidden
+// beyond that edge (the ramp's own edge, which a trim in hid) comes back onto
+// the clip's edge, so a trim in and back out gives back the ramp as it was.
+std::int64_t room_ticks(const Clip& clip, double rate, double available, TrimEdgeSide side) {
+    if (!(available > 0.0) || !(rate > 0.0)) return 0;
+    const auto nearest = std::llround(ticks_playing(clip, rate, available, side));
+    const ScalarParam::KeyframeList* keys = clip.speed_curve.keyframes();
+    if (keys == nullptr || keys->empty()) return nearest;
+    const double outer = static_cast<double>(side == TrimEdgeSide::Head ? -keys->front().t : keys->back().t - 1000);
+    if (!(outer > 0.0)) return nearest;
+    const double whole = static_cast<double>(std::max<std::int64_t>(clip.timeline.duration.value, 1));
+    const auto at_key = std::llround(outer / kCurveAxis * whole);
+    // The ticks whose source rounds to the media's edge.
+    const double first = ticks_playing(clip, rate, available - 0.5, side);
+    const double last = ticks_playing(clip, rate, available + 0.5, side);
+    const bool ends_the_source = static_cast<double>(at_key) >= first && static_cast<double>(at_key) < last;
+    return ends_the_source ? at_key : nearest;
 }
 
 }  // namespace

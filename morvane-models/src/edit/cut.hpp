@@ -76,7 +76,9 @@ std::optional<float> curve_rate(const Clip& clip);
 // be taken out before the source it plays there reaches the media's edge,
 // the part brought back playing at the speed of the curve's edge and at the
 // clip's curve rate: the nearest whole tick to where the source runs out,
-// since the source range holds whole source ticks. None for a picture, which
+// since the source range holds whole source ticks, or, where several ticks
+// end the source on its last whole tick, the one that brings the curve's
+// keyframe hidden beyond that edge back onto it. None for a picture, which
 // never runs out.
 struct CurvedRoom {
     std::optional<std::int64_t> head_ticks;

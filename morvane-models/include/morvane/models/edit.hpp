@@ -67,9 +67,10 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip, const T
 // would play past its media's edge. The part a trim brings back plays the
 // source at the clip's speed, or on a speed curve at the speed of the
 // curve's edge. Trimmed out by all its room, an edge gives back the source
-// up to the media's edge (a curve's to the nearest whole tick, so the source
-// range ends there). None: nothing bounds the edge (a picture, generated
-// content).
+// up to the media's edge (a curve reaches it at a whole tick, the source
+// range ending there, and where several ticks would, at the one that brings
+// back the curve's keyframe a trim in hid beyond that edge). None: nothing
+// bounds the edge (a picture, generated content).
 struct TrimRoom {
     std::optional<std::int64_t> head_ticks;
     std::optional<std::int64_t> tail_ticks;

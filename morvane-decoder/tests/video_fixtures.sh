@@ -183,3 +183,10 @@ make timing_cut_short.mp4 'cut_short timing_noisy.mp4'
 make timing_cut_short_index_end.mp4 'cut_short timing_noisy_index_end.mp4'
 make timing_garbage.mp4 'cp timing_noisy.mp4 "$tmp" && printf "%.0snot a picture..." $(seq 4096) |
   dd of="$tmp" bs=1 seek=$(($(stat -c %s timing_noisy.mp4) / 2)) conv=notrunc status=none'
+# A picture that stops for 2 s (as screen recorders leave it), one keyframe,
+# three B-frames: the frame shown in the gap lies far before the instant.
+make timing_gap_source.mkv 'ff -f lavfi -i "$(timed 25 4)" -c:v libx264 -preset veryfast -crf 10 -g 250 -bf 3 \
+  -f matroska "$tmp"'
+make timing_gap.mkv 'ff -i timing_gap_source.mkv -c copy \
+  -bsf:v "setts=pts='"'"'if(gte(PTS,2000),PTS+2000,PTS)'"'"':dts='"'"'if(gte(DTS,1960),DTS+2000,DTS)'"'"'" \
+  -f matroska "$tmp"'

@@ -189,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                              Case{"timing_cut.mp4", 24, 4544, false},
                              // The sound 2 s longer: the last frame holds.
                              Case{"timing_long_sound.mp4", 0, 2960, false},
+                             // A picture that stops for 2 s: in the gap the frame before it shows,
+                             // though it lies far before the instant and no picture refers to it.
+                             Case{"timing_gap.mkv", 0, 5960, false},
                              // Readable up to its cut, and 64 KiB of garbage in the middle.
                              Case{"timing_cut_short.mp4", 0, 4120, true}, Case{"timing_garbage.mp4", 0, 5960, true}),
                          [](const auto& info) {

@@ -334,7 +334,13 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
     const std::uint64_t source_id = fingerprint->id();
 
     auto lease = decoders.decoder_and_index(clip.id, media->media, source->path);
-    if (!lease) return std::unexpected(std::move(lease.error()));
+    if (!lease) {
+        // A file that is there but holds no picture that opens.
+        if (lease.error().kind() == EngineError::Kind::Decode) {
+            return std::unexpected(unreadable_clip(*source, time, lease.error().message()));
+        }
+        return std::unexpected(std::move(lease.error()));
+    }
     decoder::Decoder& video = lease->decoder;
     const std::int64_t pts = stream_target(clip, *media, time, **source_time, lease->index);
     // Before the picture's first frame the file shows no picture (FFmpeg

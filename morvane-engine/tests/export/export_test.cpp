@@ -365,9 +365,10 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);
 
     // A picture that cannot be decoded, some frames in: the export stops at
-    // the frame that needs it, with the decoder's error, and nothing is left
-    // at the target (frames are resolved ahead of the compositor, so this
-    // checks that the failure arrives in order and is not lost).
+    // the frame that needs it, saying which clip, file and time, with the
+    // decoder's error, and nothing is left at the target (frames are
+    // resolved ahead of the compositor, so this checks that the failure
+    // arrives in order and is not lost).
     ProjectBuilder undecodable = two_clips(5);
     const auto junk = undecodable.media(fixture("not_media.wav"), false, 160, 90);
     undecodable.clip(undecodable.track(TrackKind::Video), junk, 7, 3);
@@ -377,7 +378,11 @@ TEST_F(ExportLoop, FailuresBeforeAndDuringTheLoop) {
         return true;
     });
     ASSERT_FALSE(stopped.has_value());
-    EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Decode) << stopped.error().message();
+    EXPECT_EQ(stopped.error().kind(), EngineError::Kind::Export) << stopped.error().message();
+    const std::string said = stopped.error().message();
+    EXPECT_NE(said.find("the clip \"not_media.wav\" cannot be read at 0:00:00.233 on the timeline"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(fixture("not_media.wav").string()), std::string::npos) << said;
     EXPECT_EQ(done_before, 7u);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 0);

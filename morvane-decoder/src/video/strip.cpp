@@ -97,8 +97,14 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     };
 
     // Before the picture's first frame (a picture that starts after the
-    // sound) the media shows no picture.
-    const double picture_start = seconds_of(ffmpeg::stream_start_ticks(*ctx, stream));
+    // sound) the media shows no picture. A first frame less than half a
+    // frame after an instant is that instant's picture, as a constant-rate
+    // reading of the file rounds it onto the nearest output frame: in an
+    // MPEG-TS recording the sound often leads the picture by a few
+    // milliseconds, and its first tile must not be empty for that.
+    const AVRational rate = stream.avg_frame_rate;
+    const double half_frame = rate.num > 0 && rate.den > 0 ? 0.5 * rate.den / rate.num : 0.0;
+    const double picture_start = seconds_of(ffmpeg::stream_start_ticks(*ctx, stream)) - half_frame;
 
     for (const auto& [position, requested] : order) {
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());

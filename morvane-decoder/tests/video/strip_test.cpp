@@ -57,7 +57,10 @@ TEST(VideoStrip, InstantsCountFromTheFirstFrame) {
 TEST(VideoStrip, InstantsShowTheFramesOfTheFilesTimeline) {
     EXPECT_EQ(run_strip("timing_vfr.mp4", {1.0, 2.45, 2.5, 3.0, 3.05}),
               (Delivered{{0, 30}, {1, 73}, {2, 75}, {3, 87}, {4, 88}}));
-    EXPECT_EQ(run_strip("timing_late_picture.mp4", {0.2, 0.6, 0.49, 1.5}), (Delivered{{1, 2}, {3, 25}}));
+    // The picture starts at 0.5 s: an instant more than half a frame before
+    // it shows nothing, one within half a frame its first frame, as a
+    // constant-rate reading rounds it there.
+    EXPECT_EQ(run_strip("timing_late_picture.mp4", {0.2, 0.6, 0.47, 0.49, 1.5}), (Delivered{{3, 0}, {1, 2}, {4, 25}}));
 }
 
 TEST(VideoStrip, DecodesAtMost120FramesPerInstant) {

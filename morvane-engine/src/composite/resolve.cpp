@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -299,6 +300,15 @@ std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::M
     return index.seconds_to_stream_ticks(numerator, denominator);
 }
 
+// Half a frame at `rate` in ticks of `time_base`, rounded down; 0 for a
+// rate or time base that is not positive.
+std::int64_t half_frame_ticks(models::Rational rate, models::Rational time_base) {
+    if (rate.num <= 0 || rate.den <= 0 || time_base.num <= 0 || time_base.den <= 0) return 0;
+    __extension__ using i128 = __int128;
+    const i128 ticks = static_cast<i128>(rate.den) * time_base.den / (2 * static_cast<i128>(rate.num) * time_base.num);
+    return static_cast<std::int64_t>(std::min<i128>(ticks, std::numeric_limits<std::int64_t>::max()));
+}
+
 }  // namespace
 
 std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
@@ -344,8 +354,16 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
     decoder::Decoder& video = lease->decoder;
     const std::int64_t pts = stream_target(clip, *media, time, **source_time, lease->index);
     // Before the picture's first frame the file shows no picture (FFmpeg
-    // starts a late picture where its timestamps say).
-    if (pts < lease->index.start_ticks) return Answer();
+    // starts a late picture where its timestamps say). A first frame less
+    // than half a timeline frame after the instant is that instant's
+    // picture, as a constant-rate reading of the file rounds it onto the
+    // nearest output frame: in an MPEG-TS recording the sound often leads
+    // the picture by a few milliseconds, and the clip's first frame must not
+    // be black for that.
+    if (pts < lease->index.start_ticks &&
+        lease->index.start_ticks - pts > half_frame_ticks(time.rate, lease->index.time_base)) {
+        return Answer();
+    }
     const bool full_range = video.full_range();
     const support::YuvMatrix matrix = video.matrix();
 

@@ -4,6 +4,7 @@
 #include "morvane/probe/probe.hpp"
 #include "morvane/support/log.hpp"
 
+#include <string>
 #include <utility>
 
 namespace morvane::engine::import {
@@ -12,7 +13,8 @@ namespace log = support::log;
 
 cache::FrameSpec preview_frame_spec(std::uint32_t width, std::uint32_t height) {
     auto [preview_width, preview_height] = composite::preview_scaled_dims(width, height);
-    return cache::FrameSpec{.width = preview_width, .height = preview_height, .pixel_format = "yuv420p"};
+    return cache::FrameSpec{
+        .width = preview_width, .height = preview_height, .pixel_format = std::string(kPreviewPixelFormat)};
 }
 
 std::expected<models::MediaSource, EngineError> import_media(const std::filesystem::path& path,

@@ -72,6 +72,10 @@ make numbered_vfr.mp4 'printf "file %s\nfile %s\n" "$PWD/numbered_30.mp4" "$PWD/
 make numbered_av.mp4 'numbered_h264 25 "$(numbered 25 4)" 4 -shortest -f mp4 "$tmp"'
 make numbered_late.mp4 'ff -f lavfi -i sine=frequency=440:duration=4 -itsoffset 0.5 -i numbered_av.mp4 \
   -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'
+# The picture 10 ms after the sound, less than half a timeline frame, as an
+# MPEG-TS recording's often is.
+make numbered_lead.mp4 'ff -f lavfi -i sine=frequency=440:duration=4 -itsoffset 0.01 -i numbered_av.mp4 \
+  -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'
 make numbered_cut.mp4 'ff -i numbered_av.mp4 -ss 1.4 -c copy -copyinkf -f mp4 "$tmp"'
 make numbered_long_sound.mp4 'numbered_h264 25 "$(numbered 25 2)" 4 -map 0:v -map 1:a -f mp4 "$tmp"'
 # 6 s of picture big enough (noise beside the columns) that 64 KiB of

@@ -102,15 +102,18 @@ std::vector<ShownFrame> ffmpeg_reading(const fs::path& file, std::uint32_t width
     return frames;
 }
 
-// What FFmpeg shows at `seconds`: the last frame at or before it; before a
-// picture's first frame, nothing (-1). The reading's times are rounded to
+// What FFmpeg shows at `seconds`: the last frame at or before it; more than
+// half a timeline frame before a picture's first frame, nothing (-1), as a
+// constant-rate reading rounds a first frame onto the nearest output frame.
+// The reading's times are rounded to
 // microseconds, so "at" allows one. With `numbered_at` (the fixture's frame
 // rate), none where that frame does not show the number of its time (a
 // picture the damage reached, which FFmpeg patches from the pictures it
 // decoded before it, and a decoder that sought there from others).
 std::optional<int> shown_at(const std::vector<ShownFrame>& frames, double seconds, double picture_start,
                             std::optional<double> numbered_at = std::nullopt) {
-    if (seconds + 1e-6 < picture_start) return -1;
+    const double half_frame = 0.5 * kRate.den / kRate.num;
+    if (seconds + half_frame + 1e-6 < picture_start) return -1;
     std::size_t shown = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].seconds <= seconds + 1e-6) shown = i;
@@ -221,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport,
                              Case{"numbered_vfr.mp4", 160, 48, 0.0, false},
                              // The picture half a second after the sound.
                              Case{"numbered_late.mp4", 160, 48, 0.5, false},
+                             // The picture 10 ms after the sound: the first tick shows it.
+                             Case{"numbered_lead.mp4", 160, 48, 0.01, false},
                              // A cut whose picture starts 24 ms into the file, on pictures that
                              // need a keyframe it does not hold.
                              Case{"numbered_cut.mp4", 160, 48, 0.024, false},

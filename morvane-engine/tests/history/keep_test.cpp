@@ -462,6 +462,44 @@ TEST_F(KeepTest, ATrimShorterThanBothFadesKeepsThemAndUndoRestoresThem) {
         expect_same(at_edges(before[t - kStart], kStart + 100, 4, t), sample(trimmed, t), drift, t, 1);
 }
 
+TEST_F(KeepTest, APartOfASplitInsideAFadeTrimmedAndDraggedBackOutPlaysTheWholeFade) {
+    // Cut inside the fade-in (6 ticks) and inside the fade-out (8): the
+    // middle part holds a share of each, which it keeps through a trim in,
+    // a save and a reopen, and plays whole once dragged out over the parts
+    // taken away; every step undoes and redoes byte for byte. (A part keeps
+    // only the keyframes of its own span, so the volume here is a constant
+    // and the gain alone is compared.)
+    f.project.timeline.clip_mut(id)->volume = models::ScalarParam(0.8f);
+    const models::Clip faded = *f.project.clip(id);
+    const auto middle = apply_and_check_history(EditCommand::SplitClip{id, ticks(kStart + 2)});
+    ASSERT_TRUE(middle);
+    const auto last = apply_and_check_history(EditCommand::SplitClip{*middle, ticks(kStart + kLength - 3)});
+    ASSERT_TRUE(last);
+    apply_and_check_history(EditCommand::RemoveClip{id});
+    apply_and_check_history(EditCommand::RemoveClip{*last});
+    struct Step {
+        std::int64_t head;  // the part's start, clip-relative to the whole clip
+        std::int64_t tail;  // its end
+        bool reopen;
+    };
+    const Step steps[] = {{4, 110, true}, {20, 100, false}, {0, kLength, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("trimmed to " + std::to_string(step.head) + ".." + std::to_string(step.tail));
+        ASSERT_TRUE(
+            !apply_and_check_history(EditCommand::TrimClip{*middle, range(kStart + step.head, step.tail - step.head)}));
+        if (step.reopen) reopen();
+        const models::Clip& now = *f.project.clip(*middle);
+        // The fades the part holds a share of stay on their moments, so
+        // every instant plays what it did on the whole clip.
+        for (std::int64_t t = kStart + step.head; t < kStart + step.tail; ++t)
+            EXPECT_NEAR(sample(now, t).gain, sample(faded, t).gain, 1e-6f) << "tick " << t;
+    }
+    const models::Clip& back = *f.project.clip(*middle);
+    EXPECT_EQ(back.fade_in_ramp(), faded.fade_in_ramp());
+    EXPECT_EQ(back.fade_out_ramp(), faded.fade_out_ramp());
+    EXPECT_EQ(back.volume, faded.volume);
+}
+
 TEST_F(KeepTest, ACopyCarriesEveryPropertyWithANewIdAndNoLink) {
     struct Case {
         const char* name;

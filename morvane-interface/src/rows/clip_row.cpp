@@ -238,6 +238,13 @@ float ticks_to_seconds(std::int64_t ticks, const models::Rational& rate) {
 
 std::int32_t pixels(std::uint32_t size) { return clamp_i32(size); }
 
+// The gain a fade has at the clip's edge it sits on: 0 for a ramp that
+// starts (or ends) there, its level at the edge for one that runs on past it.
+float edge_gain(const models::FadeRamp& fade) {
+    if (fade.length < 1 || fade.hidden < 1) return 0.0f;
+    return static_cast<float>(std::min(static_cast<double>(fade.hidden) / static_cast<double>(fade.length), 1.0));
+}
+
 // Label, kind and drawing values of generated content.
 void fill_generated(Clip& row, const models::Generator& generator) {
     using G = models::Generator;
@@ -320,6 +327,8 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
     // control sends back to keep them.
     row.fade_in = ticks_to_seconds(clip.fade_in_ramp().shown(), clip.timeline.start.rate);
     row.fade_out = ticks_to_seconds(clip.fade_out_ramp().shown(), clip.timeline.start.rate);
+    row.fade_in_start_gain = edge_gain(clip.fade_in_ramp());
+    row.fade_out_end_gain = edge_gain(clip.fade_out_ramp());
 
     const models::ClipTransform transform = clip.transform.sample(0);
     row.transform_anchor_x = transform.anchor_point.x;

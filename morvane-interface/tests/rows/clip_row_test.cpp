@@ -500,6 +500,31 @@ TEST(ClipRowContent, SecondsLinksAndFlagsComeFromTheClip) {
     EXPECT_TRUE(row.denoise);
     EXPECT_FALSE(row.preserve_pitch);
     EXPECT_EQ(row.id, std::to_string(clip.id.value()));
+    EXPECT_FLOAT_EQ(row.fade_in_start_gain, 0.0f);
+    EXPECT_FLOAT_EQ(row.fade_out_end_gain, 0.0f);
+}
+
+TEST(ClipRowContent, FadesRunningOnPastTheClipShowWhatPlaysFromItsEdges) {
+    // The middle of a clip split inside both fades: a 90-tick fade-in begun
+    // 60 ticks before it and a 40-tick fade-out ending 10 after it.
+    ProjectBuilder b;
+    const auto track = b.track(TrackKind::Audio);
+    const auto media = b.media({});
+    models::Clip& clip = b.clip(track, b.media_source(media, 0, 60), 0, 60);
+    clip.fade_in = 90;
+    clip.fade_in_before = 60;
+    clip.fade_out = 40;
+    clip.fade_out_after = 10;
+    Clip row = b.clip_row(track);
+    EXPECT_FLOAT_EQ(row.fade_in, 1.0f);
+    EXPECT_FLOAT_EQ(row.fade_in_start_gain, 60.0f / 90.0f);
+    EXPECT_FLOAT_EQ(row.fade_out, 1.0f);
+    EXPECT_FLOAT_EQ(row.fade_out_end_gain, 0.25f);
+    // A trim that hid all of the fade-in: none shown, full gain at the start.
+    clip.fade_in_before = 95;
+    row = b.clip_row(track);
+    EXPECT_FLOAT_EQ(row.fade_in, 0.0f);
+    EXPECT_FLOAT_EQ(row.fade_in_start_gain, 1.0f);
 }
 
 }  // namespace

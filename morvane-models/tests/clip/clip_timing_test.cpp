@@ -367,4 +367,33 @@ TEST(AudioGain, FadesMultiplyTheVolumeCurve) {
             << c.position << "/" << c.duration << " in " << c.fade_in << " out " << c.fade_out;
 }
 
+TEST(AudioGain, FadesRunningOnPastTheClipPlayTheirRampThere) {
+    const ScalarParam unit(1.0f);
+    const struct {
+        std::int64_t position, duration;
+        FadeRamp fade_in, fade_out;
+        float expected;
+    } cases[] = {
+        // A 100-tick fade-in begun 60 ticks before the clip.
+        {0, 40, {100, 60}, {}, 0.6f},
+        {20, 40, {100, 60}, {}, 0.8f},
+        {39, 40, {100, 60}, {}, 0.99f},
+        // A 100-tick fade-in on a 19-tick clip: the start of its ramp.
+        {18, 19, {100, 0}, {}, 0.18f},
+        // A fade-out ending 30 ticks after the clip.
+        {10, 10, {}, {40, 30}, 0.75f},
+        {0, 10, {}, {40, 30}, 1.0f},
+        // Hidden wholly: full gain.
+        {0, 10, {20, 25}, {20, 20}, 1.0f},
+        // Both at once.
+        {5, 10, {20, 5}, {20, 5}, 0.5f * 0.5f},
+        // Extreme lengths neither overflow nor fade.
+        {kI64Max, kI64Max, {10, kI64Max}, {10, kI64Max}, 1.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(audio_gain_at(c.position, c.duration, unit, c.fade_in, c.fade_out), c.expected)
+            << c.position << "/" << c.duration << " in " << c.fade_in.length << "+" << c.fade_in.hidden << " out "
+            << c.fade_out.length << "+" << c.fade_out.hidden;
+}
+
 }  // namespace

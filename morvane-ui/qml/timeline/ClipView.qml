@@ -473,12 +473,16 @@ Rectangle {
     }
 
     // The fades of an audio clip: the part above each ramp is shaded. Both
-    // follow a fade handle's drag live.
+    // follow a fade handle's drag live. A ramp that runs on past the clip's
+    // edge (a part of a split) starts there at the gain it has reached.
     component FadeRamp: Item {
         id: ramp
 
         property bool fade_out: false
         property real fraction: 0
+        property real edge_gain: 0
+        readonly property real edge_y: ramp.height * (1 - ramp.edge_gain)
+        readonly property real line_edge_y: ramp.height - 0.5 - ramp.edge_gain * (ramp.height - 1)
         // The ramp's line is inset by half its width so it stays inside.
         readonly property real top_x: ramp.fade_out ? ramp.width * (1 - ramp.fraction) : ramp.width * ramp.fraction
         readonly property real line_top_x: 0.5 + (ramp.fade_out ? (1 - ramp.fraction) : ramp.fraction)
@@ -503,7 +507,7 @@ Rectangle {
                 startY: 0
 
                 PathLine { x: ramp.top_x; y: 0 }
-                PathLine { x: ramp.edge_x; y: ramp.height }
+                PathLine { x: ramp.edge_x; y: ramp.edge_y }
                 PathLine { x: ramp.edge_x; y: 0 }
             }
             ShapePath {
@@ -511,7 +515,7 @@ Rectangle {
                 strokeColor: "#ffffff"
                 fillColor: "transparent"
                 startX: ramp.fade_out ? ramp.width - 0.5 : 0.5
-                startY: ramp.height - 0.5
+                startY: ramp.line_edge_y
 
                 PathLine { x: ramp.line_top_x; y: 0.5 }
             }
@@ -525,6 +529,8 @@ Rectangle {
 
         FadeRamp {
             fraction: clip_view.fade_in_fraction
+            // A dragged fade is a new one, from the edge.
+            edge_gain: clip_view.fade_drag_edge === 1 ? 0 : clip_view.clip_row.fade_in_start_gain
         }
     }
     Repeater {
@@ -536,6 +542,7 @@ Rectangle {
         FadeRamp {
             fade_out: true
             fraction: clip_view.fade_out_fraction
+            edge_gain: clip_view.fade_drag_edge === 2 ? 0 : clip_view.clip_row.fade_out_end_gain
         }
     }
 

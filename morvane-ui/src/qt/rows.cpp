@@ -157,7 +157,9 @@ bool ClipRow::denoise() const { return row_->denoise; }
 QString ClipRow::duration_label() const { return QString::fromStdString(row_->duration_label); }
 QVariantList ClipRow::effects() const { return rows_of<EffectRow>(row_, row_->effects); }
 float ClipRow::fade_in() const { return row_->fade_in; }
+float ClipRow::fade_in_start_gain() const { return row_->fade_in_start_gain; }
 float ClipRow::fade_out() const { return row_->fade_out; }
+float ClipRow::fade_out_end_gain() const { return row_->fade_out_end_gain; }
 QColor ClipRow::fill() const { return to_qcolor(row_->fill); }
 bool ClipRow::flip_h() const { return row_->flip_h; }
 bool ClipRow::flip_v() const { return row_->flip_v; }

@@ -940,7 +940,8 @@ public:
 
     // Publishes a 30 fps timeline. `tracks`: objects {id, name, kind, enabled,
     // locked, muted, duck_source, clips: [{id, name, start, duration, link, volume,
-    // fade_in, fade_out, keyframed, speed_label, duration_label}]};
+    // fade_in, fade_out, fade_in_start_gain, fade_out_end_gain, keyframed, speed_label,
+    // duration_label}]};
     // `markers`: objects {id, name, tick}.
     Q_INVOKABLE void publish_timeline(const QVariantList& tracks, const QVariantList& markers) {
         morvane::ui::Project project;
@@ -969,6 +970,8 @@ public:
                 clip.volume = m.value(QStringLiteral("volume"), 1.0).toFloat();
                 clip.fade_in = m.value(QStringLiteral("fade_in")).toFloat();
                 clip.fade_out = m.value(QStringLiteral("fade_out")).toFloat();
+                clip.fade_in_start_gain = m.value(QStringLiteral("fade_in_start_gain")).toFloat();
+                clip.fade_out_end_gain = m.value(QStringLiteral("fade_out_end_gain")).toFloat();
                 clip.has_volume_keyframes = m.value(QStringLiteral("keyframed")).toBool();
                 clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
                 clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();

@@ -131,6 +131,33 @@ Item {
             compare(ramp.fillColor.a, 0);
         }
 
+        // A part of a split inside both fades: each ramp runs on past the
+        // clip's edge, so it starts there at the gain it has reached.
+        function test_a_ramp_running_on_past_the_edge_starts_at_its_gain_there_data() {
+            return [
+                { tag: "fade-in", fade_out: false, edge: 0, top: 60, gain: 0.25, line_bottom: 0.5,
+                  line_top: 0.5 + 0.3 * 199 },
+                { tag: "fade-out", fade_out: true, edge: 200, top: 170, gain: 0.5, line_bottom: 199.5,
+                  line_top: 0.5 + 0.85 * 199 },
+            ];
+        }
+        function test_a_ramp_running_on_past_the_edge_starts_at_its_gain_there(data) {
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0, clips: [] },
+                { id: "2", name: "A1", kind: 1, clips: [
+                    { id: "a", name: "Audio", start: 0, duration: 100, media_id: "8", fade_in: 1.0, fade_out: 0.5,
+                      fade_in_start_gain: 0.25, fade_out_end_gain: 0.5 }] }
+            ], []);
+            const clip = audio_clip();
+            tryCompare(clip.clip_row, "fade_in_start_gain", 0.25);
+            const h = clip.clip_height;
+            const [shade, ramp] = paths(overlay(clip, data.fade_out));
+            compare_points(points(shade), [[data.edge, 0], [data.top, 0], [data.edge, h * (1 - data.gain)],
+                                           [data.edge, 0]], "shade");
+            compare_points(points(ramp), [[data.line_bottom, h - 0.5 - data.gain * (h - 1)], [data.line_top, 0.5]],
+                           "ramp");
+        }
+
         function test_dimmed_overlays_are_drawn_at_0_4() {
             top.publish({ enabled: false });
             const clip = audio_clip();

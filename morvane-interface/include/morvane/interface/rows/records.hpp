@@ -146,9 +146,14 @@ struct Clip {
     bool denoise = false;
     std::string duration_label;  // "12.5s", "4:05", "1:02:05"
     std::vector<EffectView> effects;
-    float fade_in = 0.0f;   // seconds
-    float fade_out = 0.0f;  // seconds
-    Color fill;             // of a solid colour or shape; all zero otherwise
+    // The fades in seconds from the clip's edges to where their ramps end
+    // (fade-in) or begin (fade-out), and the gain each has at that edge:
+    // above 0 where the ramp runs on past the clip (a part of a split).
+    float fade_in = 0.0f;
+    float fade_in_start_gain = 0.0f;
+    float fade_out = 0.0f;
+    float fade_out_end_gain = 0.0f;
+    Color fill;  // of a solid colour or shape; all zero otherwise
     bool flip_h = false;
     bool flip_v = false;
     // "text", "solid", "rect", "ellipse"; empty for media and the other

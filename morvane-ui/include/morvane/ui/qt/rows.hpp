@@ -244,7 +244,9 @@ class ClipRow {
     Q_PROPERTY(QString duration_label READ duration_label CONSTANT)
     Q_PROPERTY(QVariantList effects READ effects CONSTANT)
     Q_PROPERTY(float fade_in READ fade_in CONSTANT)
+    Q_PROPERTY(float fade_in_start_gain READ fade_in_start_gain CONSTANT)
     Q_PROPERTY(float fade_out READ fade_out CONSTANT)
+    Q_PROPERTY(float fade_out_end_gain READ fade_out_end_gain CONSTANT)
     Q_PROPERTY(QColor fill READ fill CONSTANT)
     Q_PROPERTY(bool flip_h READ flip_h CONSTANT)
     Q_PROPERTY(bool flip_v READ flip_v CONSTANT)
@@ -307,7 +309,9 @@ public:
     QString duration_label() const;
     QVariantList effects() const;
     float fade_in() const;
+    float fade_in_start_gain() const;
     float fade_out() const;
+    float fade_out_end_gain() const;
     QColor fill() const;
     bool flip_h() const;
     bool flip_v() const;

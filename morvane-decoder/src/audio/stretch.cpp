@@ -431,9 +431,10 @@ std::expected<std::vector<float>, DecodeError> render_curve_stretched(
         std::copy_n(source.begin() + 2 * in_lat, 2 * copy, shifted.begin());
     }
     const std::int64_t seed = std::min(src_frames, in_lat);
-    // The seek's rate sets which latency the output is compensated by: the
-    // clip's mean speed, with a lead-in or without, so that a part keeps the
-    // timing a render of the whole clip has.
+    // The seek's rate sets the latency the output is compensated by; it
+    // stays the clip's mean speed with a lead-in too: seeking at the curve's
+    // starting speed instead moved a part's sound measurably farther from
+    // the whole clip's.
     stretcher->seek(std::span<const float>(source).first(2 * static_cast<std::size_t>(seed)),
                     static_cast<double>(l) / static_cast<double>(n));
 

@@ -2,9 +2,10 @@
 // clip (twice the speed with the pitch kept, or along the "ramp_up" speed
 // curve) plays at the level the whole clip has there, 10 ms by 10 ms, on
 // music-like sound and on speech, in the export mixer and in the playback
-// mixer (played from the cut, as after a seek); a stretched clip from its
-// file's start is rendered exactly as the stretcher renders its source on
-// its own.
+// mixer (played from the cut, as after a seek), and so does the start of
+// each piece the playback mixer's cache keeps a long render in; a stretched
+// clip from its file's start is rendered exactly as the stretcher renders its
+// source on its own.
 
 #include "audio_edits_support.hpp"
 #include "morvane/decoder/audio/playback.hpp"
@@ -53,12 +54,12 @@ struct StretchedClip {
     AudioEditor e;
     ClipId clip;
 
-    explicit StretchedClip(const std::string& file) {
+    explicit StretchedClip(const std::string& file, std::int64_t source_start_frames = 0) {
         constexpr models::Rational kSampleRate{kRate, 1};
         constexpr std::int64_t kSourceFrames = 8 * kRate;
         const auto track = e.f.add_track(TrackKind::Audio, "Sound");
-        const auto media = e.add_media(fixture(file), kSampleRate, kSourceFrames);
-        clip = e.add_clip(track, media, kSampleRate, 0, kSourceFrames, 0, kFileTicks);
+        const auto media = e.add_media(fixture(file), kSampleRate, source_start_frames + kSourceFrames);
+        clip = e.add_clip(track, media, kSampleRate, source_start_frames, kSourceFrames, 0, kFileTicks);
     }
 
     void run(commands::EditCommand command) {
@@ -78,8 +79,9 @@ std::vector<float> export_mix(const models::Project& project, std::int64_t from,
     return out;
 }
 
-std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames) {
-    playback::PlaybackMixer mixer(kRate);
+std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames,
+                                std::size_t cache_bytes = playback::kDefaultRenderCacheBytes) {
+    playback::PlaybackMixer mixer(kRate, cache_bytes);
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
     mixer.apply_pending_snapshot();
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
@@ -192,6 +194,27 @@ TEST(StretchAcrossACut, EachTenMillisecondsAfterASplitSoundAsInTheWholeClip) {
         }
         // Enough of the steps sound to say something.
         EXPECT_GE(compared, 12U) << file << ", " << retime.name;
+    }
+}
+
+TEST(StretchAcrossACut, APieceOfTheRenderCacheSoundsAsTheWholeRender) {
+    // A cache of 8 s of sound keeps renders in pieces of 1 s: the start of
+    // the second piece against a render in one piece. The clip starts 0.1 s
+    // into the melody, so that no note begins right at the piece's start,
+    // where two stretchers' phases make the level of the first 10 ms differ
+    // by up to 2.5 dB whatever either heard before.
+    constexpr std::size_t kSmallCacheBytes = 8 * kRate * 2 * sizeof(float);
+    for (const Retime& retime : retimes()) {
+        SCOPED_TRACE(retime.name);
+        StretchedClip c("melody.wav", kRate / 10);
+        retime.apply(c);
+        const auto gains =
+            gains_per_step(playback_mix(c.e.project(), kTicksPerSecond, kLoudnessFrames),
+                           playback_mix(c.e.project(), kTicksPerSecond, kLoudnessFrames, kSmallCacheBytes));
+        ASSERT_FALSE(gains.empty());
+        EXPECT_LE(std::fabs(gains.front().gain_db), 0.5)
+            << "worst " << gains.front().gain_db << " dB at "
+            << 1000.0 * static_cast<double>(gains.front().from_frame) / kRate << " ms into the piece";
     }
 }
 

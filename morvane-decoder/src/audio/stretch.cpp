@@ -285,49 +285,11 @@ std::unique_ptr<Stretcher> make_default_stretcher(std::uint32_t channels, std::u
                                                std::max<std::uint32_t>(sample_rate, 1));
 }
 
-std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
-                                                                std::int64_t start, std::int64_t source_frames,
-                                                                std::int64_t output_frames, bool reversed,
-                                                                float pitch) {
-    if (source_frames <= 0 || output_frames <= 0) {
-        return std::vector<float>(2 * static_cast<std::size_t>(std::max<std::int64_t>(output_frames, 0)), 0.0F);
-    }
-    auto window = read_source_window(path, rate, start, source_frames, reversed);
-    if (!window) return std::unexpected(window.error());
-    // Speed 1 at the same pitch (a clip that is only reversed) is the window
-    // itself; the stretcher would only blur it.
-    const bool transpose = std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon();
-    if (source_frames == output_frames && !transpose) return window;
-
-    const double ratio = static_cast<double>(source_frames) / static_cast<double>(output_frames);
-    auto lead = read_lead_in(path, rate, start, source_frames, reversed,
-                             source_frames_for(stretch_lead_in_frames(rate), ratio));
-    if (!lead) return std::unexpected(lead.error());
-    const LeadIn fit = fit_lead_in(static_cast<std::int64_t>(lead->size() / 2), ratio);
-
-    auto stretcher = make_default_stretcher(2, rate);
-    if (transpose) stretcher->set_transpose_factor(pitch);
-    if (fit.output_frames == 0) {
-        std::vector<float> output(2 * static_cast<std::size_t>(output_frames), 0.0F);
-        // A short tail from the engine is already silence; nothing to act on.
-        (void)stretcher->exact(*window, output);
-        return output;
-    }
-    // The lead-in's last frames, then the window, in one render; what the
-    // lead-in plays is dropped.
-    std::vector<float> input(lead->end() - 2 * fit.source_frames, lead->end());
-    input.insert(input.end(), window->begin(), window->end());
-    std::vector<float> output(2 * static_cast<std::size_t>(fit.output_frames + output_frames), 0.0F);
-    (void)stretcher->exact(input, output);
-    output.erase(output.begin(), output.begin() + 2 * fit.output_frames);
-    return output;
-}
-
 namespace {
 
 // Frames [from, from + count) of a clip's source in the order it plays:
 // file frames from `start` on, or back from start + source_frames - 1 when
-// reversed.
+// reversed. A negative `from` reaches into what plays before the clip.
 std::expected<std::vector<float>, DecodeError> read_in_play_order(const std::filesystem::path& path, std::uint32_t rate,
                                                                   std::int64_t start, std::int64_t source_frames,
                                                                   bool reversed, std::int64_t from,
@@ -336,7 +298,54 @@ std::expected<std::vector<float>, DecodeError> read_in_play_order(const std::fil
     return read_source_window(path, rate, file_start, count, reversed);
 }
 
+// How many source frames, at most `wanted`, play before a render of the
+// range [start, start + source_frames) in play order and so can be its
+// lead-in: forward, the frames before `start`; reversed, the file's sound
+// after the range, which only a read tells.
+std::expected<std::int64_t, DecodeError> lead_in_available(const std::filesystem::path& path, std::uint32_t rate,
+                                                           std::int64_t start, std::int64_t source_frames,
+                                                           bool reversed, std::int64_t wanted) {
+    if (!reversed) return std::clamp<std::int64_t>(start, 0, std::max<std::int64_t>(wanted, 0));
+    auto after = read_lead_in(path, rate, start, source_frames, true, wanted);
+    if (!after) return std::unexpected(after.error());
+    return static_cast<std::int64_t>(after->size() / 2);
+}
+
 }  // namespace
+
+std::expected<std::vector<float>, DecodeError> render_stretched(const std::filesystem::path& path, std::uint32_t rate,
+                                                                std::int64_t start, std::int64_t source_frames,
+                                                                std::int64_t output_frames, bool reversed,
+                                                                float pitch) {
+    if (source_frames <= 0 || output_frames <= 0) {
+        return std::vector<float>(2 * static_cast<std::size_t>(std::max<std::int64_t>(output_frames, 0)), 0.0F);
+    }
+    // Speed 1 at the same pitch (a clip that is only reversed) is the window
+    // itself; the stretcher would only blur it.
+    const bool transpose = std::fabs(pitch - 1.0F) > std::numeric_limits<float>::epsilon();
+    if (source_frames == output_frames && !transpose) {
+        return read_source_window(path, rate, start, source_frames, reversed);
+    }
+
+    const double ratio = static_cast<double>(source_frames) / static_cast<double>(output_frames);
+    auto available = lead_in_available(path, rate, start, source_frames, reversed,
+                                       source_frames_for(stretch_lead_in_frames(rate), ratio));
+    if (!available) return std::unexpected(available.error());
+    const LeadIn lead = fit_lead_in(*available, ratio);
+    // The lead-in and the window in one read, so that they join as in the
+    // file, and in one render; what the lead-in plays is dropped.
+    auto input = read_in_play_order(path, rate, start, source_frames, reversed, -lead.source_frames,
+                                    lead.source_frames + source_frames);
+    if (!input) return std::unexpected(input.error());
+
+    auto stretcher = make_default_stretcher(2, rate);
+    if (transpose) stretcher->set_transpose_factor(pitch);
+    std::vector<float> output(2 * static_cast<std::size_t>(lead.output_frames + output_frames), 0.0F);
+    // A short tail from the engine is already silence; nothing to act on.
+    (void)stretcher->exact(*input, output);
+    output.erase(output.begin(), output.begin() + 2 * lead.output_frames);
+    return output;
+}
 
 std::expected<std::vector<float>, DecodeError> render_curve_stretched(
     const std::filesystem::path& path, std::uint32_t rate, std::int64_t start, std::int64_t source_frames,
@@ -378,27 +387,28 @@ std::expected<std::vector<float>, DecodeError> render_curve_stretched(
     const std::int64_t in_s = source_at(s);
     const std::int64_t in_e = source_at(e);
     const std::int64_t read_end = std::min(l, in_e + in_lat);
-    auto part = read_in_play_order(path, rate, start, l, reversed, in_s, read_end - in_s);
-    if (!part) return std::unexpected(part.error());
 
     // A stream from the clip's start first plays the lead-in, at the speed
     // the curve starts with, as the source before the clip would have played
     // had the clip gone on before its start.
     LeadIn lead;
-    std::vector<float> source;
     if (s == 0) {
         const std::int64_t first_step = std::min(kChunkFrames, n);
         const double start_ratio = std::clamp(models::speed_curve_source_fraction(
                                                   curve, static_cast<double>(first_step) / static_cast<double>(n)),
                                               0.0, 1.0) *
                                    static_cast<double>(l) / static_cast<double>(first_step);
-        auto before =
-            read_lead_in(path, rate, start, l, reversed, source_frames_for(stretch_lead_in_frames(rate), start_ratio));
-        if (!before) return std::unexpected(before.error());
-        lead = fit_lead_in(static_cast<std::int64_t>(before->size() / 2), start_ratio);
-        if (lead.output_frames > 0) source.assign(before->end() - 2 * lead.source_frames, before->end());
+        auto available = lead_in_available(path, rate, start, l, reversed,
+                                           source_frames_for(stretch_lead_in_frames(rate), start_ratio));
+        if (!available) return std::unexpected(available.error());
+        lead = fit_lead_in(*available, start_ratio);
     }
-    source.insert(source.end(), part->begin(), part->end());
+    // The lead-in and the piece's source in one read, so that they join as
+    // in the file.
+    auto read = read_in_play_order(path, rate, start, l, reversed, in_s - lead.source_frames,
+                                   read_end - in_s + lead.source_frames);
+    if (!read) return std::unexpected(read.error());
+    const std::vector<float>& source = *read;
     const auto src_frames = static_cast<std::int64_t>(source.size() / 2);
 
     // Positions in `source` (lead-in, then the clip from in_s) once output
@@ -421,9 +431,10 @@ std::expected<std::vector<float>, DecodeError> render_curve_stretched(
         std::copy_n(source.begin() + 2 * in_lat, 2 * copy, shifted.begin());
     }
     const std::int64_t seed = std::min(src_frames, in_lat);
-    // The seek's rate sets which latency the output is compensated by: the
-    // clip's mean speed, with a lead-in or without, so that a part keeps the
-    // timing a render of the whole clip has.
+    // The seek's rate sets the latency the output is compensated by; it
+    // stays the clip's mean speed with a lead-in too: seeking at the curve's
+    // starting speed instead moved a part's sound measurably farther from
+    // the whole clip's.
     stretcher->seek(std::span<const float>(source).first(2 * static_cast<std::size_t>(seed)),
                     static_cast<double>(l) / static_cast<double>(n));
 

@@ -1,9 +1,11 @@
 // The stretcher across a cut: the part after a split of a time-stretched
 // clip (twice the speed with the pitch kept, or along the "ramp_up" speed
 // curve) plays at the level the whole clip has there, 10 ms by 10 ms, on
-// music-like sound, in the export mixer and in the playback
-// mixer (played from before the cut); a stretched clip from its file's start
-// is rendered exactly as the stretcher renders its source on its own.
+// music-like sound and on speech, in the export mixer and in the playback
+// mixer (played from the cut, as after a seek), and so does the start of
+// each piece the playback mixer's cache keeps a long render in; a stretched
+// clip from its file's start is rendered exactly as the stretcher renders its
+// source on its own.
 
 #include "audio_edits_support.hpp"
 #include "morvane/decoder/audio/playback.hpp"
@@ -34,9 +36,13 @@ constexpr std::uint32_t kRate = export_audio::kExportSampleRate;
 constexpr std::int64_t kTicksPerSecond = 24;
 constexpr std::int64_t kFileTicks = 8 * kTicksPerSecond;
 // The gain is compared 10 ms by 10 ms over the 60 ms after the cut, where
-// a stretcher that starts empty rises to its level.
+// a stretcher that starts empty rises to its level, wherever the whole clip
+// sounds within 20 dB of its loudest 10 ms of the 300 ms after the cut (the
+// fading end of a word says nothing: a shift of a few milliseconds, which
+// two stretchers started apart may have, changes its level by decibels).
 constexpr std::int64_t kStepFrames = kRate / 100;
 constexpr std::int64_t kCompareFrames = 6 * kStepFrames;
+constexpr std::int64_t kLoudnessFrames = 30 * kStepFrames;
 
 std::int64_t frames_of_ticks(std::int64_t ticks) { return ticks * kRate / kTicksPerSecond; }
 
@@ -48,12 +54,12 @@ struct StretchedClip {
     AudioEditor e;
     ClipId clip;
 
-    explicit StretchedClip(const std::string& file) {
+    explicit StretchedClip(const std::string& file, std::int64_t source_start_frames = 0) {
         constexpr models::Rational kSampleRate{kRate, 1};
         constexpr std::int64_t kSourceFrames = 8 * kRate;
         const auto track = e.f.add_track(TrackKind::Audio, "Sound");
-        const auto media = e.add_media(fixture(file), kSampleRate, kSourceFrames);
-        clip = e.add_clip(track, media, kSampleRate, 0, kSourceFrames, 0, kFileTicks);
+        const auto media = e.add_media(fixture(file), kSampleRate, source_start_frames + kSourceFrames);
+        clip = e.add_clip(track, media, kSampleRate, source_start_frames, kSourceFrames, 0, kFileTicks);
     }
 
     void run(commands::EditCommand command) {
@@ -73,8 +79,9 @@ std::vector<float> export_mix(const models::Project& project, std::int64_t from,
     return out;
 }
 
-std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames) {
-    playback::PlaybackMixer mixer(kRate);
+std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames,
+                                std::size_t cache_bytes = playback::kDefaultRenderCacheBytes) {
+    playback::PlaybackMixer mixer(kRate, cache_bytes);
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
     mixer.apply_pending_snapshot();
     mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
@@ -116,15 +123,15 @@ struct GainStep {
     double gain_db = 0.0;
 };
 
-// The gain of `cut` against `whole` over each 10 ms, where the whole clip
-// sounds (within 20 dB of its loudest 10 ms: the edges of a pause in speech
-// say nothing), worst first.
+// The gain of `cut` against `whole` over each 10 ms of the first
+// kCompareFrames where the whole clip sounds, worst first.
 std::vector<GainStep> gains_per_step(const std::vector<float>& whole, const std::vector<float>& cut) {
-    const auto steps = static_cast<std::int64_t>(whole.size() / 2) / kStepFrames;
     double loudest = 0.0;
-    for (std::int64_t k = 0; k < steps; ++k) loudest = std::max(loudest, energy(whole, k * kStepFrames, kStepFrames));
+    for (std::int64_t k = 0; k < kLoudnessFrames / kStepFrames; ++k) {
+        loudest = std::max(loudest, energy(whole, k * kStepFrames, kStepFrames));
+    }
     std::vector<GainStep> gains;
-    for (std::int64_t k = 0; k < steps; ++k) {
+    for (std::int64_t k = 0; k < kCompareFrames / kStepFrames; ++k) {
         const double w = energy(whole, k * kStepFrames, kStepFrames);
         if (w < loudest * 1e-2) continue;
         const double c = energy(cut, k * kStepFrames, kStepFrames);
@@ -155,28 +162,59 @@ const std::vector<Retime>& retimes() {
 
 TEST(StretchAcrossACut, EachTenMillisecondsAfterASplitSoundAsInTheWholeClip) {
     // Two renders of the same source by stretchers that started at different
-    // points agree in level, not in phase or to the sample.
-    constexpr double kToleranceDb = 1.5;
-    for (const std::string file : {"melody.wav"}) {
-        for (const Retime& retime : retimes()) {
-            StretchedClip whole(file);
-            retime.apply(whole);
-            const std::int64_t duration = whole.duration_ticks();
-            for (const std::int64_t cut_tick : {duration / 3, duration / 2 + 1, 2 * duration / 3}) {
-                StretchedClip cut(file);
-                retime.apply(cut);
-                cut.run(C::SplitClip{cut.clip, testing::ticks(cut_tick)});
-                for (const Mixer& m : mixers()) {
-                    SCOPED_TRACE(file + ", " + retime.name + ", split at " + std::to_string(cut_tick) + ", " + m.name);
-                    const auto gains = gains_per_step(m.mix(whole.e.project(), cut_tick, kCompareFrames),
-                                                      m.mix(cut.e.project(), cut_tick, kCompareFrames));
-                    ASSERT_FALSE(gains.empty());
-                    EXPECT_LE(std::fabs(gains.front().gain_db), kToleranceDb)
-                        << "worst " << gains.front().gain_db << " dB at "
-                        << 1000.0 * static_cast<double>(gains.front().from_frame) / kRate << " ms after the cut";
-                }
+    // points agree in level, not in phase or to the sample: within what each
+    // material shows with the lead-in, a small part of the dip without it
+    // (melody: 1.2 to 2.5 dB at twice the speed, up to 1.5 dB on the ramp).
+    // Speech, whose level swings within 10 ms, agrees less closely.
+    const struct {
+        std::string file;
+        std::size_t retime;
+        double tolerance_db;
+    } cases[] = {{"melody.wav", 0, 0.5}, {"melody.wav", 1, 1.25}, {"speech.wav", 0, 2.5}};
+    for (const auto& [file, which, tolerance_db] : cases) {
+        const Retime& retime = retimes()[which];
+        StretchedClip whole(file);
+        retime.apply(whole);
+        const std::int64_t duration = whole.duration_ticks();
+        std::size_t compared = 0;
+        for (const std::int64_t cut_tick : {duration / 3, duration / 2 + 1, 2 * duration / 3}) {
+            StretchedClip cut(file);
+            retime.apply(cut);
+            cut.run(C::SplitClip{cut.clip, testing::ticks(cut_tick)});
+            for (const Mixer& m : mixers()) {
+                SCOPED_TRACE(file + ", " + retime.name + ", split at " + std::to_string(cut_tick) + ", " + m.name);
+                const auto gains = gains_per_step(m.mix(whole.e.project(), cut_tick, kLoudnessFrames),
+                                                  m.mix(cut.e.project(), cut_tick, kLoudnessFrames));
+                compared += gains.size();
+                if (gains.empty()) continue;
+                EXPECT_LE(std::fabs(gains.front().gain_db), tolerance_db)
+                    << "worst " << gains.front().gain_db << " dB at "
+                    << 1000.0 * static_cast<double>(gains.front().from_frame) / kRate << " ms after the cut";
             }
         }
+        // Enough of the steps sound to say something.
+        EXPECT_GE(compared, 12U) << file << ", " << retime.name;
+    }
+}
+
+TEST(StretchAcrossACut, APieceOfTheRenderCacheSoundsAsTheWholeRender) {
+    // A cache of 8 s of sound keeps renders in pieces of 1 s: the start of
+    // the second piece against a render in one piece. The clip starts 0.1 s
+    // into the melody, so that no note begins right at the piece's start,
+    // where two stretchers' phases make the level of the first 10 ms differ
+    // by up to 2.5 dB whatever either heard before.
+    constexpr std::size_t kSmallCacheBytes = 8 * kRate * 2 * sizeof(float);
+    for (const Retime& retime : retimes()) {
+        SCOPED_TRACE(retime.name);
+        StretchedClip c("melody.wav", kRate / 10);
+        retime.apply(c);
+        const auto gains =
+            gains_per_step(playback_mix(c.e.project(), kTicksPerSecond, kLoudnessFrames),
+                           playback_mix(c.e.project(), kTicksPerSecond, kLoudnessFrames, kSmallCacheBytes));
+        ASSERT_FALSE(gains.empty());
+        EXPECT_LE(std::fabs(gains.front().gain_db), 0.5)
+            << "worst " << gains.front().gain_db << " dB at "
+            << 1000.0 * static_cast<double>(gains.front().from_frame) / kRate << " ms into the piece";
     }
 }
 

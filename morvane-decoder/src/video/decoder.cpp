@@ -231,6 +231,17 @@ struct Decoder::State {
     std::optional<FrameSize> delivery_size;
 };
 
+std::optional<support::YuvMatrix> stream_yuv_matrix(const std::filesystem::path& path) {
+    if (auto init = ffmpeg::ensure_initialised(); !init) return std::nullopt;
+    auto input = ffmpeg::open_local_input(path);
+    if (!input) return std::nullopt;
+    AVFormatContext* ctx = input->get();
+    const int stream_index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream_index < 0) return std::nullopt;
+    const AVCodecParameters* par = ctx->streams[stream_index]->codecpar;
+    return delivered_colour(par->format, par->color_space, par->color_range).matrix;
+}
+
 std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::path& path, HwAccelMode mode) {
     if (auto init = ffmpeg::ensure_initialised(); !init) return std::unexpected(init.error());
     auto state = std::make_unique<State>();

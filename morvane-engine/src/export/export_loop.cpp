@@ -118,7 +118,7 @@ std::expected<encoder::ExportConfig, EngineError> export_config_with(const model
     config.audio_sample_rate.reset();
     // The compositor writes the canvas in this matrix (see preview::composite_export_frame);
     // a resize on the way to the encoder keeps it.
-    config.matrix = support::export_yuv_matrix(canvas_height);
+    config.matrix = preview::export_matrix(project);
     return config;
 }
 
@@ -165,7 +165,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     EncodeStage encode_stage(output, mixer ? &*mixer : nullptr, export_rate, kFramesAhead);
     std::vector<std::unique_ptr<CompositeHelper>> helpers;
     for (std::size_t h = 0; h < kCompositeHelpers && total > 1; ++h) {
-        helpers.push_back(std::make_unique<CompositeHelper>(project, pixel_path));
+        helpers.push_back(std::make_unique<CompositeHelper>(project, pixel_path, config.matrix));
     }
     const auto [canvas_width, canvas_height] = composite::composite_canvas_size(project);
     std::optional<encoder::Yuv420pPlanes> last;
@@ -177,18 +177,18 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
     // sides' samples.
     const auto direct_of = [&](LayerStage::Frame& frame) -> std::optional<encoder::Yuv420pPlanes> {
         if (frame.repeat || !frame.layers) return std::nullopt;
-        if (compositor::Yuv* picture = unchanged_picture(*frame.layers, canvas_width, canvas_height)) {
+        if (compositor::Yuv* picture = unchanged_picture(*frame.layers, canvas_width, canvas_height, config.matrix)) {
             auto taken = std::make_shared<const compositor::Yuv>(std::move(*picture));
             frame.layers->clear();
             ++unchanged;
             return encoder_planes(std::move(taken));
         }
-        if (auto image = rematrixed_picture(*frame.layers, canvas_width, canvas_height)) {
+        if (auto image = rematrixed_picture(*frame.layers, canvas_width, canvas_height, config.matrix)) {
             frame.layers->clear();
             ++rematrixed;
             return encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
         }
-        if (auto image = joined_transition(*frame.layers, canvas_width, canvas_height)) {
+        if (auto image = joined_transition(*frame.layers, canvas_width, canvas_height, config.matrix)) {
             frame.layers->clear();
             ++joined;
             return encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
@@ -204,7 +204,8 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
             last = std::move(*planes);
             return std::nullopt;
         }
-        auto image = preview::composite_export_frame(project, gpu, compositor, *frame.layers, pixel_path);
+        auto image =
+            preview::composite_export_frame(project, gpu, compositor, *frame.layers, pixel_path, config.matrix);
         if (!image) return std::move(image.error());
         frame.layers->clear();
         last = encoder_planes(std::make_shared<const support::Yuv420pImage>(std::move(*image)));
@@ -228,7 +229,7 @@ std::expected<encoder::ExportStats, EngineError> export_timeline_with(
             std::optional<LayerStage::Frame> next = layer_stage.next();
             if (!next) break;
             const bool helped = !next->repeat && next->layers &&
-                                !skips_compositor(*next->layers, canvas_width, canvas_height) &&
+                                !skips_compositor(*next->layers, canvas_width, canvas_height, config.matrix) &&
                                 helper->start(*next->layers);
             after.emplace_back(std::move(*next), helped ? helper.get() : nullptr);
         }

@@ -41,18 +41,18 @@ const compositor::Yuv* studio_picture(const compositor::CompositeLayer& layer, s
 // unchanged (see unchanged_picture): its samples are already in the export's
 // matrix and range.
 const compositor::Yuv* plain_picture(const compositor::CompositeLayer& layer, std::uint32_t canvas_width,
-                                     std::uint32_t canvas_height) {
+                                     std::uint32_t canvas_height, support::YuvMatrix matrix) {
     const compositor::Yuv* yuv = studio_picture(layer, canvas_width, canvas_height);
-    return yuv != nullptr && yuv->matrix == support::export_yuv_matrix(canvas_height) ? yuv : nullptr;
+    return yuv != nullptr && yuv->matrix == matrix ? yuv : nullptr;
 }
 
 // The one picture of a frame that would go to the encoder unchanged but for
 // its matrix.
 const compositor::Yuv* other_matrix_in(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                       std::uint32_t canvas_height) {
+                                       std::uint32_t canvas_height, support::YuvMatrix matrix) {
     if (layers.size() != 1) return nullptr;
     const compositor::Yuv* yuv = studio_picture(layers.front(), canvas_width, canvas_height);
-    return yuv != nullptr && yuv->matrix != support::export_yuv_matrix(canvas_height) ? yuv : nullptr;
+    return yuv != nullptr && yuv->matrix != matrix ? yuv : nullptr;
 }
 
 // Where a wipe or a slide shows its incoming side, in pixels along the axis
@@ -107,12 +107,12 @@ struct Joinable {
 };
 
 std::optional<Joinable> joinable(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                 std::uint32_t canvas_height) {
+                                 std::uint32_t canvas_height, support::YuvMatrix matrix) {
     if (layers.size() != 1) return std::nullopt;
     const auto* transition = std::get_if<compositor::Transition>(&layers.front().content);
     if (transition == nullptr || !transition->from || !transition->to) return std::nullopt;
-    const compositor::Yuv* from = plain_picture(*transition->from, canvas_width, canvas_height);
-    const compositor::Yuv* to = plain_picture(*transition->to, canvas_width, canvas_height);
+    const compositor::Yuv* from = plain_picture(*transition->from, canvas_width, canvas_height, matrix);
+    const compositor::Yuv* to = plain_picture(*transition->to, canvas_width, canvas_height, matrix);
     if (from == nullptr || to == nullptr) return std::nullopt;
     const std::optional<Split> split = split_of(*transition, canvas_width, canvas_height);
     if (!split) return std::nullopt;
@@ -171,21 +171,22 @@ void join_plane(std::uint8_t* out, std::uint32_t width, std::uint32_t rows, cons
 
 // The one picture of a frame that would go to the encoder unchanged.
 const compositor::Yuv* unchanged_in(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                    std::uint32_t canvas_height) {
-    return layers.size() == 1 ? plain_picture(layers.front(), canvas_width, canvas_height) : nullptr;
+                                    std::uint32_t canvas_height, support::YuvMatrix matrix) {
+    return layers.size() == 1 ? plain_picture(layers.front(), canvas_width, canvas_height, matrix) : nullptr;
 }
 
 }  // namespace
 
 compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                   std::uint32_t canvas_height) {
-    if (unchanged_in(layers, canvas_width, canvas_height) == nullptr) return nullptr;
+                                   std::uint32_t canvas_height, support::YuvMatrix matrix) {
+    if (unchanged_in(layers, canvas_width, canvas_height, matrix) == nullptr) return nullptr;
     return std::get_if<compositor::Yuv>(&layers.front().content);
 }
 
 std::optional<support::Yuv420pImage> joined_transition(std::span<const compositor::CompositeLayer> layers,
-                                                       std::uint32_t canvas_width, std::uint32_t canvas_height) {
-    const std::optional<Joinable> sides = joinable(layers, canvas_width, canvas_height);
+                                                       std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                       support::YuvMatrix matrix) {
+    const std::optional<Joinable> sides = joinable(layers, canvas_width, canvas_height, matrix);
     if (!sides) return std::nullopt;
     const compositor::Yuv& from = *sides->from;
     const compositor::Yuv& to = *sides->to;
@@ -205,10 +206,11 @@ std::optional<support::Yuv420pImage> joined_transition(std::span<const composito
 }
 
 std::optional<support::Yuv420pImage> rematrixed_picture(std::span<const compositor::CompositeLayer> layers,
-                                                        std::uint32_t canvas_width, std::uint32_t canvas_height) {
-    const compositor::Yuv* yuv = other_matrix_in(layers, canvas_width, canvas_height);
+                                                        std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                        support::YuvMatrix matrix) {
+    const compositor::Yuv* yuv = other_matrix_in(layers, canvas_width, canvas_height, matrix);
     if (yuv == nullptr) return std::nullopt;
-    const support::YuvToYuv map = support::studio_yuv_to_yuv(yuv->matrix, support::export_yuv_matrix(canvas_height));
+    const support::YuvToYuv map = support::studio_yuv_to_yuv(yuv->matrix, matrix);
     const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
     const std::int32_t luma_cb = fixed(map.luma_cb), luma_cr = fixed(map.luma_cr);
     const std::int32_t cb_cb = fixed(map.cb_cb), cb_cr = fixed(map.cb_cr);
@@ -251,10 +253,10 @@ std::optional<support::Yuv420pImage> rematrixed_picture(std::span<const composit
 }
 
 bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                      std::uint32_t canvas_height) {
-    return unchanged_in(layers, canvas_width, canvas_height) != nullptr ||
-           other_matrix_in(layers, canvas_width, canvas_height) != nullptr ||
-           joinable(layers, canvas_width, canvas_height).has_value();
+                      std::uint32_t canvas_height, support::YuvMatrix matrix) {
+    return unchanged_in(layers, canvas_width, canvas_height, matrix) != nullptr ||
+           other_matrix_in(layers, canvas_width, canvas_height, matrix) != nullptr ||
+           joinable(layers, canvas_width, canvas_height, matrix).has_value();
 }
 
 namespace {
@@ -324,8 +326,9 @@ void LayerStage::run(const models::Project& project, DecoderPool& decoders, Pixe
     frames_.close(false);
 }
 
-CompositeHelper::CompositeHelper(const models::Project& project, PixelPath pixel_path) : jobs_(1), results_(1) {
-    thread_ = std::thread([this, &project, pixel_path] { run(project, pixel_path); });
+CompositeHelper::CompositeHelper(const models::Project& project, PixelPath pixel_path, support::YuvMatrix matrix)
+    : jobs_(1), results_(1) {
+    thread_ = std::thread([this, &project, pixel_path, matrix] { run(project, pixel_path, matrix); });
 }
 
 CompositeHelper::~CompositeHelper() {
@@ -350,7 +353,7 @@ std::expected<support::Yuv420pImage, EngineError> CompositeHelper::result() {
     return std::unexpected(EngineError::export_failed("the second compositor stopped"));
 }
 
-void CompositeHelper::run(const models::Project& project, PixelPath pixel_path) {
+void CompositeHelper::run(const models::Project& project, PixelPath pixel_path, support::YuvMatrix matrix) {
     // The GPU objects live and die on this thread.
     auto gpu = compositor::GpuContext::new_headless_blocking();
     std::optional<compositor::Compositor> compositor;
@@ -364,7 +367,7 @@ void CompositeHelper::run(const models::Project& project, PixelPath pixel_path) 
     ready_changed_.notify_all();
     if (!compositor) return;
     while (auto layers = jobs_.pop()) {
-        auto image = preview::composite_export_frame(project, *gpu, *compositor, *layers, pixel_path);
+        auto image = preview::composite_export_frame(project, *gpu, *compositor, *layers, pixel_path, matrix);
         layers->clear();
         if (!results_.push(std::move(image))) break;
     }

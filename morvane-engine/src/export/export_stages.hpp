@@ -15,6 +15,7 @@
 #include "morvane/models/project.hpp"
 #include "morvane/models/time.hpp"
 #include "morvane/support/yuv420p_image.hpp"
+#include "morvane/support/yuv_matrix.hpp"
 
 #include <condition_variable>
 #include <cstdint>
@@ -95,7 +96,7 @@ struct FramePlan {
 // directly) give the same bytes. None for any other frame, which is
 // composited.
 compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                                   std::uint32_t canvas_height);
+                                   std::uint32_t canvas_height, support::YuvMatrix matrix);
 
 // The frame of a wipe (any direction) or a slide whose one layer is that
 // transition between two pictures that would each go to the encoder
@@ -108,21 +109,23 @@ compositor::Yuv* unchanged_picture(std::span<compositor::CompositeLayer> layers,
 // whole number of chroma samples (which the compositor filters): those are
 // composited.
 std::optional<support::Yuv420pImage> joined_transition(std::span<const compositor::CompositeLayer> layers,
-                                                       std::uint32_t canvas_width, std::uint32_t canvas_height);
+                                                       std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                       support::YuvMatrix matrix);
 
 // The frame whose one picture would go to the encoder unchanged but for its
-// matrix (an untagged HD file, in BT.601, on an HD canvas, which is written in
-// BT.709), its samples taken to the export's matrix by a linear map on
+// matrix (a BT.601 file in an export written in BT.709 for the BT.709 files
+// beside it), its samples taken to the export's matrix by a linear map on
 // Y'CbCr: drawing it would convert it to 8-bit RGB and back, slower and with
 // more rounding. None for any other frame.
 std::optional<support::Yuv420pImage> rematrixed_picture(std::span<const compositor::CompositeLayer> layers,
-                                                        std::uint32_t canvas_width, std::uint32_t canvas_height);
+                                                        std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                        support::YuvMatrix matrix);
 
 // Whether a frame goes to the encoder without the compositor: its one picture
 // unchanged or in the export's matrix, or a transition joined from its sides'
 // samples.
 bool skips_compositor(std::span<const compositor::CompositeLayer> layers, std::uint32_t canvas_width,
-                      std::uint32_t canvas_height);
+                      std::uint32_t canvas_height, support::YuvMatrix matrix);
 
 // A frame's planes for the encoder, read where they lie and kept alive by the
 // handle: a composited image, or a decoded picture at its own strides.
@@ -166,7 +169,7 @@ class CompositeHelper {
 public:
     // Starts the thread, which makes its GPU objects; `project` must outlive
     // the helper.
-    CompositeHelper(const models::Project& project, PixelPath pixel_path);
+    CompositeHelper(const models::Project& project, PixelPath pixel_path, support::YuvMatrix matrix);
     CompositeHelper(const CompositeHelper&) = delete;
     CompositeHelper& operator=(const CompositeHelper&) = delete;
     // Drops a frame not taken yet and waits for the thread.
@@ -183,7 +186,7 @@ public:
     std::expected<support::Yuv420pImage, EngineError> result();
 
 private:
-    void run(const models::Project& project, PixelPath pixel_path);
+    void run(const models::Project& project, PixelPath pixel_path, support::YuvMatrix matrix);
 
     Handoff<std::vector<compositor::CompositeLayer>> jobs_;
     Handoff<std::expected<support::Yuv420pImage, EngineError>> results_;

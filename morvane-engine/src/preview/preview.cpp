@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace morvane::engine::preview {
@@ -64,12 +65,10 @@ support::Yuv420pImage background_yuv(const compositor::CompositeCanvas& canvas) 
     };
 }
 
-compositor::CompositeCanvas export_canvas(const models::Project& project) {
+compositor::CompositeCanvas export_canvas(const models::Project& project, support::YuvMatrix matrix) {
     const auto [w, h] = composite::composite_canvas_size(project);
-    return compositor::CompositeCanvas{.width = w,
-                                       .height = h,
-                                       .background = project.timeline.canvas.background,
-                                       .yuv_matrix = support::export_yuv_matrix(h)};
+    return compositor::CompositeCanvas{
+        .width = w, .height = h, .background = project.timeline.canvas.background, .yuv_matrix = matrix};
 }
 
 }  // namespace
@@ -133,13 +132,40 @@ std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame
         .raster = raster,
         .pixel_path = pixel_path,
     };
-    return composite::resolve_layers(sources, time, export_canvas(project), tick_fraction);
+    // Resolving reads only the canvas's size and background, never its matrix.
+    const compositor::CompositeCanvas canvas =
+        export_canvas(project, support::export_yuv_matrix(composite::composite_canvas_size(project).second));
+    return composite::resolve_layers(sources, time, canvas, tick_fraction);
+}
+
+support::YuvMatrix export_matrix(const models::Project& project) {
+    std::optional<support::YuvMatrix> shared;
+    bool agree = true;
+    std::unordered_set<models::MediaId> seen;
+    for (const models::Track* track : project.timeline.tracks_ordered()) {
+        if (track->kind != models::TrackKind::Video || !track->enabled) continue;
+        for (const auto& [id, clip] : track->clips) {
+            const auto* media = clip.content.as_media();
+            if (media == nullptr || !seen.insert(media->media).second) continue;
+            const models::MediaSource* source = project.media(media->media);
+            if (source == nullptr || source->is_image) continue;
+            const std::optional<support::YuvMatrix> matrix = decoder::stream_yuv_matrix(source->path);
+            if (!matrix || (shared && *shared != *matrix)) {
+                agree = false;
+                break;
+            }
+            shared = matrix;
+        }
+        if (!agree) break;
+    }
+    if (agree && shared && *shared != support::YuvMatrix::Bt2020) return *shared;
+    return support::export_yuv_matrix(composite::composite_canvas_size(project).second);
 }
 
 std::expected<support::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path) {
-    const compositor::CompositeCanvas canvas = export_canvas(project);
+    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path, support::YuvMatrix matrix) {
+    const compositor::CompositeCanvas canvas = export_canvas(project, matrix);
     if (layers.empty()) return background_yuv(canvas);
     if (pixel_path == PixelPath::LegacyCpu) {
         auto frame = compositor.composite(gpu, canvas, layers);
@@ -156,7 +182,7 @@ std::expected<support::Yuv420pImage, EngineError> get_export_yuv_frame(
     compositor::Compositor& compositor, models::RationalTime time, PixelPath pixel_path, float tick_fraction) {
     auto layers = export_frame_layers(project, decoders, raster, time, pixel_path, tick_fraction);
     if (!layers) return std::unexpected(std::move(layers.error()));
-    return composite_export_frame(project, gpu, compositor, *layers, pixel_path);
+    return composite_export_frame(project, gpu, compositor, *layers, pixel_path, export_matrix(project));
 }
 
 std::expected<void, EngineError> prefetch_frame(const FramePipeline& pipeline, models::RationalTime time) {

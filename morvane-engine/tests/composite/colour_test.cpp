@@ -203,9 +203,11 @@ TEST_F(Colour, PreviewShowsEachFileAsFfmpegReadsIt) {
     }
 }
 
-// An HD canvas is written and tagged in BT.709, a smaller one in BT.601 as before, each in
-// studio range; FFmpeg reading the export by its tags sees the source's picture, also
-// where a picture in another matrix is taken to the export's on its samples.
+// An export of footage in BT.601 or BT.709 is written and tagged in the footage's matrix
+// (an untagged file is BT.601, as FFmpeg reads it); of other footage (BT.2020) in BT.709 on
+// an HD canvas and BT.601 on a smaller one; always in studio range. FFmpeg reading the
+// export by its tags sees the source's picture, also where a picture in another matrix is
+// taken to the export's on its samples.
 TEST_F(Colour, ExportIsWrittenInTheStandardItIsTaggedWith) {
     for (const ColourFile& file : kFiles) {
         const auto reference = ffmpeg_rgb(colour_fixture(file.name), dir_ / "reference.rgb", file.width, file.height);
@@ -221,11 +223,13 @@ TEST_F(Colour, ExportIsWrittenInTheStandardItIsTaggedWith) {
             ASSERT_TRUE(stats.has_value()) << stats.error().message();
 
             const auto tags = probe_video(out);
-            const bool hd = file.height >= 720;
+            const std::string name = file.name;
+            const bool bt709 = name.starts_with("bt709") || (name.starts_with("bt2020") && file.height >= 720);
+            const char* standard = bt709 ? "bt709" : "smpte170m";
             EXPECT_EQ(tags.at("color_range"), "tv");
-            EXPECT_EQ(tags.at("color_space"), hd ? "bt709" : "smpte170m");
-            EXPECT_EQ(tags.at("color_primaries"), hd ? "bt709" : "smpte170m");
-            EXPECT_EQ(tags.at("color_transfer"), hd ? "bt709" : "smpte170m");
+            EXPECT_EQ(tags.at("color_space"), standard);
+            EXPECT_EQ(tags.at("color_primaries"), standard);
+            EXPECT_EQ(tags.at("color_transfer"), standard);
 
             // A studio-range picture filling the canvas goes to the encoder without the
             // compositor, in the export's matrix or taken to it on its samples.
@@ -234,7 +238,15 @@ TEST_F(Colour, ExportIsWrittenInTheStandardItIsTaggedWith) {
                 auto layers = preview::export_frame_layers(project, pool, raster, tick(3), path, 0.0f);
                 ASSERT_TRUE(layers.has_value()) << layers.error().message();
                 const bool studio = std::string(file.name).find("full") == std::string::npos;
-                EXPECT_EQ(export_loop::skips_compositor(*layers, file.width, file.height), studio);
+                EXPECT_EQ(
+                    export_loop::skips_compositor(*layers, file.width, file.height, preview::export_matrix(project)),
+                    studio);
+                // Footage in BT.601 or BT.709 is written in its own matrix, so its samples
+                // go to the encoder as they are, as fast as before colour tags were read.
+                const bool kept = studio && !name.starts_with("bt2020");
+                EXPECT_EQ(export_loop::unchanged_picture(*layers, file.width, file.height,
+                                                         preview::export_matrix(project)) != nullptr,
+                          kept);
             }
 
             const auto exported = ffmpeg_rgb(out, dir_ / "export.rgb", file.width, file.height);

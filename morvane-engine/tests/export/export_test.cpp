@@ -513,7 +513,9 @@ TEST(UnchangedFrames, OnlyFramesOfOnePlainFullCanvasPicture) {
             auto layers = preview::export_frame_layers(t.b.project, pool, raster, models::RationalTime{tick, {30, 1}},
                                                        PixelPath::Gpu, 0.0f);
             ASSERT_TRUE(layers.has_value()) << layers.error().message();
-            EXPECT_EQ(unchanged_picture(*layers, width, height) != nullptr, unchanged) << "tick " << tick;
+            EXPECT_EQ(unchanged_picture(*layers, width, height, preview::export_matrix(t.b.project)) != nullptr,
+                      unchanged)
+                << "tick " << tick;
         }
     }
 }
@@ -575,8 +577,8 @@ TEST_F(ExportLoop, WipesAndSlidesAreJoinedFromTheirSidesSamples) {
             auto layers = preview::export_frame_layers(t.b.project, pool, raster, models::RationalTime{tick, {30, 1}},
                                                        PixelPath::Gpu, 0.0f);
             ASSERT_TRUE(layers.has_value()) << layers.error().message();
-            const auto image = joined_transition(*layers, 170, 96);
-            EXPECT_EQ(image.has_value(), skips_compositor(*layers, 170, 96));
+            const auto image = joined_transition(*layers, 170, 96, preview::export_matrix(t.b.project));
+            EXPECT_EQ(image.has_value(), skips_compositor(*layers, 170, 96, preview::export_matrix(t.b.project)));
             // A slide at k / 10 moves the pictures 17 k pixels.
             const bool expected = c.shows && (std::string_view(c.kind) != "slide" || (tick - 25) % 2 == 0);
             ASSERT_EQ(image.has_value(), expected);
@@ -618,8 +620,8 @@ TEST_F(ExportLoop, WipesAndSlidesAreJoinedFromTheirSidesSamples) {
             check_plane(image->u, from.u, to.u, 85, 48, 2, "Cb");
             check_plane(image->v, from.v, to.v, 85, 48, 2, "Cr");
 
-            auto composited =
-                preview::composite_export_frame(t.b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu);
+            auto composited = preview::composite_export_frame(t.b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu,
+                                                              preview::export_matrix(t.b.project));
             ASSERT_TRUE(composited.has_value()) << composited.error().message();
             // As for a plain picture on this canvas (below): luma 43 dB,
             // chroma 29 dB at the test pictures' worst.
@@ -698,7 +700,7 @@ TEST_F(ExportLoop, UnchangedFramesHoldTheirPicturesSamples) {
                 auto layers = preview::export_frame_layers(project, pool, raster, models::RationalTime{tick, {30, 1}},
                                                            PixelPath::Gpu, 0.0f);
                 ASSERT_TRUE(layers.has_value()) << layers.error().message();
-                const auto joined_frame = joined_transition(*layers, 170, 96);
+                const auto joined_frame = joined_transition(*layers, 170, 96, preview::export_matrix(project));
                 joined += joined_frame.has_value() ? 1 : 0;
                 EXPECT_EQ(got, joined_frame ? *joined_frame : *composited) << "frame " << i;
                 continue;
@@ -736,9 +738,10 @@ TEST_F(ExportLoop, OnWholeBlocksTheCompositorGivesTheSameSamples) {
     for (const std::int64_t tick : {0, 9}) {
         auto layers = preview::export_frame_layers(b.project, pool, raster, {tick, {30, 1}}, PixelPath::Gpu, 0.0f);
         ASSERT_TRUE(layers.has_value()) << layers.error().message();
-        auto composited = preview::composite_export_frame(b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu);
+        auto composited = preview::composite_export_frame(b.project, *gpu_, *compositor_, *layers, PixelPath::Gpu,
+                                                          preview::export_matrix(b.project));
         ASSERT_TRUE(composited.has_value()) << composited.error().message();
-        const compositor::Yuv* picture = unchanged_picture(*layers, 160, 90);
+        const compositor::Yuv* picture = unchanged_picture(*layers, 160, 90, preview::export_matrix(b.project));
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(tight(*picture), *composited) << "tick " << tick;
     }

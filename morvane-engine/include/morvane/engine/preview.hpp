@@ -52,9 +52,19 @@ std::expected<support::Yuv420pImage, EngineError> get_export_yuv_frame(
 std::expected<std::vector<compositor::CompositeLayer>, EngineError> export_frame_layers(
     const models::Project& project, DecoderPool& decoders, GeneratorRaster& raster, models::RationalTime time,
     PixelPath pixel_path, float tick_fraction);
+// `matrix` is the export's (export_matrix).
 std::expected<support::Yuv420pImage, EngineError> composite_export_frame(
     const models::Project& project, compositor::GpuContext& gpu, compositor::Compositor& compositor,
-    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path);
+    std::span<const compositor::CompositeLayer> layers, PixelPath pixel_path, support::YuvMatrix matrix);
+
+// The matrix an export of the project is written and tagged in. Where every
+// video the timeline's video tracks show is delivered in one matrix, BT.601
+// or BT.709, the export keeps it, so a picture that fills the canvas goes to
+// the encoder sample for sample and the tags say what the footage holds (an
+// untagged HD file is read as BT.601, as FFmpeg reads it). Otherwise (mixed
+// footage, BT.2020, no footage at all) the convention for the canvas's size:
+// BT.709 from 720 lines, BT.601 below. Opens each video's file once.
+support::YuvMatrix export_matrix(const models::Project& project);
 
 // A preview frame's decoding and rasterising without the composite, and
 // without the live overrides.

@@ -51,6 +51,11 @@ struct FrameSize {
     std::uint32_t height = 0;
 };
 
+// The matrix the video of the file at `path` is delivered in (what
+// Decoder::matrix() would answer), read from its stream's parameters without
+// opening a decoder; none when the file has no video stream that opens.
+std::optional<support::YuvMatrix> stream_yuv_matrix(const std::filesystem::path& path);
+
 class Decoder {
 public:
     static std::expected<Decoder, DecodeError> open_with(const std::filesystem::path& path, HwAccelMode mode);

@@ -109,40 +109,17 @@ quit
 EOF
 cp "$project" "$out/edited.morvane"
 
-/usr/bin/python3 - "$out/original.json" "$project" <<'PY' || fail "the typed volumes are not what the file holds"
-import json, sys
+CLIP_GAIN_DIR=$(dirname "$0") /usr/bin/python3 - "$out/original.json" "$project" <<'PY' || fail "the typed volumes are not what the file holds"
+import json, os, sys
+
+sys.path.insert(0, os.environ["CLIP_GAIN_DIR"])
+from clip_gain import gain, volume_at
 
 original = json.load(open(sys.argv[1]))
 project = json.load(open(sys.argv[2]))
 clips = sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
                key=lambda c: c["timeline"]["start"]["value"])
 faults = []
-
-def volume_at(param, t):
-    if not isinstance(param, dict):
-        return param
-    kf = param["kf"]
-    if t <= kf[0]["t"]:
-        return kf[0]["v"]
-    for a, b in zip(kf, kf[1:]):
-        if t <= b["t"]:
-            return a["v"] + (b["v"] - a["v"]) * (t - a["t"]) / (b["t"] - a["t"])
-    return kf[-1]["v"]
-
-# The gain of a clip at its own tick t: the volume times the fade ramps, the
-# fade-in's begun fade_in_before ticks before the clip, the fade-out's ending
-# fade_out_after after it.
-def gain(clip, t):
-    length = clip["timeline"]["duration"]["value"]
-    g = volume_at(clip.get("volume", 1.0), t)
-    fade_in, fade_out = clip.get("fade_in", 0), clip.get("fade_out", 0)
-    into = t + clip.get("fade_in_before", 0)
-    remaining = length - t + clip.get("fade_out_after", 0)
-    if fade_in >= 1 and into < fade_in:
-        g *= max(into, 0) / fade_in
-    if fade_out >= 1 and remaining < fade_out:
-        g *= max(remaining, 0) / fade_out
-    return g
 
 spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
 if spans != [(0, 24), (24, 72), (120, 96)]:

@@ -659,10 +659,11 @@ std::expected<void, DecodeError> Decoder::State::read_packet() {
         }
         if (ret == AVERROR_EOF) {
             eof_sent = true;
-            if (int sent = avcodec_send_packet(decoder.get(), nullptr); sent < 0) {
-                return std::unexpected(DecodeError::decode(sent));
-            }
-            return {};
+            // The codec takes the flush whatever it answers: with frame
+            // threads a picture's decode error comes back at the next send,
+            // here the flush's, and that picture is passed over like any
+            // other while the pictures still in flight drain.
+            return passed_over(avcodec_send_packet(decoder.get(), nullptr));
         }
         if (ret < 0) return std::unexpected(DecodeError::demux(ret));
         if (packet->stream_index == stream_index) break;

@@ -13,10 +13,12 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -202,22 +204,35 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                          });
 
 // A damaged file is read as far as it can be: the decoder counts what it
-// passed over, and a sound file is not read at all.
+// passed over, and a sound file is not read at all. With one decode thread
+// and with several (frame threads report a picture's error at a later send,
+// the flush at the end included), as machines with other core counts decode.
 TEST(FileTimingDamage, UnreadableStretchesAreCounted) {
     struct Expect {
         const char* file;
         bool unreadable;
     };
-    for (const Expect& c : {Expect{"timing_garbage.mp4", true}, Expect{"timing_cut_short.mp4", true},
-                            Expect{"timing_noisy.mp4", false}}) {
-        auto decoder = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
-        ASSERT_TRUE(decoder) << decoder.error().message();
-        for (std::int64_t ms = 0; ms < 7000; ms += 40) {
-            const std::int64_t target = decoder->keyframe_index().rate_ticks_to_stream_ticks(ms, {1000, 1});
-            auto got = decoder->frame_at_ticks(target);
-            ASSERT_TRUE(got) << c.file << " at " << ms << " ms: " << got.error().message();
+    const char* const kept = std::getenv("MORVANE_DECODE_THREADS");
+    const std::optional<std::string> before = kept != nullptr ? std::optional<std::string>(kept) : std::nullopt;
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(fmt::format("{} decode threads", threads));
+        ::setenv("MORVANE_DECODE_THREADS", threads, 1);
+        for (const Expect& c : {Expect{"timing_garbage.mp4", true}, Expect{"timing_cut_short.mp4", true},
+                                Expect{"timing_noisy.mp4", false}}) {
+            auto decoder = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
+            ASSERT_TRUE(decoder) << decoder.error().message();
+            for (std::int64_t ms = 0; ms < 7000; ms += 40) {
+                const std::int64_t target = decoder->keyframe_index().rate_ticks_to_stream_ticks(ms, {1000, 1});
+                auto got = decoder->frame_at_ticks(target);
+                ASSERT_TRUE(got) << c.file << " at " << ms << " ms: " << got.error().message();
+            }
+            EXPECT_EQ(decoder->unreadable_count() > 0, c.unreadable) << c.file;
         }
-        EXPECT_EQ(decoder->unreadable_count() > 0, c.unreadable) << c.file;
+    }
+    if (before) {
+        ::setenv("MORVANE_DECODE_THREADS", before->c_str(), 1);
+    } else {
+        ::unsetenv("MORVANE_DECODE_THREADS");
     }
     EXPECT_FALSE(Decoder::open_with(fixture("timing_cut_short_index_end.mp4"), HwAccelMode::Off));
 }

@@ -14,6 +14,10 @@
 source "$(dirname "$0")/program_test_start.sh"
 
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
+# How a decoder conceals damage depends on how many pictures it decodes at
+# once: the program and FFmpeg's reading of the source both decode with one
+# thread, so they meet the damage alike on a machine with any number of cores.
+export MORVANE_DECODE_THREADS=1
 mkdir -p "$home/.morvane"
 printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
 
@@ -89,8 +93,8 @@ print(start["value"] * start["rate"]["den"] / start["rate"]["num"])' "$project")
     ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$file" |
       cut -d, -f1 | grep -v '^$' >"$file.times"
     ffprobe -v error -show_entries format=start_time -of csv=p=0 "$file" >"$file.start"
-    ff -i "$file" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo -pix_fmt yuv420p \
-      "$file.yuv"
+    ff -threads 1 -i "$file" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo \
+      -pix_fmt yuv420p "$file.yuv"
   done
   /usr/bin/python3 - "$source" "$exported" "$width" "$height" "$rate" "$clip_start" <<'PY'
 import sys
@@ -132,6 +136,13 @@ for i, (t, number) in enumerate(ours):
     shown = [frame for frame in theirs if frame[0] <= at + 1e-6] or theirs[:1]
     expected_time, expected = shown[-1]
     if rate and expected != round(expected_time * float(rate)):
+        continue
+    # Near the damage (within a second of a picture FFmpeg cannot show
+    # whole) a picture the decoder concealed may stand where FFmpeg holds
+    # the one before it: on two cores the export showed one there.
+    near_damage = rate and any(
+        abs(ft - at) <= 1.0 and fn != round(ft * float(rate)) for ft, fn in theirs)
+    if number is None and near_damage:
         continue
     compared += 1
     if number != expected:

@@ -595,16 +595,29 @@ TEST(FrameAccuracyOddInput, ConvertedOrRefused) {
     }
 }
 
-TEST(FrameAccuracyOddInput, TruncatedFileGivesFramesItHasThenAnErrorOrNothing) {
+// A file cut short gives the frames it has, and past them its last readable
+// frame holds, as FFmpeg holds it (the whole comparison is in file_timing_test).
+TEST(FrameAccuracyOddInput, TruncatedFileGivesFramesItHasThenHoldsItsLast) {
     auto decoder = Decoder::open_with(fixture("truncated_faststart.mp4"), HwAccelMode::Off);
     if (!decoder) {
         EXPECT_EQ(decoder.error().kind(), DecodeError::Kind::Demux) << decoder.error().message();
         return;
     }
+    std::optional<int> last;
     for (int n : {0, 5, 100, 199, 3}) {
         auto frame = decoder->frame_at_ticks(n * 512);
-        if (frame && *frame) {
-            EXPECT_EQ(test::frame_number(**frame), n);
+        ASSERT_TRUE(frame && *frame) << n << ": " << (frame ? "no frame" : frame.error().message());
+        const std::optional<int> shown = test::frame_number(**frame);
+        ASSERT_TRUE(shown) << n << ": an unnumbered picture";
+        if (n < 100) {
+            EXPECT_EQ(shown, n);
+        } else {
+            EXPECT_LT(shown, 100) << "the file holds no frame " << n;
+            EXPECT_GT(shown, 5) << "the last readable frame holds";
+            if (last) {
+                EXPECT_EQ(shown, last) << "one frame holds past the cut";
+            }
+            last = shown;
         }
     }
 }

@@ -49,4 +49,25 @@ std::optional<int> frame_number(const RgbaFrame& frame) {
         [&](int x) { return static_cast<int>(frame.pixels[(row * frame.width + static_cast<std::size_t>(x)) * 4]); });
 }
 
+namespace {
+constexpr const char* kThreadsName = "MORVANE_DECODE_THREADS";
+}  // namespace
+
+ThreadsEnv::ThreadsEnv(const char* value) {
+    if (const char* old = std::getenv(kThreadsName)) old_ = old;
+    if (value) {
+        ::setenv(kThreadsName, value, 1);
+    } else {
+        ::unsetenv(kThreadsName);
+    }
+}
+
+ThreadsEnv::~ThreadsEnv() {
+    if (old_) {
+        ::setenv(kThreadsName, old_->c_str(), 1);
+    } else {
+        ::unsetenv(kThreadsName);
+    }
+}
+
 }  // namespace morvane::decoder::test

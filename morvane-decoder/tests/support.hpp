@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the decoder tests: fixture paths, reading frame numbers
-// back from pictures, capturing log output, temporary directories.
+// back from pictures, capturing log output, temporary directories, the
+// decode thread count.
 
 #include "morvane/decoder/video/frame.hpp"
 #include "morvane/decoder/video/scale.hpp"
@@ -21,6 +22,18 @@ std::filesystem::path fixture(const std::string& name);
 // row. Absent when a column is neither clearly bright nor clearly dark.
 std::optional<int> frame_number(const DecodedFrame& frame);
 std::optional<int> frame_number(const RgbaFrame& frame);
+
+// Sets MORVANE_DECODE_THREADS for one scope (unset with null).
+class ThreadsEnv {
+public:
+    explicit ThreadsEnv(const char* value);
+    ~ThreadsEnv();
+    ThreadsEnv(const ThreadsEnv&) = delete;
+    ThreadsEnv& operator=(const ThreadsEnv&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
 
 using support::test::count_lines_with;
 using support::test::LogCapture;

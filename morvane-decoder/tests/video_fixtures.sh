@@ -183,6 +183,18 @@ make timing_cut_short.mp4 'cut_short timing_noisy.mp4'
 make timing_cut_short_index_end.mp4 'cut_short timing_noisy_index_end.mp4'
 make timing_garbage.mp4 'cp timing_noisy.mp4 "$tmp" && printf "%.0snot a picture..." $(seq 4096) |
   dd of="$tmp" bs=1 seek=$(($(stat -c %s timing_noisy.mp4) / 2)) conv=notrunc status=none'
+# Garbage over the keyframe at 3 s past its first 32 bytes (its slice
+# header), wherever the encoder put it: the codec decodes next to nothing of
+# it and conceals the rest.
+keyframe_damaged() { # keyframe_damaged <input>
+  local size pos
+  read -r size pos < <(ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,size,pos,flags \
+    -of csv=p=0 "$1" | awk -F, '$4 ~ /K/ && $1 >= 3 {print $2, $3; exit}')
+  cp "$1" "$tmp"
+  printf "%.0snot a picture..." $(seq $((size / 16))) | head -c $((size - 32)) |
+    dd of="$tmp" bs=1 seek=$((pos + 32)) conv=notrunc status=none
+}
+make timing_keyframe_damage.mp4 'keyframe_damaged timing_noisy.mp4'
 # A picture that stops for 2 s (as screen recorders leave it), one keyframe,
 # three B-frames: the frame shown in the gap lies far before the instant.
 make timing_gap_source.mkv 'ff -f lavfi -i "$(timed 25 4)" -c:v libx264 -preset veryfast -crf 10 -g 250 -bf 3 \

@@ -27,30 +27,7 @@ namespace morvane::decoder {
 namespace {
 
 using test::fixture;
-
-// Sets MORVANE_DECODE_THREADS for one scope.
-class ThreadsEnv {
-public:
-    explicit ThreadsEnv(const char* value) {
-        if (const char* old = std::getenv(kName)) old_ = old;
-        if (value) {
-            setenv(kName, value, 1);
-        } else {
-            unsetenv(kName);
-        }
-    }
-    ~ThreadsEnv() {
-        if (old_) {
-            setenv(kName, old_->c_str(), 1);
-        } else {
-            unsetenv(kName);
-        }
-    }
-
-private:
-    static constexpr const char* kName = "MORVANE_DECODE_THREADS";
-    std::optional<std::string> old_;
-};
+using test::ThreadsEnv;
 
 TEST(FrameThreading, EnvironmentOverridesTheAutomaticCount) {
     struct Case {

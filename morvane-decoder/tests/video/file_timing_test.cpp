@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                              // though it lies far before the instant and no picture refers to it.
                              Case{"timing_gap.mkv", 0, 5960, false},
                              // Readable up to its cut, and 64 KiB of garbage in the middle.
-                             Case{"timing_cut_short.mp4", 0, 4120, true}, Case{"timing_garbage.mp4", 0, 5960, true}),
+                             Case{"timing_cut_short.mp4", 0, 4120, true}, Case{"timing_garbage.mp4", 0, 5960, true},
+                             // Its keyframe at 3 s damaged.
+                             Case{"timing_keyframe_damage.mp4", 0, 5960, true}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::ranges::replace_if(
@@ -208,31 +210,32 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
 // and with several (frame threads report a picture's error at a later send,
 // the flush at the end included), as machines with other core counts decode.
 TEST(FileTimingDamage, UnreadableStretchesAreCounted) {
-    struct Expect {
-        const char* file;
-        bool unreadable;
+    // Whether reading the file through at 25 instants a second met a stretch
+    // it could not read.
+    const auto read_through = [](const char* file) {
+        auto decoder = Decoder::open_with(fixture(file), HwAccelMode::Off);
+        EXPECT_TRUE(decoder) << file << ": " << decoder.error().message();
+        if (!decoder) return false;
+        for (std::int64_t ms = 0; ms < 7000; ms += 40) {
+            const std::int64_t target = decoder->keyframe_index().rate_ticks_to_stream_ticks(ms, {1000, 1});
+            auto got = decoder->frame_at_ticks(target);
+            EXPECT_TRUE(got) << file << " at " << ms << " ms: " << got.error().message();
+            if (!got) return false;
+        }
+        return decoder->unreadable_count() > 0;
     };
-    const char* const kept = std::getenv("MORVANE_DECODE_THREADS");
-    const std::optional<std::string> before = kept != nullptr ? std::optional<std::string>(kept) : std::nullopt;
     for (const char* threads : {"1", "2", "8"}) {
         SCOPED_TRACE(fmt::format("{} decode threads", threads));
-        ::setenv("MORVANE_DECODE_THREADS", threads, 1);
-        for (const Expect& c : {Expect{"timing_garbage.mp4", true}, Expect{"timing_cut_short.mp4", true},
-                                Expect{"timing_noisy.mp4", false}}) {
-            auto decoder = Decoder::open_with(fixture(c.file), HwAccelMode::Off);
-            ASSERT_TRUE(decoder) << decoder.error().message();
-            for (std::int64_t ms = 0; ms < 7000; ms += 40) {
-                const std::int64_t target = decoder->keyframe_index().rate_ticks_to_stream_ticks(ms, {1000, 1});
-                auto got = decoder->frame_at_ticks(target);
-                ASSERT_TRUE(got) << c.file << " at " << ms << " ms: " << got.error().message();
-            }
-            EXPECT_EQ(decoder->unreadable_count() > 0, c.unreadable) << c.file;
-        }
+        const test::ThreadsEnv env(threads);
+        EXPECT_TRUE(read_through("timing_garbage.mp4"));
+        EXPECT_TRUE(read_through("timing_cut_short.mp4"));
+        EXPECT_FALSE(read_through("timing_noisy.mp4"));
     }
-    if (before) {
-        ::setenv("MORVANE_DECODE_THREADS", before->c_str(), 1);
-    } else {
-        ::unsetenv("MORVANE_DECODE_THREADS");
+    {
+        // A picture decoded only in part is marked so by the codec when it
+        // decodes one picture at a time; frame threads hand it out unmarked.
+        const test::ThreadsEnv env("1");
+        EXPECT_TRUE(read_through("timing_keyframe_damage.mp4"));
     }
     EXPECT_FALSE(Decoder::open_with(fixture("timing_cut_short_index_end.mp4"), HwAccelMode::Off));
 }

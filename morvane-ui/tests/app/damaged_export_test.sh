@@ -8,16 +8,15 @@
 # both with the ffmpeg tools. The damaged file (64 KiB of garbage in its
 # middle) exports whole, its finished dialog naming it as a clip with
 # stretches that could not be read, and its frames match FFmpeg's wherever
-# FFmpeg's own are intact. Run it under xvfb-run (CTest does).
+# FFmpeg's own are intact: the pictures it reads from the file before the
+# damage was written in. Over the damage FFmpeg conceals from whatever its
+# picture buffers held, which no other reading repeats. Run it under
+# xvfb-run (CTest does).
 #
 # Usage: damaged_export_test.sh PROGRAM OUT_DIR
 source "$(dirname "$0")/program_test_start.sh"
 
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb
-# How a decoder conceals damage depends on how many pictures it decodes at
-# once: the program and FFmpeg's reading of the source both decode with one
-# thread, so they meet the damage alike on a machine with any number of cores.
-export MORVANE_DECODE_THREADS=1
 mkdir -p "$home/.morvane"
 printf '[general]\nautosave_enabled = false\n' >"$home/.morvane/config.toml"
 
@@ -76,12 +75,13 @@ quit
 EOF
 }
 
-# compare SOURCE EXPORT WIDTH HEIGHT [RATE]: every exported frame against the
-# source's frame at its time in the clip of the saved project $project
-# (nothing, black, before the clip starts); with RATE (the source's), only
-# where FFmpeg's own frame there shows the number of its time (intact).
+# compare SOURCE EXPORT WIDTH HEIGHT [UNDAMAGED]: every exported frame
+# against the source's frame at its time in the clip of the saved project
+# $project (nothing, black, before the clip starts); with UNDAMAGED (the
+# source before its damage), only where FFmpeg's own frame there is the
+# undamaged file's picture at that time.
 compare() {
-  local source=$1 exported=$2 width=$3 height=$4 rate=${5:-}
+  local source=$1 exported=$2 width=$3 height=$4 undamaged=${5:-}
   local clip_start
   clip_start=$(/usr/bin/python3 -c '
 import json, sys
@@ -89,30 +89,36 @@ project = json.load(open(sys.argv[1]))
 clips = [clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]]
 start = clips[0]["timeline"]["start"]
 print(start["value"] * start["rate"]["den"] / start["rate"]["num"])' "$project")
-  for file in "$source" "$exported"; do
+  for file in "$source" "$exported" $undamaged; do
     ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$file" |
       cut -d, -f1 | grep -v '^$' >"$file.times"
     ffprobe -v error -show_entries format=start_time -of csv=p=0 "$file" >"$file.start"
-    ff -threads 1 -i "$file" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo \
-      -pix_fmt yuv420p "$file.yuv"
+    ff -i "$file" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo -pix_fmt yuv420p \
+      "$file.yuv"
   done
-  /usr/bin/python3 - "$source" "$exported" "$width" "$height" "$rate" "$clip_start" <<'PY'
+  /usr/bin/python3 - "$source" "$exported" "$width" "$height" "$clip_start" $undamaged <<'PY'
 import sys
 
-source, exported, width, height, rate = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-clip_start = float(sys.argv[6])
+source, exported, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+clip_start = float(sys.argv[5])
+undamaged = sys.argv[6] if len(sys.argv) > 6 else None
 size = width * height * 3 // 2
 
 def reading(path):
+    """(time, number, picture) of each frame: the number None when the
+    columns are neither clearly bright nor clearly dark, "black" when all dark."""
     start = float(open(path + ".start").read())
     times = [float(line) - start for line in open(path + ".times")]
     data = open(path + ".yuv", "rb").read()
+    if len(data) != len(times) * size:
+        sys.exit(f"{path}: ffprobe lists {len(times)} frames, ffmpeg decodes {len(data) // size}")
     frames = []
     for i, t in enumerate(times):
-        row = data[i * size + (height // 2) * width:i * size + (height // 2 + 1) * width]
+        picture = data[i * size:(i + 1) * size]
+        row = picture[(height // 2) * width:(height // 2 + 1) * width]
         number = 0
         if max(row[bit * 16 + 8] for bit in range(10)) < 23:
-            frames.append((t, "black"))
+            frames.append((t, "black", picture))
             continue
         for bit in range(10):
             value = row[bit * 16 + 8]
@@ -121,28 +127,22 @@ def reading(path):
             elif value >= 80:
                 number = None
                 break
-        frames.append((t, number))
+        frames.append((t, number, picture))
     return frames
 
 ours = reading(exported)
 theirs = reading(source)
+intact = {(round(t, 4), picture) for t, _, picture in reading(undamaged)} if undamaged else None
 compared = 0
-for i, (t, number) in enumerate(ours):
+for i, (t, number, _) in enumerate(ours):
     if t + 1e-6 < clip_start:
         if number != "black":
             sys.exit(f"{exported}: frame {i} at {t:.4f} s, before the clip, shows {number}")
         continue
     at = t - clip_start
     shown = [frame for frame in theirs if frame[0] <= at + 1e-6] or theirs[:1]
-    expected_time, expected = shown[-1]
-    if rate and expected != round(expected_time * float(rate)):
-        continue
-    # Near the damage (within a second of a picture FFmpeg cannot show
-    # whole) a picture the decoder concealed may stand where FFmpeg holds
-    # the one before it: on two cores the export showed one there.
-    near_damage = rate and any(
-        abs(ft - at) <= 1.0 and fn != round(ft * float(rate)) for ft, fn in theirs)
-    if number is None and near_damage:
+    expected_time, expected, picture = shown[-1]
+    if intact is not None and (round(expected_time, 4), picture) not in intact:
         continue
     compared += 1
     if number != expected:
@@ -182,5 +182,5 @@ to_damage=$(
 export_through_dialog damaged "$to_damage" "wait ExportBackend.status_text ~ damaged.mp4"
 [ -s "$home/damaged-export.mp4" ] || fail "the damaged file was not exported"
 grep -q "unreadable_clips=1" "$log" || fail "the damaged file's export did not report its unreadable stretch"
-compare "$media/damaged.mp4" "$home/damaged-export.mp4" 320 96 25 || fail "the damaged export shows other frames"
+compare "$media/damaged.mp4" "$home/damaged-export.mp4" 320 96 "$media/whole.mp4" || fail "the damaged export shows other frames"
 echo "damaged export passed"

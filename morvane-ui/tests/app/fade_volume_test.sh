@@ -113,17 +113,14 @@ CLIP_GAIN_DIR=$(dirname "$0") /usr/bin/python3 - "$out/original.json" "$project"
 import json, os, sys
 
 sys.path.insert(0, os.environ["CLIP_GAIN_DIR"])
-from clip_gain import gain, volume_at
+from clip_gain import fail_on, gain, saved_clips, spans
 
 original = json.load(open(sys.argv[1]))
-project = json.load(open(sys.argv[2]))
-clips = sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
-               key=lambda c: c["timeline"]["start"]["value"])
+clips = saved_clips(sys.argv[2])
 faults = []
 
-spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
-if spans != [(0, 24), (24, 72), (120, 96)]:
-    sys.exit(f"expected clips over ticks 0-24, 24-96 and 120-216; found (start, length) {spans}")
+if spans(clips) != [(0, 24), (24, 72), (120, 96)]:
+    sys.exit(f"expected clips over ticks 0-24, 24-96 and 120-216; found (start, length) {spans(clips)}")
 left, right, keyed = clips
 
 # The keyframed clip: the typed 30 % at its first frame, the box's value
@@ -152,10 +149,7 @@ for half in range(2 * 24):
     if abs(gain(left, t) - gain(whole, t)) > 0.001:
         faults.append(f"tick {t}: the left part's gain {gain(left, t):.4f} is not the clip's {gain(whole, t):.4f}")
 
-for fault in faults[:20]:
-    print(fault)
-if faults:
-    sys.exit(1)
+fail_on(faults)
 PY
 
 echo "fade volume passed: the typed volumes landed and the fades stayed; files in $out"

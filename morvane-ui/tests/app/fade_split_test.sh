@@ -56,22 +56,15 @@ PY
 run edit --project "$project" <<EOF
 wait main_editor_view.visible == true
 wait EditorStore.project.sequence.tracks[0].clips.length == 1
-key Escape
-key Home
-wait TimelineStore.playhead == 0
-$(for _ in $(seq 24); do echo "key Right"; done)
-wait TimelineStore.playhead == 24
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $clip_id
+$(to_frame 24)
+$(select_clip 0 "$clip_id")
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 2
 key Escape
 wait TimelineStore.selection_ids.length == 0
 $(for _ in $(seq 48); do echo "key Right"; done)
 wait TimelineStore.playhead == 72
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
+$(select_clip 1)
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 3
 key Ctrl+S

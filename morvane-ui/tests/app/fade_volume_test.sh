@@ -69,9 +69,7 @@ wait EditorStore.project.sequence.tracks[0].clips.length == 2
 key Escape
 key Home
 wait TimelineStore.playhead == 0
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $keyed_id
+$(select_clip 1 "$keyed_id")
 wait audio_clip_inspector.item.clip_row.kf_volume.length == 2
 click audio_clip_inspector/volume_row/value_box
 key Ctrl+A
@@ -84,15 +82,12 @@ key Escape
 wait TimelineStore.selection_ids.length == 0
 $(for _ in $(seq 24); do echo "key Right"; done)
 wait TimelineStore.playhead == 24
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $faded_id
+$(select_clip 0 "$faded_id")
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 3
 key Escape
 wait TimelineStore.selection_ids.length == 0
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
+$(select_clip 1)
 wait audio_clip_inspector.item.clip_row.timeline.start.value == 24
 click audio_clip_inspector/volume_row/value_box
 key Ctrl+A

@@ -30,6 +30,25 @@ finish_run() {
   [ "$status" -eq 0 ] || fail "$run_name: the program ended with status $status"
 }
 
+# Script lines for the edit runs, written into their scripts with $(...):
+# to_frame N: N frame steps to the right from the start; the selection let
+# go of first, as the arrows would nudge a selected clip.
+to_frame() {
+  echo "key Escape"
+  echo "key Home"
+  echo "wait TimelineStore.playhead == 0"
+  for _ in $(seq "$1"); do echo "key Right"; done
+  echo "wait TimelineStore.playhead == $1"
+}
+
+# select_clip N [ID]: a click on the first lane's clip N, then a wait until
+# it alone is selected (and is the clip ID).
+select_clip() {
+  echo "click timeline_panel.item.lanes[0].clips[$1]@10,10"
+  echo "wait TimelineStore.selection_ids.length == 1"
+  if [ $# -gt 1 ]; then echo "wait TimelineStore.selection_ids[0] == $2"; fi
+}
+
 # build_one_clip_project MEDIA: a new project with MEDIA imported through the
 # file panel's scripted answer and dragged onto the timeline, saved at
 # $project.

@@ -17,24 +17,18 @@
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/x_pointer.sh"
 source "$(dirname "$0")/x_keys.sh"
+source "$(dirname "$0")/script_run.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=info
 
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
+end_started_program_on_exit
 
 media=$home/media
 mkdir -p "$media"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=30:duration=10 -c:v libx264 -pix_fmt yuv420p "$media/a30.mp4"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=24:duration=5 -c:v libx264 -pix_fmt yuv420p "$media/b24.mp4"
 project=$home/edges.morvane
-
-source "$(dirname "$0")/script_run.sh"
 
 run build <<EOF
 wait launch_screen/new_card.visible == true 30000

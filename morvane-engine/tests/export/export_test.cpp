@@ -2,6 +2,7 @@
 // mixed, encoded and muxed, then checked with the ffmpeg command-line tools.
 
 #include "morvane/engine/export.hpp"
+#include "../gpu_test_support.hpp"
 #include "export/export_stages.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/preview.hpp"
@@ -121,14 +122,7 @@ double rms_db(const fs::path& file, double start_s, double end_s) {
 
 class ExportLoop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto gpu = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
-        auto compositor = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(compositor.has_value()) << compositor.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*compositor));
-    }
+    void SetUp() override { gpu_test::open_compositor(gpu_, compositor_); }
     void TearDown() override {
         compositor_.reset();
         gpu_.reset();

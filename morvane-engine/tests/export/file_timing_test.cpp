@@ -7,6 +7,7 @@
 // is taken with the ffmpeg tools: every frame's time and its frame number,
 // which the fixtures write into their pixels.
 
+#include "../gpu_test_support.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/export.hpp"
@@ -135,14 +136,7 @@ struct Case {
 
 class FileTimingExport : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        auto gpu = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
-        auto compositor = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(compositor.has_value()) << compositor.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*compositor));
-    }
+    void SetUp() override { gpu_test::open_compositor(gpu_, compositor_); }
     void TearDown() override {
         compositor_.reset();
         gpu_.reset();

@@ -35,21 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using export_test::fixture;
 using export_test::ProjectBuilder;
+using export_test::quoted;
+using export_test::run;
 using models::TrackKind;
-
-// Runs a command (arguments already quoted) and returns its standard output;
-// standard error joins it when `with_stderr`.
-std::string run(const std::string& command, bool with_stderr = false) {
-    const std::string full = command + (with_stderr ? " 2>&1" : " 2>/dev/null");
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // key=value lines of one ffprobe section per stream, in stream order.
 std::vector<std::map<std::string, std::string>> probe_streams(const fs::path& file) {

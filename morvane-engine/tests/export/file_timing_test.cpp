@@ -33,21 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using export_test::fixture;
 using export_test::ProjectBuilder;
+using export_test::quoted;
+using export_test::run;
 
 constexpr models::Rational kRate{30, 1};
 constexpr int kColumns = 10;
 constexpr int kColumnWidth = 16;
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // The number in a luma plane's middle row; none where a column is neither
 // bright nor dark. Nothing shown (the black canvas) reads as -1.

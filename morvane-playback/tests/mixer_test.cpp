@@ -5,13 +5,13 @@
 
 #include "morvane/playback/mixer.hpp"
 #include "audio_test_support.hpp"
+#include "morvane/support/test/files.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -337,15 +337,6 @@ TEST(MixerFailures, AFileThatFailsIsSilentUntilTheNextSnapshot) {
     EXPECT_FLOAT_EQ(render(mixer, 1)[0], 0.5F);
 }
 
-std::vector<float> read_f32(const std::string& name) {
-    std::ifstream in(test::fixture(name), std::ios::binary | std::ios::ate);
-    EXPECT_TRUE(in) << name;
-    std::vector<float> out(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
-    return out;
-}
-
 // Sound where the file puts it, as FFmpeg reads it, and silence where it
 // cannot be read: playing from the start and from a tick in the middle, on
 // past the sound's end.
@@ -362,7 +353,7 @@ TEST(MixerTimeline, PlaysTheSoundFfmpegDecodesAtItsPlace) {
           Case{"long_sound.mkv", "long_sound.mkv.placed.f32", 0}, Case{"offset10.mkv", "offset10.mkv.placed.f32", 0},
           Case{"cut_short.mp4", "cut_short.mp4.placed.f32", 0}, Case{"garbage.mp4", "garbage.mp4.placed.f32", 0}}) {
         SCOPED_TRACE(c.file);
-        const std::vector<float> reference = read_f32(c.reference);
+        const std::vector<float> reference = support::test::read_f32(test::fixture(c.reference));
         const std::size_t frames = reference.size() / 2;
         const auto snap = snapshot({span(c.file, 0, 30 * 20)});
         auto from_start = test::playing(snap, 0);

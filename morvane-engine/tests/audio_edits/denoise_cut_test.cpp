@@ -6,11 +6,9 @@
 // its own.
 
 #include "audio_edits_support.hpp"
+#include "cut_mix_support.hpp"
 #include "morvane/decoder/audio/denoise.hpp"
 #include "morvane/decoder/audio/playback.hpp"
-#include "morvane/engine/export_mixer.hpp"
-#include "morvane/playback/mixer.hpp"
-#include "morvane/playback/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +24,10 @@ using models::ClipId;
 using models::TrackKind;
 using testing::AudioEditor;
 using testing::fixture;
+using testing::frames_of_ticks;
+using testing::Mixer;
+using testing::mixers;
+using testing::playback_mix;
 using C = commands::EditCommand;
 
 constexpr std::uint32_t kRate = export_audio::kExportSampleRate;
@@ -33,8 +35,6 @@ constexpr std::int64_t kTicksPerSecond = 24;
 constexpr std::int64_t kFileTicks = 6 * kTicksPerSecond;
 // The stretch after a cut the level is compared over.
 constexpr std::int64_t kWindowFrames = kRate / 2;
-
-std::int64_t frames_of_ticks(std::int64_t ticks) { return ticks * kRate / kTicksPerSecond; }
 
 // A denoised clip of all of pink_noise.wav on an audio track from tick 0.
 struct NoiseClip {
@@ -54,52 +54,10 @@ struct NoiseClip {
     }
 };
 
-// `frames` frames the export mixer makes from timeline frame `from`.
-std::vector<float> export_mix(const models::Project& project, std::int64_t from, std::int64_t frames) {
-    auto mixer = export_audio::ExportAudioMixer::for_project(project);
-    if (!mixer) return {};
-    std::vector<float> out(2 * static_cast<std::size_t>(frames));
-    auto mixed = mixer->mix_into(from, out);
-    if (!mixed) ADD_FAILURE() << mixed.error().message();
-    return out;
-}
-
-// The same from the playback mixer, playing from tick `from_tick`.
-std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames,
-                                std::size_t cache_bytes = playback::kDefaultRenderCacheBytes) {
-    playback::PlaybackMixer mixer(kRate, cache_bytes);
-    mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
-    mixer.apply_pending_snapshot();
-    mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
-    std::vector<float> out;
-    std::vector<float> block(playback::kBlockSamples);
-    while (static_cast<std::int64_t>(out.size()) < 2 * frames) {
-        mixer.render_block(std::span<float, playback::kBlockSamples>(block.data(), playback::kBlockSamples));
-        out.insert(out.end(), block.begin(), block.end());
-    }
-    out.resize(2 * static_cast<std::size_t>(frames));
-    return out;
-}
-
 double level_db(const std::vector<float>& stereo) {
     double sum = 0.0;
     for (float v : stereo) sum += static_cast<double>(v) * v;
     return 10.0 * std::log10(sum / static_cast<double>(std::max<std::size_t>(stereo.size(), 1)) + 1e-20);
-}
-
-struct Mixer {
-    std::string name;
-    std::function<std::vector<float>(const models::Project&, std::int64_t tick, std::int64_t frames)> mix;
-};
-
-const std::vector<Mixer>& mixers() {
-    static const std::vector<Mixer> all = {
-        {"export", [](const models::Project& p, std::int64_t tick,
-                      std::int64_t frames) { return export_mix(p, frames_of_ticks(tick), frames); }},
-        {"playback", [](const models::Project& p, std::int64_t tick,
-                        std::int64_t frames) { return playback_mix(p, tick, frames); }},
-    };
-    return all;
 }
 
 TEST(DenoiseAcrossACut, TheHalfSecondAfterTheCutSoundsAsInTheWholeClip) {

@@ -8,12 +8,10 @@
 // source on its own.
 
 #include "audio_edits_support.hpp"
+#include "cut_mix_support.hpp"
 #include "morvane/decoder/audio/playback.hpp"
 #include "morvane/decoder/audio/stretch.hpp"
-#include "morvane/engine/export_mixer.hpp"
 #include "morvane/models/clip.hpp"
-#include "morvane/playback/mixer.hpp"
-#include "morvane/playback/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +28,10 @@ using models::ClipId;
 using models::TrackKind;
 using testing::AudioEditor;
 using testing::fixture;
+using testing::frames_of_ticks;
+using testing::Mixer;
+using testing::mixers;
+using testing::playback_mix;
 using C = commands::EditCommand;
 
 constexpr std::uint32_t kRate = export_audio::kExportSampleRate;
@@ -43,8 +45,6 @@ constexpr std::int64_t kFileTicks = 8 * kTicksPerSecond;
 constexpr std::int64_t kStepFrames = kRate / 100;
 constexpr std::int64_t kCompareFrames = 6 * kStepFrames;
 constexpr std::int64_t kLoudnessFrames = 30 * kStepFrames;
-
-std::int64_t frames_of_ticks(std::int64_t ticks) { return ticks * kRate / kTicksPerSecond; }
 
 // A clip of the first 8 s of a fixture on an audio track from tick 0. Its
 // source counts in samples, so a split puts the right part's source exactly
@@ -69,46 +69,6 @@ struct StretchedClip {
 
     std::int64_t duration_ticks() { return e.clip(clip).timeline.duration.value; }
 };
-
-std::vector<float> export_mix(const models::Project& project, std::int64_t from, std::int64_t frames) {
-    auto mixer = export_audio::ExportAudioMixer::for_project(project);
-    if (!mixer) return {};
-    std::vector<float> out(2 * static_cast<std::size_t>(frames));
-    auto mixed = mixer->mix_into(from, out);
-    if (!mixed) ADD_FAILURE() << mixed.error().message();
-    return out;
-}
-
-std::vector<float> playback_mix(const models::Project& project, std::int64_t from_tick, std::int64_t frames,
-                                std::size_t cache_bytes = playback::kDefaultRenderCacheBytes) {
-    playback::PlaybackMixer mixer(kRate, cache_bytes);
-    mixer.handle(playback::AudioMsg{playback::AudioMsg::Snapshot{playback::AudioSnapshot::from_project(project)}});
-    mixer.apply_pending_snapshot();
-    mixer.handle(playback::AudioMsg{playback::AudioMsg::Play{from_tick, 1}});
-    std::vector<float> out;
-    std::vector<float> block(playback::kBlockSamples);
-    while (static_cast<std::int64_t>(out.size()) < 2 * frames) {
-        mixer.render_block(std::span<float, playback::kBlockSamples>(block.data(), playback::kBlockSamples));
-        out.insert(out.end(), block.begin(), block.end());
-    }
-    out.resize(2 * static_cast<std::size_t>(frames));
-    return out;
-}
-
-struct Mixer {
-    std::string name;
-    std::function<std::vector<float>(const models::Project&, std::int64_t tick, std::int64_t frames)> mix;
-};
-
-const std::vector<Mixer>& mixers() {
-    static const std::vector<Mixer> all = {
-        {"export", [](const models::Project& p, std::int64_t tick,
-                      std::int64_t frames) { return export_mix(p, frames_of_ticks(tick), frames); }},
-        {"playback", [](const models::Project& p, std::int64_t tick,
-                        std::int64_t frames) { return playback_mix(p, tick, frames); }},
-    };
-    return all;
-}
 
 double energy(const std::vector<float>& stereo, std::int64_t from, std::int64_t frames) {
     double sum = 0.0;

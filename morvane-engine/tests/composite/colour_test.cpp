@@ -4,6 +4,7 @@
 // compared with FFmpeg's own RGB reading of the same file; the wrong matrix costs about
 // 25 dB there, against 40 dB and more with the right one.
 
+#include "../gpu_test_support.hpp"
 #include "composite_test_support.hpp"
 #include "export/export_stages.hpp"
 #include "morvane/cache/cache.hpp"
@@ -136,12 +137,7 @@ class Colour : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (gpu_) return;
-        auto context = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(context.has_value()) << context.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*context));
-        auto comp = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(comp.has_value()) << comp.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*comp));
+        gpu_test::open_compositor(gpu_, compositor_);
     }
     static void TearDownTestSuite() {
         compositor_.reset();  // before its context

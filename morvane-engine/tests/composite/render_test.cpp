@@ -4,6 +4,7 @@
 // text clip, the preview size cap, and frames served from the disk frame
 // cache.
 
+#include "../gpu_test_support.hpp"
 #include "composite_test_support.hpp"
 #include "morvane/cache/cache.hpp"
 #include "morvane/compositor/compositor.hpp"
@@ -36,12 +37,7 @@ class Render : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (gpu_) return;
-        auto context = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(context.has_value()) << context.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*context));
-        auto comp = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(comp.has_value()) << comp.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*comp));
+        gpu_test::open_compositor(gpu_, compositor_);
     }
     static void TearDownTestSuite() {
         compositor_.reset();  // before its context

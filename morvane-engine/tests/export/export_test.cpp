@@ -2,6 +2,7 @@
 // mixed, encoded and muxed, then checked with the ffmpeg command-line tools.
 
 #include "morvane/engine/export.hpp"
+#include "../gpu_test_support.hpp"
 #include "export/export_stages.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/preview.hpp"
@@ -34,21 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using export_test::fixture;
 using export_test::ProjectBuilder;
+using export_test::quoted;
+using export_test::run;
 using models::TrackKind;
-
-// Runs a command (arguments already quoted) and returns its standard output;
-// standard error joins it when `with_stderr`.
-std::string run(const std::string& command, bool with_stderr = false) {
-    const std::string full = command + (with_stderr ? " 2>&1" : " 2>/dev/null");
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // key=value lines of one ffprobe section per stream, in stream order.
 std::vector<std::map<std::string, std::string>> probe_streams(const fs::path& file) {
@@ -121,14 +110,7 @@ double rms_db(const fs::path& file, double start_s, double end_s) {
 
 class ExportLoop : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto gpu = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
-        auto compositor = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(compositor.has_value()) << compositor.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*compositor));
-    }
+    void SetUp() override { gpu_test::open_compositor(gpu_, compositor_); }
     void TearDown() override {
         compositor_.reset();
         gpu_.reset();

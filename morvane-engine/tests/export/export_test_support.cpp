@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace morvane::engine::export_test {
@@ -12,6 +15,18 @@ std::filesystem::path fixture(const std::string& name) {
     if (root == nullptr) throw std::runtime_error("MORVANE_FIXTURES is not set");
     return std::filesystem::path(root) / "engine_export" / name;
 }
+
+std::string run(const std::string& command, bool with_stderr) {
+    const std::string full = command + (with_stderr ? " 2>&1" : " 2>/dev/null");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(full.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+    return out;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 ProjectBuilder::ProjectBuilder(models::Rational rate) : project("export test", rate) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // Projects for the export tests, built through the model's own timeline
-// operations, and the fixture directory.
+// operations, the fixture directory, and the ffmpeg tools' command lines.
 
 #include "morvane/models/clip.hpp"
 #include "morvane/models/media.hpp"
@@ -15,6 +15,13 @@ namespace morvane::engine::export_test {
 
 // $MORVANE_FIXTURES/engine_export/<name>.
 std::filesystem::path fixture(const std::string& name);
+
+// Runs a command (arguments already quoted) and returns its standard output;
+// standard error joins it when `with_stderr`.
+std::string run(const std::string& command, bool with_stderr = false);
+
+// The path in single quotes, for a command line.
+std::string quoted(const std::filesystem::path& path);
 
 struct ProjectBuilder {
     models::Project project;

@@ -7,6 +7,7 @@
 // is taken with the ffmpeg tools: every frame's time and its frame number,
 // which the fixtures write into their pixels.
 
+#include "../gpu_test_support.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/export.hpp"
@@ -32,21 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using export_test::fixture;
 using export_test::ProjectBuilder;
+using export_test::quoted;
+using export_test::run;
 
 constexpr models::Rational kRate{30, 1};
 constexpr int kColumns = 10;
 constexpr int kColumnWidth = 16;
-
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    if (!pipe) return {};
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-    return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // The number in a luma plane's middle row; none where a column is neither
 // bright nor dark. Nothing shown (the black canvas) reads as -1.
@@ -135,14 +127,7 @@ struct Case {
 
 class FileTimingExport : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override {
-        auto gpu = compositor::GpuContext::new_headless_blocking();
-        ASSERT_TRUE(gpu.has_value()) << gpu.error().message();
-        gpu_ = std::make_unique<compositor::GpuContext>(std::move(*gpu));
-        auto compositor = compositor::Compositor::create(*gpu_);
-        ASSERT_TRUE(compositor.has_value()) << compositor.error().message();
-        compositor_ = std::make_unique<compositor::Compositor>(std::move(*compositor));
-    }
+    void SetUp() override { gpu_test::open_compositor(gpu_, compositor_); }
     void TearDown() override {
         compositor_.reset();
         gpu_.reset();

@@ -4,12 +4,12 @@
 
 #include "export_test_support.hpp"
 #include "morvane/engine/export_mixer.hpp"
+#include "morvane/support/test/files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <span>
 #include <string>
@@ -503,15 +503,6 @@ TEST(ExportMixerRenders, DenoisedClipIsQuieterNoiseWithGainsApplied) {
 
 // ---------------------------------------------------------------- the file's own timeline
 
-std::vector<float> read_f32(const std::string& name) {
-    std::ifstream in(fixture(name), std::ios::binary | std::ios::ate);
-    EXPECT_TRUE(in) << name;
-    std::vector<float> out(static_cast<std::size_t>(in.tellg()) / sizeof(float));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
-    return out;
-}
-
 // A clip of the whole file from the timeline's start, exported from `from`
 // for `frames` frames in blocks of a tenth of a second.
 std::vector<float> export_sound(const std::string& file, std::int64_t from, std::int64_t frames) {
@@ -547,7 +538,7 @@ TEST(ExportMixerTimeline, ExportsTheSoundFfmpegDecodesAtItsPlace) {
           Case{"long_sound.mkv", "long_sound.mkv.placed.f32", 0}, Case{"offset10.mkv", "offset10.mkv.placed.f32", 0},
           Case{"cut_short.mp4", "cut_short.mp4.placed.f32", 0}, Case{"garbage.mp4", "garbage.mp4.placed.f32", 0}}) {
         SCOPED_TRACE(c.file);
-        const std::vector<float> reference = read_f32(c.reference);
+        const std::vector<float> reference = support::test::read_f32(fixture(c.reference));
         const auto frames = static_cast<std::int64_t>(reference.size() / 2);
         const std::vector<float> whole = export_sound(c.file, 0, frames + c.most_lead + 4800);
         std::int64_t lead = 0;

@@ -1,6 +1,27 @@
-"""What a clip in a saved project plays at its own ticks, for the whole-program
-tests that read a saved project's sound: the eased volume and the fade ramps."""
+"""A saved project's clips and what each plays at its own ticks, for the
+whole-program tests that read a saved project's sound: the eased volume and
+the fade ramps."""
 
+import json
+import sys
+
+
+# The clips of the project saved at path, in timeline order.
+def saved_clips(path):
+    project = json.load(open(path))
+    return sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
+                  key=lambda c: c["timeline"]["start"]["value"])
+
+# Each clip's (start, length) in ticks.
+def spans(clips):
+    return [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
+
+# Prints the first 20 faults and fails the check if there is any.
+def fail_on(faults):
+    for fault in faults[:20]:
+        print(fault)
+    if faults:
+        sys.exit(1)
 
 # The eased progress at u: the fixed curves, or a cubic Bezier from (0, 0) to
 # (1, 1) read as y at x.

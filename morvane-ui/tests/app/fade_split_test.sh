@@ -56,22 +56,15 @@ PY
 run edit --project "$project" <<EOF
 wait main_editor_view.visible == true
 wait EditorStore.project.sequence.tracks[0].clips.length == 1
-key Escape
-key Home
-wait TimelineStore.playhead == 0
-$(for _ in $(seq 24); do echo "key Right"; done)
-wait TimelineStore.playhead == 24
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $clip_id
+$(to_frame 24)
+$(select_clip 0 "$clip_id")
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 2
 key Escape
 wait TimelineStore.selection_ids.length == 0
 $(for _ in $(seq 48); do echo "key Right"; done)
 wait TimelineStore.playhead == 72
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
+$(select_clip 1)
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 3
 key Ctrl+S
@@ -86,17 +79,14 @@ CLIP_GAIN_DIR=$(dirname "$0") /usr/bin/python3 - "$out/original.json" "$project"
 import json, os, sys
 
 sys.path.insert(0, os.environ["CLIP_GAIN_DIR"])
-from clip_gain import gain, volume_at
+from clip_gain import fail_on, gain, saved_clips, spans, volume_at
 
 original = json.load(open(sys.argv[1]))
-project = json.load(open(sys.argv[2]))
-clips = sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
-               key=lambda c: c["timeline"]["start"]["value"])
+clips = saved_clips(sys.argv[2])
 faults = []
 
-spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
-if spans != [(0, 24), (24, 48), (72, 24)]:
-    sys.exit(f"expected parts over ticks 0-24, 24-72 and 72-96; found (start, length) {spans}")
+if spans(clips) != [(0, 24), (24, 48), (72, 24)]:
+    sys.exit(f"expected parts over ticks 0-24, 24-72 and 72-96; found (start, length) {spans(clips)}")
 
 worst = 0.0
 for clip in clips:
@@ -118,10 +108,7 @@ for clip in clips:
         if abs(want - got) > 0.001:
             faults.append(f"tick {start + t}: gain {got:.4f}, the clip's {want:.4f}")
 
-for fault in faults[:20]:
-    print(fault)
-if faults:
-    sys.exit(1)
+fail_on(faults)
 print(f"parts {[(c.get('fade_in', 0), c.get('fade_in_before', 0), c.get('fade_out', 0), c.get('fade_out_after', 0)) for c in clips]}"
       " (fade-in, before, fade-out, after);"
       f" largest gain difference {worst:.5f}")

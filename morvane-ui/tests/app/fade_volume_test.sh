@@ -69,9 +69,7 @@ wait EditorStore.project.sequence.tracks[0].clips.length == 2
 key Escape
 key Home
 wait TimelineStore.playhead == 0
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $keyed_id
+$(select_clip 1 "$keyed_id")
 wait audio_clip_inspector.item.clip_row.kf_volume.length == 2
 click audio_clip_inspector/volume_row/value_box
 key Ctrl+A
@@ -84,15 +82,12 @@ key Escape
 wait TimelineStore.selection_ids.length == 0
 $(for _ in $(seq 24); do echo "key Right"; done)
 wait TimelineStore.playhead == 24
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $faded_id
+$(select_clip 0 "$faded_id")
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 3
 key Escape
 wait TimelineStore.selection_ids.length == 0
-click timeline_panel.item.lanes[0].clips[1]@10,10
-wait TimelineStore.selection_ids.length == 1
+$(select_clip 1)
 wait audio_clip_inspector.item.clip_row.timeline.start.value == 24
 click audio_clip_inspector/volume_row/value_box
 key Ctrl+A
@@ -113,17 +108,14 @@ CLIP_GAIN_DIR=$(dirname "$0") /usr/bin/python3 - "$out/original.json" "$project"
 import json, os, sys
 
 sys.path.insert(0, os.environ["CLIP_GAIN_DIR"])
-from clip_gain import gain, volume_at
+from clip_gain import fail_on, gain, saved_clips, spans
 
 original = json.load(open(sys.argv[1]))
-project = json.load(open(sys.argv[2]))
-clips = sorted((clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]),
-               key=lambda c: c["timeline"]["start"]["value"])
+clips = saved_clips(sys.argv[2])
 faults = []
 
-spans = [(c["timeline"]["start"]["value"], c["timeline"]["duration"]["value"]) for c in clips]
-if spans != [(0, 24), (24, 72), (120, 96)]:
-    sys.exit(f"expected clips over ticks 0-24, 24-96 and 120-216; found (start, length) {spans}")
+if spans(clips) != [(0, 24), (24, 72), (120, 96)]:
+    sys.exit(f"expected clips over ticks 0-24, 24-96 and 120-216; found (start, length) {spans(clips)}")
 left, right, keyed = clips
 
 # The keyframed clip: the typed 30 % at its first frame, the box's value
@@ -152,10 +144,7 @@ for half in range(2 * 24):
     if abs(gain(left, t) - gain(whole, t)) > 0.001:
         faults.append(f"tick {t}: the left part's gain {gain(left, t):.4f} is not the clip's {gain(whole, t):.4f}")
 
-for fault in faults[:20]:
-    print(fault)
-if faults:
-    sys.exit(1)
+fail_on(faults)
 PY
 
 echo "fade volume passed: the typed volumes landed and the fades stayed; files in $out"

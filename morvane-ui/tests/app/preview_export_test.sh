@@ -20,15 +20,7 @@ mkdir -p "$media"
 ffmpeg -v error -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=3 -c:v libx264 -crf 12 -pix_fmt yuv420p \
   "$media/wide.mp4"
 
-# N frame steps to the right from the start; the selection let go of first,
-# as the arrows would nudge a selected clip.
-to_frame() {
-  echo "key Escape"
-  echo "key Home"
-  echo "wait TimelineStore.playhead == 0"
-  for _ in $(seq "$1"); do echo "key Right"; done
-  echo "wait TimelineStore.playhead == $1"
-}
+source "$(dirname "$0")/script_run.sh"
 
 clip="timeline_panel.item.lanes[0].clips"
 cat >"$out/edit.script" <<EOF

@@ -64,21 +64,13 @@ PY
 run edit --project "$project" <<EOF
 wait main_editor_view.visible == true
 wait EditorStore.project.sequence.tracks[0].clips.length == 1
-key Escape
-key Home
-wait TimelineStore.playhead == 0
-$(for _ in $(seq 36); do echo "key Right"; done)
-wait TimelineStore.playhead == 36
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $clip_id
+$(to_frame 36)
+$(select_clip 0 "$clip_id")
 key Ctrl+B
 wait EditorStore.project.sequence.tracks[0].clips.length == 2
 key Escape
 wait TimelineStore.selection_ids.length == 0
-click timeline_panel.item.lanes[0].clips[0]@10,10
-wait TimelineStore.selection_ids.length == 1
-wait TimelineStore.selection_ids[0] == $clip_id
+$(select_clip 0 "$clip_id")
 key Ctrl+D
 wait EditorStore.project.sequence.tracks[0].clips.length == 3
 key Ctrl+S

@@ -14,43 +14,19 @@
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/x_pointer.sh"
 source "$(dirname "$0")/x_keys.sh"
+source "$(dirname "$0")/script_run.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=info
 
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
+end_started_program_on_exit
 
 media=$home/media
 mkdir -p "$media"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=24:duration=5 -c:v libx264 -pix_fmt yuv420p "$media/clip.mp4"
 project=$home/trim.morvane
 
-source "$(dirname "$0")/script_run.sh"
-
-run build <<EOF
-wait launch_screen/new_card.visible == true 30000
-click launch_screen/new_card
-wait main_editor_view.visible == true 30000
-wait AppState.close_pending == false 30000
-answer-open $media/clip.mp4
-click library_panel/import_button
-wait EditorStore.project.media.length == 1 30000
-drag media_grid/touch_area[0] timeline_panel.item.lanes_box@20,40
-wait EditorStore.project.sequence.tracks.length == 1 30000
-wait EditorStore.project.sequence.tracks[0].clips.length == 1 30000
-answer-save $project
-key Ctrl+S
-wait EditorStore.has_path == true 30000
-wait EditorStore.dirty == false 30000
-quit
-wait AppState.close_pending == true 30000
-quit
-EOF
+build_one_clip_project "$media/clip.mp4" 30000
 test -s "$project" || fail "no project file was saved"
 
 # The clip two seconds into the timeline, room for its start to come back

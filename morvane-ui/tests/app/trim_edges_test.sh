@@ -17,24 +17,18 @@
 source "$(dirname "$0")/program_test_start.sh"
 source "$(dirname "$0")/x_pointer.sh"
 source "$(dirname "$0")/x_keys.sh"
+source "$(dirname "$0")/script_run.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy SPDLOG_LEVEL=info
 
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
+end_started_program_on_exit
 
 media=$home/media
 mkdir -p "$media"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=30:duration=10 -c:v libx264 -pix_fmt yuv420p "$media/a30.mp4"
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=24:duration=5 -c:v libx264 -pix_fmt yuv420p "$media/b24.mp4"
 project=$home/edges.morvane
-
-source "$(dirname "$0")/script_run.sh"
 
 run build <<EOF
 wait launch_screen/new_card.visible == true 30000
@@ -150,33 +144,25 @@ PY
 # The script says where a clip's edges are (above where keyframe marks
 # would be drawn); the shell drags them with the real pointer. The script
 # waits for each drag's edit, which a refused trim never makes, saves, and
-# waits while the shell checks the file.
+# waits while the shell checks the file: saved_drag TARGET STEP writes
+# those script lines for one drag, checked as STEP.
+saved_drag() {
+  echo "locate $1@2,8 30000"
+  echo "wait EditorStore.dirty == true 30000"
+  echo "key Ctrl+S"
+  echo "wait EditorStore.dirty == false 30000"
+  echo "wait-file $out/$2 60000"
+}
 a="timeline_panel.item.lanes[0].clips[0]"
 b="timeline_panel.item.lanes[0].clips[1]"
 start_run edit --project "$project" <<EOF
 wait main_editor_view.visible == true 30000
 wait EditorStore.project.sequence.tracks[0].clips.length == 2 30000
 wait TimelineStore.magnet == true
-locate $a@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/a-in 60000
-locate $a@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/a-out 60000
-locate $b.right_handle@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/b-end-in 60000
-locate $b@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/b-start-in 60000
+$(saved_drag "$a" a-in)
+$(saved_drag "$a" a-out)
+$(saved_drag "$b.right_handle" b-end-in)
+$(saved_drag "$b" b-start-in)
 quit
 wait AppState.close_pending == true 30000
 quit
@@ -205,16 +191,8 @@ start_run reopened --project "$project" <<EOF
 wait main_editor_view.visible == true 30000
 wait EditorStore.project.sequence.tracks[0].clips.length == 2 30000
 wait TimelineStore.magnet == true
-locate $b.right_handle@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/b-end-out 60000
-locate $b@2,8 30000
-wait EditorStore.dirty == true 30000
-key Ctrl+S
-wait EditorStore.dirty == false 30000
-wait-file $out/b-start-out 60000
+$(saved_drag "$b.right_handle" b-end-out)
+$(saved_drag "$b" b-start-out)
 quit
 wait AppState.close_pending == true 30000
 quit

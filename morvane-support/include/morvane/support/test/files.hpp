@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::support::test {
 
@@ -22,6 +23,11 @@ private:
 
 // The file's bytes; empty when it cannot be read.
 std::string read_bytes(const std::filesystem::path& path);
+
+// The samples of a file of raw 32-bit floats in the machine's byte order, as
+// `ffmpeg -f f32le` writes the sound a test compares against; a file that
+// cannot be opened fails the test.
+std::vector<float> read_f32(const std::filesystem::path& path);
 
 // What a shell command the test runs (ffprobe and the like) prints on its
 // standard output; empty when it cannot be started.

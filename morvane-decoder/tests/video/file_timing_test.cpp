@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                              // though it lies far before the instant and no picture refers to it.
                              Case{"timing_gap.mkv", 0, 5960, false},
                              // Readable up to its cut, and 64 KiB of garbage in the middle.
-                             Case{"timing_cut_short.mp4", 0, std::nullopt, true}, Case{"timing_garbage.mp4", 0, 5960, true},
+                             Case{"timing_cut_short.mp4", 0, std::nullopt, true},
+                             Case{"timing_garbage.mp4", 0, 5960, true},
                              // Its keyframe at 3 s damaged.
                              Case{"timing_keyframe_damage.mp4", 0, 5960, true}),
                          [](const auto& info) {

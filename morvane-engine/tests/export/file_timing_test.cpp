@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,7 @@ std::optional<int> number_in(const std::uint8_t* luma, std::size_t stride, std::
 struct ShownFrame {
     double seconds = 0;  // from the file's start
     std::optional<int> number;
+    std::vector<std::uint8_t> picture;  // Y, U and V as FFmpeg decodes them
 };
 
 // FFmpeg's reading of the file: each frame's time from the container's start
@@ -89,30 +91,42 @@ std::vector<ShownFrame> ffmpeg_reading(const fs::path& file, std::uint32_t width
         if (line.empty()) continue;
         at += size;
         frames.push_back(ShownFrame{.seconds = std::stod(line) - start,
-                                    .number = number_in(bytes.data() + at - size, width, height)});
+                                    .number = number_in(bytes.data() + at - size, width, height),
+                                    .picture = {bytes.begin() + static_cast<std::ptrdiff_t>(at - size),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(at)}});
     }
     return frames;
+}
+
+// Which frames of a damaged file's reading are intact: the undamaged file's
+// own picture at the same time. Over the damage FFmpeg conceals a picture
+// from whatever its buffers hold, which depends on how it got there (a seek
+// conceals from nothing), so no other reading need repeat it, though its
+// number may read right.
+std::vector<bool> intact_frames(const std::vector<ShownFrame>& damaged, const std::vector<ShownFrame>& whole) {
+    std::vector<bool> intact;
+    for (const ShownFrame& frame : damaged) {
+        intact.push_back(std::ranges::any_of(whole, [&](const ShownFrame& own) {
+            return std::abs(own.seconds - frame.seconds) < 1e-6 && own.picture == frame.picture;
+        }));
+    }
+    return intact;
 }
 
 // What FFmpeg shows at `seconds`: the last frame at or before it; more than
 // half a timeline frame before a picture's first frame, nothing (-1), as a
 // constant-rate reading rounds a first frame onto the nearest output frame.
-// The reading's times are rounded to
-// microseconds, so "at" allows one. With `numbered_at` (the fixture's frame
-// rate), none where that frame does not show the number of its time (a
-// picture the damage reached, which FFmpeg patches from the pictures it
-// decoded before it, and a decoder that sought there from others).
+// The reading's times are rounded to microseconds, so "at" allows one. With
+// `intact` (see `intact_frames`), none where that frame is not intact.
 std::optional<int> shown_at(const std::vector<ShownFrame>& frames, double seconds, double picture_start,
-                            std::optional<double> numbered_at = std::nullopt) {
+                            const std::vector<bool>* intact = nullptr) {
     const double half_frame = 0.5 * kRate.den / kRate.num;
     if (seconds + half_frame + 1e-6 < picture_start) return -1;
     std::size_t shown = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].seconds <= seconds + 1e-6) shown = i;
     }
-    if (numbered_at && frames[shown].number != static_cast<int>(std::lround(frames[shown].seconds * *numbered_at))) {
-        return std::nullopt;
-    }
+    if (intact && !(*intact)[shown]) return std::nullopt;
     return frames[shown].number;
 }
 
@@ -122,7 +136,8 @@ struct Case {
     std::uint32_t height;
     // Where the picture starts on the file's timeline (before: nothing).
     double picture_start;
-    bool damaged;
+    // For a damaged file, the file before its damage.
+    const char* undamaged = nullptr;
 };
 
 class FileTimingExport : public ::testing::TestWithParam<Case> {
@@ -143,6 +158,9 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
     const fs::path file = fixture(c.file);
     const std::vector<ShownFrame> reading = ffmpeg_reading(file, c.width, c.height);
     ASSERT_FALSE(reading.empty());
+    const bool damaged = c.undamaged != nullptr;
+    const std::vector<bool> intact =
+        damaged ? intact_frames(reading, ffmpeg_reading(fixture(c.undamaged), c.width, c.height)) : std::vector<bool>();
 
     // The media as an import describes it, on the timeline whole.
     auto probed = probe::probe(file);
@@ -156,7 +174,7 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
     const models::Clip clip = b.clip(video, media, 0, length.value, 0, probed->duration_ticks);
 
     const auto compared = [&](double seconds) {
-        return shown_at(reading, seconds, c.picture_start, c.damaged ? std::optional<double>(25.0) : std::nullopt);
+        return shown_at(reading, seconds, c.picture_start, damaged ? &intact : nullptr);
     };
 
     DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
@@ -174,7 +192,7 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
         EXPECT_EQ(got, expected) << c.file << ": the preview at tick " << tick << " (" << seconds << " s)";
     }
     EXPECT_GT(compared_frames, length.value / 2);
-    EXPECT_EQ(!pool.unreadable_clips().empty(), c.damaged);
+    EXPECT_EQ(!pool.unreadable_clips().empty(), damaged);
 
     const fs::path out = temp_.path() / "out.mp4";
     std::optional<std::vector<UnreadableClip>> unreadable;
@@ -185,7 +203,7 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
                                       options, [](std::uint64_t, std::uint64_t) { return true; });
     ASSERT_TRUE(stats) << c.file << ": " << stats.error().message();
     ASSERT_EQ(stats->frames, static_cast<std::uint64_t>(length.value));
-    if (c.damaged) {
+    if (damaged) {
         ASSERT_TRUE(unreadable);
         ASSERT_EQ(unreadable->size(), 1u);
         EXPECT_EQ(unreadable->front().clip, clip.id);
@@ -206,18 +224,18 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
 INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport,
                          ::testing::Values(
                              // 30 fps, then 24 fps.
-                             Case{"numbered_vfr.mp4", 160, 48, 0.0, false},
+                             Case{"numbered_vfr.mp4", 160, 48, 0.0},
                              // The picture half a second after the sound.
-                             Case{"numbered_late.mp4", 160, 48, 0.5, false},
+                             Case{"numbered_late.mp4", 160, 48, 0.5},
                              // The picture 10 ms after the sound: the first tick shows it.
-                             Case{"numbered_lead.mp4", 160, 48, 0.01, false},
+                             Case{"numbered_lead.mp4", 160, 48, 0.01},
                              // A cut whose picture starts 24 ms into the file, on pictures that
                              // need a keyframe it does not hold.
-                             Case{"numbered_cut.mp4", 160, 48, 0.024, false},
+                             Case{"numbered_cut.mp4", 160, 48, 0.024},
                              // The sound 2 s past the picture.
-                             Case{"numbered_long_sound.mp4", 160, 48, 0.0, false},
+                             Case{"numbered_long_sound.mp4", 160, 48, 0.0},
                              // 64 KiB of garbage in the middle of the picture.
-                             Case{"numbered_damaged.mp4", 320, 96, 0.0, true}),
+                             Case{"numbered_damaged.mp4", 320, 96, 0.0, "numbered_noisy.mp4"}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              for (char& ch : name) {

@@ -19,11 +19,12 @@ export HOME=$home XDG_RUNTIME_DIR=$home/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Ends the test with the tail of $log, the program's output, where there is
-# one.
+# one. On standard error: a step whose output is discarded or captured
+# (`focus_window >/dev/null`, `$(position ...)`) still reports why it failed.
 log=""
 fail() {
-  if [ -n "$log" ] && [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40; fi
-  echo "FAILED: $*"
+  if [ -n "$log" ] && [ -f "$log" ]; then grep -v "^$" "$log" | tail -n 40 >&2; fi
+  echo "FAILED: $*" >&2
   exit 1
 }
 

@@ -159,6 +159,11 @@ make timing_vfr.mp4 'printf "file %s\nfile %s\n" "$PWD/timing_30.mp4" "$PWD/timi
 make timing_offset10.mkv 'timed_x264 25 "$(timed 25 5)" -output_ts_offset 10 -f matroska "$tmp"'
 # The source of the cuts below: 6 s of picture and sound.
 make timing_source.mp4 'with_sound 6 6 "$(timed 25 6)" -f mp4 "$tmp"'
+# Written live, as browsers' and cameras' recorders write: no Duration, no
+# Cues.
+make timing_live.webm 'ff -f lavfi -i "$(timed 25 5)" -c:v libvpx -crf 10 -b:v 1M -g 25 -live 1 \
+  -cluster_time_limit 1000 -f webm "$tmp"'
+make timing_live.mkv 'with_sound 5 5 "$(timed 25 5)" -live 1 -f matroska "$tmp"'
 # The picture 0.5 s after the sound.
 make timing_late_picture.mp4 'ff -f lavfi -i sine=frequency=440:duration=6 -itsoffset 0.5 -i timing_source.mp4 \
   -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'

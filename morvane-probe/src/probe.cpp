@@ -174,6 +174,7 @@ bool is_media_stream(const AVStream& stream) {
 void read_span(AVFormatContext& input, int video_index, StreamSpan& span) {
     ffmpeg::PacketPtr packet = ffmpeg::make_packet();
     if (!packet) return;
+    const bool ogg = std::string_view(input.iformat->name) == "ogg";
     while (av_read_frame(&input, packet.get()) >= 0) {
         const AVStream& stream = *input.streams[packet->stream_index];
         const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -184,10 +185,24 @@ void read_span(AVFormatContext& input, int video_index, StreamSpan& span) {
             if (duration == 0 && packet->stream_index == video_index && rate.num > 0 && rate.den > 0) {
                 duration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
             }
+            // A sound's last packet may ask its decoder to drop the
+            // encoder's padding (Opus in WebM), which is not heard; the Ogg
+            // demuxer has shortened that packet's duration by it already.
+            const int sample_rate = stream.codecpar->sample_rate;
+            std::size_t size = 0;
+            const std::uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip != nullptr && size >= 8 && sample_rate > 0 && stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                !ogg) {
+                duration = std::max<std::int64_t>(
+                    duration - av_rescale_q(AV_RL32(skip + 4), AVRational{1, sample_rate}, stream.time_base), 0);
+            }
             const std::int64_t end = stamp + duration;
             // A coarse clock rounds each timestamp and duration to its tick
-            // (Matroska's millisecond): the end counts to within one.
-            const std::int64_t end_us = av_rescale_q_rnd(end + 1, stream.time_base, AV_TIME_BASE_Q, AV_ROUND_DOWN);
+            // (Matroska's millisecond): the end counts to within one. A
+            // finer one (a sound's samples) counts exactly.
+            const bool coarse = std::int64_t{stream.time_base.num} * 1000 >= stream.time_base.den;
+            const std::int64_t end_us =
+                av_rescale_q_rnd(coarse ? end + 1 : end, stream.time_base, AV_TIME_BASE_Q, AV_ROUND_DOWN);
             if (!span.end_us || *span.end_us < end_us) span.end_us = end_us;
             if (packet->stream_index == video_index && (!span.video_end_ticks || *span.video_end_ticks < end)) {
                 span.video_end_ticks = end;
@@ -197,18 +212,28 @@ void read_span(AVFormatContext& input, int video_index, StreamSpan& span) {
     }
 }
 
+// The container's duration is only a guess from its bit rate (a raw ADTS or
+// other elementary stream): no seek by time lands where it says.
+bool duration_is_guessed(const AVFormatContext& input) {
+    return input.duration <= 0 || input.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
 // The span the streams' timestamps cover at the file's end. The container's
 // duration is a header's claim: a Matroska file whose timestamps start at
-// 10 s claims its last timestamp as its length, and a file cut short claims
-// what it held before. Read from a little before the claimed end, or, where
-// nothing can be read there, from the start.
+// 10 s claims its last timestamp as its length, a file cut short claims what
+// it held before, a stream-copy cut of an Ogg or FLAC file keeps the uncut
+// file's figure, and one written live (a browser's recorder) claims none.
+// Read from a little before the claimed end, or, where the claim is missing
+// or a guess or nothing can be read there, from the start: one pass over
+// the packets, without decoding.
 StreamSpan stream_span(AVFormatContext& input, int video_index) {
     StreamSpan span;
     const std::int64_t start_us = ffmpeg::container_start_us(input);
-    const std::int64_t claimed_us = input.duration > 0 ? start_us + input.duration : start_us;
-    const std::int64_t from_us = std::max(claimed_us - kTailUs, start_us);
-    if (avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), from_us, from_us, 0) >= 0) {
-        read_span(input, video_index, span);
+    if (!duration_is_guessed(input)) {
+        const std::int64_t from_us = std::max(start_us + input.duration - kTailUs, start_us);
+        if (avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), from_us, from_us, 0) >= 0) {
+            read_span(input, video_index, span);
+        }
     }
     if (!span.end_us && avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us,
                                            AVSEEK_FLAG_BACKWARD) >= 0) {
@@ -303,7 +328,15 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     AVStream* stream = best_video_stream(input);
     if (stream == nullptr || is_attached_picture(*stream)) {
         if (!has_audio) return std::unexpected(ProbeError::unsupported("no video or audio stream found"));
-        const std::optional<std::int64_t> sound_ms = mp3_sound_ms(input);
+        std::optional<std::int64_t> sound_ms = mp3_sound_ms(input);
+        if (!sound_ms) {
+            // The sound lasts from its first sample to its last packet's end.
+            const StreamSpan span = stream_span(input, -1);
+            if (span.end_us) {
+                sound_ms =
+                    std::max<std::int64_t>(*span.end_us - ffmpeg::media_origin_ticks(input, AV_TIME_BASE_Q), 0) / 1000;
+            }
+        }
         return MediaProbe{
             .codec = "none",
             .frame_rate = kMillisecondRate,
@@ -332,9 +365,11 @@ std::expected<MediaProbe, ProbeError> probe_media(AVFormatContext& input) {
     } else {
         // The media lasts from the file's first timestamp over all its
         // streams to the end of the last one.
-        // A container that gives no duration (an elementary stream, a
-        // still sequence) keeps its own account.
-        const StreamSpan span = input.duration > 0 ? stream_span(input, stream->index) : StreamSpan{};
+        // A container that has no timestamps of its own (an elementary
+        // stream, a still or a still sequence) keeps its own account.
+        const bool timed = input.duration > 0 || ((input.iformat->flags & (AVFMT_NOTIMESTAMPS | AVFMT_NOFILE)) == 0 &&
+                                                  !std::string_view(input.iformat->name).ends_with("_pipe"));
+        const StreamSpan span = timed ? stream_span(input, stream->index) : StreamSpan{};
         rate = average_rate(*stream, span, stream->avg_frame_rate);
         if (span.end_us) {
             frames = duration_in_frames(*span.end_us - ffmpeg::media_origin_ticks(input, AV_TIME_BASE_Q), rate);

@@ -116,3 +116,23 @@ make av6_index_end.mp4 'ff -i av6.mp4 -c copy -f mp4 "$tmp"'
 make av6_faststart.mp4 'ff -i av6.mp4 -c copy -movflags +faststart -f mp4 "$tmp"'
 make cut_short.mp4 'head -c $(($(stat -c %s av6_faststart.mp4) * 7 / 10)) av6_faststart.mp4 >"$tmp"'
 make cut_short_index_end.mp4 'head -c $(($(stat -c %s av6_index_end.mp4) * 7 / 10)) av6_index_end.mp4 >"$tmp"'
+# Files whose container gives no length or a stale one, as recorders and
+# stream-copy cutters write them: Matroska and WebM written live (no
+# Duration, no Cues), as a browser's recorder writes WebM; an Ogg Opus and a
+# FLAC cut from 2.5 s, which keep the uncut file's figure; a raw ADTS stream,
+# whose length is guessed from its bit rate. 5 s at 25 fps, or 8 s of sound
+# before the cut; with the number of samples FFmpeg decodes from each sound.
+make live.webm 'ff -f lavfi -i "testsrc=s=96x64:r=25:d=5" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" \
+  -c:v libvpx -b:v 200k -c:a libopus -live 1 -cluster_time_limit 1000 -f webm "$tmp"'
+make live.mkv 'ff -f lavfi -i "testsrc=s=96x64:r=25:d=5" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" \
+  -c:v libx264 -preset ultrafast -c:a aac -live 1 -f matroska "$tmp"'
+make live_opus.webm 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" -c:a libopus -live 1 \
+  -cluster_time_limit 1000 -f webm "$tmp"'
+make uncut.opus 'ff -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=8" -c:a libopus -f ogg "$tmp"'
+make cut.opus 'ff -ss 2.5 -i uncut.opus -c copy -f ogg "$tmp"'
+make uncut.flac 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=8" -c:a flac -f flac "$tmp"'
+make cut.flac 'ff -ss 2.5 -i uncut.flac -c copy -f flac "$tmp"'
+make adts.aac 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=5" -c:a aac -f adts "$tmp"'
+for f in live_opus.webm cut.opus cut.flac adts.aac; do
+  make "$f.samples" "echo \$(( \$(ff -i $f -f s16le -ac 1 - | wc -c) / 2 )) >\"\$tmp\""
+done

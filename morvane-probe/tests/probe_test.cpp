@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(FileTimeline, ProbeDescribes,
                              Described{"cut_short.mp4", {"h264", {25, 1}, 101, 96, 64, true, false}}),
                          file_test_name<Described>);
 
+// Written live (a browser's or a camera's recorder): no Duration, no Cues.
+// The media lasts as far as its packets go: 5 s at 25 fps.
+INSTANTIATE_TEST_SUITE_P(LiveRecordings, ProbeDescribes,
+                         ::testing::Values(Described{"live.webm", {"vp8", {25, 1}, 125, 96, 64, true, false}},
+                                           Described{"live.mkv", {"h264", {25, 1}, 125, 96, 64, true, false}}),
+                         file_test_name<Described>);
+
 // A file cut short with its index at its end holds nothing that can be read.
 TEST(ProbeFileTimeline, CutShortWithItsIndexAtTheEndIsRefused) {
     auto probed = probe(fixture("cut_short_index_end.mp4"));
@@ -151,6 +158,29 @@ TEST(ProbeAudioOnly, Mp3LastsAsLongAsItsDecodedSound) {
         auto probed = probe(fixture(file));
         ASSERT_TRUE(probed.has_value()) << probed.error().message();
         EXPECT_EQ(probed->duration_ticks, samples * 1000 / 44100);
+    }
+}
+
+// A sound whose container's length is missing (written live), stale (a
+// stream-copy cut keeps the uncut file's) or guessed (a raw ADTS stream's,
+// from its bit rate) lasts as long as the sound its decoder delivers, to
+// the millisecond its timestamps are counted in.
+TEST(ProbeAudioOnly, SoundWithoutATrueContainerLengthLastsAsLongAsItsDecodedSound) {
+    struct Case {
+        const char* file;
+        std::int64_t rate;
+    };
+    for (const Case c :
+         {Case{"live_opus.webm", 48000}, Case{"cut.opus", 48000}, Case{"cut.flac", 44100}, Case{"adts.aac", 44100}}) {
+        SCOPED_TRACE(c.file);
+        std::ifstream count(fixture(std::string(c.file) + ".samples"));
+        std::int64_t samples = 0;
+        ASSERT_TRUE(count >> samples);
+        auto probed = probe(fixture(c.file));
+        ASSERT_TRUE(probed.has_value()) << probed.error().message();
+        EXPECT_EQ(probed->frame_rate, (models::Rational{1000, 1}));
+        EXPECT_NEAR(probed->duration_ticks, samples * 1000 / c.rate, 1);
+        EXPECT_TRUE(probed->has_audio);
     }
 }
 

@@ -56,6 +56,17 @@ make gated.mp3 'ff -i gated.wav -c:a libmp3lame -b:a 192k -f mp3 "$tmp"'
 noisy='aevalsrc=exprs=0.3*sin(2*PI*(200+150*t)*t)+0.2*(random(0)-0.5)|0.3*sin(2*PI*440*t)+0.2*(random(1)-0.5):s=48000:d=6'
 make aac_pns.mkv 'ff -f lavfi -i "$noisy" -c:a aac -aac_pns 1 -b:a 64k -f matroska "$tmp"'
 make ac3.mkv 'ff -f lavfi -i "$noisy" -c:a ac3 -b:a 192k -f matroska "$tmp"'
+# Sound whose container's length is missing or stale: Opus in WebM written
+# live (no Duration, no Cues), an Ogg Opus and a FLAC cut from 2.5 s by a
+# stream copy (which keep the uncut file's figure), and a raw ADTS stream;
+# with FFmpeg's own decode of each.
+make live_opus.webm 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -live 1 -cluster_time_limit 1000 -f webm "$tmp"'
+make cut_opus.ogg 'ff -ss 2.5 -i opus.ogg -c copy -f ogg "$tmp"'
+make cut_signal.flac 'ff -ss 2.5 -i signal.flac -c copy -f flac "$tmp"'
+make signal.aac 'ff -f lavfi -i "$signal48" -c:a aac -aac_pns 0 -b:a 128k -f adts "$tmp"'
+for f in live_opus.webm cut_opus.ogg cut_signal.flac signal.aac; do
+  make "$f.f32" "ff -i $f -f f32le -ac 2 -ar 48000 \"\$tmp\""
+done
 # The clap and flash of av_sync_*.ts in Matroska, whose timestamps are rounded.
 make av_sync_aac.mkv 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f matroska "$tmp"'
 # The codec's delay and padding, each stream on the file's own timeline,

@@ -133,6 +133,12 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTimeline,
                              TimelineCase{"late_sound.mp4", "late_sound.mp4.placed.f32", 48000, 0, true},
                              TimelineCase{"long_sound.mkv", "long_sound.mkv.placed.f32", 48000, 0, true},
                              TimelineCase{"offset10.mkv", "offset10.mkv.placed.f32", 48000, 0, true},
+                             // The container's length missing (written live), stale (a stream-copy
+                             // cut keeps the uncut file's) or guessed from the bit rate (raw ADTS).
+                             TimelineCase{"live_opus.webm", "live_opus.webm.f32", 48000, 48, false},
+                             TimelineCase{"cut_opus.ogg", "cut_opus.ogg.f32", 48000, 0, false},
+                             TimelineCase{"cut_signal.flac", "cut_signal.flac.f32", 48000, 0, true},
+                             TimelineCase{"signal.aac", "signal.aac.f32", 48000, 0, true},
                              // Damaged: as far as it can be read, silence where it cannot.
                              TimelineCase{"cut_short.mp4", "cut_short.mp4.placed.f32", 48000, 0, true},
                              TimelineCase{"garbage.mp4", "garbage.mp4.placed.f32", 48000, 0, true}),

@@ -196,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                              // first decodable frame (0.52 s into the picture) shows from the
                              // picture's start.
                              Case{"timing_cut.mp4", 24, 4544, false},
+                             // Written live: no Duration, no Cues to seek by (the picture beside
+                             // AAC a priming frame late).
+                             Case{"timing_live.webm", 0, 4960, false}, Case{"timing_live.mkv", 23, 4983, false},
                              // The sound 2 s longer: the last frame holds.
                              Case{"timing_long_sound.mp4", 0, 2960, false},
                              // A picture that stops for 2 s: in the gap the frame before it shows,

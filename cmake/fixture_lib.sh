@@ -54,7 +54,7 @@ sound_timeline_fixtures() {
   for f in delay_opus.webm delay_aac.m4a; do
     make "$f.f32" "ff -i $f -map 0:a -f f32le -ac 2 -ar 48000 \"\$tmp\""
   done
-  for f in late_sound.mp4 long_sound.mkv offset10.mkv faststart.mp4 cut_short.mp4 garbage.mp4; do
+  for f in delay_opus.webm late_sound.mp4 long_sound.mkv offset10.mkv faststart.mp4 cut_short.mp4 garbage.mp4; do
     make "$f.placed.f32" "ff -loglevel fatal -i $f -map 0:a -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 2 -ar 48000 \"\$tmp\""
     make "$f.mono.f32" "ff -loglevel fatal -i $f -map 0:a -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 1 \"\$tmp\""
   done

@@ -121,7 +121,8 @@ make cut_short_index_end.mp4 'head -c $(($(stat -c %s av6_index_end.mp4) * 7 / 1
 # Duration, no Cues), as a browser's recorder writes WebM; an Ogg Opus and a
 # FLAC cut from 2.5 s, which keep the uncut file's figure; a raw ADTS stream,
 # whose length is guessed from its bit rate. 5 s at 25 fps, or 8 s of sound
-# before the cut; with the number of samples FFmpeg decodes from each sound.
+# before the cut; with the number of samples FFmpeg decodes from each sound,
+# from the file's start (where FFmpeg puts Opus in WebM a pre-skip late).
 make live.webm 'ff -f lavfi -i "testsrc=s=96x64:r=25:d=5" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" \
   -c:v libvpx -b:v 200k -c:a libopus -live 1 -cluster_time_limit 1000 -f webm "$tmp"'
 make live.mkv 'ff -f lavfi -i "testsrc=s=96x64:r=25:d=5" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=5" \
@@ -134,5 +135,5 @@ make uncut.flac 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=8
 make cut.flac 'ff -ss 2.5 -i uncut.flac -c copy -f flac "$tmp"'
 make adts.aac 'ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=5" -c:a aac -f adts "$tmp"'
 for f in live_opus.webm cut.opus cut.flac adts.aac; do
-  make "$f.samples" "echo \$(( \$(ff -i $f -f s16le -ac 1 - | wc -c) / 2 )) >\"\$tmp\""
+  make "$f.placed.samples" "echo \$(( \$(ff -i $f -af aresample=async=1:first_pts=0 -f s16le -ac 1 - | wc -c) / 2 )) >\"\$tmp\""
 done

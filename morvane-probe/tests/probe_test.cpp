@@ -173,7 +173,7 @@ TEST(ProbeAudioOnly, SoundWithoutATrueContainerLengthLastsAsLongAsItsDecodedSoun
     for (const Case c :
          {Case{"live_opus.webm", 48000}, Case{"cut.opus", 48000}, Case{"cut.flac", 44100}, Case{"adts.aac", 44100}}) {
         SCOPED_TRACE(c.file);
-        std::ifstream count(fixture(std::string(c.file) + ".samples"));
+        std::ifstream count(fixture(std::string(c.file) + ".placed.samples"));
         std::int64_t samples = 0;
         ASSERT_TRUE(count >> samples);
         auto probed = probe(fixture(c.file));

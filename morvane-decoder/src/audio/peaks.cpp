@@ -132,15 +132,16 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
     if (!packet || !frame || !conv.out) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
 
     // The peaks lie on the timeline the audio reader plays: from the media's
-    // origin in a file with a picture (silence where the sound starts late),
-    // else from the first sample; silence over the frames damage lost.
+    // origin (silence where the sound starts late, nothing of what lies
+    // before it), else from the first sample; silence over the frames damage
+    // lost.
     const AVStream& stream = *in.input->streams[in.stream_index];
     const AVRational time_base = stream.time_base;
     const bool timed = time_base.num >= 1 && time_base.den >= 1;
-    const std::optional<std::int64_t> picture = timed ? picture_origin(*in.input, time_base) : std::nullopt;
-    // Where the peaks count from: the picture's origin, else the first frame.
-    std::int64_t origin_ticks = picture.value_or(0);
-    bool has_origin = picture.has_value();
+    const std::optional<std::int64_t> origin = timed ? media_origin(*in.input, time_base) : std::nullopt;
+    // Where the peaks count from: the media's origin, else the first frame.
+    std::int64_t origin_ticks = origin.value_or(0);
+    bool has_origin = origin.has_value();
     const bool checks_gaps = timed && stream.codecpar->codec_id != AV_CODEC_ID_MP3;
     DamageTolerance damage;
     std::int64_t delivered = 0;
@@ -166,10 +167,13 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
             continue;
         }
         if (!*got) break;
+        // Samples of this frame before the origin, while nothing was delivered.
+        std::int64_t before_origin = 0;
         if (const std::optional<std::int64_t> stamp = ffmpeg::frame_timestamp(*frame); stamp && timed) {
             if (!has_origin) origin_ticks = *stamp;
             has_origin = true;
             const std::int64_t at = av_rescale_q(*stamp - origin_ticks, time_base, AVRational{1, decoder->sample_rate});
+            if (delivered == 0 && at < 0) before_origin = std::min<std::int64_t>(-at, frame->nb_samples);
             const std::int64_t owed = delivered == 0 ? std::max<std::int64_t>(at, 0)
                                       : checks_gaps  ? damage.silence_before(at, delivered, decoder->sample_rate, 0)
                                                      : 0;
@@ -177,7 +181,7 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
             delivered += owed;
         }
         damage.frame_received();
-        delivered += frame->nb_samples;
+        delivered += frame->nb_samples - before_origin;
         if (!names_channels(frame->ch_layout)) {
             av_channel_layout_uninit(&frame->ch_layout);
             av_channel_layout_copy(&frame->ch_layout, in.source_layout->get());
@@ -186,6 +190,14 @@ std::expected<CoarsePeaks, DecodeError> decode_coarse_peaks(const std::filesyste
         const int ret = swr_convert_frame(conv.swr.get(), conv.out.get(), frame.get());
         av_frame_unref(frame.get());
         if (ret < 0) return std::unexpected(DecodeError::decode(ret));
+        if (before_origin > 0 && conv.out->data[0] != nullptr && conv.out->nb_samples > 0) {
+            // The conversion keeps the rate: its samples are the frame's.
+            const auto count = static_cast<std::int64_t>(conv.out->nb_samples);
+            const std::int64_t dropped = std::min(before_origin, count);
+            acc.push_samples(std::span<const float>(reinterpret_cast<const float*>(conv.out->data[0]) + dropped,
+                                                    static_cast<std::size_t>(count - dropped)));
+            continue;
+        }
         acc.push_frame(*conv.out);
     }
 

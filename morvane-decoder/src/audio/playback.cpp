@@ -77,8 +77,8 @@ struct AudioReader::State {
     AudioInput in;
     SwrContextPtr resampler;
     AVRational time_base{0, 1};
-    // Output frame 0 in stream ticks (see picture_origin); absent in a file
-    // without a picture until its first frame is decoded.
+    // Output frame 0 in stream ticks (see media_origin); absent in a file
+    // that gives no start until its first frame is decoded.
     std::optional<std::int64_t> origin_ticks;
     // Containers that round timestamps coarser than a sample (Matroska and
     // WebM to the millisecond) would carry that error into every position
@@ -568,7 +568,13 @@ struct AudioReader::State {
             if (!reopened) return std::unexpected(reopened.error());
             in = std::move(*reopened);
         }
-        if (avformat_seek_file(in.input.get(), -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
+        // Ogg seeks by the granules of the stream it is told: by the sound's
+        // own, a picture's pages (Theora) cannot land it where its packets'
+        // times are still unknown.
+        const int seek_stream = seeks_afresh ? in.stream_index : -1;
+        const std::int64_t seek_ts = seek_stream < 0 ? us : av_rescale_q(us, AV_TIME_BASE_Q, time_base);
+        if (avformat_seek_file(in.input.get(), seek_stream, std::numeric_limits<std::int64_t>::min(), seek_ts, seek_ts,
+                               0) < 0) {
             log::debug(kTarget, "audio seek failed; decoding from current position",
                        {log::field("target", target), log::field("us", us)});
         }
@@ -618,7 +624,7 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     state->is_mp3 = stream->codecpar->codec_id == AV_CODEC_ID_MP3;
     state->checks_gaps = !state->is_mp3;
     if (state->time_base.num >= 1 && state->time_base.den >= 1) {
-        state->origin_ticks = picture_origin(*state->in.input, state->time_base);
+        state->origin_ticks = media_origin(*state->in.input, state->time_base);
     } else {
         state->origin_ticks = 0;
     }

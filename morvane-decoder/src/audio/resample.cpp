@@ -52,9 +52,11 @@ std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::p
     return result;
 }
 
-std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base) {
-    const int video = av_find_best_stream(&input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0 || (input.streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return std::nullopt;
+std::optional<std::int64_t> media_origin(AVFormatContext& input, AVRational time_base) {
+    bool started = input.start_time != AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < input.nb_streams && !started; ++i)
+        started = input.streams[i]->start_time != AV_NOPTS_VALUE;
+    if (!started) return std::nullopt;
     return ffmpeg::media_origin_ticks(input, time_base);
 }
 

@@ -63,18 +63,18 @@ struct AudioInput {
 std::expected<AudioInput, DecodeError> open_audio_input(const std::filesystem::path& path,
                                                         const std::function<bool()>* stopped = nullptr);
 
-// Where output frame 0 lies, in ticks of `time_base`, when the file has a
-// moving picture: the media's origin, the first timestamp over its streams,
-// from which the video decoder counts source positions too, so that sound
-// and picture of one file share one origin and a stream that starts after
-// the other starts late (in MPEG-TS the streams start milliseconds or more
-// apart, a cut may start its picture half a second into its sound). Without
-// a picture (cover art is no timeline) frame 0 is the first sample the
-// decoder delivers, as in FFmpeg's own decode: the container's start lies
-// before the encoder delay that the decoder drops (Opus pre-skip), or a
-// Vorbis stream's first packet decodes to nothing, and Matroska rounds its
-// start to the millisecond.
-std::optional<std::int64_t> picture_origin(AVFormatContext& input, AVRational time_base);
+// Where output frame 0 lies, in ticks of `time_base`: the media's origin,
+// FFmpeg's start of the file (see ffmpeg::media_origin_ticks), from which the
+// video decoder counts source positions too, so that sound and picture of
+// one file share one origin and a stream that starts after the other starts
+// late (in MPEG-TS the streams start milliseconds or more apart, a cut may
+// start its picture half a second into its sound). A sound alone counts from
+// there too, so that its first sample lies where FFmpeg's decode puts it: a
+// Vorbis stream's first packet decodes to nothing, and an Opus stream in
+// Matroska or WebM starts its timestamps before the pre-skip the decoder
+// drops. None when the file gives no start at all (a WAV): frame 0 is then
+// the first sample the decoder delivers.
+std::optional<std::int64_t> media_origin(AVFormatContext& input, AVRational time_base);
 
 // A resampler from the decoder's format, `source_layout` and rate to packed
 // float in `out_layout` at `out_rate`; Decode on failure.

@@ -36,8 +36,15 @@ make opus.mkv 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f matroska "$tm
 make vorbis.webm 'ff -f lavfi -i "$signal48" -c:a libvorbis -q:a 4 -f webm "$tmp"'
 make vorbis.ogg 'ff -f lavfi -i "$signal48" -c:a libvorbis -q:a 4 -f ogg "$tmp"'
 make opus.ogg 'ff -f lavfi -i "$signal48" -c:a libopus -b:a 96k -f ogg "$tmp"'
-for f in aac.mkv opus.webm opus.mkv vorbis.webm vorbis.ogg opus.ogg; do
+# Stream-copy cuts of the Ogg Vorbis file from 2.5 s: timestamps counted
+# from the cut (what lies before it has negative ones), and kept as they were
+# (the sound starts late, its first packet decoding to nothing).
+make cut_vorbis.ogg 'ff -ss 2.5 -i vorbis.ogg -c copy -f ogg "$tmp"'
+make late_vorbis.ogg 'ff -ss 2.5 -i vorbis.ogg -c copy -copyts -f ogg "$tmp"'
+for f in aac.mkv opus.webm opus.mkv vorbis.webm vorbis.ogg opus.ogg cut_vorbis.ogg late_vorbis.ogg; do
   make "$f.f32" "ff -i $f -f f32le -ac 2 -ar 48000 \"\$tmp\""
+  make "$f.placed.f32" "ff -i $f -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 2 -ar 48000 \"\$tmp\""
+  make "$f.mono.f32" "ff -i $f -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 1 \"\$tmp\""
 done
 # Twenty seconds at 48 kHz whose tone and chirp switch on and off, so that
 # encoders change block sizes often (Vorbis: short blocks right after long
@@ -66,6 +73,25 @@ make cut_signal.flac 'ff -ss 2.5 -i signal.flac -c copy -f flac "$tmp"'
 make signal.aac 'ff -f lavfi -i "$signal48" -c:a aac -aac_pns 0 -b:a 128k -f adts "$tmp"'
 for f in live_opus.webm cut_opus.ogg cut_signal.flac signal.aac; do
   make "$f.f32" "ff -i $f -f f32le -ac 2 -ar 48000 \"\$tmp\""
+  make "$f.placed.f32" "ff -i $f -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 2 -ar 48000 \"\$tmp\""
+done
+# Vorbis and Opus beside a picture in Ogg (Theora), WebM (VP8) and Matroska
+# (FFV1), whole, and cut from 2.5 s by a stream copy (not in Ogg, where
+# FFmpeg's muxer writes the cut Theora's first timestamps as garbage); with
+# FFmpeg's own decode of each put on the file's timeline.
+pic48='color=c=gray:s=32x32:r=25:d=10'
+for codec in opus vorbis; do
+  case $codec in opus) audio="-c:a libopus -b:a 96k" ;; *) audio="-c:a libvorbis -q:a 4" ;; esac
+  make "pic_$codec.ogg" "ff -f lavfi -i '$pic48' -f lavfi -i '$signal48' -c:v libtheora -q:v 5 $audio -f ogg \"\$tmp\""
+  make "pic_$codec.webm" "ff -f lavfi -i '$pic48' -f lavfi -i '$signal48' -c:v libvpx -b:v 100k $audio -f webm \"\$tmp\""
+  make "pic_$codec.mkv" "ff -f lavfi -i '$pic48' -f lavfi -i '$signal48' -c:v ffv1 $audio -f matroska \"\$tmp\""
+  for ext in webm mkv; do
+    make "cut_pic_$codec.$ext" "ff -ss 2.5 -i pic_$codec.$ext -c copy -f $([ $ext = mkv ] && echo matroska || echo $ext) \"\$tmp\""
+  done
+done
+for f in pic_opus.ogg pic_opus.webm pic_opus.mkv pic_vorbis.ogg pic_vorbis.webm pic_vorbis.mkv \
+  cut_pic_opus.webm cut_pic_opus.mkv cut_pic_vorbis.webm cut_pic_vorbis.mkv; do
+  make "$f.placed.f32" "ff -loglevel fatal -i $f -map 0:a -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 2 -ar 48000 \"\$tmp\""
 done
 # The clap and flash of av_sync_*.ts in Matroska, whose timestamps are rounded.
 make av_sync_aac.mkv 'ff -f lavfi -i "$flash" -f lavfi -i "$(clap 1 3)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -f matroska "$tmp"'

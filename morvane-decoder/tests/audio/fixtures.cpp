@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <kiss_fft.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -20,6 +21,9 @@ std::vector<float> read_all(const std::filesystem::path& path, std::uint32_t rat
     auto reader = AudioReader::open(path, rate);
     EXPECT_TRUE(reader.has_value()) << path;
     if (!reader) return all;
+    // Silence up to where the sound starts, as callers leave it.
+    EXPECT_TRUE(reader->seek_to_frame(0).has_value()) << path;
+    all.assign(2 * static_cast<std::size_t>(std::max<std::int64_t>(reader->position().value_or(0), 0)), 0.0F);
     std::vector<float> block(2 * 4096);
     while (true) {
         auto got = reader->read(block);

@@ -18,7 +18,7 @@ namespace morvane::decoder::audio::test {
 std::filesystem::path fixture(const std::string& name);
 
 // Every frame of `path` at `rate`, interleaved stereo, read sequentially from
-// the start.
+// the start, with silence up to where the sound starts.
 std::vector<float> read_all(const std::filesystem::path& path, std::uint32_t rate);
 
 // (left + right) / 2 of an interleaved stereo buffer.

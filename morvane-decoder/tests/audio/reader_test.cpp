@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ExactSeek,
 // Matroska and WebM round timestamps to the millisecond, Opus drops its
 // pre-skip and a Vorbis stream's first packet decodes to nothing: positions
 // there are still exact to the sample, and the sound starts where FFmpeg's
-// own decode starts it.
+// own decode puts it on the file's timeline.
 class ContainerSeek : public ::testing::TestWithParam<const char*> {};
 
 // Targets spread over the file with no common step, fresh readers and hops.
@@ -246,13 +246,18 @@ TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
     const auto total = static_cast<std::int64_t>(seq.size() / 2);
     ASSERT_GT(total, 48000 * 9);
 
-    std::ifstream raw(fixture(std::string(name) + ".f32"), std::ios::binary);
+    std::ifstream raw(fixture(std::string(name) + ".placed.f32"), std::ios::binary);
     std::vector<float> ffmpeg_decode(2 * 48000);
     raw.read(reinterpret_cast<char*>(ffmpeg_decode.data()), static_cast<std::streamsize>(ffmpeg_decode.size() * 4));
     ASSERT_TRUE(raw);
     for (std::size_t i = 0; i < ffmpeg_decode.size(); ++i) {
         ASSERT_NEAR(seq[i], ffmpeg_decode[i], 1e-6) << "frame " << i / 2;
     }
+
+    // Where the sound starts: a target before it lands there, the silence
+    // before it left to the caller.
+    std::int64_t sound_start = 0;
+    while (sound_start < total && seq[2 * sound_start] == 0.0F && seq[2 * sound_start + 1] == 0.0F) ++sound_start;
 
     for (const auto& c : spread_targets(total)) {
         SCOPED_TRACE(::testing::Message() << "from " << c.from << " to " << c.target);
@@ -263,8 +268,13 @@ TEST_P(ContainerSeek, StartsWhereFfmpegDoesAndSeeksMatchSequentialDecode) {
             read_frames(*reader, 1000);
         }
         ASSERT_TRUE(reader->seek_to_frame(c.target));
-        EXPECT_EQ(reader->position(), c.target);
+        const std::int64_t landed = std::max(c.target, sound_start);
+        EXPECT_EQ(reader->position(), landed);
         const auto got = read_frames(*reader, 2000);
+        if (landed != c.target) {
+            EXPECT_TRUE(same_as_sequential(seq, landed, got));
+            continue;
+        }
         if (!bit_exact && c.target >= 9600) {
             // Opus's decoder state after a seek converges to, but does not
             // equal, that of a sequential decode: the position is compared.

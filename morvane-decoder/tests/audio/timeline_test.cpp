@@ -74,8 +74,7 @@ struct TimelineCase {
     const char* reference;
     std::uint32_t rate;
     // Frames of silence the reader may put before the reference's first
-    // sample: Matroska counts in milliseconds, so where a codec's delay is
-    // taken off a timestamp the sound's start is known to a tick only.
+    // sample, where the reference is the sound alone and not its place.
     std::int64_t most_lead;
     // Opus's decoder after a seek converges to, but does not equal, that of
     // a sequential decode: there the position is compared, not the samples.
@@ -126,7 +125,7 @@ TEST_P(FileTimeline, SoundMatchesFfmpegFromStartThroughASeekToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Files, FileTimeline,
                          ::testing::Values(
                              // Codec delay and padding left out.
-                             TimelineCase{"delay_opus.webm", "delay_opus.webm.f32", 48000, 48, false},
+                             TimelineCase{"delay_opus.webm", "delay_opus.webm.placed.f32", 48000, 0, false},
                              TimelineCase{"signal.mp3", "signal.mp3.f32", 44100, 0, true},
                              TimelineCase{"delay_aac.m4a", "delay_aac.m4a.f32", 48000, 0, true},
                              // Each stream on the file's own timeline.
@@ -135,10 +134,31 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTimeline,
                              TimelineCase{"offset10.mkv", "offset10.mkv.placed.f32", 48000, 0, true},
                              // The container's length missing (written live), stale (a stream-copy
                              // cut keeps the uncut file's) or guessed from the bit rate (raw ADTS).
-                             TimelineCase{"live_opus.webm", "live_opus.webm.f32", 48000, 48, false},
-                             TimelineCase{"cut_opus.ogg", "cut_opus.ogg.f32", 48000, 0, false},
-                             TimelineCase{"cut_signal.flac", "cut_signal.flac.f32", 48000, 0, true},
-                             TimelineCase{"signal.aac", "signal.aac.f32", 48000, 0, true},
+                             TimelineCase{"live_opus.webm", "live_opus.webm.placed.f32", 48000, 0, false},
+                             TimelineCase{"cut_opus.ogg", "cut_opus.ogg.placed.f32", 48000, 0, false},
+                             TimelineCase{"cut_signal.flac", "cut_signal.flac.placed.f32", 48000, 0, true},
+                             TimelineCase{"signal.aac", "signal.aac.placed.f32", 48000, 0, true},
+                             // Vorbis and Opus where FFmpeg's decode puts their first sample: after
+                             // the codec's delay (Opus in Matroska and WebM), after a first packet
+                             // that decodes to nothing (Vorbis), nothing of what a cut keeps before
+                             // its start; alone and beside a picture.
+                             TimelineCase{"opus.webm", "opus.webm.placed.f32", 48000, 0, false},
+                             TimelineCase{"opus.mkv", "opus.mkv.placed.f32", 48000, 0, false},
+                             TimelineCase{"opus.ogg", "opus.ogg.placed.f32", 48000, 0, false},
+                             TimelineCase{"vorbis.webm", "vorbis.webm.placed.f32", 48000, 0, true},
+                             TimelineCase{"vorbis.ogg", "vorbis.ogg.placed.f32", 48000, 0, true},
+                             TimelineCase{"cut_vorbis.ogg", "cut_vorbis.ogg.placed.f32", 48000, 0, true},
+                             TimelineCase{"late_vorbis.ogg", "late_vorbis.ogg.placed.f32", 48000, 0, true},
+                             TimelineCase{"pic_opus.webm", "pic_opus.webm.placed.f32", 48000, 0, false},
+                             TimelineCase{"pic_opus.mkv", "pic_opus.mkv.placed.f32", 48000, 0, false},
+                             TimelineCase{"pic_opus.ogg", "pic_opus.ogg.placed.f32", 48000, 0, false},
+                             TimelineCase{"pic_vorbis.ogg", "pic_vorbis.ogg.placed.f32", 48000, 0, true},
+                             TimelineCase{"pic_vorbis.webm", "pic_vorbis.webm.placed.f32", 48000, 0, true},
+                             TimelineCase{"pic_vorbis.mkv", "pic_vorbis.mkv.placed.f32", 48000, 0, true},
+                             TimelineCase{"cut_pic_opus.webm", "cut_pic_opus.webm.placed.f32", 48000, 0, false},
+                             TimelineCase{"cut_pic_opus.mkv", "cut_pic_opus.mkv.placed.f32", 48000, 0, false},
+                             TimelineCase{"cut_pic_vorbis.webm", "cut_pic_vorbis.webm.placed.f32", 48000, 0, true},
+                             TimelineCase{"cut_pic_vorbis.mkv", "cut_pic_vorbis.mkv.placed.f32", 48000, 0, true},
                              // Damaged: as far as it can be read, silence where it cannot.
                              TimelineCase{"cut_short.mp4", "cut_short.mp4.placed.f32", 48000, 0, true},
                              TimelineCase{"garbage.mp4", "garbage.mp4.placed.f32", 48000, 0, true}),
@@ -149,9 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTimeline,
                          });
 
 // The waveform lies on the same timeline: silence before sound that starts
-// late and over what damage lost, and as long as the sound.
+// late and over what damage lost, nothing of what a cut keeps before its
+// start, and as long as the sound.
 TEST(FileTimelinePeaks, PeaksFollowTheFilesTimeline) {
-    for (const char* file : {"late_sound.mp4", "long_sound.mkv", "offset10.mkv", "cut_short.mp4", "garbage.mp4"}) {
+    for (const char* file : {"late_sound.mp4", "long_sound.mkv", "offset10.mkv", "cut_short.mp4", "garbage.mp4",
+                             "opus.webm", "vorbis.webm", "cut_vorbis.ogg", "late_vorbis.ogg"}) {
         SCOPED_TRACE(file);
         const std::vector<float> mono = read_f32(std::string(file) + ".mono.f32");
         PeakAccumulator expected(1024);

@@ -529,12 +529,12 @@ TEST(ExportMixerTimeline, ExportsTheSoundFfmpegDecodesAtItsPlace) {
     struct Case {
         const char* file;
         const char* reference;
-        // Frames the sound may start late: Matroska times its start to the
-        // millisecond, after the codec's delay.
+        // Frames the sound may start late against the reference.
         std::int64_t most_lead;
     };
     for (const Case& c :
-         {Case{"delay_opus.webm", "delay_opus.webm.f32", 48}, Case{"late_sound.mp4", "late_sound.mp4.placed.f32", 0},
+         {Case{"delay_opus.webm", "delay_opus.webm.placed.f32", 0},
+          Case{"late_sound.mp4", "late_sound.mp4.placed.f32", 0},
           Case{"long_sound.mkv", "long_sound.mkv.placed.f32", 0}, Case{"offset10.mkv", "offset10.mkv.placed.f32", 0},
           Case{"cut_short.mp4", "cut_short.mp4.placed.f32", 0}, Case{"garbage.mp4", "garbage.mp4.placed.f32", 0}}) {
         SCOPED_TRACE(c.file);

@@ -7,7 +7,6 @@ extern "C" {
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -26,24 +25,6 @@ int with_options(const char* key, const char* value, Call call) {
     if (ret >= 0) ret = call(&raw);
     DictionaryPtr owned(raw);
     return ret;
-}
-
-// Where a stream's first picture or first sample lies, in a time base that
-// holds it exactly. Matroska and WebM count a track's timestamps from before
-// the codec's delay (an Opus stream's pre-skip), which the decoder then drops,
-// so that track's sound starts that delay after its first timestamp; the
-// other demuxers (Ogg, MP4, MP3) already start the stream at its first
-// sample.
-std::pair<std::int64_t, AVRational> first_sound_or_picture(const AVFormatContext& input, const AVStream& stream) {
-    const AVCodecParameters& par = *stream.codecpar;
-    const bool matroska = input.iformat != nullptr && std::string_view(input.iformat->name).starts_with("matroska");
-    if (!matroska || par.codec_type != AVMEDIA_TYPE_AUDIO || par.initial_padding <= 0 || par.sample_rate <= 0) {
-        return {stream.start_time, stream.time_base};
-    }
-    // Milliseconds (Matroska's usual tick) and samples both count exactly in
-    // thousandths of a sample.
-    const AVRational fine{1, par.sample_rate * 1000};
-    return {av_rescale_q(stream.start_time, stream.time_base, fine) + std::int64_t{par.initial_padding} * 1000, fine};
 }
 
 }  // namespace
@@ -114,7 +95,7 @@ std::int64_t media_origin_ticks(const AVFormatContext& input, AVRational time_ba
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
         if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
         if (stream.start_time == AV_NOPTS_VALUE || stream.time_base.num <= 0 || stream.time_base.den <= 0) continue;
-        const std::pair<std::int64_t, AVRational> start = first_sound_or_picture(input, stream);
+        const std::pair<std::int64_t, AVRational> start{stream.start_time, stream.time_base};
         if (!earliest || av_compare_ts(start.first, start.second, earliest->first, earliest->second) < 0) {
             earliest = start;
         }

@@ -32,13 +32,17 @@ std::int64_t stream_start_ticks(const AVFormatContext& input, const AVStream& st
 // The container's start time in microseconds, or 0 when unknown.
 std::int64_t container_start_us(const AVFormatContext& input);
 
-// The media's time origin: the earliest first timestamp over the file's audio
-// and video streams (cover art left out; a sound's first timestamp is that
-// of its first sample, after the codec's delay), else the container's start,
-// else 0, in `time_base` and rounded down so that no stream starts before it. A
-// source position counts from here, for the picture and the sound alike: a
-// stream that starts after another starts that much into the media, as
-// FFmpeg plays it.
+// The media's time origin, FFmpeg's start of the file: the earliest first
+// timestamp over its audio and video streams (cover art left out), else the
+// container's start, else 0, in `time_base` and rounded down so that no
+// stream starts before it. A source position counts from here, for the
+// picture and the sound alike, with or without a picture: a stream that
+// starts after another starts that much into the media, and a sound whose
+// first packet decodes to nothing or to the codec's delay (Vorbis, Opus in
+// Matroska and WebM, whose first timestamp lies before that delay) starts
+// where its first sample comes out, as FFmpeg plays it. Sound before the
+// origin (what a stream-copy cut of Ogg Vorbis keeps before the cut) is not
+// heard.
 std::int64_t media_origin_ticks(const AVFormatContext& input, AVRational time_base);
 
 }  // namespace morvane::support::ffmpeg

@@ -129,6 +129,24 @@ make colour_bt709_full.mp4 'bars scale=out_color_matrix=bt709:out_range=pc,forma
 make colour_bt709_444.mp4 'bars scale=out_color_matrix=bt709:out_range=tv,format=yuv444p $tags709 -c:v libx264 -preset veryfast -qp 0 -f mp4'
 make colour_bt2020_10bit.mp4 'bars scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084 -c:v libx265 -x265-params lossless=1:log-level=error -f mp4'
 make colour_gbrp.mkv 'bars format=gbrp -c:v ffv1 -f matroska'
+# Full-range grey ramps from 0 to 255 (lossless): 10-bit 4:2:0, and 4:4:4
+# with an odd size, turned a quarter, and with pixels 4:3 wide; with
+# FFmpeg's own reading of each as full-range 4:2:0 at the size as seen.
+ramp() { # ramp <size> <pix_fmt> [output options...]
+  local size=$1 format=$2
+  shift 2
+  ff -f lavfi -i "nullsrc=s=$size:r=10:d=1,format=yuvj444p,geq=lum=X*255/W:cb=128:cr=128" \
+    -vf "scale=out_range=pc,format=$format" -color_range pc -c:v libx264 -qp 0 "$@" -f mp4 "$tmp"
+}
+make full_ramp_10bit.mp4 'ramp 320x180 yuv420p10le'
+make full_ramp_444_odd.mp4 'ramp 319x179 yuv444p'
+make full_ramp_444.mp4 'ramp 320x180 yuv444p'
+make full_ramp_444_turn90.mp4 'ff -i full_ramp_444.mp4 -c copy -metadata:s:v:0 rotate=90 -f mp4 "$tmp"'
+make full_ramp_444_sar.mp4 'ramp 240x180 yuv444p -aspect 16:9'
+for f in full_ramp_10bit.mp4 full_ramp_444_odd.mp4 full_ramp_444_turn90.mp4 full_ramp_444_sar.mp4; do
+  make "$f.yuv" "ff -i $f -frames:v 1 -vf 'scale=trunc(iw*sar):ih:in_range=pc:out_range=pc,format=yuvj420p' \
+    -f rawvideo \"\$tmp\""
+done
 # Files whose timestamps are not a plain count from zero, as phones, cameras,
 # recorders and stream-copy cuts leave them, and damaged ones. Numbered
 # pictures at 25 fps, GOP 25 with two B-frames, beside a sine tone where the

@@ -720,6 +720,8 @@ std::expected<DecodedFrame, DecodeError> Decoder::State::finish_frame(const AVFr
         scratch_frame->pts = frame.pts;
         scratch_frame->pkt_dts = frame.pkt_dts;
         scratch_frame->best_effort_timestamp = frame.best_effort_timestamp;
+        scratch_frame->color_range = frame.color_range;
+        scratch_frame->colorspace = frame.colorspace;
         source = scratch_frame.get();
     }
     if (!shape.keeps(source->width, source->height)) {

@@ -15,6 +15,19 @@ int even_up(std::uint32_t side) { return static_cast<int>(side + (side & 1U)); }
 
 bool is_420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
+// The format of the same samples without the full-range (JPEG) mark, which
+// swscale would convert to studio range on the way.
+AVPixelFormat without_range_mark(int format) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+        default: return static_cast<AVPixelFormat>(format);
+    }
+}
+
 }  // namespace
 
 PictureShape PictureShape::of_stream(AVFormatContext& input, AVStream& stream) {
@@ -149,16 +162,18 @@ std::expected<ffmpeg::FramePtr, DecodeError> reshape_yuv420p(const AVFrame& fram
         turned_height = static_cast<int>(square.height);
     }
 
-    const bool full_range = frame.format == AV_PIX_FMT_YUVJ420P;
+    // The picture keeps its range: swscale only resamples, resizes and
+    // reduces the depth of its samples (a full-range picture is given to it
+    // without its range mark, so it converts nothing), and the result is
+    // marked full range where the picture was.
+    const bool full_range = delivered_colour(frame.format, frame.colorspace, frame.color_range).full_range;
     const AVFrame* picture = &frame;
     ffmpeg::FramePtr resized;
     if (!is_420(frame.format) || frame.width != turned_width || frame.height != turned_height) {
-        // Full-range 4:2:0 is resized as plain 4:2:0: the samples are scaled,
-        // not converted.
         ffmpeg::FramePtr view = ffmpeg::make_frame();
         resized = ffmpeg::make_frame();
         if (!view || !resized) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
-        const auto in_format = full_range ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(frame.format);
+        const AVPixelFormat in_format = without_range_mark(frame.format);
         if (!sws_isSupportedInput(in_format)) return std::unexpected(DecodeError::decode(AVERROR_INVALIDDATA));
         view->format = in_format;
         view->width = frame.width;
@@ -188,10 +203,7 @@ std::expected<ffmpeg::FramePtr, DecodeError> reshape_yuv420p(const AVFrame& fram
     shaped->width = out_width;
     shaped->height = out_height;
     shaped->sample_aspect_ratio = AVRational{1, 1};
-    // swscale brings the other full-range (JPEG) formats to limited range.
-    const bool jpeg_format = frame.format == AV_PIX_FMT_YUVJ411P || frame.format == AV_PIX_FMT_YUVJ422P ||
-                             frame.format == AV_PIX_FMT_YUVJ440P || frame.format == AV_PIX_FMT_YUVJ444P;
-    if (resized && jpeg_format) shaped->color_range = AVCOL_RANGE_MPEG;
+    shaped->color_range = full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     if (int ret = av_frame_get_buffer(shaped.get(), 32); ret < 0) return std::unexpected(DecodeError::decode(ret));
     for (int i = 0; i < 3; ++i) {
         // Chroma of an odd side covers the half pixel too: (n + 1) / 2.

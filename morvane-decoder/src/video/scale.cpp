@@ -44,9 +44,9 @@ FrameColour delivered_colour(int pixel_format, AVColorSpace colorspace, AVColorR
         case AV_PIX_FMT_NV12:
         case AV_PIX_FMT_RGBA: return own;
         default:
-            // YUV keeps its matrix (swscale converts only the range); RGB, palette and grey
-            // pictures come out in swscale's own BT.601. Either way in studio range.
-            return FrameColour{is_yuv(pixel_format) ? own.matrix : support::YuvMatrix::Bt601, false};
+            // YUV keeps its matrix and range (swscale converts only the sampling and depth);
+            // RGB, palette and grey pictures come out in swscale's own BT.601, studio range.
+            return is_yuv(pixel_format) ? own : FrameColour{support::YuvMatrix::Bt601, false};
     }
 }
 
@@ -113,13 +113,13 @@ std::expected<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame& f
     const ScalerSide out{AV_PIX_FMT_YUV420P, frame.width, frame.height};
     auto scaler = make_scaler(in, out, SWS_BILINEAR);
     if (!scaler) return std::unexpected(scaler.error());
-    const FrameColour written{delivered_colour(frame.format, frame.colorspace, frame.color_range).matrix, false};
+    const FrameColour written = delivered_colour(frame.format, frame.colorspace, frame.color_range);
     set_scaler_colour(scaler->get(), frame.format, frame_colour(frame), AV_PIX_FMT_YUV420P, written);
     ffmpeg::FramePtr converted = ffmpeg::make_frame();
     if (!converted) return std::unexpected(DecodeError::decode(AVERROR(ENOMEM)));
     if (auto ran = run_scaler(scaler->get(), in, out, frame, *converted); !ran) return std::unexpected(ran.error());
     converted->pts = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
-    converted->color_range = AVCOL_RANGE_MPEG;
+    converted->color_range = written.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     switch (written.matrix) {
         case support::YuvMatrix::Bt601: converted->colorspace = AVCOL_SPC_SMPTE170M; break;
         case support::YuvMatrix::Bt709: converted->colorspace = AVCOL_SPC_BT709; break;

@@ -364,6 +364,8 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
         lease->index.start_ticks - pts > half_frame_ticks(time.rate, lease->index.time_base)) {
         return Answer();
     }
+    // The stream's colour, for cached frames, which keep only their samples;
+    // a decoded frame carries its own.
     const bool full_range = video.full_range();
     const support::YuvMatrix matrix = video.matrix();
 
@@ -391,8 +393,6 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
         }
         if (auto recent = decoders.recent(source_id, pts)) {
             log::debug(kTarget, "preview frame decoded recently", {log::field("pts", pts)});
-            recent->full_range = full_range;
-            recent->matrix = matrix;
             return Answer(std::move(*recent));
         }
     }
@@ -419,12 +419,14 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
         }
     }
     if (cache != nullptr) {
-        // A frame that cannot be packed is still shown, only not cached.
-        if (auto packed = pack_yuv420p(frame)) cache->cache_frame(source_id, pts, std::move(*packed));
+        // A frame that cannot be packed is still shown, only not cached; nor
+        // is one in another colour than the stream's, which a cached frame
+        // is read back in.
+        if (frame.full_range == full_range && frame.matrix == matrix) {
+            if (auto packed = pack_yuv420p(frame)) cache->cache_frame(source_id, pts, std::move(*packed));
+        }
         decoders.keep_recent(source_id, pts, frame);
     }
-    frame.full_range = full_range;
-    frame.matrix = matrix;
     return Answer(std::move(frame));
 }
 

@@ -36,4 +36,13 @@ make bt2020_hevc10_1280x720.mp4 \
 make bt709_dnxhr_1280x720.mov \
   'ff -f lavfi -i "$(gradient 1280x720)" -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv422p $tags709 \
      -c:v dnxhd -profile:v dnxhr_sq -f mov "$tmp"'
+# Full range through the decoder's conversions: 10-bit H.264, and 4:4:4 turned
+# a quarter (a stream copy with the phone's rotate tag) and with pixels 4:3
+# wide (480x360 seen as 640x360).
+full709='scale=out_color_matrix=bt709:out_range=pc'
+make bt709_full_10bit_640x360.mp4 'x264 640x360 $full709,format=yuv420p10le $tags709 -color_range pc'
+make bt709_full_444_640x360.mp4 'x264 640x360 $full709,format=yuv444p $tags709 -color_range pc'
+make bt709_full_444_turn90_360x640.mp4 \
+  'ff -i bt709_full_444_640x360.mp4 -c copy -metadata:s:v:0 rotate=90 -f mp4 "$tmp"'
+make bt709_full_444_sar_640x360.mp4 'x264 640x360 scale=480:360:out_color_matrix=bt709:out_range=pc,setsar=4/3,format=yuv444p $tags709 -color_range pc'
 make gbrp_640x360.mkv 'ff -f lavfi -i "$(gradient 640x360)" -vf format=gbrp -c:v ffv1 -f matroska "$tmp"'

@@ -54,10 +54,12 @@ std::string run(const std::string& command) {
 }
 
 // Every frame of the file as FFmpeg's command line reads it into RGB (honouring the file's
-// tags), width x height x 3 bytes each.
+// tags, turned as its display matrix says and widened by its sample aspect ratio), width x
+// height x 3 bytes each.
 std::vector<std::vector<std::uint8_t>> ffmpeg_rgb(const fs::path& file, const fs::path& raw, std::uint32_t width,
                                                   std::uint32_t height) {
-    run("ffmpeg -v error -nostdin -y -i " + quoted(file) + " -f rawvideo -pix_fmt rgb24 " + quoted(raw));
+    run("ffmpeg -v error -nostdin -y -i " + quoted(file) + " -vf 'scale=trunc(iw*sar):ih' -f rawvideo -pix_fmt rgb24 " +
+        quoted(raw));
     std::ifstream in(raw, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     const std::size_t size = std::size_t{width} * height * 3;
@@ -117,10 +119,18 @@ struct ColourFile {
 
 // Untagged files as FFmpeg reads them (BT.601 at any size), then each tag.
 constexpr ColourFile kFiles[] = {
-    {"untagged_640x360.mp4", 640, 360},      {"untagged_1280x720.mp4", 1280, 720},
-    {"bt709_1280x720.mp4", 1280, 720},       {"bt709_640x360.mp4", 640, 360},
-    {"bt709_full_1280x720.mp4", 1280, 720},  {"bt2020_hevc10_1280x720.mp4", 1280, 720},
-    {"bt709_dnxhr_1280x720.mov", 1280, 720}, {"gbrp_640x360.mkv", 640, 360},
+    {"untagged_640x360.mp4", 640, 360},
+    {"untagged_1280x720.mp4", 1280, 720},
+    {"bt709_1280x720.mp4", 1280, 720},
+    {"bt709_640x360.mp4", 640, 360},
+    {"bt709_full_1280x720.mp4", 1280, 720},
+    {"bt2020_hevc10_1280x720.mp4", 1280, 720},
+    {"bt709_dnxhr_1280x720.mov", 1280, 720},
+    {"gbrp_640x360.mkv", 640, 360},
+    // Full range through the decoder's 10-bit and 4:4:4 conversions and its reshaping.
+    {"bt709_full_10bit_640x360.mp4", 640, 360},
+    {"bt709_full_444_turn90_360x640.mp4", 360, 640},
+    {"bt709_full_444_sar_640x360.mp4", 640, 360},
 };
 
 constexpr std::int64_t kFrames = 10;

@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeenCase{"odd_vp9.webm", 319, 179, false}, SeenCase{"odd_444.mp4", 319, 179, false},
                       SeenCase{"odd_444_turn90.mp4", 179, 319, false}, SeenCase{"interlaced.mts", 1920, 1080, false},
                       SeenCase{"still.jpg", 320, 180, true}, SeenCase{"exif6.jpg", 180, 320, true},
-                      SeenCase{"exif5.jpg", 180, 320, true}),
+                      SeenCase{"exif5.jpg", 180, 320, true},
+                      // Pixels ninety times wider than tall are a broken header.
+                      SeenCase{"absurd_sar.mp4", 320, 180, false}),
     [](const auto& info) {
         std::string name = info.param.file;
         std::replace_if(

@@ -53,6 +53,9 @@ make turn90_mirror.mp4 'with_matrix upright.mp4 00000000 ffff0000 00000000 ffff0
 make pal_4x3.mp4 'lossless_h264 720x576 yuv420p setsar=16/15'
 make pal_16x9.mp4 'lossless_h264 720x576 yuv420p setsar=64/45'
 # Odd sides kept through a 4:2:0 encoder (VP9) and with 4:4:4 H.264.
+# A broken header: pixels ninety times wider than tall (the container's
+# aspect written over a stream copy), which no picture has.
+make absurd_sar.mp4 'ff -i upright.mp4 -c copy -aspect 160:1 -f mp4 "$tmp"'
 make odd_vp9.webm 'ff -f lavfi -i "$(picture 320x180)" -vf format=rgb24,crop=319:179:0:0 -c:v libvpx-vp9 -lossless 1 -pix_fmt yuv420p -f webm "$tmp"'
 make odd_444.mp4 'lossless_h264 320x180 yuv444p format=rgb24,crop=319:179:0:0'
 make odd_444_turn90.mp4 'ff -i odd_444.mp4 -c copy -metadata:s:v:0 rotate=90 -f mp4 "$tmp"'
@@ -68,6 +71,7 @@ make turn90_mirror.mp4.yuv 'reading turn90_mirror.mp4 -noautorotate transpose=cc
 make pal_4x3.mp4.yuv 'reading pal_4x3.mp4 "" "scale=iw*sar:ih:flags=area,setsar=1"'
 make pal_16x9.mp4.yuv 'reading pal_16x9.mp4 "" "scale=iw*sar:ih:flags=area,setsar=1"'
 make odd_vp9.webm.yuv 'reading odd_vp9.webm'
+make absurd_sar.mp4.yuv 'reading absurd_sar.mp4'
 make odd_444.mp4.yuv 'reading odd_444.mp4 "" scale=flags=area,format=yuv420p'
 make odd_444_turn90.mp4.yuv 'reading odd_444_turn90.mp4 "" scale=flags=area,format=yuv420p'
 

@@ -7,6 +7,7 @@
 #include "morvane/support/ffmpeg/decode.hpp"
 #include "morvane/support/ffmpeg/init.hpp"
 #include "morvane/support/ffmpeg/input.hpp"
+#include "morvane/support/test/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,16 +85,46 @@ TEST(PictureGeometry, TheSizeAsSeen) {
         {1920, 1080, {1, 1}, {2, true}, {1920, 1080}},
         {720, 576, {64, 45}, {1, false}, {576, 1024}},
         {1917, 1079, {1, 1}, {}, {1917, 1079}},
-        // Unknown, broken or absurd ratios are square pixels.
+        // Unknown, broken or absurd ratios are square pixels: beyond 1:4 or
+        // 4:1 no real pixel is so shaped.
         {720, 576, {0, 1}, {}, {720, 576}},
         {720, 576, {1, 0}, {}, {720, 576}},
         {720, 576, {1000, 1}, {}, {720, 576}},
+        {320, 180, {90, 1}, {}, {320, 180}},
+        {720, 576, {4, 1}, {}, {2880, 576}},
+        {720, 576, {1, 4}, {}, {180, 576}},
+        {720, 576, {401, 100}, {}, {720, 576}},
+        {720, 576, {100, 401}, {}, {720, 576}},
+        // Nor is a ratio that widens the picture past what the compositor and
+        // the encoder take; one that reaches it is.
+        {4096, 2160, {3, 1}, {}, {4096, 2160}},
+        {4096, 2160, {2, 1}, {}, {8192, 2160}},
+        {10000, 100, {1, 2}, {}, {5000, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.sample_aspect.num << ":"
                                         << c.sample_aspect.den << " turns " << c.orientation.quarter_turns);
         EXPECT_EQ(seen_size(c.width, c.height, c.sample_aspect, c.orientation), c.seen);
     }
+}
+
+// A stream whose header claims pixels ninety times wider than tall is read
+// with square pixels, and the log says why.
+TEST(PictureGeometry, AnAbsurdSampleAspectIsNotAppliedAndIsLogged) {
+    ASSERT_TRUE(ensure_initialised());
+    auto input = open_local_input(geometry_fixture("absurd_sar.mp4"));
+    ASSERT_TRUE(input);
+    const int index = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(index, 0);
+    AVStream& stream = *(*input)->streams[index];
+    const AVRational claimed = av_guess_sample_aspect_ratio(input->get(), &stream, nullptr);
+    ASSERT_EQ(claimed.num, 90 * claimed.den) << "the fixture claims 90:1";
+    test::LogCapture log;
+    const AVRational used = sample_aspect(**input, stream);
+    const std::string& text = log.text();
+    EXPECT_TRUE(square_pixels(used));
+    EXPECT_EQ(test::count_lines_with(text, "sample aspect ratio not applied"), 1) << text;
+    EXPECT_EQ(test::count_lines_with(text, "90:1"), 1) << text;
 }
 
 }  // namespace

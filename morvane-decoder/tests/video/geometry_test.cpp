@@ -240,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SeenAsFfmpegReadsIt,
                                            SeenCase{"mirror.mp4", 320, 180}, SeenCase{"turn90_mirror.mp4", 180, 320},
                                            SeenCase{"pal_4x3.mp4", 768, 576}, SeenCase{"pal_16x9.mp4", 1024, 576},
                                            SeenCase{"odd_vp9.webm", 319, 179}, SeenCase{"odd_444.mp4", 319, 179},
-                                           SeenCase{"odd_444_turn90.mp4", 179, 319}),
+                                           SeenCase{"odd_444_turn90.mp4", 179, 319},
+                                           // Pixels ninety times wider than tall: square ones.
+                                           SeenCase{"absurd_sar.mp4", 320, 180}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::replace_if(

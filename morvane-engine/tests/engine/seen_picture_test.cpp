@@ -232,7 +232,9 @@ TEST_P(SeenPicture, MakesItsCanvasAndIsShownAndExportedAsFfmpegReadsIt) {
 INSTANTIATE_TEST_SUITE_P(Files, SeenPicture,
                          ::testing::Values(SeenCase{"upright.mp4", 320, 180}, SeenCase{"turn90.mp4", 180, 320},
                                            SeenCase{"turn180.mp4", 320, 180}, SeenCase{"turn90_mirror.mp4", 180, 320},
-                                           SeenCase{"pal_16x9.mp4", 1024, 576}, SeenCase{"odd_vp9.webm", 319, 179}),
+                                           SeenCase{"pal_16x9.mp4", 1024, 576}, SeenCase{"odd_vp9.webm", 319, 179},
+                                           // A header claiming pixels ninety times wider than tall.
+                                           SeenCase{"absurd_sar.mp4", 320, 180}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              std::replace_if(

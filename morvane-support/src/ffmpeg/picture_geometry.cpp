@@ -1,5 +1,7 @@
 #include "morvane/support/ffmpeg/picture_geometry.hpp"
 
+#include "morvane/support/log.hpp"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -7,7 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace morvane::support::ffmpeg {
@@ -86,30 +90,55 @@ Orientation frame_orientation(const AVFrame& frame) {
 
 namespace {
 
-AVRational usable(AVRational ratio) {
-    // A ratio far from any real pixel shape is a broken header, not a picture
-    // a thousand times wider than stored.
-    if (ratio.num <= 0 || ratio.den <= 0) return AVRational{1, 1};
-    const double value = static_cast<double>(ratio.num) / ratio.den;
-    if (value < 0.01 || value > 100.0) return AVRational{1, 1};
+constexpr std::string_view kTarget = "morvane_support::ffmpeg::picture_geometry";
+
+// Real pixels lie between 1:2 and 2:1 (anamorphic DV and PAL widescreen
+// reach 64:45); a ratio beyond 1:4 or 4:1 is a broken header, not a picture
+// ninety times wider than stored.
+bool plausible(AVRational ratio) {
+    return ratio.num > 0 && ratio.den > 0 && std::int64_t{ratio.num} <= 4 * std::int64_t{ratio.den} &&
+           std::int64_t{ratio.den} <= 4 * std::int64_t{ratio.num};
+}
+
+// The width the ratio widens `width` to, as FFmpeg's `scale=iw*sar:ih` does.
+std::uint64_t widened(std::uint32_t width, AVRational ratio) {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(ratio.num) /
+           static_cast<std::uint64_t>(ratio.den);
+}
+
+// A ratio that would widen the picture past what the compositor and the
+// encoder take is not applied either.
+bool fits(std::uint32_t width, AVRational ratio) { return widened(width, ratio) <= std::max(width, kMaxSeenSide); }
+
+AVRational usable(std::uint32_t width, AVRational ratio) {
+    if (!plausible(ratio) || !fits(width, ratio)) return AVRational{1, 1};
     return ratio;
 }
 
 }  // namespace
 
 AVRational sample_aspect(AVFormatContext& input, AVStream& stream) {
-    return usable(av_guess_sample_aspect_ratio(&input, &stream, nullptr));
+    const AVRational guessed = av_guess_sample_aspect_ratio(&input, &stream, nullptr);
+    // No ratio (0:1) means square pixels, and says nothing wrong.
+    if (guessed.num == 0 || square_pixels(guessed)) return AVRational{1, 1};
+    const auto width = static_cast<std::uint32_t>(std::max(stream.codecpar->width, 0));
+    if (plausible(guessed) && fits(width, guessed)) return guessed;
+    log::warn(
+        kTarget,
+        plausible(guessed) ? "sample aspect ratio not applied: the picture would be wider than can be shown"
+                           : "sample aspect ratio not applied: no picture has such pixels; read as square",
+        {log::field("file", input.url != nullptr ? std::string_view(input.url) : std::string_view()),
+         log::field("stream", stream.index),
+         log::field("sample_aspect", fmt::format("{}:{}", guessed.num, guessed.den)), log::field("width", width)});
+    return AVRational{1, 1};
 }
 
 bool square_pixels(AVRational sample_aspect) { return sample_aspect.num == sample_aspect.den; }
 
 SeenSize aspect_size(std::uint32_t width, std::uint32_t height, AVRational sample_aspect) {
-    const AVRational sar = usable(sample_aspect);
+    const AVRational sar = usable(width, sample_aspect);
     if (square_pixels(sar) || width == 0) return {width, height};
-    const std::uint64_t scaled =
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(sar.num) / static_cast<std::uint64_t>(sar.den);
-    const std::uint64_t capped = std::clamp<std::uint64_t>(scaled, 1, std::numeric_limits<std::int32_t>::max());
-    return {static_cast<std::uint32_t>(capped), height};
+    return {static_cast<std::uint32_t>(std::max<std::uint64_t>(widened(width, sar), 1)), height};
 }
 
 SeenSize seen_size(std::uint32_t width, std::uint32_t height, AVRational sample_aspect, Orientation orientation) {

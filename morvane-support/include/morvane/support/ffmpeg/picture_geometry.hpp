@@ -36,8 +36,14 @@ Orientation stream_orientation(const AVStream& stream);
 // EXIF "Orientation" metadata; upright without either.
 Orientation frame_orientation(const AVFrame& frame);
 
+// The widest picture a sample aspect ratio may widen a picture to: the
+// compositor's largest texture side, which the encoder takes too.
+inline constexpr std::uint32_t kMaxSeenSide = 8192;
+
 // The stream's sample aspect ratio as FFmpeg guesses it (the container's,
-// else the codec's); 1:1 when neither says or the ratio is unusable.
+// else the codec's); 1:1 when neither says or the ratio is unusable: beyond
+// 1:4 or 4:1 (no real pixel is so shaped; a broken header), or widening the
+// picture past kMaxSeenSide. An unusable ratio is logged as a warning.
 AVRational sample_aspect(AVFormatContext& input, AVStream& stream);
 bool square_pixels(AVRational sample_aspect);
 
@@ -49,7 +55,8 @@ struct SeenSize {
 };
 
 // The stored width x height with the sample aspect applied to the width (as
-// FFmpeg's `scale=iw*sar:ih` does: truncated, at least 1), before any turn.
+// FFmpeg's `scale=iw*sar:ih` does: truncated, at least 1), before any turn;
+// an unusable ratio (see sample_aspect) is not applied.
 SeenSize aspect_size(std::uint32_t width, std::uint32_t height, AVRational sample_aspect);
 // The size as seen: aspect_size, sides swapped by a quarter turn.
 SeenSize seen_size(std::uint32_t width, std::uint32_t height, AVRational sample_aspect, Orientation orientation);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace morvane::decoder {
 namespace {
 
@@ -36,6 +40,23 @@ TEST(DecodeImage, FitsLargeStillsIntoTheBox) {
     EXPECT_NEAR(png->pixels[mid + 1], 0x66, 4);
     EXPECT_NEAR(png->pixels[mid + 2], 0xcc, 4);
     EXPECT_EQ(png->pixels[mid + 3], 0xff);
+}
+
+// FFmpeg has no decoder for WebP's animation: its first picture stands for
+// it, as the animation shows it, and fits the box like any still.
+TEST(DecodeImage, AnAnimatedWebpIsItsFirstPicture) {
+    std::ifstream in(fixture("anim.webp.rgba"), std::ios::binary);
+    const std::vector<std::uint8_t> first{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(first.size(), 160u * 120u * 4u);
+    auto image = decode_image(fixture("anim.webp"), 4096, 4096);
+    ASSERT_TRUE(image) << image.error().message();
+    EXPECT_EQ(image->width, 160u);
+    EXPECT_EQ(image->height, 120u);
+    EXPECT_TRUE(image->pixels == first);
+    auto small = decode_image(fixture("anim.webp"), 80, 80);
+    ASSERT_TRUE(small) << small.error().message();
+    EXPECT_EQ(small->width, 80u);
+    EXPECT_EQ(small->height, 60u);
 }
 
 TEST(DecodeImage, RefusesAZeroBoxAndFilesWithoutPictures) {

@@ -104,6 +104,10 @@ make odd_height.mkv 'ff -f lavfi -i "$(numbered 160x49 25 2 yuv420p)" -c:v ffv1 
 # Stills: a large PNG and a small JPEG (full-range 4:2:0 when decoded).
 make still_4000x3000.png 'ff -f lavfi -i "color=c=0x3366cc:s=4000x3000:d=1" -frames:v 1 -f image2 -c:v png "$tmp"'
 make still.jpg 'ff -f lavfi -i "$(numbered 320x240 1 1 yuv420p)" -frames:v 1 -f image2 -c:v mjpeg "$tmp"'
+# An animated WebP (lossless, ten pictures), which FFmpeg cannot decode, and
+# the first of its pictures as RGBA.
+make anim.webp 'ff -f lavfi -i "testsrc2=s=160x120:r=10:d=1" -pix_fmt rgba -c:v libwebp_anim -lossless 1 -loop 0 -f webp "$tmp"'
+make anim.webp.rgba 'ff -f lavfi -i "testsrc2=s=160x120:r=10:d=1" -frames:v 1 -f rawvideo -pix_fmt rgba "$tmp"'
 # Bad input.
 make audio_only.m4a 'ff -f lavfi -i "sine=frequency=440:duration=1" -c:a aac -f mp4 "$tmp"'
 [ -e empty.mp4 ] || : >empty.mp4

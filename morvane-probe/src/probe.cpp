@@ -7,6 +7,7 @@
 #include "morvane/support/ffmpeg/picture_geometry.hpp"
 #include "morvane/support/ffmpeg/program_stream.hpp"
 #include "morvane/support/utf8.hpp"
+#include "morvane/support/webp.hpp"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -304,6 +305,20 @@ std::optional<std::int64_t> mp3_sound_ms(AVFormatContext& input) {
     return samples * 1000 / rate;
 }
 
+// An animated WebP, which FFmpeg cannot decode, is its first picture: a still
+// of its canvas's size.
+MediaProbe animated_webp_still(const support::webp::Animation& animation) {
+    return MediaProbe{
+        .codec = "webp",
+        .frame_rate = kMillisecondRate,
+        .duration_ticks = kImageDurationTicks,
+        .width = animation.width,
+        .height = animation.height,
+        .has_audio = false,
+        .is_image = true,
+    };
+}
+
 std::expected<MediaProbe, ProbeError> probe_image(AVFormatContext& input) {
     AVStream* stream = best_video_stream(input);
     if (stream == nullptr) return std::unexpected(ProbeError::unsupported("image file has no decodable picture"));
@@ -412,6 +427,9 @@ bool is_image_path(const std::filesystem::path& path) {
 std::expected<MediaProbe, ProbeError> probe(const std::filesystem::path& path) {
     if (auto ready = ffmpeg::ensure_initialised(); !ready) return failed_to_open(ready.error());
     if (!support::is_valid_utf8(path.native())) return std::unexpected(ProbeError::invalid_path());
+    if (is_image_path(path)) {
+        if (const auto animation = support::webp::animation(path)) return animated_webp_still(*animation);
+    }
     auto input = ffmpeg::open_local_input(path);
     if (!input) return failed_to_open(input.error());
     return is_image_path(path) ? probe_image(**input) : probe_media(**input);

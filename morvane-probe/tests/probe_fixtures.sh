@@ -62,6 +62,8 @@ columns() { # columns <rate> <seconds>
 make ps_shared_packets.mpg 'ff -f lavfi -i "$(columns 25 8)" -frames:v 200 -c:v mpeg2video -q:v 2 -g 15 -bf 2 -f mpeg "$tmp"'
 # Stills.
 make still.png 'ff -f lavfi -i "testsrc=s=64x48:d=1" -frames:v 1 -c:v png -f image2 "$tmp"'
+# An animated WebP, which FFmpeg cannot decode.
+make anim.webp 'ff -f lavfi -i "testsrc=s=80x60:r=10:d=1" -c:v libwebp_anim -lossless 1 -loop 0 -f webp "$tmp"'
 make photo.JPG 'ff -f lavfi -i "testsrc=s=80x60:d=1" -frames:v 1 -c:v mjpeg -f image2 "$tmp"'
 # An MJPEG elementary stream: its demuxer reports no average frame rate.
 make elementary.mjpeg 'ff -f lavfi -i "testsrc=s=64x48:r=10:d=1" -c:v mjpeg -f mjpeg "$tmp"'

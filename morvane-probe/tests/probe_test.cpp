@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Media, ProbeDescribes,
                              // Stills by name: five seconds at 1000/1.
                              Described{"still.png", {"png", {1000, 1}, 5000, 64, 48, false, true}},
                              Described{"photo.JPG", {"mjpeg", {1000, 1}, 5000, 80, 60, false, true}},
+                             // An animated WebP is its first picture, the size of its canvas.
+                             Described{"anim.webp", {"webp", {1000, 1}, 5000, 80, 60, false, true}},
                              // A movie named like a PNG is a still of its first video stream, and
                              // its sound does not count.
                              Described{"video_named.png", {"h264", {1000, 1}, 5000, 160, 90, false, true}},

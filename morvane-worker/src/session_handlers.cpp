@@ -5,6 +5,7 @@
 #include "morvane/support/log.hpp"
 #include "morvane/support/post.hpp"
 #include "morvane/support/utf8.hpp"
+#include "morvane/support/webp.hpp"
 #include "morvane/worker/autosave_sweep.hpp"
 
 #include <fmt/format.h>
@@ -105,6 +106,11 @@ void import_and_publish(WorkerContext& ctx, const msg::Import& m) {
                log::field("pool", project.media_pool.size())});
     if (const models::MediaSource* media = project.media(imported->media)) register_media(ctx.sinks, *media);
     publish_projection(ctx.engine, ctx.sinks);
+    if (support::webp::animation(m.path)) {
+        publish_session_error(ctx.sinks, fmt::format("Imported {} as its first picture: it is an animated WebP, and "
+                                                     "its animation does not play (FFmpeg has no decoder for it)",
+                                                     path));
+    }
 }
 
 void new_project_and_publish(WorkerContext& ctx) {

@@ -85,6 +85,23 @@ TEST_F(SessionTest, ImportTellsEachKindApartAndRefusesWhatIsNoMedia) {
     }
 }
 
+// FFmpeg cannot decode WebP's animation: the file comes in as its first
+// picture, and the window says why it does not move.
+TEST_F(SessionTest, AnAnimatedWebpIsImportedAsItsFirstPictureAndTheWindowSaysWhy) {
+    const fs::path path = worker_media("anim.webp");
+    serve_all({msg::Import{path}});
+    ASSERT_EQ(project().media_pool.size(), 1u);
+    const models::MediaSource& source = *project().media_iter().begin();
+    EXPECT_TRUE(source.is_image);
+    EXPECT_EQ(source.width, 64u);
+    EXPECT_EQ(source.height, 48u);
+    EXPECT_EQ(media_->thumbs().back(), (RecordingMedia::Thumb{source.path, source.id, ThumbKind::Image}));
+    ASSERT_FALSE(sink_->errors().empty());
+    EXPECT_EQ(sink_->errors().back(), "Imported " + path.string() +
+                                          " as its first picture: it is an animated WebP, and its animation does "
+                                          "not play (FFmpeg has no decoder for it)");
+}
+
 TEST_F(SessionTest, EverySaveEndsWithExactlyOneNotification) {
     // Never saved and no target.
     LogCapture log;

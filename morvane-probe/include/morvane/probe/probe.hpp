@@ -15,7 +15,9 @@
 namespace morvane::probe {
 
 // Probes the file. Still images are recognised by their name (is_image_path)
-// and described with a five-second duration at 1000/1; audio-only files
+// and described with a five-second duration at 1000/1 (an animated WebP,
+// which FFmpeg cannot decode, as its first picture: see
+// support::webp); audio-only files
 // (cover art included) get their duration in milliseconds. An MPEG program
 // stream's duration also counts the pictures without a timestamp at either
 // end, which the container's estimate leaves out.

@@ -386,9 +386,8 @@ void tell_unreadable(const engine::Engine& engine, const WorkerSinks& sinks) {
     }
     notices.unreadable_told = clips.size();
     if (names.empty()) return;
-    publish_session_error(sinks, fmt::format("Parts of {} could not be read (the file is damaged or cut short); the "
-                                             "last good picture is shown over them.",
-                                             fmt::join(names, ", ")));
+    publish_session_error(sinks, fmt::format("Parts of {} could not be read (the file is damaged or cut short). {}",
+                                             fmt::join(names, ", "), kDamageShown));
 }
 
 }  // namespace

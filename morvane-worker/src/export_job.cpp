@@ -37,8 +37,7 @@ ExportState failed_state(std::string status) {
 }
 
 // The finished text's note on clips whose files could not be read whole:
-// each named once by its file, the last good picture held over what could
-// not be read.
+// each named once by its file, and what the export shows there.
 std::string unreadable_note(const std::vector<engine::export_loop::UnreadableClip>& clips) {
     if (clips.empty()) return {};
     std::vector<std::string> names;
@@ -46,10 +45,9 @@ std::string unreadable_note(const std::vector<engine::export_loop::UnreadableCli
         std::string name = clip.path.filename().string();
         if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
     }
-    return fmt::format(
-        "\nParts of {} could not be read (the file is damaged or cut short); the last good picture is held over "
-        "them: {}",
-        names.size() == 1 ? "one clip" : fmt::format("{} clips", names.size()), fmt::join(names, ", "));
+    return fmt::format("\nParts of {} could not be read (the file is damaged or cut short): {}. {}",
+                       names.size() == 1 ? "one clip" : fmt::format("{} clips", names.size()), fmt::join(names, ", "),
+                       kDamageShown);
 }
 
 struct ExportThread {

@@ -165,8 +165,9 @@ project=$home/damaged.morvane
 build_one_clip_project "$media/damaged.mp4"
 cp "$project" "$out/"
 # The preview at the damage (3 s into the clip, 24 frames a second) says so
-# too, in a message closed with Return; the selection let go of first, as
-# the arrows would nudge a clip.
+# too, in a message closed with Return, in words that describe the picture
+# it shows there (FFmpeg's recovered, smeared one); the selection let go of
+# first, as the arrows would nudge a clip.
 to_damage=$(
   echo "key Escape"
   echo "key Home"
@@ -175,11 +176,13 @@ to_damage=$(
   echo "wait TimelineStore.playhead == 80"
   echo "wait-preview 30000"
   echo "wait EditorStore.session_error ~ damaged.mp4 30000"
+  echo "wait EditorStore.session_error ~ smeared"
   echo "shot $out/damaged-preview.png"
   echo "key Return"
   echo "wait message_dialog.active == false"
 )
-export_through_dialog damaged "$to_damage" "wait ExportBackend.status_text ~ damaged.mp4"
+export_through_dialog damaged "$to_damage" "wait ExportBackend.status_text ~ damaged.mp4
+wait ExportBackend.status_text ~ smeared"
 [ -s "$home/damaged-export.mp4" ] || fail "the damaged file was not exported"
 grep -q "unreadable_clips=1" "$log" || fail "the damaged file's export did not report its unreadable stretch"
 compare "$media/damaged.mp4" "$home/damaged-export.mp4" 320 96 "$media/whole.mp4" || fail "the damaged export shows other frames"

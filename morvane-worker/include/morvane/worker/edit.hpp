@@ -139,6 +139,15 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks);
 void render_frame(engine::Engine& engine, const WorkerSinks& sinks, std::int64_t tick);
 
 void publish_session_error(const WorkerSinks& sinks, std::string text);
+
+// What the preview and the export show where a file could not be read, as
+// FFmpeg reads it: the picture its codec recovered (concealed from the
+// pictures around it), or, where no picture came out at all (packets it
+// refused, a file cut short), the one before; and silence.
+inline constexpr const char* kDamageShown =
+    "There the picture is what could be recovered of it, smeared or grey, or the last picture before where none "
+    "could be, and the sound is silent.";
+
 void bump_session_epoch(const WorkerSinks& sinks);
 // Puts the project first in the recent list file and publishes the list.
 void note_recent_project(const WorkerSinks& sinks, const std::filesystem::path& recent_file,

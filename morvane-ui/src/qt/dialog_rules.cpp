@@ -35,6 +35,8 @@ QString DialogRules::progress_caption(double progress, int frames_done, int fram
     return QString::fromStdString(geometry::export_progress_caption(progress, frames_done, frames_total));
 }
 
+float DialogRules::export_card_width(float window_width) const { return geometry::export_card_width(window_width); }
+
 int DialogRules::export_height(int index) const { return geometry::export_choice(geometry::kExportHeights, index); }
 
 int DialogRules::export_frame_rate(int index) const {

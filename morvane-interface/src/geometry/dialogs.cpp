@@ -43,6 +43,12 @@ std::string canvas_size_readout(double width, double height) {
     return fmt::format("Canvas size \u00B7 {} \u00D7 {}", whole(width), whole(height));
 }
 
+std::string auto_canvas_readout(double width, double height) {
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return {};
+    return fmt::format("Auto: {} \u00D7 {} now, the largest width and the largest height of all video clips",
+                       std::llround(width), std::llround(height));
+}
+
 std::string clip_count_text(int clips) { return clips == 1 ? std::string("1 clip") : fmt::format("{} clips", clips); }
 
 std::string confirm_delete_sentence(std::string_view name, int clips) {

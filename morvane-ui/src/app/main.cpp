@@ -144,14 +144,16 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     // Published as the worker publishes a session: the canvas the project
     // renders at, the media whose files are gone and the file's name and path.
     const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
+    const auto [auto_width, auto_height] = morvane::engine::composite::auto_canvas_size(*project);
     const QFileInfo info(path);
     auto missing = morvane::worker::missing_media_of(*project);
-    morvane::worker::ProjectionUpdate update{.project = std::move(*project),
-                                             .missing_media = std::move(missing),
-                                             .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
-                                             .flags = {.has_path = true,
-                                                       .project_name = info.completeBaseName().toStdString(),
-                                                       .project_path = info.absoluteFilePath().toStdString()}};
+    morvane::worker::ProjectionUpdate update{
+        .project = std::move(*project),
+        .missing_media = std::move(missing),
+        .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height, auto_width, auto_height},
+        .flags = {.has_path = true,
+                  .project_name = info.completeBaseName().toStdString(),
+                  .project_path = info.absoluteFilePath().toStdString()}};
     shell::apply_projection(store, update, {});
     store.bump_session_epoch();
     return true;

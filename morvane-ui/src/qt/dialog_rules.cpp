@@ -55,6 +55,10 @@ QString DialogRules::canvas_readout(double width, double height) const {
     return QString::fromStdString(geometry::canvas_size_readout(width, height));
 }
 
+QString DialogRules::auto_canvas_readout(double width, double height) const {
+    return QString::fromStdString(geometry::auto_canvas_readout(width, height));
+}
+
 QString DialogRules::clip_count_text(int clips) const {
     return QString::fromStdString(geometry::clip_count_text(clips));
 }

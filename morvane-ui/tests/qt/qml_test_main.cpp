@@ -310,7 +310,9 @@ public:
 
     // Publishes a project whose canvas has these settings, as the worker's
     // projection would after an edit.
-    Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height) {
+    // `auto_width` and `auto_height` are what the Auto shape would give.
+    Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height,
+                                    float auto_width = 0, float auto_height = 0) {
         morvane::ui::Project project;
         project.sequence.fps_num = 30;
         project.sequence.fps_den = 1;
@@ -320,6 +322,8 @@ public:
                                        static_cast<std::uint8_t>(background.blue()), 255};
         project.sequence.canvas_width = width;
         project.sequence.canvas_height = height;
+        project.sequence.auto_canvas_width = auto_width;
+        project.sequence.auto_canvas_height = auto_height;
         qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
     }
 

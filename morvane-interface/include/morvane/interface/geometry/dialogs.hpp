@@ -46,6 +46,10 @@ float export_card_width(float window_width);
 
 // "Canvas size · 1920 × 1080", each side rounded to a whole pixel.
 std::string canvas_size_readout(double width, double height);
+// What the Auto shape gives now, with its rule: "Auto: 1920 × 1920 now, the
+// largest width and the largest height of all video clips"; empty while the
+// size is not known (a side not positive).
+std::string auto_canvas_readout(double width, double height);
 
 // How many clips a media item that is about to be removed takes with it:
 // "1 clip", else "N clips" (0 and negative counts included).

@@ -80,8 +80,9 @@ DialogCard {
             Layout.preferredHeight: 26
             text: "Save to"
         }
-        // The whole path, broken over as many lines as it needs (a path has
-        // few spaces, so anywhere); the pointer resting on it shows it too.
+        // The whole path, broken over as many lines as it needs (at a space
+        // where it can, inside a long name where it must); the pointer
+        // resting on it shows it too.
         Rectangle {
             objectName: "path_field"
             Layout.fillWidth: true
@@ -98,7 +99,7 @@ DialogCard {
                 x: 8
                 y: (parent.height - height) / 2
                 width: parent.width - 16
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 text_style: dialog.look.typography.caption
                 text: ExportBackend.output_path !== "" ? ExportBackend.output_path : "Choose a destination…"
                 color: ExportBackend.output_path !== "" ? dialog.look.text_primary : dialog.look.text_dim
@@ -119,7 +120,7 @@ DialogCard {
                 width: Math.min(implicitContentWidth + leftPadding + rightPadding, dialog.width - 16)
                 contentItem: MorvaneText {
                     objectName: "path_tip_text"
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                     text_style: dialog.look.typography.caption
                     text: ExportBackend.output_path
                 }

@@ -133,11 +133,13 @@ ApplicationWindow {
     font.weight: AppStore.theme.typography.body.weight
 
     // Conditional 0: the in-window menu bar. Linux offers no native menu
-    // bar, so the menu always lives in the window.
+    // bar, so the menu lives in the window, except in the full-screen
+    // preview, which gives the whole screen to the picture.
     menuBar: Loader {
         id: menu_bar
 
-        active: AppState.native_window_buttons
+        objectName: "menu_bar"
+        active: AppState.native_window_buttons && !(AppState.fullscreen_preview && !AppState.close_pending)
         height: active && item ? (item as ApplicationMenuBar).row_height : 0
         sourceComponent: ApplicationMenuBar {}
     }

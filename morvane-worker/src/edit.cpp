@@ -339,6 +339,7 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
     ui::projection::MissingMedia missing = missing_media_of(project);
 
     const auto [width, height] = engine::composite::composite_canvas_size(project);
+    const auto [auto_width, auto_height] = engine::composite::auto_canvas_size(project);
     const auto& path = project_path_of(engine);
     SessionFlags flags{
         .can_undo = can_undo(engine),
@@ -349,10 +350,10 @@ void publish_projection(engine::Engine& engine, const WorkerSinks& sinks) {
         .project_path = path ? path_text(*path) : std::string{},
         .history_revision = engine.revision(),
     };
-    log_post_failure(
-        sinks.ui->post_projection(ProjectionUpdate{project, std::move(sizes), std::move(missing),
-                                                   ui::projection::CanvasSize{width, height}, std::move(flags)}),
-        "publish project projection to UI");
+    log_post_failure(sinks.ui->post_projection(ProjectionUpdate{
+                         project, std::move(sizes), std::move(missing),
+                         ui::projection::CanvasSize{width, height, auto_width, auto_height}, std::move(flags)}),
+                     "publish project projection to UI");
 }
 
 namespace {

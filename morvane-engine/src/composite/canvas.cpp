@@ -24,9 +24,8 @@ std::uint32_t even_up(std::uint64_t side) {
     return static_cast<std::uint32_t>(side + (side & 1));
 }
 
-}  // namespace
-
-std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Project& project) {
+// The largest width and height of the footage, before any shape is applied.
+std::pair<std::uint32_t, std::uint32_t> footage_size(const models::Project& project) {
     const models::Timeline& timeline = project.timeline;
     std::uint32_t max_w = 0;
     std::uint32_t max_h = 0;
@@ -42,11 +41,20 @@ std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Proj
             max_h = std::max(max_h, source->second.height);
         }
     }
-    if (max_w == 0 || max_h == 0) {
-        max_w = kDefaultCanvasWidth;
-        max_h = kDefaultCanvasHeight;
-    }
+    if (max_w == 0 || max_h == 0) return {kDefaultCanvasWidth, kDefaultCanvasHeight};
+    return {max_w, max_h};
+}
 
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> auto_canvas_size(const models::Project& project) {
+    const auto [w, h] = footage_size(project);
+    return {even_up(w), even_up(h)};
+}
+
+std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Project& project) {
+    const models::Timeline& timeline = project.timeline;
+    const auto [max_w, max_h] = footage_size(project);
     const std::uint64_t w = max_w;
     const std::uint64_t h = max_h;
     const std::uint64_t s = std::min(w, h);

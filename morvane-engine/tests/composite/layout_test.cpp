@@ -23,7 +23,7 @@ struct Media {
     bool enabled = true;
 };
 
-Size canvas_of(const std::vector<Media>& media, CanvasAspect aspect) {
+models::Project project_of(const std::vector<Media>& media, CanvasAspect aspect) {
     models::Project project = new_project();
     project.timeline.canvas.aspect = aspect;
     for (const Media& m : media) {
@@ -33,7 +33,11 @@ Size canvas_of(const std::vector<Media>& media, CanvasAspect aspect) {
                                 : add_video(project, "/nonexistent/video.mp4", m.width, m.height);
         place(project, track, id, 0, 10);
     }
-    return composite_canvas_size(project);
+    return project;
+}
+
+Size canvas_of(const std::vector<Media>& media, CanvasAspect aspect) {
+    return composite_canvas_size(project_of(media, aspect));
 }
 
 TEST(CanvasSize, FollowsTheLargestVideoAndTheAspect) {
@@ -65,6 +69,21 @@ TEST(CanvasSize, FollowsTheLargestVideoAndTheAspect) {
     for (const Case& c : cases) {
         EXPECT_EQ(canvas_of(c.media, c.aspect), c.expected) << c.name;
     }
+}
+
+// What Auto would give is the same whichever shape the canvas has: the
+// largest width and the largest height of the video, a portrait phone clip
+// beside a landscape one making a square.
+TEST(CanvasSize, AutoSizeIsTheFootagesWhateverTheShape) {
+    const std::vector<Media> phone_and_camera = {{1080, 1920}, {1920, 1080}};
+    for (const CanvasAspect aspect : {CanvasAspect::Auto, CanvasAspect::Ratio16x9, CanvasAspect::Ratio4x5}) {
+        const models::Project project = project_of(phone_and_camera, aspect);
+        EXPECT_EQ(composite::auto_canvas_size(project), (Size{1920, 1920})) << static_cast<int>(aspect);
+    }
+    EXPECT_EQ(composite_canvas_size(project_of(phone_and_camera, CanvasAspect::Auto)), (Size{1920, 1920}));
+    EXPECT_EQ(composite::auto_canvas_size(project_of({{1280, 721}}, CanvasAspect::Ratio1x1)), (Size{1280, 722}));
+    EXPECT_EQ(composite::auto_canvas_size(project_of({}, CanvasAspect::Ratio9x16)), (Size{1920, 1080}));
+    EXPECT_EQ(composite::auto_canvas_size(project_of({{4000, 3000, true}}, CanvasAspect::Auto)), (Size{1920, 1080}));
 }
 
 TEST(CanvasSize, GeneratedClipsAndMissingMediaDoNotCount) {

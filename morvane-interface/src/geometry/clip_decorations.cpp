@@ -23,6 +23,18 @@ std::int32_t to_int(double value) {
 
 std::int32_t strip_column(double offset) { return to_int(std::floor(offset / kStripColumn)); }
 
+float strip_tile_x(float x, float width, float clip_width, bool reversed) {
+    return reversed ? clip_width - x - width : x;
+}
+
+std::int32_t first_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) {
+    return strip_column(reversed ? clip_width - seen_to : seen_from);
+}
+
+std::int32_t last_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) {
+    return strip_column(reversed ? clip_width - seen_from : seen_to);
+}
+
 float audio_band_height(float clip_height) {
     return static_cast<float>(std::min(static_cast<double>(clip_height) * kBandShare, kBandMax));
 }

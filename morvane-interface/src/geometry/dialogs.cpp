@@ -33,9 +33,20 @@ int export_choice(std::span<const int> values, int index) {
     return values[static_cast<std::size_t>(index)];
 }
 
+float export_card_width(float window_width) {
+    if (!std::isfinite(window_width)) return kExportCardWidth;
+    return std::clamp(window_width * 0.4f, kExportCardWidth, kExportCardMaxWidth);
+}
+
 std::string canvas_size_readout(double width, double height) {
     const auto whole = [](double side) -> long long { return std::isfinite(side) ? std::llround(side) : 0; };
     return fmt::format("Canvas size \u00B7 {} \u00D7 {}", whole(width), whole(height));
+}
+
+std::string auto_canvas_readout(double width, double height) {
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return {};
+    return fmt::format("Auto: {} \u00D7 {} now, the largest width and the largest height of all video clips",
+                       std::llround(width), std::llround(height));
 }
 
 std::string clip_count_text(int clips) { return clips == 1 ? std::string("1 clip") : fmt::format("{} clips", clips); }

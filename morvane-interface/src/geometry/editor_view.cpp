@@ -172,8 +172,10 @@ float min_scroll(float visible, float content) { return std::min(visible - conte
 
 AutoScrollResult auto_scroll_tick(const AutoScrollInput& in) {
     AutoScrollResult out;
-    const float x = std::max(std::min(in.scroll_x + in.dx, 0.0f), in.min_x);
-    const float y = std::max(std::min(in.scroll_y + in.dy, 0.0f), in.min_y);
+    const float dx = std::isfinite(in.dx) ? in.dx : 0.0f;
+    const float dy = std::isfinite(in.dy) ? in.dy : 0.0f;
+    const float x = std::max(std::min(in.scroll_x + dx, 0.0f), in.min_x);
+    const float y = std::max(std::min(in.scroll_y + dy, 0.0f), in.min_y);
     out.step_x = x - in.scroll_x;
     out.step_y = y - in.scroll_y;
     out.scroll_x = in.scroll_x + out.step_x;
@@ -181,11 +183,16 @@ AutoScrollResult auto_scroll_tick(const AutoScrollInput& in) {
     out.drag_dx = in.drag_dx;
     out.drag_dy = in.drag_dy;
     out.trim_dx = in.trim_dx;
+    // Sideways the held gesture goes on by the whole step asked for, the
+    // part the view could not take at the timeline's start or end included:
+    // a start trimmed back out at tick 0 (the first clip of a Magnet track)
+    // reaches the media's start in one drag, however little room the screen
+    // leaves the pointer. Rows have no such beyond.
     if (in.dragging) {
-        out.drag_dx -= out.step_x;
+        out.drag_dx -= dx;
         out.drag_dy -= out.step_y;
     }
-    if (in.trimming) out.trim_dx -= out.step_x;
+    if (in.trimming) out.trim_dx -= dx;
     return out;
 }
 

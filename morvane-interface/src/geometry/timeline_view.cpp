@@ -13,6 +13,7 @@ constexpr double kZoomRange = 800.0;  // 40 / 0.05
 constexpr double kLnZoomRange = 6.684611727667927;
 constexpr float kEdgeBand = 32.0f;
 constexpr float kEdgeStep = 16.0f;
+constexpr float kEdgeMaxStep = 64.0f;
 
 }  // namespace
 
@@ -55,10 +56,13 @@ TimelineWheel timeline_wheel(const TimelineWheelInput& in) {
 }
 
 float edge_scroll_step(float pointer, float start, float extent) {
-    if (pointer < start + kEdgeBand)
-        return kEdgeStep * std::clamp((start + kEdgeBand - pointer) / kEdgeBand, 0.0f, 1.0f);
+    // How deep into the band (and on past the edge) the pointer is, as a
+    // speed: the same slope inside the band and beyond it.
+    const auto speed = [](float depth) { return std::min(kEdgeStep * depth / kEdgeBand, kEdgeMaxStep); };
+    if (!std::isfinite(pointer) || !std::isfinite(start) || !std::isfinite(extent)) return 0.0f;
+    if (pointer < start + kEdgeBand) return speed(start + kEdgeBand - pointer);
     const float end_band = start + extent - kEdgeBand;
-    if (pointer > end_band) return -kEdgeStep * std::clamp((pointer - end_band) / kEdgeBand, 0.0f, 1.0f);
+    if (pointer > end_band) return -speed(pointer - end_band);
     return 0.0f;
 }
 

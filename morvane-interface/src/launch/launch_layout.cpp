@@ -14,8 +14,21 @@ const char* recent_badge_text(int count) {
     return texts[static_cast<std::size_t>(shown_recent_rows(count))];
 }
 
-float recent_list_min_height(int count) {
+float recent_list_content_height(int count) {
     return static_cast<float>(shown_recent_rows(count)) * (recent_row_height + recent_row_gap);
+}
+
+float recent_list_min_height(int count) {
+    return static_cast<float>(std::min(shown_recent_rows(count), least_recent_rows)) *
+           (recent_row_height + recent_row_gap);
+}
+
+float recent_list_scrolled(float offset, float pixels, float content_height, float view_height) {
+    const float end = std::isfinite(content_height) && std::isfinite(view_height)
+                          ? std::max(content_height - view_height, 0.0f)
+                          : 0.0f;
+    const float next = std::isfinite(offset) && std::isfinite(pixels) ? offset + pixels : 0.0f;
+    return std::clamp(next, 0.0f, end);
 }
 
 bool starts_window_drag(float dx, float dy) { return std::fabs(dx) > drag_slop || std::fabs(dy) > drag_slop; }

@@ -156,6 +156,8 @@ Project project_to_ui(const models::Project& project, const GeneratorSizes& gene
         opaque(timeline.canvas.background[0], timeline.canvas.background[1], timeline.canvas.background[2]);
     sequence.canvas_width = static_cast<float>(canvas.width);
     sequence.canvas_height = static_cast<float>(canvas.height);
+    sequence.auto_canvas_width = static_cast<float>(canvas.auto_width);
+    sequence.auto_canvas_height = static_cast<float>(canvas.auto_height);
     sequence.fps_num = timeline.frame_rate.num;
     sequence.fps_den = timeline.frame_rate.den;
     sequence.id = row.id;

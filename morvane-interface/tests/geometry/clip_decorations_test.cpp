@@ -22,6 +22,39 @@ TEST(ClipDecorations, StripColumnsAndAudioBand) {
     EXPECT_FLOAT_EQ(audio_band_height(0), 0);
 }
 
+// A reversed clip shows its tiles mirrored, in playing order, and asks for
+// the columns whose source is in view.
+TEST(ClipDecorations, ReversedStripsAreMirrored) {
+    const struct {
+        float x, width, clip_width;
+        bool reversed;
+        float shown_x;
+    } tiles[] = {
+        {0, 100, 1000, false, 0},    {0, 100, 1000, true, 900}, {900, 100, 1000, true, 0},
+        {-40, 100, 1000, true, 940}, {250, 64, 600, true, 286}, {250, 64, 600, false, 250},
+    };
+    for (const auto& t : tiles)
+        EXPECT_FLOAT_EQ(strip_tile_x(t.x, t.width, t.clip_width, t.reversed), t.shown_x) << t.x << " " << t.reversed;
+
+    const struct {
+        double from, to, clip_width;
+        bool reversed;
+        std::int32_t first, last;
+    } views[] = {
+        // A 2000 px clip seen from 0 to 600: columns 0 to 2 forward; reversed
+        // the source of the pixels 1400 to 2000, columns 5 to 7.
+        {0, 600, 2000, false, 0, 2},
+        {0, 600, 2000, true, 5, 7},
+        // Scrolled to the clip's left, the view starts before it.
+        {-300, 300, 2000, true, 6, 8},
+        {1800, 2400, 2000, true, -2, 0},
+    };
+    for (const auto& v : views) {
+        EXPECT_EQ(first_strip_column(v.from, v.to, v.clip_width, v.reversed), v.first) << v.from << " " << v.reversed;
+        EXPECT_EQ(last_strip_column(v.from, v.to, v.clip_width, v.reversed), v.last) << v.from << " " << v.reversed;
+    }
+}
+
 TEST(ClipDecorations, FadeWidthsFollowTheDragInsideTheClip) {
     EXPECT_DOUBLE_EQ(clip_duration_secs(60, 30, 1), 2.0);
     EXPECT_DOUBLE_EQ(clip_duration_secs(60, 30000, 1001), 2.002);

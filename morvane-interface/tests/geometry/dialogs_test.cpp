@@ -60,6 +60,35 @@ TEST(ExportChoice, MapsEntriesToValuesAndMissingEntriesToZero) {
     EXPECT_EQ(export_choice(kExportHeights, 6), 0);
 }
 
+TEST(ExportCard, GrowsWithAWideWindowBetweenItsBounds) {
+    struct Case {
+        float window_width, card_width;
+    };
+    const Case cases[] = {
+        {800, 480},
+        {1200, 480},
+        {1366, 546.4f},
+        {1920, 760},
+        {3840, 760},
+        {0, 480},
+        {-5, 480},
+        {std::numeric_limits<float>::quiet_NaN(), 480},
+        {std::numeric_limits<float>::infinity(), 480},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(export_card_width(c.window_width), c.card_width) << c.window_width;
+}
+
+TEST(CanvasReadout, AutoSaysItsSizeAndItsRule) {
+    EXPECT_EQ(auto_canvas_readout(1920, 1920),
+              "Auto: 1920 \u00D7 1920 now, the largest width and the largest height of all video clips");
+    EXPECT_EQ(auto_canvas_readout(1079.6, 1350.2),
+              "Auto: 1080 \u00D7 1350 now, the largest width and the largest height of all video clips");
+    EXPECT_EQ(auto_canvas_readout(0, 1080), "");
+    EXPECT_EQ(auto_canvas_readout(1920, -1), "");
+    EXPECT_EQ(auto_canvas_readout(std::numeric_limits<double>::quiet_NaN(), 1080), "");
+    EXPECT_EQ(auto_canvas_readout(std::numeric_limits<double>::infinity(), 1080), "");
+}
+
 TEST(CanvasReadout, PrintsWholePixelsWithoutSeparators) {
     EXPECT_EQ(canvas_size_readout(1920.0, 1080.0), "Canvas size \u00B7 1920 \u00D7 1080");
     EXPECT_EQ(canvas_size_readout(607.5, 1079.6), "Canvas size \u00B7 608 \u00D7 1080");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 namespace morvane::ui::geometry {
@@ -247,12 +249,21 @@ TEST(Timeline, AutoScrollClampsAndCompensatesTheDrag) {
           .dragging = true,
           .trimming = true},
          {-110, -45, -10, 5, 50, 2, 13}},
-        // At the start a positive request applies nothing; the drag stays.
-        {{.scroll_x = 0, .dx = 8, .min_x = -500, .drag_dx = 40, .dragging = true}, {0, 0, 0, 0, 40, 0, 0}},
-        // At the far end a negative request applies nothing.
-        {{.scroll_x = -500, .dx = -8, .min_x = -500, .trim_dx = 9, .trimming = true}, {-500, 0, 0, 0, 0, 0, 9}},
-        // Partly clamped: only the applied 4 px are compensated.
-        {{.scroll_x = -496, .dx = -10, .min_x = -500, .drag_dx = 40, .dragging = true}, {-500, 0, -4, 0, 44, 0, 0}},
+        // At the start a positive request scrolls nothing, and the drag
+        // and the trim still go on towards tick 0 by the whole step.
+        {{.scroll_x = 0, .dx = 8, .min_x = -500, .drag_dx = 40, .dragging = true}, {0, 0, 0, 0, 32, 0, 0}},
+        {{.scroll_x = 0, .dx = 16, .min_x = -500, .trim_dx = -300, .trimming = true}, {0, 0, 0, 0, 0, 0, -316}},
+        // At the far end a negative request scrolls nothing; the trim goes on.
+        {{.scroll_x = -500, .dx = -8, .min_x = -500, .trim_dx = 9, .trimming = true}, {-500, 0, 0, 0, 0, 0, 17}},
+        // Partly clamped: the view takes 4 px, the drag the whole 10.
+        {{.scroll_x = -496, .dx = -10, .min_x = -500, .drag_dx = 40, .dragging = true}, {-500, 0, -4, 0, 50, 0, 0}},
+        // A request that is not a number moves nothing.
+        {{.scroll_x = -100,
+          .dx = std::numeric_limits<float>::quiet_NaN(),
+          .min_x = -500,
+          .trim_dx = 5,
+          .trimming = true},
+         {-100, 0, 0, 0, 0, 0, 5}},
         // Short track stack: min y is 0, nothing moves vertically.
         {{.scroll_y = 0, .dy = -10, .min_y = 0, .drag_dy = 12, .dragging = true}, {0, 0, 0, 0, 0, 12, 0}},
         // No drag or trim in progress: offsets untouched.

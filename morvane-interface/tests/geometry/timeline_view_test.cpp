@@ -86,15 +86,17 @@ TEST(TimelineView, WheelPicksZoomOrADirection) {
     }
 }
 
-TEST(TimelineView, EdgeScrollStepGrowsTowardsTheEdges) {
+TEST(TimelineView, EdgeScrollStepGrowsTowardsTheEdgesAndPastThem) {
     struct Case {
         float pointer, expected;
     };
     // Viewport from 100 to 500.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {132, 0},  {300, 0},   {468, 0},  // at the band's inner edge: nothing
-        {116, 8},  {100, 16},  {20, 16},  // grows to 16 at the edge and stays there
-        {484, -8}, {500, -16}, {900, -16},
+        {132, 0},  {300, 0},   {468, 0},    // at the band's inner edge: nothing
+        {116, 8},  {100, 16},  {84, 24},    // grows to 16 at the edge and on past it
+        {68, 32},  {4, 64},    {-900, 64},  // up to 64, 96 px past the edge
+        {484, -8}, {500, -16}, {532, -32}, {596, -64}, {2000, -64}, {nan, 0},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(edge_scroll_step(c.pointer, 100, 400), c.expected) << c.pointer;
 }

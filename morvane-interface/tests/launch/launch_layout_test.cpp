@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace morvane::ui::launch {
@@ -11,6 +12,7 @@ struct CountCase {
     int model_rows;
     int shown;
     std::string badge;
+    float content_height;
     float min_height;
 };
 
@@ -19,14 +21,35 @@ struct CountCase {
 // file fills it.
 TEST(LaunchRecentRows, ShownRowsBadgeAndHeightAgree) {
     const CountCase cases[] = {
-        {-1, 0, "0", 0.0f},  {0, 0, "0", 0.0f},      {1, 1, "1", 54.0f},     {3, 3, "3", 162.0f},
-        {9, 9, "9", 486.0f}, {10, 10, "10", 540.0f}, {11, 10, "10", 540.0f}, {12, 10, "10", 540.0f},
+        {-1, 0, "0", 0.0f, 0.0f},       {0, 0, "0", 0.0f, 0.0f},        {1, 1, "1", 54.0f, 54.0f},
+        {2, 2, "2", 108.0f, 108.0f},    {3, 3, "3", 162.0f, 162.0f},    {4, 4, "4", 216.0f, 162.0f},
+        {9, 9, "9", 486.0f, 162.0f},    {10, 10, "10", 540.0f, 162.0f}, {11, 10, "10", 540.0f, 162.0f},
+        {12, 10, "10", 540.0f, 162.0f},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.model_rows);
         EXPECT_EQ(shown_recent_rows(c.model_rows), c.shown);
         EXPECT_EQ(std::string(recent_badge_text(c.model_rows)), c.badge);
+        EXPECT_FLOAT_EQ(recent_list_content_height(c.model_rows), c.content_height);
         EXPECT_FLOAT_EQ(recent_list_min_height(c.model_rows), c.min_height);
+    }
+}
+
+// A wheel turn scrolls the list within its rows: never above the first
+// row nor past the last row's bottom, and not at all while every row fits.
+TEST(LaunchRecentRows, WheelScrollStaysWithinTheRows) {
+    struct Case {
+        float offset, pixels, content, view, scrolled;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0, 60, 540, 162, 60},      {0, -60, 540, 162, 0}, {350, 60, 540, 162, 378}, {378, 60, 540, 162, 378},
+        {378, -120, 540, 162, 258}, {0, 60, 162, 300, 0},  {40, 0, 162, 300, 0},     {0, nan, 540, 162, 0},
+        {nan, 60, 540, 162, 0},     {0, 60, 540, nan, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(recent_list_scrolled(c.offset, c.pixels, c.content, c.view), c.scrolled)
+            << c.offset << " " << c.pixels << " " << c.content << " " << c.view;
     }
 }
 

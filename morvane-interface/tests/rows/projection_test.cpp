@@ -219,7 +219,7 @@ TEST(ProjectionSequence, CanvasRateIdsAndMarkers) {
     ASSERT_TRUE(timeline.add_marker({models::MarkerId(6), {30, {30000, 1001}}, "Intro", models::MarkerColor::Green}));
     timeline.markers.push_back({models::MarkerId(7), {1LL << 40, {30000, 1001}}, "Far", models::MarkerColor::Teal});
 
-    const Project rows = projection::project_to_ui(b.project(), {}, {}, {1080, 1920}, {});
+    const Project rows = projection::project_to_ui(b.project(), {}, {}, {1080, 1920, 1920, 1920}, {});
     EXPECT_EQ(rows.id, std::to_string(b.project().id.value()));
     EXPECT_EQ(rows.title, "Demo");
     const Sequence& sequence = rows.sequence;
@@ -229,6 +229,8 @@ TEST(ProjectionSequence, CanvasRateIdsAndMarkers) {
     EXPECT_EQ(sequence.background, (Color{12, 34, 56, 255}));
     EXPECT_EQ(sequence.canvas_width, 1080.0f);
     EXPECT_EQ(sequence.canvas_height, 1920.0f);
+    EXPECT_EQ(sequence.auto_canvas_width, 1920.0f);
+    EXPECT_EQ(sequence.auto_canvas_height, 1920.0f);
     EXPECT_EQ(sequence.fps_num, 30000);
     EXPECT_EQ(sequence.fps_den, 1001);
     EXPECT_FALSE(sequence.drop_frame);

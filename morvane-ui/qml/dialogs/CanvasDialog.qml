@@ -138,6 +138,18 @@ DialogCard {
         text: DialogRules.canvas_readout(dialog.canvas.canvas_width, dialog.canvas.canvas_height)
     }
 
+    // What Auto gives the footage as it is now, and why, whichever shape is
+    // chosen: a portrait clip beside a landscape one makes a square.
+    MorvaneText {
+        objectName: "auto_readout"
+        visible: text !== ""
+        width: parent.width
+        wrapMode: Text.Wrap
+        text_style: dialog.look.typography.caption
+        color: dialog.look.text_dim
+        text: DialogRules.auto_canvas_readout(dialog.canvas.auto_canvas_width, dialog.canvas.auto_canvas_height)
+    }
+
     RowLayout {
         width: parent.width
         spacing: 8

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Morvane
 
@@ -9,6 +10,9 @@ import Morvane
 // starts at the first entries.
 DialogCard {
     id: dialog
+
+    // Wider in a wide window, so a long path takes fewer lines.
+    card_width: DialogRules.export_card_width(dialog.width)
 
     readonly property int phase: DialogRules.export_phase(ExportBackend.running, ExportBackend.finished,
                                                           ExportBackend.failed)
@@ -71,32 +75,66 @@ DialogCard {
         spacing: 8
 
         FieldLabel {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillHeight: false
+            Layout.preferredHeight: 26
             text: "Save to"
         }
+        // The whole path, broken over as many lines as it needs (at a space
+        // where it can, inside a long name where it must); the pointer
+        // resting on it shows it too.
         Rectangle {
+            objectName: "path_field"
             Layout.fillWidth: true
-            Layout.preferredHeight: 26
+            Layout.preferredHeight: Math.max(26, path_text.implicitHeight + 2 * 5)
             color: Qt.rgba(0, 0, 0, 0x40 / 255)
             radius: dialog.look.radius_sm
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0x14 / 255)
 
             MorvaneText {
+                id: path_text
+
                 objectName: "path_text"
                 x: 8
+                y: (parent.height - height) / 2
                 width: parent.width - 16
-                height: 26
-                verticalAlignment: Text.AlignVCenter
-                // A long folder gives way in the middle: the file name at the
-                // end stays readable.
-                elide: Text.ElideMiddle
+                wrapMode: Text.Wrap
                 text_style: dialog.look.typography.caption
                 text: ExportBackend.output_path !== "" ? ExportBackend.output_path : "Choose a destination…"
                 color: ExportBackend.output_path !== "" ? dialog.look.text_primary : dialog.look.text_dim
             }
+            MouseArea {
+                id: path_hover
+
+                objectName: "path_hover"
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                hoverEnabled: true
+            }
+            ToolTip {
+                objectName: "path_tip"
+                visible: path_hover.containsMouse && ExportBackend.output_path !== ""
+                delay: 500
+                y: parent.height + 4
+                width: Math.min(implicitContentWidth + leftPadding + rightPadding, dialog.width - 16)
+                contentItem: MorvaneText {
+                    objectName: "path_tip_text"
+                    wrapMode: Text.Wrap
+                    text_style: dialog.look.typography.caption
+                    text: ExportBackend.output_path
+                }
+                background: Rectangle {
+                    color: dialog.look.panel_header_background
+                    radius: dialog.look.radius_sm
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0x22 / 255)
+                }
+            }
         }
         Item {
             objectName: "browse_button"
+            Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: browse_label.implicitWidth + 2 * 16
             Layout.preferredHeight: 26
             opacity: dialog.idle ? 1 : 0.35
@@ -194,7 +232,6 @@ DialogCard {
         active: ExportBackend.finished || ExportBackend.failed
         visible: active
         sourceComponent: MorvaneText {
-            width: 432
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             text_style: AppStore.theme.typography.caption

@@ -93,13 +93,21 @@ Rectangle {
     readonly property bool drawn_plain: !clip_view.shows_strip && !clip_view.dimmed
                                         && clip_view.clip_row.generator_kind !== "solid"
                                         && clip_view.track_color.a >= 1
+    // The clip's pixels in view, and the tile columns whose source lies
+    // there (mirrored for a reversed clip, which plays from its end).
+    readonly property real seen_from: -TimelineViewState.scroll_x - clip_view.x
+    readonly property real seen_to: TimelineViewState.viewport_width - TimelineViewState.scroll_x - clip_view.x
+    readonly property bool strip_reversed: clip_view.clip_row.reversed
     readonly property int first_visible_tile: clip_view.shows_strip
-                                              ? ClipDecorationRules.strip_column(-TimelineViewState.scroll_x
-                                                                                 - clip_view.x) : 0
+                                              ? ClipDecorationRules.first_strip_column(clip_view.seen_from,
+                                                                                       clip_view.seen_to,
+                                                                                       clip_view.width,
+                                                                                       clip_view.strip_reversed) : 0
     readonly property int last_visible_tile: clip_view.shows_strip
-                                             ? ClipDecorationRules.strip_column(TimelineViewState.viewport_width
-                                                                                - TimelineViewState.scroll_x
-                                                                                - clip_view.x) : -1
+                                             ? ClipDecorationRules.last_strip_column(clip_view.seen_from,
+                                                                                     clip_view.seen_to,
+                                                                                     clip_view.width,
+                                                                                     clip_view.strip_reversed) : -1
     // 0 no fade handle is dragged, 1 the fade-in handle, 2 the fade-out one.
     property int fade_drag_edge: 0
     property real fade_drag_dx: 0
@@ -286,9 +294,15 @@ Rectangle {
                                            StripBackend.revision);
     }
 
+    // The tiles come in source order from the clip's left edge; a mirrored
+    // strip (a reversed clip's) shows them in playing order, and a flipped
+    // one also turns each picture round (a waveform runs with the sound,
+    // where a frame of the filmstrip stays as it is).
     component TileStrip: Item {
         id: tile_strip
 
+        property bool mirrored: false
+        property bool flip_pictures: false
         property var tiles: []
         property real tile_height: 0
         property bool cover: false
@@ -307,10 +321,16 @@ Rectangle {
             model: tile_strip.tile_rows
 
             StripTileItem {
+                id: tile_item
+
                 required property var row
 
-                x: row.x
+                x: ClipDecorationRules.strip_tile_x(row.x, row.width, tile_strip.width, tile_strip.mirrored)
                 width: row.width
+                transform: Scale {
+                    origin.x: tile_item.width / 2
+                    xScale: tile_strip.mirrored && tile_strip.flip_pictures ? -1 : 1
+                }
                 height: tile_strip.tile_height
                 image: row.image
                 cover: tile_strip.cover
@@ -331,6 +351,7 @@ Rectangle {
             height: clip_view.clip_height
             // A delegate being torn down loses its clip view before its bindings.
             tiles: clip_view ? clip_view.filmstrip_tiles() : []
+            mirrored: clip_view ? clip_view.strip_reversed : false
             tile_height: clip_view.clip_height
             cover: true
             tile_opacity: clip_view.dimmed ? 0.35 : 1.0
@@ -357,6 +378,8 @@ Rectangle {
                 width: band.width
                 height: band.height
                 tiles: clip_view ? clip_view.waveform_tiles() : []
+                mirrored: clip_view ? clip_view.strip_reversed : false
+                flip_pictures: true
                 tile_height: band.band_height
                 tile_opacity: clip_view.dimmed ? 0.35 : 0.85
             }
@@ -371,6 +394,8 @@ Rectangle {
             width: clip_view.width
             height: clip_view.clip_height
             tiles: clip_view ? clip_view.waveform_tiles() : []
+            mirrored: clip_view ? clip_view.strip_reversed : false
+            flip_pictures: true
             tile_height: clip_view.clip_height
             tile_opacity: clip_view.dimmed ? 0.35 : 1.0
         }

@@ -34,8 +34,18 @@ Item {
     readonly property real row_pitch: look.track_height + look.space_sm
     readonly property real lanes_viewport_width: Math.max(panel.width - panel.lanes_x, 0)
     readonly property real lanes_viewport_height: Math.max(panel.height - look.header_height - 30, 0)
-    readonly property real content_width: TimelineRules.content_width(panel.duration.ticks, panel.sequence.fps_num,
-                                                                      panel.sequence.fps_den, TimelineStore.zoom)
+    // While a trim, a move or a drop reaches past the sequence's end, the
+    // content reaches as far (with its usual tail), so the edge scroll can
+    // follow the held edge out; it goes back when the gesture ends.
+    readonly property int gesture_end_ticks: Math.max(
+        panel.trimming && panel.clip_trim.valid ? panel.clip_trim.new_start + panel.clip_trim.length : 0,
+        panel.single_dragging && panel.clip_drag.valid ? panel.clip_drag.new_start
+                                                         + TimelineViewState.drag_duration_ticks : 0,
+        panel.library_drag_over ? panel.library_drop.new_start + AppState.drag_duration_ticks : 0)
+    readonly property real content_width: TimelineRules.content_width(Math.max(panel.duration.ticks,
+                                                                               panel.gesture_end_ticks),
+                                                                      panel.sequence.fps_num, panel.sequence.fps_den,
+                                                                      TimelineStore.zoom)
     readonly property real content_height: TimelineRules.content_height(panel.track_count, look.track_height,
                                                                         look.space_sm)
     readonly property real min_scroll_x: EditorRules.min_scroll(panel.lanes_viewport_width, panel.content_width)

@@ -29,8 +29,10 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -142,14 +144,16 @@ bool open_project(const QString& path, qt::EditorStore& store) {
     // Published as the worker publishes a session: the canvas the project
     // renders at, the media whose files are gone and the file's name and path.
     const auto [canvas_width, canvas_height] = morvane::engine::composite::composite_canvas_size(*project);
+    const auto [auto_width, auto_height] = morvane::engine::composite::auto_canvas_size(*project);
     const QFileInfo info(path);
     auto missing = morvane::worker::missing_media_of(*project);
-    morvane::worker::ProjectionUpdate update{.project = std::move(*project),
-                                             .missing_media = std::move(missing),
-                                             .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height},
-                                             .flags = {.has_path = true,
-                                                       .project_name = info.completeBaseName().toStdString(),
-                                                       .project_path = info.absoluteFilePath().toStdString()}};
+    morvane::worker::ProjectionUpdate update{
+        .project = std::move(*project),
+        .missing_media = std::move(missing),
+        .canvas = morvane::ui::projection::CanvasSize{canvas_width, canvas_height, auto_width, auto_height},
+        .flags = {.has_path = true,
+                  .project_name = info.completeBaseName().toStdString(),
+                  .project_path = info.absoluteFilePath().toStdString()}};
     shell::apply_projection(store, update, {});
     store.bump_session_epoch();
     return true;
@@ -175,6 +179,51 @@ QImage screenshot_frame(int width, int height) {
     painter.fillRect(0, bars_height, image.width(), image.height() - bars_height, ramp);
     return image;
 }
+
+// Keeps the window's frame on the screen once the window manager has framed
+// it: the opening size was kept within the available area, but the title
+// bar the window manager adds only exists once the window shows, and would
+// push the window's bottom below the screen. Acts on the first showing of a
+// window in its normal state, and again each time it comes back to it
+// (leaving maximised or full screen restores the size it had).
+class FrameFit : public QObject {
+public:
+    explicit FrameFit(QWindow& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+        QObject::connect(&window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            if (state == Qt::WindowNoState) pending_ = true;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && pending_ && event->type() == QEvent::Expose && window_.isExposed() &&
+            window_.windowState() == Qt::WindowNoState && window_.screen() != nullptr) {
+            pending_ = false;
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit() {
+        const QMargins frame = window_.frameMargins();
+        const QRect area = window_.screen()->availableGeometry();
+        const QRect client = window_.geometry();
+        const auto fitted = shell::framed_window_fit({client.x(), client.y(), client.width(), client.height()},
+                                                     {frame.left(), frame.top(), frame.right(), frame.bottom()},
+                                                     {area.x(), area.y(), area.width(), area.height()},
+                                                     {window_.minimumWidth(), window_.minimumHeight()});
+        if (!fitted) return;
+        log::info(kTarget, "window fitted with its frame",
+                  {log::field("width", fitted->width), log::field("height", fitted->height),
+                   log::field("frame_top", frame.top())});
+        window_.setGeometry(fitted->x, fitted->y, fitted->width, fitted->height);
+    }
+
+    QWindow& window_;
+    bool pending_ = true;
+};
 
 // The root window: the editor's own Window, or a test screen in a view; the
 // root object is the window itself or the screen's item.
@@ -463,6 +512,7 @@ int run(QApplication& app, const QCommandLineParser& parser, int theme_override,
     }
     log::info(kTarget, "window opens", {log::field("width", opened.width()), log::field("height", opened.height())});
     window->resize(opened);
+    if (!parser.isSet(QStringLiteral("size")) && !screenshot) new FrameFit(*window);
     // The editor's window binds its own colour to the theme.
     if (screen != kAppWindowScreen) window->setColor(globals.app_store->theme().window_background);
     const bool with_project = parser.isSet(QStringLiteral("project"));

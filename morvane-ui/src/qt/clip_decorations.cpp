@@ -13,6 +13,15 @@ namespace morvane::ui::qt {
 namespace geometry = morvane::ui::geometry;
 
 int ClipDecorationRules::strip_column(double offset) const { return geometry::strip_column(offset); }
+float ClipDecorationRules::strip_tile_x(float x, float width, float clip_width, bool reversed) const {
+    return geometry::strip_tile_x(x, width, clip_width, reversed);
+}
+int ClipDecorationRules::first_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) const {
+    return geometry::first_strip_column(seen_from, seen_to, clip_width, reversed);
+}
+int ClipDecorationRules::last_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) const {
+    return geometry::last_strip_column(seen_from, seen_to, clip_width, reversed);
+}
 float ClipDecorationRules::audio_band_height(float clip_height) const {
     return geometry::audio_band_height(clip_height);
 }

@@ -35,6 +35,8 @@ QString DialogRules::progress_caption(double progress, int frames_done, int fram
     return QString::fromStdString(geometry::export_progress_caption(progress, frames_done, frames_total));
 }
 
+float DialogRules::export_card_width(float window_width) const { return geometry::export_card_width(window_width); }
+
 int DialogRules::export_height(int index) const { return geometry::export_choice(geometry::kExportHeights, index); }
 
 int DialogRules::export_frame_rate(int index) const {
@@ -51,6 +53,10 @@ QColor DialogRules::status_color(bool failed, const QColor& accent) const {
 
 QString DialogRules::canvas_readout(double width, double height) const {
     return QString::fromStdString(geometry::canvas_size_readout(width, height));
+}
+
+QString DialogRules::auto_canvas_readout(double width, double height) const {
+    return QString::fromStdString(geometry::auto_canvas_readout(width, height));
 }
 
 QString DialogRules::clip_count_text(int clips) const {

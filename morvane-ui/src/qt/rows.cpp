@@ -265,6 +265,8 @@ SequenceRow::SequenceRow(std::shared_ptr<const Row> row) : row_(row ? std::move(
 SequenceRow::SequenceRow(Row row) : row_(std::make_shared<const Row>(std::move(row))) {}
 int SequenceRow::aspect() const { return row_->aspect; }
 QColor SequenceRow::background() const { return to_qcolor(row_->background); }
+float SequenceRow::auto_canvas_height() const { return row_->auto_canvas_height; }
+float SequenceRow::auto_canvas_width() const { return row_->auto_canvas_width; }
 float SequenceRow::canvas_height() const { return row_->canvas_height; }
 float SequenceRow::canvas_width() const { return row_->canvas_width; }
 bool SequenceRow::drop_frame() const { return row_->drop_frame; }

@@ -73,7 +73,9 @@ constexpr std::array length_rows{
     LengthRow{&Theme::split_grip_width, {5, 5, 5}},
     LengthRow{&Theme::panel_min_width, {350, 350, 350}},
     LengthRow{&Theme::panel_max_width, {800, 800, 800}},
-    LengthRow{&Theme::timeline_min_height, {280, 280, 280}},
+    // The toolbar, the ruler and two tracks: low enough that the editor
+    // fits a 1366 x 768 screen with a panel and a title bar.
+    LengthRow{&Theme::timeline_min_height, {230, 230, 230}},
     LengthRow{&Theme::timeline_max_height, {800, 800, 800}},
     LengthRow{&Theme::scrollbar_width, {10, 10, 10}},
     LengthRow{&Theme::scrollbar_thumb_inset, {2, 2, 2}},

@@ -244,4 +244,25 @@ WindowSize opening_window_size(WindowSize wanted, WindowSize available) {
     return {std::min(wanted.width, available.width), std::min(wanted.height, available.height)};
 }
 
+std::optional<WindowRect> framed_window_fit(WindowRect client, FrameMargins frame, WindowRect available,
+                                            WindowSize least) {
+    if (available.width <= 0 || available.height <= 0) return std::nullopt;
+    const int frame_width = frame.left + frame.right;
+    const int frame_height = frame.top + frame.bottom;
+    WindowRect fitted = client;
+    fitted.width = std::max(std::min(client.width, available.width - frame_width), least.width);
+    fitted.height = std::max(std::min(client.height, available.height - frame_height), least.height);
+    // The frame's corner, moved in from the area's far edges first and then
+    // from its near ones, so a window larger than the area keeps its title
+    // bar on the screen.
+    const auto place = [](int frame_start, int frame_extent, int area_start, int area_extent) {
+        const int from_end = std::min(frame_start, area_start + area_extent - frame_extent);
+        return std::max(from_end, area_start);
+    };
+    fitted.x = place(client.x - frame.left, fitted.width + frame_width, available.x, available.width) + frame.left;
+    fitted.y = place(client.y - frame.top, fitted.height + frame_height, available.y, available.height) + frame.top;
+    if (fitted == client) return std::nullopt;
+    return fitted;
+}
+
 }  // namespace morvane::ui::shell

@@ -310,7 +310,9 @@ public:
 
     // Publishes a project whose canvas has these settings, as the worker's
     // projection would after an edit.
-    Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height) {
+    // `auto_width` and `auto_height` are what the Auto shape would give.
+    Q_INVOKABLE void publish_canvas(int aspect, const QColor& background, float width, float height,
+                                    float auto_width = 0, float auto_height = 0) {
         morvane::ui::Project project;
         project.sequence.fps_num = 30;
         project.sequence.fps_den = 1;
@@ -320,6 +322,8 @@ public:
                                        static_cast<std::uint8_t>(background.blue()), 255};
         project.sequence.canvas_width = width;
         project.sequence.canvas_height = height;
+        project.sequence.auto_canvas_width = auto_width;
+        project.sequence.auto_canvas_height = auto_height;
         qt::globals_of(*engine_).editor_store->set_project(qt::ProjectRow(std::move(project)));
     }
 
@@ -976,6 +980,7 @@ public:
                 clip.speed_label = m.value(QStringLiteral("speed_label")).toString().toStdString();
                 clip.duration_label = m.value(QStringLiteral("duration_label")).toString().toStdString();
                 clip.tail_room = m.value(QStringLiteral("tail_room")).toInt();
+                clip.reversed = m.value(QStringLiteral("reversed")).toBool();
                 add_decorations(clip, m);
                 track.clips.push_back(std::move(clip));
             }
@@ -1017,7 +1022,8 @@ public:
                 tile.x = x;
                 tile.width = 100;
                 if (tile_colour_.isValid()) {
-                    const QRgb c = tile_colour_.rgba();
+                    const QRgb c =
+                        x == 0 && first_tile_colour_.isValid() ? first_tile_colour_.rgba() : tile_colour_.rgba();
                     tile.image.width = 4;
                     tile.image.height = 2;
                     auto pixels = std::vector<std::uint8_t>();
@@ -1048,8 +1054,11 @@ public:
             calls_.push_back(QStringLiteral("fades(%1,%2,%3)").arg(clip).arg(fade_in).arg(fade_out));
         });
     }
-    Q_INVOKABLE void deliver_tiles(const QColor& colour) {
+    // `first`, where given, colours the tile at the clip's source start
+    // alone, so that the tiles' order shows.
+    Q_INVOKABLE void deliver_tiles(const QColor& colour, const QColor& first = QColor()) {
         tile_colour_ = colour;
+        first_tile_colour_ = first;
         qt::globals_of(*engine_).strip_backend->bump_revision();
     }
 
@@ -1213,6 +1222,7 @@ private:
     QStringList calls_;
     qt::TextClipStyle last_text_style_;
     QColor tile_colour_;
+    QColor first_tile_colour_;
 
     // The decoration fields of a clip given as an object: media, audio,
     // generator, text, beats, volume curve and keyframes ({tick, value}).

@@ -259,5 +259,45 @@ TEST(WindowSizeTest, OpensWithinTheScreensAvailableArea) {
     }
 }
 
+// Once framed, the window shrinks and moves so that its title bar and
+// borders lie on the screen too (openbox: 1, 20, 1 and 5 pixels).
+TEST(WindowSizeTest, FramedWindowFitsWithItsFrame) {
+    const FrameMargins openbox{1, 20, 1, 5};
+    const WindowRect laptop{0, 0, 1366, 768};
+    const WindowSize least{776, 556};
+    const struct {
+        const char* name;
+        WindowRect client;
+        FrameMargins frame;
+        WindowRect available;
+        std::optional<WindowRect> fitted;
+    } cases[] = {
+        {"the opening size, placed under the title bar",
+         {1, 20, 1280, 768},
+         openbox,
+         laptop,
+         WindowRect{1, 20, 1280, 743}},
+        {"already inside", {1, 20, 1280, 700}, openbox, laptop, std::nullopt},
+        {"placed too low", {40, 100, 1280, 700}, openbox, laptop, WindowRect{40, 63, 1280, 700}},
+        {"under a 50 pixel panel at the top",
+         {1, 20, 1280, 768},
+         openbox,
+         {0, 50, 1366, 718},
+         WindowRect{1, 70, 1280, 693}},
+        {"too wide as well", {0, 0, 1400, 800}, openbox, laptop, WindowRect{1, 20, 1364, 743}},
+        {"never below the least size, the title bar kept on the screen",
+         {1, 20, 1280, 768},
+         openbox,
+         {0, 0, 1366, 500},
+         WindowRect{1, 20, 1280, 556}},
+        {"no frame, inside", {0, 0, 1280, 768}, {}, laptop, std::nullopt},
+        {"an area not known", {1, 20, 1280, 768}, openbox, {0, 0, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(framed_window_fit(c.client, c.frame, c.available, least), c.fitted);
+    }
+}
+
 }  // namespace
 }  // namespace morvane::ui::shell

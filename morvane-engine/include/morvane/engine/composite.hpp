@@ -43,6 +43,11 @@ using GeneratorOverride = std::optional<GeneratorOverrideRef>;
 // Width and height of the composite canvas, both even.
 std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const models::Project& project);
 
+// The canvas the Auto shape gives the project as it is now: the largest
+// width and the largest height of the video clips on its video tracks
+// (pictures left out), 1920 x 1080 without any, both even.
+std::pair<std::uint32_t, std::uint32_t> auto_canvas_size(const models::Project& project);
+
 // A picture size capped at 720 lines, both sides even.
 std::pair<std::uint32_t, std::uint32_t> preview_scaled_dims(std::uint32_t width, std::uint32_t height);
 

@@ -467,6 +467,23 @@ Item {
             verify(!AppState.settings_open);
         }
 
+        // The full-screen preview takes the whole window: the menu bar goes
+        // with the editor and comes back with it.
+        function test_full_screen_preview_hides_the_menu_bar() {
+            AppState.native_window_buttons = true;
+            AppState.close_pending = false;
+            verify(win.menuBar.item !== null);
+            AppState.fullscreen_preview = true;
+            compare(win.menuBar.item, null);
+            compare(win.menuBar.height, 0);
+            const preview = findChild(win.content, "fullscreen_preview");
+            tryCompare(preview, "height", win.height);
+            AppState.fullscreen_preview = false;
+            verify(win.menuBar.item !== null);
+            verify(win.menuBar.height >= 40);
+            AppState.native_window_buttons = false;
+        }
+
         function test_grip_clamps_and_the_width_survives_a_rebuild() {
             const grip = createTemporaryObject(grip_component, win.content);
             grip.panel_width = Qt.binding(() => win.agent_panel_width);

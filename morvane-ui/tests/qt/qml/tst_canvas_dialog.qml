@@ -69,6 +69,20 @@ Item {
             compare(dialog().ratio_box.displayText, "4:5 · Portrait");
         }
 
+        // The size Auto gives now shows under the canvas's own, with its
+        // rule, whichever shape is chosen; it follows the footage.
+        function test_auto_size_shows_with_its_rule() {
+            const line = child("auto_readout");
+            verify(!line.visible);
+            call_log.publish_canvas(3, "#3b6eff", 1080, 1080, 1920, 1920);
+            verify(line.visible);
+            compare(child("size_readout").text, "Canvas size · 1080 × 1080");
+            compare(line.text, "Auto: 1920 × 1920 now, the largest width and the largest height of all video clips");
+            verify(line.lineCount >= 1 && line.contentWidth <= line.width + 0.5);
+            call_log.publish_canvas(0, "#3b6eff", 1080, 1920, 1080, 1920);
+            compare(line.text, "Auto: 1080 × 1920 now, the largest width and the largest height of all video clips");
+        }
+
         function test_picking_a_preset_keeps_the_background() {
             const box = dialog().ratio_box;
             box.forceActiveFocus(Qt.TabFocusReason);

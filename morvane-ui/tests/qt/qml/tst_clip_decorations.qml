@@ -113,6 +113,58 @@ Item {
             compare(test.clip_item(3, 0).filmstrip.count, 0);
         }
 
+        // The filmstrip shows the frames in playing order: from the source
+        // start on the left for a forward clip, from its end on the left for
+        // a reversed one, which plays backwards. The tile at the source
+        // start is coloured apart from the rest and read back on screen.
+        function test_filmstrip_in_playing_order_data() {
+            return [
+                { tag: "forward", reversed: false, first_tile_x: 0, first_at: 50, rest_at: 150 },
+                { tag: "reversed", reversed: true, first_tile_x: 100, first_at: 150, rest_at: 50 }
+            ];
+        }
+
+        function test_filmstrip_in_playing_order(data) {
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0, clips: [
+                    { id: "v", name: "Video", start: 0, duration: 100, media_id: "7", reversed: data.reversed }] }
+            ], []);
+            const video = test.clip_item(0, 0);
+            compare(video.clip_row.reversed, data.reversed);
+            compare(video.width, 200);
+            const strip = video.filmstrip.itemAt(0);
+            tryCompare(strip.tile_repeater, "count", 2);
+            const first = [0, 1].map(i => strip.tile_repeater.itemAt(i)).find(t => t.row.x === 0);
+            verify(first !== undefined);
+            compare(first.x, data.first_tile_x);
+            call_log.deliver_tiles("#00ff00", "#ff00ff");
+            const at_first = video.mapToItem(top, data.first_at, 20);
+            const at_rest = video.mapToItem(top, data.rest_at, 20);
+            tryVerify(() => Qt.colorEqual(grabImage(top).pixel(at_first.x, at_first.y), "#ff00ff"));
+            verify(Qt.colorEqual(grabImage(top).pixel(at_rest.x, at_rest.y), "#00ff00"));
+        }
+
+        // A reversed clip scrolled half out of view asks for the tiles whose
+        // source is in view: the mirror image of the columns seen.
+        function test_reversed_strip_asks_for_the_source_in_view() {
+            call_log.publish_timeline([
+                { id: "1", name: "V1", kind: 0, clips: [
+                    { id: "v", name: "Video", start: 0, duration: 1000, media_id: "7", reversed: true },
+                    { id: "w", name: "Forward", start: 1000, duration: 1000, media_id: "7" }] }
+            ], []);
+            const reversed = test.clip_item(0, 0);
+            const forward = test.clip_item(0, 1);
+            // 2000 px each, 840 px of lanes: the view from x 0 shows the
+            // reversed clip's first 840 px, whose source is its last.
+            compare(reversed.first_visible_tile, 4);
+            compare(reversed.last_visible_tile, 7);
+            TimelineViewState.scroll_x = -2000;
+            compare(forward.first_visible_tile, 0);
+            compare(forward.last_visible_tile, 3);
+            compare(reversed.first_visible_tile, -4);
+            compare(reversed.last_visible_tile, 0);
+        }
+
         function test_strip_tiles_need_a_visible_column() {
             const video = test.clip_item(0, 0);
             TimelineViewState.scroll_x = -1000;

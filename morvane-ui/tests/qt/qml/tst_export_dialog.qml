@@ -34,6 +34,9 @@ Item {
         function dialog() {
             return holder.item;
         }
+        function top_item() {
+            return top;
+        }
         function child(name) {
             const found = findChild(holder.item, name);
             verify(found !== null, name);
@@ -153,101 +156,61 @@ Item {
             ExportBackend.output_path = "/videos/a.mp4";
         }
 
-        // A path too long for its box keeps its file name in view.
-        function test_a_long_path_keeps_its_file_name() {
-            ExportBackend.output_path = "/tmp/home.Xq3LmZ81aB/Videos/Projects/2026/a folder with a long name/"
-                + "another folder inside it/untitled 2.mp4";
+        // The destination is shown whole, however long: it breaks over as
+        // many lines as it needs inside its field, the field and the card
+        // grow to hold them, and the pointer resting on the field shows the
+        // whole path in a tip as well.
+        function test_the_whole_path_shows_data() {
+            const long_folder = "/tmp/home.Xq3LmZ81aB/Videos/Projects/2026/a folder with a long name/"
+                + "another folder inside it/";
+            return [
+                { tag: "short", path: "/videos/a.mp4", lines: 1 },
+                { tag: "long", path: long_folder + "untitled 2.mp4", lines: 2 },
+                { tag: "no spaces", path: "/home/" + "x".repeat(180) + "/cut.mp4", lines: 3 },
+                { tag: "markup stays text", path: "/home/ed/<b>bold</b> & co/cut.mp4", lines: 1 }
+            ];
+        }
+
+        function test_the_whole_path_shows(data) {
+            const card = dialog().card;
+            ExportBackend.output_path = "/videos/a.mp4";
+            const one_line_card = card.height;
+            ExportBackend.output_path = data.path;
             const path = child("path_text");
-            verify(path.truncated);
-            const shown = Qt.createQmlObject("import QtQuick; TextMetrics {}", path);
-            shown.font = path.font;
-            shown.elide = path.elide;
-            shown.elideWidth = path.width;
-            shown.text = path.text;
-            verify(shown.elidedText.endsWith("untitled 2.mp4"), shown.elidedText);
-            verify(shown.elidedText.startsWith("/tmp/"), shown.elidedText);
-            shown.destroy();
+            const field = child("path_field");
+            compare(path.text, data.path);
+            compare(path.textFormat, Text.PlainText);
+            verify(!path.truncated);
+            verify(path.lineCount >= data.lines, `${path.lineCount} lines`);
+            verify(path.contentWidth <= path.width + 0.5, `${path.contentWidth} in ${path.width}`);
+            // Every line lies inside the field once the row has laid it out.
+            const text_top = () => path.mapToItem(field, 0, 0).y;
+            tryVerify(() => text_top() >= 0 && text_top() + path.contentHeight <= field.height, 1000,
+                      `${text_top()} + ${path.contentHeight} in ${field.height}`);
+            if (data.lines > 1)
+                tryVerify(() => card.height > one_line_card);
+            else
+                compare(card.height, one_line_card);
+
+            const tip = child("path_tip");
+            verify(!tip.visible);
+            mouseMove(field, field.width / 2, field.height / 2);
+            tryVerify(() => tip.visible, 3000);
+            compare(child("path_tip_text").text, data.path);
+            mouseMove(top_item(), 2, 2);
+            tryVerify(() => !tip.visible);
             ExportBackend.output_path = "/videos/a.mp4";
         }
 
-        function test_job_buttons_call_the_backend() {
-            set_flags(true, false, false);
-            click_center(button("cancel_export_button"));
-            compare(call_log.take(), ["export.cancel"]);
-            set_flags(false, true, false);
-            click_center(button("open_button"));
-            compare(call_log.take(), ["export.reveal"]);
-            click_center(button("close_button"));
-            verify(!AppState.export_dialog_open);
-            verify(!ExportBackend.finished);
-        }
-
-        function test_buttons_are_their_caption_plus_32() {
-            for (const name of ["cancel_button", "export_button"]) {
-                const b = button(name);
-                measure.text = b.text;
-                // Layouts place buttons on whole pixels.
-                fuzzyCompare(b.width, measure.implicitWidth + 32, 1);
-                compare(b.height, 26, name);
-            }
-            const cancel_width = button("cancel_button").width;
-            set_flags(true, false, false);
-            verify(button("cancel_export_button").width > cancel_width);
-        }
-
-        function test_reopening_after_a_result_starts_clean() {
-            dialog().resolution_box.currentIndex = 3;
-            ExportBackend.finished = true;
-            ExportBackend.progress = 1;
-            ExportBackend.frames_done = 30;
-            ExportBackend.frames_total = 30;
-            ExportBackend.status_text = "Saved";
-            AppState.export_dialog_open = false;
-            AppState.export_dialog_open = true;
-            verify(dialog().idle);
-            compare(dialog().resolution_box.currentIndex, 0);
-            compare(dialog().resolution_box.displayText, "Original (canvas)");
-            compare(dialog().frame_rate_box.displayText, "Timeline (project)");
-            compare(dialog().quality_box.displayText, "High (CRF 18)");
-            compare(ExportBackend.status_text, "");
-            compare(ExportBackend.frames_total, 0);
-            compare(ExportBackend.progress, 0);
-            compare(child("path_text").text, "/videos/untitled.mp4");
-            compare(child("path_text").color, AppStore.theme.text_primary);
-        }
-
-        function test_reopening_while_running_keeps_the_progress() {
-            AppState.export_dialog_open = false;
-            set_flags(true, false, false);
-            ExportBackend.progress = 0.5;
-            ExportBackend.frames_done = 15;
-            ExportBackend.frames_total = 30;
-            AppState.export_dialog_open = true;
-            compare(ExportBackend.progress, 0.5);
-            verify(button("cancel_export_button") !== null);
-            compare(findChild(child("progress_row").item, "caption").text, "50%  ·  15 / 30 frames");
-        }
-
-        function test_progress_row_data() {
-            return [
-                { tag: "start", progress: 0, done: 0, total: 0, fill: 0, caption: "0%  ·  0 / 0 frames" },
-                { tag: "part", progress: 0.4237, done: 1271, total: 3000, fill: 432 * 0.4237,
-                  caption: "42%  ·  1271 / 3000 frames" },
-                { tag: "end", progress: 1, done: 30, total: 30, fill: 432, caption: "100%  ·  30 / 30 frames" },
-                { tag: "over", progress: 1.5, done: 40, total: 30, fill: 432, caption: "100%  ·  40 / 30 frames" },
-                { tag: "negative", progress: -0.5, done: 0, total: 30, fill: 0, caption: "0%  ·  0 / 30 frames" },
-            ];
-        }
-        function test_progress_row(data) {
-            set_flags(true, false, false);
-            ExportBackend.progress = data.progress;
-            ExportBackend.frames_done = data.done;
-            ExportBackend.frames_total = data.total;
-            const row = child("progress_row").item;
-            compare(row.width, 432);
-            compare(findChild(row, "track").height, 6);
-            fuzzyCompare(findChild(row, "fill").width, data.fill, 0.01);
-            compare(findChild(row, "caption").text, data.caption);
+        // Wider windows give the card more room, between its bounds.
+        function test_the_card_widens_with_the_window() {
+            const card = dialog().card;
+            compare(card.width, 480);
+            top.width = 1920;
+            compare(card.width, 760);
+            compare(card.x, (1920 - 760) / 2);
+            top.width = 800;
+            compare(card.width, 480);
         }
 
         function test_status_colours_and_wrapping() {

@@ -62,9 +62,9 @@ Item {
         function shown_rows() {
             const list = part("recent_list").item;
             const rows = [];
-            for (let i = 0; i < list.children.length; ++i) {
-                const child = list.children[i];
-                if (child.visible && child.path !== undefined)
+            for (let i = 0; i < list.rows.count; ++i) {
+                const child = list.rows.itemAt(i);
+                if (child && child.visible)
                     rows.push(child);
             }
             return rows;
@@ -100,6 +100,7 @@ Item {
         function test_a_recent_row_opens_its_path(data) {
             EditorStore.recent_projects.rows = recents(3);
             const row = shown_rows()[1];
+            tryCompare(row, "y", 54);
             const p = data.at(row);
             mouseClick(row, p.x, p.y);
             compare(call_log.take(), ["open_recent(/home/ed/projects/cut 1.morvane)"]);
@@ -134,7 +135,8 @@ Item {
             compare(rows[9].name, "cut 9");
             compare(part("count_badge").count_text, "10");
             tryVerify(() => part("count_badge").width > one_digit, 1000, "two digits make a wider pill");
-            verify(part("recent_list").height >= 540);
+            // All ten are there to scroll through, however high the list.
+            compare(part("recent_list").item.flickable.contentHeight, 540);
 
             EditorStore.recent_projects.rows = [];
             verify(part("empty_state").item !== null);

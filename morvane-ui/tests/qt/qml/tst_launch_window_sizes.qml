@@ -86,17 +86,28 @@ Item {
             waitForItemPolished(part("main_content"));
         }
 
-        function shown_rows() {
+        function listed_rows() {
             const list = part("recent_list").item;
             const rows = [];
             if (!list)
                 return rows;
-            for (let i = 0; i < list.children.length; ++i) {
-                const child = list.children[i] as RecentRow;
+            for (let i = 0; i < list.rows.count; ++i) {
+                const child = list.rows.itemAt(i) as RecentRow;
                 if (child && child.visible)
                     rows.push(child);
             }
             return rows;
+        }
+
+        // Whether a row lies whole in the list's view (the list clips the
+        // rest away).
+        function in_view(row) {
+            return inside(rect_of(row), rect_of(part("recent_list").item));
+        }
+
+        // The rows the list shows whole as it is scrolled now.
+        function shown_rows() {
+            return listed_rows().filter(in_view);
         }
 
         // A rectangle of `item` in the screen's coordinates, shrunk by `inset`.
@@ -137,7 +148,7 @@ Item {
         function visible_texts(item, out) {
             for (let i = 0; i < item.children.length; ++i) {
                 const child = item.children[i];
-                if (!child.visible)
+                if (!child.visible || (child instanceof RecentRow && !in_view(child)))
                     continue;
                 if (child instanceof Text && child.text !== "")
                     out.push(child);
@@ -233,10 +244,65 @@ Item {
             compare(win.menuBar.height, data.own_buttons ? 0 : 40);
             resize_to(win.minimumWidth, win.minimumHeight);
 
-            compare(shown_rows().length, data.rows);
+            // At the least size the list shows its first rows whole; the
+            // rest scroll.
+            compare(shown_rows().length, Math.min(data.rows, 3));
+            compare(listed_rows().length, data.rows);
             compare(part("empty_state").active, data.rows === 0);
             compare(part("minimize_button").item !== null, !!data.own_buttons);
             compare(faults(), []);
+        }
+
+        // On a 1366 x 768 screen with a 50 px panel and a window manager's
+        // title bar (openbox's frame takes 25 px; 30 are allowed for), the
+        // window with ten recent projects, and the editor it opens, fit:
+        // their least height with the frame is at most 718 px. Wheeled down,
+        // the list comes to its last project, shown whole with the gap
+        // below it, and no further; wheeled up it is back at the first.
+        function test_ten_recent_projects_fit_a_laptop_screen() {
+            const frame = 30;
+            set_recents(10);
+            verify(win.minimumHeight + frame <= 718, `least height ${win.minimumHeight}`);
+            verify(win.minimumWidth <= 1366, `least width ${win.minimumWidth}`);
+            resize_to(1366, 718 - frame);
+            compare(faults(), []);
+            const list = part("recent_list").item;
+            const flick = list.flickable;
+            verify(flick.contentHeight > flick.height, `${flick.contentHeight} in ${flick.height}`);
+            const rows = listed_rows();
+            compare(rows.length, 10);
+            verify(in_view(rows[0]));
+            verify(!in_view(rows[9]));
+
+            for (let turn = 0; turn < 20 && !in_view(rows[9]); ++turn)
+                mouseWheel(list, list.width / 2, list.height / 2, 0, -120);
+            verify(in_view(rows[9]), `contentY ${flick.contentY}`);
+            compare(flick.contentY, flick.contentHeight - flick.height);
+            const before = flick.contentY;
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -120);
+            compare(flick.contentY, before);
+            compare(rows[9].name, "cut 9");
+            compare(faults(), []);
+            // The last row opens its own project.
+            call_log.take();
+            mouseClick(rows[9], rows[9].width / 2, rows[9].height / 2);
+            compare(call_log.take(), ["open_recent(/home/ed/projects/cut 9.morvane)"]);
+
+            for (let turn = 0; turn < 20 && flick.contentY > 0; ++turn)
+                mouseWheel(list, list.width / 2, list.height / 2, 0, 120);
+            compare(flick.contentY, 0);
+            verify(in_view(rows[0]));
+
+            AppState.close_pending = false;
+            const editor = findChild(win.content, "main_editor_view").item as MainEditorView;
+            verify(editor);
+            verify(win.minimumHeight + frame <= 718, `the editor's least height ${win.minimumHeight}`);
+            verify(win.minimumWidth <= 1366, `the editor's least width ${win.minimumWidth}`);
+            AppState.agent_panel_open = !AppState.agent_panel_open;
+            verify(win.minimumHeight + frame <= 718, `the editor's least height ${win.minimumHeight}`);
+            verify(win.minimumWidth <= 1366, `the editor's least width ${win.minimumWidth}`);
+            AppState.agent_panel_open = !AppState.agent_panel_open;
+            AppState.close_pending = true;
         }
 
         // A whole pixel less than the least size (the least rounded down
@@ -291,18 +357,18 @@ Item {
             compare(faults(), []);
         }
 
-        // Ten recent projects need more height than the default window has:
-        // the window grows to the least size, and keeps that size when the
-        // list empties again.
+        // A window lower than the least size grows to it as recent projects
+        // arrive, and keeps that size when the list empties again.
         function test_window_grows_for_the_recent_list() {
-            verify(win.minimumHeight < 800, win.minimumHeight);
+            resize_to(1280, win.minimumHeight);
+            const empty = win.height;
             set_recents(10);
-            verify(win.minimumHeight > 800, win.minimumHeight);
+            verify(win.minimumHeight > empty, win.minimumHeight);
             compare(win.height, win.minimumHeight);
             compare(win.width, 1280);
             tryVerify(() => screen().height === win.height - 40);
             waitForItemPolished(part("main_content"));
-            compare(shown_rows().length, 10);
+            compare(shown_rows().length, 3);
             compare(faults(), []);
             const grown = win.height;
             set_recents(0);

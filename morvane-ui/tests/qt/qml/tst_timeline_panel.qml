@@ -519,8 +519,11 @@ Item {
                 { tag: "32 px inside the left edge", drag: "a", trim: "", px: 192, py: 200, dx: 0, dy: 0 },
                 { tag: "at the left edge", drag: "a", trim: "", px: 160, py: 200, dx: 16, dy: 0 },
                 { tag: "halfway into the right band", drag: "a", trim: "", px: 984, py: 200, dx: -8, dy: 0 },
-                { tag: "below the bottom", drag: "a", trim: "", px: 500, py: 450, dx: 0, dy: -16 },
-                { tag: "a trim scrolls sideways only", drag: "", trim: "a", px: 100, py: 450, dx: 16, dy: 0 },
+                // Past the edge the step keeps growing, 16 px more a band
+                // (32 px) further, up to 64 px.
+                { tag: "below the bottom", drag: "a", trim: "", px: 500, py: 450, dx: 0, dy: -41 },
+                { tag: "a trim scrolls sideways only", drag: "", trim: "a", px: 100, py: 450, dx: 46, dy: 0 },
+                { tag: "far past the right edge", drag: "a", trim: "", px: 1300, py: 200, dx: -64, dy: 0 },
                 // Until the pointer has left a click's distance of its press
                 // the gesture is a click, which scrolls nothing.
                 { tag: "a move still a click", drag: "a", trim: "", held: true, px: 160, py: 450, dx: 0, dy: 0 },
@@ -573,7 +576,7 @@ Item {
             // Pointer past the right edge of the lanes viewport.
             TimelineViewState.pointer_window_x = panel.lanes_window_x + panel.lanes_viewport_width + 5;
             TimelineViewState.pointer_window_y = panel.lanes_window_y + 100;
-            compare(view.auto_scroll_dx, -16);
+            compare(view.auto_scroll_dx, -18.5);
             verify(view.auto_scroll_timer.running);
             tryVerify(() => TimelineViewState.scroll_x <= -32);
             TimelineViewState.drag_clip_id = "";

@@ -14,6 +14,19 @@ namespace morvane::ui::geometry {
 // counted from its left edge: the column holding `offset`.
 std::int32_t strip_column(double offset);
 
+// The strip worker lays a clip's tiles out in source order from the clip's
+// left edge. A reversed clip plays its source from the end, so its tiles are
+// shown mirrored across the clip: the tile `x` px from the left edge and
+// `width` px wide lands at `clip_width - x - width`; a forward clip keeps `x`.
+float strip_tile_x(float x, float width, float clip_width, bool reversed);
+
+// The first and last columns to ask tiles for while the clip's pixels
+// `seen_from` to `seen_to` (from its left edge) are in view: those columns
+// themselves, or for a reversed clip the columns of their mirror image,
+// where the source shown there lies in the strip worker's layout.
+std::int32_t first_strip_column(double seen_from, double seen_to, double clip_width, bool reversed);
+std::int32_t last_strip_column(double seen_from, double seen_to, double clip_width, bool reversed);
+
 // The dark band with the waveform along the bottom of a video clip whose
 // media has audio: a third of the body, never more than 26 px.
 float audio_band_height(float clip_height);

@@ -37,8 +37,19 @@ int export_choice(std::span<const int> values, int index);
 // in every palette (0xRRGGBB); a success takes the palette's accent.
 inline constexpr std::uint32_t kExportFailureColour = 0xFF6B6B;
 
+// The export dialog's card in a window `window_width` wide: 480 px, or two
+// fifths of a wider window up to 760 px, so a long destination path takes
+// fewer lines where there is room.
+inline constexpr float kExportCardWidth = 480.0f;
+inline constexpr float kExportCardMaxWidth = 760.0f;
+float export_card_width(float window_width);
+
 // "Canvas size · 1920 × 1080", each side rounded to a whole pixel.
 std::string canvas_size_readout(double width, double height);
+// What the Auto shape gives now, with its rule: "Auto: 1920 × 1920 now, the
+// largest width and the largest height of all video clips"; empty while the
+// size is not known (a side not positive).
+std::string auto_canvas_readout(double width, double height);
 
 // How many clips a media item that is about to be removed takes with it:
 // "1 clip", else "N clips" (0 and negative counts included).

@@ -144,7 +144,9 @@ struct AutoScrollResult {
 
 // One 16 ms tick of edge scrolling: the scroll moves by the requested step
 // within [min, 0], and a drag or trim in progress is moved back by the step
-// actually applied so the clip stays under the pointer.
+// actually applied vertically, so the clip stays under the pointer, and by
+// the whole requested step sideways: where the view stops at the
+// timeline's start or end, the held edge or clip goes on past the pointer.
 AutoScrollResult auto_scroll_tick(const AutoScrollInput& in);
 
 }  // namespace morvane::ui::geometry

@@ -51,7 +51,9 @@ TimelineWheel timeline_wheel(const TimelineWheelInput& in);
 // The step per auto-scroll tick along one axis for a pointer at `pointer`
 // over a viewport spanning [start, start + extent): positive within 32 px of
 // the start (the content moves towards tick 0), negative within 32 px of the
-// end, growing linearly to 16 px at the edge and beyond; 0 elsewhere.
+// end, growing linearly to 16 px at the edge and on at the same rate past it
+// (32 px a tick 32 px beyond the edge), up to 64 px; 0 elsewhere and for a
+// value that is not a number.
 float edge_scroll_step(float pointer, float start, float extent);
 
 // The tick under ruler x: the rounded distance from tick 0 (halves away from

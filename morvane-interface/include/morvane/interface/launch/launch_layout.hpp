@@ -1,7 +1,7 @@
 #pragma once
-// The launch screen's numbers, free of Qt: how many recent projects it lists,
-// when a press on its header starts moving the window, and how wide its two
-// start cards are.
+// The launch screen's numbers, free of Qt: how many recent projects it lists
+// and how high its list is, when a press on its header starts moving the
+// window, and how wide its two start cards are.
 
 namespace morvane::ui::launch {
 
@@ -30,9 +30,23 @@ int shown_recent_rows(int count);
 // decimal digits.
 const char* recent_badge_text(int count);
 
-// The least height the recent list needs for `count` model rows: each shown
-// row with the gap below it.
+// The rows the recent list keeps in view however short the window: with
+// ten projects listed the screen (and the editor) still fits a 1366 x 768
+// screen with a panel and a title bar; the rest scroll.
+inline constexpr int least_recent_rows = 3;
+
+// The height of all shown rows of `count` model rows, each with the gap
+// below it: what the list scrolls through.
+float recent_list_content_height(int count);
+
+// The least height the recent list needs for `count` model rows: the shown
+// rows up to `least_recent_rows`, each with the gap below it.
 float recent_list_min_height(int count);
+
+// The list's scroll offset (0 at the top) after a wheel turn of `pixels`
+// logical pixels (positive towards the end), kept between the top and the
+// offset that shows the last row's bottom.
+float recent_list_scrolled(float offset, float pixels, float content_height, float view_height);
 
 // Whether the pointer, (dx, dy) away from where it was pressed, has left the
 // slop: more than `drag_slop` on either axis. Exactly the slop does not.

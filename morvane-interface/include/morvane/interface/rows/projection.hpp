@@ -28,10 +28,13 @@ using MissingMedia = std::unordered_set<models::MediaId>;
 // The thumbnail held for a media item; the empty image when there is none.
 using ThumbnailLookup = std::function<Image(models::MediaId)>;
 
-// The output canvas in pixels, as the renderer sizes it for the project.
+// The output canvas in pixels, as the renderer sizes it for the project,
+// and the size the Auto shape would give it now (0 where not known).
 struct CanvasSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t auto_width = 0;
+    std::uint32_t auto_height = 0;
 };
 
 // The room an edge has when nothing in the source limits it (generated

@@ -267,6 +267,9 @@ struct Media {
 // The timeline with its canvas.
 struct Sequence {
     std::int32_t aspect = 0;  // 0 auto, 1 16:9, 2 9:16, 3 1:1, 4 4:5, 5 21:9
+    // The canvas the Auto shape gives now, whatever the shape chosen.
+    float auto_canvas_height = 0.0f;
+    float auto_canvas_width = 0.0f;
     Color background;
     float canvas_height = 0.0f;
     float canvas_width = 0.0f;

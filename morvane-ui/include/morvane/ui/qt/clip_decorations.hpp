@@ -23,6 +23,9 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE int strip_column(double offset) const;
+    Q_INVOKABLE float strip_tile_x(float x, float width, float clip_width, bool reversed) const;
+    Q_INVOKABLE int first_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) const;
+    Q_INVOKABLE int last_strip_column(double seen_from, double seen_to, double clip_width, bool reversed) const;
     Q_INVOKABLE float audio_band_height(float clip_height) const;
     Q_INVOKABLE double duration_secs(int duration_ticks, int rate_num, int rate_den) const;
     Q_INVOKABLE float fade_width(float fade_secs, double duration_secs, float width) const;

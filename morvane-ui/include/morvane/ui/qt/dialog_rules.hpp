@@ -37,6 +37,8 @@ public:
     // The status line's colour: fixed red after a failure, else the accent.
     Q_INVOKABLE QColor status_color(bool failed, const QColor& accent) const;
     Q_INVOKABLE QString canvas_readout(double width, double height) const;
+    Q_INVOKABLE QString auto_canvas_readout(double width, double height) const;
+    Q_INVOKABLE float export_card_width(float window_width) const;
     Q_INVOKABLE QString clip_count_text(int clips) const;
     Q_INVOKABLE QString confirm_delete_sentence(const QString& name, int clips) const;
 

@@ -511,6 +511,8 @@ class SequenceRow {
     Q_GADGET
     QML_VALUE_TYPE(sequence_row)
     Q_PROPERTY(int aspect READ aspect CONSTANT)
+    Q_PROPERTY(float auto_canvas_height READ auto_canvas_height CONSTANT)
+    Q_PROPERTY(float auto_canvas_width READ auto_canvas_width CONSTANT)
     Q_PROPERTY(QColor background READ background CONSTANT)
     Q_PROPERTY(float canvas_height READ canvas_height CONSTANT)
     Q_PROPERTY(float canvas_width READ canvas_width CONSTANT)
@@ -530,6 +532,8 @@ public:
     const Row& row() const { return *row_; }
 
     int aspect() const;
+    float auto_canvas_height() const;
+    float auto_canvas_width() const;
     QColor background() const;
     float canvas_height() const;
     float canvas_width() const;

@@ -149,4 +149,32 @@ struct WindowSize {
 // size wanted.
 WindowSize opening_window_size(WindowSize wanted, WindowSize available);
 
+// A rectangle on the screen in logical pixels.
+struct WindowRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+
+// What a window manager's frame adds around the window's own area (its
+// title bar on top, its borders).
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The window's own area that puts its whole frame inside the available
+// area, once the window manager has framed it: the area made smaller by what
+// the frame takes, never below `least`, and moved in so the frame starts at
+// or after the area's corner; nothing when the frame already lies inside or
+// the area is not known. The opening size cannot count the title bar, which
+// only exists once the window is shown.
+std::optional<WindowRect> framed_window_fit(WindowRect client, FrameMargins frame, WindowRect available,
+                                            WindowSize least);
+
 }  // namespace morvane::ui::shell

@@ -1,9 +1,10 @@
-// Run: preview_sync_bench [seconds] [program...]
+// Run: preview_sync_bench [--size WxH] [--timeline-rate FPS] [seconds] [program...]
 //
 // Picture against sound during playback, measured from outside the program
-// as a viewer would: a 1280 x 720, 30 fps clip, black but for one white
-// frame each second and silent but for a 20 ms beep at each white frame,
-// played on a 24 fps timeline in the program's 1600 x 1000 window under a
+// as a viewer would: a 1280 x 720 (or --size), 30 fps clip, black but for
+// one white frame each second and silent but for a 20 ms beep at each white
+// frame, played on a 24 fps (or --timeline-rate) timeline in the program's
+// 1600 x 1000 window under a
 // virtual X display, with SDL's disk audio driver (which paces its writes
 // like a sound card). While the program plays for the given time (10 s by
 // default), the window's pixels at the middle of the preview and the size
@@ -55,7 +56,6 @@ using namespace morvane;
 namespace {
 
 constexpr models::Rational kClipRate{30, 1};
-constexpr models::Rational kTimelineRate{24, 1};
 constexpr int kSampleRate = 48000;
 constexpr int kBytesPerFrame = 8;  // stereo 32-bit float, as the program opens the device
 
@@ -65,26 +65,32 @@ double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool make_clip(const fs::path& path, int seconds) {
+struct ClipSize {
+    int width = 1280;
+    int height = 720;
+};
+
+bool make_clip(const fs::path& path, int seconds, ClipSize size) {
     const std::string d = std::to_string(seconds);
-    return run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=black:s=1280x720:r=30:d=" + d +
+    return run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=black:s=" +
+               std::to_string(size.width) + "x" + std::to_string(size.height) + ":r=30:d=" + d +
                " -f lavfi -i \"aevalsrc=exprs='if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=" + d +
                "\" -vf \"drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='eq(mod(n\\,30)\\,0)'\" -c:v libx264 "
                "-preset veryfast -crf 18 -g 30 -pix_fmt yuv420p -c:a pcm_s16le -ac 2 -shortest '" +
                path.string() + "'");
 }
 
-std::optional<fs::path> make_project(const fs::path& dir, int seconds) {
+std::optional<fs::path> make_project(const fs::path& dir, int seconds, ClipSize size, models::Rational timeline_rate) {
     // The sound as PCM: a lossy codec's pre-echo would start a beep up to a
     // codec frame early.
-    const fs::path clip = dir / "flash_beep_720p30.mov";
-    if (!make_clip(clip, seconds)) return std::nullopt;
-    models::Project project("preview sync bench", kTimelineRate);
+    const fs::path clip = dir / "flash_beep_30fps.mov";
+    if (!make_clip(clip, seconds, size)) return std::nullopt;
+    models::Project project("preview sync bench", timeline_rate);
     models::MediaSource source;
     source.id = models::MediaId::next();
     source.path = clip;
-    source.width = 1280;
-    source.height = 720;
+    source.width = static_cast<std::uint32_t>(size.width);
+    source.height = static_cast<std::uint32_t>(size.height);
     source.frame_rate = kClipRate;
     source.duration = models::RationalTime{30 * seconds, kClipRate};
     source.has_audio = true;
@@ -94,7 +100,7 @@ std::optional<fs::path> make_project(const fs::path& dir, int seconds) {
     if (!track) return std::nullopt;
     const auto added = models::add_clip(
         project, *track, media, {models::RationalTime{0, kClipRate}, models::RationalTime{30 * seconds, kClipRate}},
-        models::RationalTime{0, kTimelineRate});
+        models::RationalTime{0, timeline_rate});
     if (!added) return std::nullopt;
     const fs::path file = dir / "sync.morvane";
     if (!project.save_to_file(file)) return std::nullopt;
@@ -331,17 +337,31 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::string(argv[1]) == "--measure") {
         return measure(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
     }
-    const int seconds = argc > 1 ? std::max(std::atoi(argv[1]), 3) : 10;
+    ClipSize size;
+    models::Rational timeline_rate{24, 1};
+    int next = 1;
+    for (; next + 1 < argc; next += 2) {
+        const std::string option = argv[next];
+        if (option == "--size") {
+            if (std::sscanf(argv[next + 1], "%dx%d", &size.width, &size.height) != 2) return 2;
+        } else if (option == "--timeline-rate") {
+            timeline_rate = {std::max(std::atoi(argv[next + 1]), 1), 1};
+        } else {
+            break;
+        }
+    }
+    const int seconds = argc > next ? std::max(std::atoi(argv[next]), 3) : 10;
     std::vector<std::string> programs;
-    for (int i = 2; i < argc; ++i) programs.emplace_back(argv[i]);
+    for (int i = next + 1; i < argc; ++i) programs.emplace_back(argv[i]);
     if (programs.empty()) programs.emplace_back(MORVANE_PROGRAM);
 
     const fs::path dir = fs::temp_directory_path() / ("morvane-sync-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::printf("generating a %d s 1280x720 clip with a white frame and a beep each second in %s\n", seconds + 3,
-                dir.c_str());
+    std::printf(
+        "generating a %d s %dx%d clip with a white frame and a beep each second, on a %lld fps timeline, in %s\n",
+        seconds + 3, size.width, size.height, static_cast<long long>(timeline_rate.num), dir.c_str());
     std::fflush(stdout);
-    const auto project = make_project(dir, seconds + 3);
+    const auto project = make_project(dir, seconds + 3, size, timeline_rate);
     if (!project) {
         std::printf("building the fixture failed\n");
         return 1;

@@ -365,6 +365,8 @@ void mixer_loop(support::Receiver<AudioMsg> messages, std::shared_ptr<BlockQueue
     support::set_current_thread_name("morvane-audio-mixer");
     PlaybackMixer mixer(sample_rate, cache_budget_bytes);
     std::uint64_t last_underruns = 0;
+    std::uint64_t mark_epoch = mixer.epoch();
+    std::uint64_t mark = blocks->pushed();
     while (true) {
         auto first = messages.recv_timeout(kMessageWait);
         if (!first && first.error() == support::RecvError::Disconnected) return;
@@ -375,7 +377,17 @@ void mixer_loop(support::Receiver<AudioMsg> messages, std::shared_ptr<BlockQueue
         }
         // Nothing rendered from here on could ever be played.
         if (blocks->consumer_gone()) return;
-        while (mixer.wants_block() && messages.pending() == 0 && !blocks->full()) {
+        // Blocks of an earlier epoch still waiting are dropped by the device
+        // unheard: only this epoch's count against the capacity, so a new
+        // playback is fed at once rather than after the device's next
+        // buffer.
+        if (mixer.epoch() != mark_epoch) {
+            mark_epoch = mixer.epoch();
+            mark = blocks->pushed();
+        }
+        const std::size_t capacity = block_queue_capacity(shared->device_buffer_frames.load(std::memory_order_relaxed));
+        while (mixer.wants_block() && messages.pending() == 0 && blocks->has_room() &&
+               blocks->waiting_since(mark) < capacity) {
             AudioBlock& block = blocks->next_slot();
             mixer.render_block(block.samples);
             block.epoch = mixer.epoch();

@@ -49,7 +49,7 @@ std::expected<AudioSystem, std::string> AudioSystem::try_start(std::unique_ptr<A
     auto [sender, receiver] = support::unbounded<AudioMsg>();
     auto blocks = std::make_shared<BlockQueue>();
 
-    if (auto started = output->start(*config, CallbackSink(blocks, shared, channels)); !started) {
+    if (auto started = output->start(*config, CallbackSink(blocks, shared, channels, sample_rate)); !started) {
         return std::unexpected(started.error());
     }
     try {

@@ -92,7 +92,7 @@ struct SinkRig {
     std::shared_ptr<BlockQueue> blocks = std::make_shared<BlockQueue>();
     CallbackSink sink;
 
-    explicit SinkRig(std::uint16_t channels = 2) : sink(blocks, shared, channels) {}
+    explicit SinkRig(std::uint16_t channels = 2) : sink(blocks, shared, channels, kRate) {}
 
     void play(std::uint64_t epoch) {
         shared->epoch = epoch;
@@ -199,11 +199,143 @@ TEST(CallbackSink, ScrubbingPlaysButNeverCounts) {
 TEST(CallbackSink, ReleasingTheSinkTellsTheMixer) {
     auto blocks = std::make_shared<BlockQueue>();
     {
-        CallbackSink sink(blocks, std::make_shared<PlaybackShared>(), 2);
+        CallbackSink sink(blocks, std::make_shared<PlaybackShared>(), 2, kRate);
         CallbackSink moved(std::move(sink));
         EXPECT_FALSE(blocks->consumer_gone());
     }
     EXPECT_TRUE(blocks->consumer_gone());
+}
+
+// Pushes blocks of `epoch` until `frames` are waiting.
+void push_frames(BlockQueue& queue, std::uint64_t epoch, std::size_t frames) {
+    for (std::size_t pushed = 0; pushed < frames; pushed += kBlockFrames) {
+        ASSERT_TRUE(queue.has_room());
+        AudioBlock& block = queue.next_slot();
+        block.samples.fill(0.25F);
+        block.epoch = epoch;
+        queue.push();
+    }
+}
+
+constexpr std::int64_t kMs = 1'000'000;
+
+TEST(CallbackSink, APlaybackReachesTheDeviceOnlyWithAWholeBufferOfItsSound) {
+    SinkRig rig;
+    rig.play(2);
+    push_block(*rig.blocks, 1, 7.0F);  // of an earlier playback
+    push_frames(*rig.blocks, 2, 2048);
+    std::vector<float> out(2 * 4096, 9.0F);
+    rig.sink.fill(out, 100 * kMs);
+    for (float v : out) ASSERT_EQ(v, 0.0F);
+    EXPECT_EQ(rig.shared->frames_played, 0U);
+    EXPECT_EQ(rig.shared->underruns, 0U) << "waiting for the sound counted as starving";
+    EXPECT_FALSE(heard_frames(*rig.shared, kRate, 100 * kMs)) << "the clock ran before the sound";
+    EXPECT_EQ(rig.blocks->size(), 2U) << "the earlier playback's block was kept";
+
+    push_frames(*rig.blocks, 2, 2048);
+    rig.sink.fill(out, 185 * kMs);
+    EXPECT_EQ(out[0], 0.25F);
+    EXPECT_EQ(out.back(), 0.25F);
+    EXPECT_EQ(rig.shared->underruns, 0U);
+    // The buffer just taken plays from now on: nothing heard yet, then the
+    // sample rate, never past what the device took.
+    const struct {
+        std::int64_t at_ns;
+        double frames;
+    } readings[] = {{185 * kMs, 0.0}, {195 * kMs, 480.0}, {235 * kMs, 2400.0}, {400 * kMs, 4096.0}};
+    for (const auto& r : readings) {
+        const auto heard = heard_frames(*rig.shared, kRate, r.at_ns);
+        ASSERT_TRUE(heard);
+        EXPECT_NEAR(*heard, r.frames, 1e-6) << r.at_ns;
+    }
+    // Foreseen from a moment between buffers: on at the clock's pace, past
+    // the frames taken so far (the picture is asked for ahead of its sound).
+    EXPECT_NEAR(*heard_frames(*rig.shared, kRate, 300 * kMs, 235 * kMs), 2400.0 + 3120.0, 1e-6);
+    EXPECT_NEAR(*heard_frames(*rig.shared, kRate, 200 * kMs, 235 * kMs), 720.0, 1e-6);
+    // Paused, then another playback: the clock waits again.
+    rig.shared->playing = false;
+    EXPECT_FALSE(heard_frames(*rig.shared, kRate, 200 * kMs));
+    rig.play(3);
+    EXPECT_FALSE(heard_frames(*rig.shared, kRate, 200 * kMs));
+}
+
+// A paced device, as SDL's disk and dummy drivers are: each buffer taken
+// sounds from its callback on at `device_rate` frames a second, and the next
+// callback comes when it has played, woken up to 3 ms late in a fixed
+// pattern (a late wake-up delays everything after it). Between callbacks,
+// whatever the buffer's size, the clock must tell the frame being heard
+// within 1.5 ms and never step back.
+TEST(CallbackSink, TheClockRunsSmoothlyBetweenCallbacksWhateverTheBuffer) {
+    struct Case {
+        std::size_t buffer;
+        double device_rate;
+    };
+    const Case cases[] = {{256, 48000.0},  {1024, 48000.0}, {4096, 48000.0},
+                          {8192, 48000.0}, {4096, 48048.0}, {4096, 47952.0}};
+    const std::int64_t late_ns[] = {0, 3 * kMs, kMs / 2, 2 * kMs, 0, kMs, 0, 3 * kMs / 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buffer << " frames at " << c.device_rate);
+        SinkRig rig;
+        rig.play(1);
+        std::vector<float> out(2 * c.buffer);
+        const auto played_ns = static_cast<std::int64_t>(static_cast<double>(c.buffer) / c.device_rate * 1e9);
+        double worst_ms = 0.0;
+        double last = 0.0;
+        std::int64_t at = 1000 * kMs;
+        for (std::size_t k = 0; k * c.buffer < 10 * kRate; ++k) {
+            while (rig.blocks->size() * kBlockFrames < c.buffer + kBlockFrames) push_frames(*rig.blocks, 1, 1);
+            const std::int64_t next_at = at + played_ns + late_ns[(k + 1) % std::size(late_ns)];
+            rig.sink.fill(out, at);
+            ASSERT_EQ(rig.shared->underruns, 0U);
+            // Readings until the next callback, after the clock had time to
+            // settle.
+            for (int step = 0; step < 8 && k * c.buffer > kRate; ++step) {
+                const std::int64_t now = at + (next_at - at) * step / 8;
+                const auto heard = heard_frames(*rig.shared, kRate, now);
+                ASSERT_TRUE(heard);
+                const double truth =
+                    static_cast<double>(k * c.buffer) +
+                    std::min(static_cast<double>(now - at) * 1e-9 * c.device_rate, static_cast<double>(c.buffer));
+                worst_ms = std::max(worst_ms, std::abs(*heard - truth) / c.device_rate * 1e3);
+                ASSERT_GE(*heard, last) << "the clock stepped back at buffer " << k;
+                last = *heard;
+            }
+            at = next_at;
+        }
+        EXPECT_LT(worst_ms, 1.5);
+        // Readings were taken at all.
+        EXPECT_GT(last, 0.0);
+    }
+}
+
+TEST(CallbackSink, TheClockHoldsWhereTheSoundRanOutAndFollowsAStalledDevice) {
+    SinkRig rig;
+    rig.play(1);
+    std::vector<float> out(2 * 1024);
+    push_frames(*rig.blocks, 1, 1024);
+    rig.sink.fill(out, 0);
+    // Starved: the next buffer finds nothing, so nothing after the first
+    // 1024 frames is ever heard however long it takes.
+    rig.sink.fill(out, 21 * kMs);
+    EXPECT_EQ(rig.shared->underruns, 1U);
+    EXPECT_NEAR(*heard_frames(*rig.shared, kRate, 500 * kMs), 1024.0, 1e-6);
+    // The device's thread held up for 100 ms: the clock goes by the device.
+    push_frames(*rig.blocks, 1, 2048);
+    rig.sink.fill(out, 142 * kMs);
+    EXPECT_NEAR(*heard_frames(*rig.shared, kRate, 142 * kMs), 1024.0, 1e-6);
+    EXPECT_NEAR(*heard_frames(*rig.shared, kRate, 152 * kMs), 1504.0, 1e-6);
+}
+
+TEST(BlockQueue, TheMixerKeepsAWholeDeviceBufferAndTwoBlocksAhead) {
+    const std::pair<std::uint32_t, std::size_t> rows[] = {
+        {0, kBlockQueueCapacity},
+        {256, kBlockQueueCapacity},
+        {4096, kBlockQueueCapacity},
+        {4097, 7},
+        {8192, 10},
+        {1U << 30, kMaxBlockQueueCapacity},
+    };
+    for (const auto& [frames, blocks] : rows) EXPECT_EQ(block_queue_capacity(frames), blocks) << frames;
 }
 
 TEST(AudioHandle, PlayPauseAndScrubDriveTheSharedStateAndTheMixer) {
@@ -286,7 +418,7 @@ struct ThreadRig {
     ThreadRig() {
         auto [tx, rx] = support::unbounded<AudioMsg>();
         handle.emplace(std::move(tx), shared, kRate);
-        sink.emplace(blocks, shared, 2);
+        sink.emplace(blocks, shared, 2, kRate);
         mixer = std::thread(mixer_loop, std::move(rx), blocks, shared, kRate, kDefaultRenderCacheBytes);
     }
     ~ThreadRig() {
@@ -348,12 +480,40 @@ TEST(PlaybackThreads, AScrubPlaysExactlyItsBurstAndCountsNoPlayedFrames) {
     EXPECT_EQ(rig.shared->frames_played, 1500U);
 }
 
+// A start, a resume and a seek, each pulled by a device that asks for its
+// next buffer at once: until the mixer has filled a whole buffer the device
+// plays silence without counting a starved buffer, then it plays the new
+// position's sound from its first sample.
+TEST(PlaybackThreads, AStartAResumeAndASeekNeverStarveTheDevice) {
+    ThreadRig rig;
+    rig.handle->publish_snapshot(snapshot({span("dc_half.wav", 0, 60), span("dc_minus_half.wav", 60, 120)}));
+    constexpr std::size_t kBuffer = 8192;  // more than the queue's default capacity
+    const auto play_from = [&](std::int64_t tick, float expected) {
+        rig.handle->play(tick);
+        std::vector<float> sound = rig.pull(kBuffer);  // most often before the mixer had a block
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (sound[0] == 0.0F && std::chrono::steady_clock::now() < deadline) {
+            EXPECT_EQ(rig.shared->frames_played, 0U) << "a buffer of silence was counted as played";
+            std::this_thread::sleep_for(1ms);
+            sound = rig.pull(kBuffer);
+        }
+        EXPECT_EQ(sound[0], expected);
+        EXPECT_EQ(sound.back(), expected);
+        EXPECT_EQ(rig.shared->underruns, 0U);
+        EXPECT_EQ(rig.shared->frames_played, kBuffer);
+        rig.handle->pause();
+    };
+    play_from(0, 0.5F);
+    play_from(10, 0.5F);   // resumed
+    play_from(90, -0.5F);  // sought
+}
+
 TEST(PlaybackThreads, TheMixerEndsWhenTheDeviceGoes) {
     auto shared = std::make_shared<PlaybackShared>();
     auto blocks = std::make_shared<BlockQueue>();
     auto [tx, rx] = support::unbounded<AudioMsg>();
     AudioHandle handle(std::move(tx), shared, kRate);
-    std::optional<CallbackSink> sink(std::in_place, blocks, shared, 2);
+    std::optional<CallbackSink> sink(std::in_place, blocks, shared, 2, kRate);
     std::thread mixer(mixer_loop, std::move(rx), blocks, shared, kRate, kDefaultRenderCacheBytes);
     handle.play(0);
     sink.reset();

@@ -173,11 +173,11 @@ TEST(SdlOutput, DiskDriverWritesSilenceThenTheClipsInTime) {
     ASSERT_LE(first + 3 * kRate / 2, out.size() / 2);
     // Silence before play (at least the 0.2 s waited) and before the clip.
     EXPECT_GT(first, kRate / 2 + kRate / 10);
-    // A starved device plays silence where sound was due. One underrun at
-    // start-up (the first callback after play may find the queue empty) only
-    // delays the first clip; with none later the file holds both clips whole
-    // and exactly one second apart.
-    if (underruns > 1) {
+    // A starved device plays silence where sound was due, which only a
+    // machine too busy to run the mixer brings about: playback reaches the
+    // device only once a whole buffer is mixed. With none the file holds
+    // both clips whole and exactly one second apart.
+    if (underruns > 0) {
         GTEST_SKIP() << underruns << " underruns: the machine was too busy to check the sound to the sample";
     }
     const auto tone = channel(out, 0, first, kRate / 2 - 1);

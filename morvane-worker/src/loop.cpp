@@ -88,6 +88,10 @@ void drain(WorkerContext& ctx, support::Receiver<WorkerMsg>& messages, WorkerMsg
     for (auto next = messages.try_recv(); next; next = messages.try_recv()) {
         WorkerMsg message = std::move(*next);
         if (const auto* frame = message.get_if<msg::RenderFrame>()) {
+            // Asked for faster than frames are made: only the newest is.
+            if (frame_drain && frame->tick != tick) {
+                log::debug(kLogTarget, "preview request superseded", {log::field("tick", tick)});
+            }
             tick = frame->tick;
             continue;
         }

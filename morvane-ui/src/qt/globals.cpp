@@ -5,6 +5,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <climits>
+#include <utility>
+
+#include "morvane/support/log.hpp"
 
 namespace morvane::ui::qt {
 
@@ -34,7 +37,71 @@ KeyframeBackend::KeyframeBackend(QObject* parent) : QObject(parent) {}
 
 PreviewBackend::PreviewBackend(QObject* parent) : QObject(parent) {}
 
-PreviewStore::PreviewStore(QObject* parent) : QObject(parent) {}
+PreviewStore::PreviewStore(QObject* parent) : QObject(parent) {
+    held_timer_.setSingleShot(true);
+    held_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&held_timer_, &QTimer::timeout, this, &PreviewStore::show_held);
+}
+
+namespace {
+
+// Longer than any frame is held for: a wait beyond it is not playback's.
+constexpr qint64 kLongestHoldNs = 250'000'000;
+
+}  // namespace
+
+void PreviewStore::set_frame(const QImage& value, std::optional<RenderedFor> rendered_for) {
+    const qint64 wait_ns = rendered_for ? presentation_wait_(rendered_for->tick) : 0;
+    if (wait_ns > 0 && wait_ns <= kLongestHoldNs) {
+        // Frames come in the order they play; one that does not follow the
+        // last held (a new start) begins the queue again.
+        if (!held_.empty() && held_.back().rendered_for.tick >= rendered_for->tick) drop_held(held_.size());
+        held_.push_back({value, *rendered_for});
+        show_held();
+        return;
+    }
+    drop_held(held_.size());
+    held_timer_.stop();
+    show_frame(value, rendered_for);
+}
+
+void PreviewStore::drop_held(std::size_t count) {
+    for (std::size_t i = 0; i < count && !held_.empty(); ++i) {
+        morvane::support::log::debug("morvane_ui::playback", "preview frame replaced before drawn",
+                                     {morvane::support::log::field("tick", held_.front().rendered_for.tick)});
+        held_.pop_front();
+    }
+}
+
+void PreviewStore::show_held() {
+    held_timer_.stop();
+    // The last held frame that is due now is shown; any before it are
+    // overtaken.
+    std::optional<std::size_t> due;
+    qint64 next_wait_ns = 0;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        const qint64 wait_ns = presentation_wait_(held_[i].rendered_for.tick);
+        if (wait_ns > 0 && wait_ns <= kLongestHoldNs) {
+            next_wait_ns = wait_ns;
+            break;
+        }
+        due = i;
+    }
+    if (due) {
+        drop_held(*due);
+        const Held shown = std::move(held_.front());
+        held_.pop_front();
+        show_frame(shown.frame, shown.rendered_for);
+    }
+    if (!held_.empty()) held_timer_.start(static_cast<int>(std::max<qint64>((next_wait_ns + 500'000) / 1'000'000, 1)));
+}
+
+void PreviewStore::show_frame(const QImage& value, std::optional<RenderedFor> rendered_for) {
+    frame_rendered_for_ = rendered_for;
+    if (frame_.cacheKey() == value.cacheKey()) return;
+    frame_ = value;
+    emit frame_changed();
+}
 
 RulerBackend::RulerBackend(QObject* parent) : QObject(parent) {}
 

@@ -2,19 +2,48 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "morvane/interface/geometry/playback_step.hpp"
+#include "morvane/support/log.hpp"
 
 namespace morvane::ui::qt {
 
 namespace geometry = morvane::ui::geometry;
+namespace log = morvane::support::log;
+
+namespace {
+
+constexpr std::string_view kTarget = "morvane_ui::playback";
+// Steps a frame is asked for in: fine enough that a frame is asked for
+// within a couple of milliseconds of its moment.
+constexpr int kPacingMs = 2;
+// The delays follow the latest measures, an eighth at a time, so one slow
+// frame does not throw them; a measure beyond the bound (a cold decode) is
+// not the steady delay. The lead moves by at most kLeadStepNs a frame.
+constexpr std::int64_t kDelayBoundNs = 150'000'000;
+constexpr std::int64_t kLeadStepNs = 2'000'000;
+// Binary search of the moment a tick falls due, to this precision.
+constexpr std::int64_t kDueResolutionUs = 200;
+constexpr int kAskedKept = 64;
+
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 TimelineActions::TimelineActions(QQmlEngine* engine, QObject* parent)
     : QObject(parent), engine_(engine), clock_source_(geometry::program_clock_ms) {
     frame_deadline_.setSingleShot(true);
     frame_deadline_.setTimerType(Qt::PreciseTimer);
     connect(&frame_deadline_, &QTimer::timeout, this, &TimelineActions::show_playhead);
+    pacing_.setTimerType(Qt::PreciseTimer);
+    pacing_.setInterval(kPacingMs);
+    connect(&pacing_, &QTimer::timeout, this, &TimelineActions::playback_step);
 }
 
 TimelineActions* TimelineActions::create(QQmlEngine* engine, QJSEngine*) { return new TimelineActions(engine); }
@@ -28,11 +57,18 @@ bool TimelineActions::ready() {
             shown_playhead_ = globals_.timeline_store->playhead();
             connect(globals_.timeline_store, &TimelineStore::playhead_changed, this, &TimelineActions::playhead_moved);
             connect(globals_.timeline_store, &TimelineStore::playing_changed, this, [this] {
-                if (!globals_.timeline_store->playing()) show_playhead();
+                if (globals_.timeline_store->playing()) return;
+                show_playhead();
+                playback_ended();
             });
         }
-        if (globals_.preview_store != nullptr)
+        if (globals_.preview_store != nullptr) {
             connect(globals_.preview_store, &PreviewStore::frame_changed, this, &TimelineActions::frame_arrived);
+            connect(globals_.preview_store, &PreviewStore::frame_presented, this, &TimelineActions::frame_presented);
+            globals_.preview_store->on_presentation_wait([self = QPointer<TimelineActions>(this)](qint64 tick) {
+                return self.isNull() ? qint64{0} : self->presentation_wait_ns(tick);
+            });
+        }
     }
     return globals_.timeline_store != nullptr;
 }
@@ -57,7 +93,55 @@ void TimelineActions::playhead_moved() {
 }
 
 void TimelineActions::frame_arrived() {
+    if (const auto rendered_for = globals_.preview_store->frame_rendered_for()) {
+        published_ = {rendered_for->tick, steady_ns()};
+    }
     if (awaiting_frame_) show_playhead();
+}
+
+namespace {
+
+// An eighth of the way towards a measure.
+void follow(std::int64_t& mean, std::int64_t measure) { mean += (measure - mean) / 8; }
+
+}  // namespace
+
+qint64 TimelineActions::presentation_wait_ns(qint64 tick) {
+    if (globals_.timeline_store == nullptr || !globals_.timeline_store->playing()) return 0;
+    TimelineStore& store = *globals_.timeline_store;
+    if (store.rate_num() != 1 || store.rate_den() != 1) return 0;
+    const std::int64_t now_ns = steady_ns();
+    // Asked again while the frame is held: its arrival counts once.
+    const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& a) { return a.first == tick; });
+    if (asked != asked_.end() && std::exchange(arrived_tick_, tick) != tick) {
+        const std::int64_t delay_ns = now_ns - asked->second;
+        if (delay_ns >= 0 && delay_ns <= kDelayBoundNs) {
+            follow(deviation_ns_, std::abs(delay_ns - arrival_ns_));
+            follow(arrival_ns_, delay_ns);
+            // Asked early enough that nearly every frame is here before its
+            // moment, which the hold then keeps to.
+            const std::int64_t wanted =
+                std::clamp<std::int64_t>(arrival_ns_ + 2 * deviation_ns_ + draw_ns_, 0, kDelayBoundNs);
+            lead_ns_ += std::clamp<std::int64_t>(wanted - lead_ns_, -kLeadStepNs, kLeadStepNs);
+        }
+    }
+    // The frame is handed to the window as long before its moment as the
+    // window takes to draw it.
+    const SequenceRow sequence = globals_.editor_store->project().sequence();
+    const auto clock_at = [&](std::int64_t ahead_us) {
+        return globals_.transport_backend->playback_tick(clock_origin_tick_, clock_origin_ms_, now_ms(),
+                                                         sequence.fps_num(), sequence.fps_den(), store.rate_num(),
+                                                         store.rate_den(), static_cast<int>(ahead_us));
+    };
+    std::int64_t early_us = draw_ns_ / 1000;
+    if (clock_at(early_us) >= tick) return 0;
+    std::int64_t late_us = early_us + kDelayBoundNs / 1000;
+    if (clock_at(late_us) < tick) return 0;
+    while (late_us - early_us > kDueResolutionUs) {
+        const std::int64_t middle = (early_us + late_us) / 2;
+        (clock_at(middle) >= tick ? late_us : early_us) = middle;
+    }
+    return (late_us - draw_ns_ / 1000) * 1000;
 }
 
 void TimelineActions::show_playhead() {
@@ -65,6 +149,55 @@ void TimelineActions::show_playhead() {
     frame_deadline_.stop();
     if (globals_.timeline_store == nullptr) return;
     if (assign(shown_playhead_, globals_.timeline_store->playhead())) emit shown_playhead_changed();
+}
+
+int TimelineActions::lead_us() const { return static_cast<int>(lead_ns_ / 1000); }
+
+void TimelineActions::frame_presented(qint64 tick, qint64 at_ns) {
+    if (globals_.timeline_store == nullptr || !globals_.timeline_store->playing()) return;
+    TimelineStore& store = *globals_.timeline_store;
+    // Asks before this one whose frames were replaced before the window drew
+    // them.
+    const bool forward = store.rate_num() >= 0;
+    while (!asked_.empty() && (forward ? asked_.front().first < tick : asked_.front().first > tick)) {
+        asked_.pop_front();
+    }
+    std::optional<std::int64_t> delay_ns;
+    if (!asked_.empty() && asked_.front().first == tick) {
+        delay_ns = at_ns - asked_.front().second;
+        asked_.pop_front();
+    }
+    if (published_.first == tick) {
+        const std::int64_t draw_ns = at_ns - published_.second;
+        if (draw_ns >= 0 && draw_ns <= kDelayBoundNs) follow(draw_ns_, draw_ns);
+    }
+    if (last_presented_ == tick) return;
+    // What the clock said when the frame reached the screen: a frame shown
+    // after its own tick's moment was late.
+    const SequenceRow sequence = globals_.editor_store->project().sequence();
+    const auto ahead_us = static_cast<int>(std::clamp<std::int64_t>((at_ns - steady_ns()) / 1000, -1'000'000, 0));
+    const int clock =
+        globals_.transport_backend->playback_tick(clock_origin_tick_, clock_origin_ms_, now_ms(), sequence.fps_num(),
+                                                  sequence.fps_den(), store.rate_num(), store.rate_den(), ahead_us);
+    const bool late = store.rate_num() >= 0 ? clock > tick : clock < tick;
+    ++presented_;
+    if (late) ++presented_late_;
+    last_presented_ = static_cast<int>(tick);
+    log::debug(kTarget, "preview frame presented",
+               {log::field("tick", tick), log::field("clock_tick", clock), log::field("late", late),
+                log::field("lead_us", lead_us()), log::field("delay_us", delay_ns.value_or(-1000) / 1000)});
+}
+
+void TimelineActions::playback_ended() {
+    pacing_.stop();
+    asked_.clear();
+    if (presented_ == 0) return;
+    log::info(kTarget, "playback stopped",
+              {log::field("presented", presented_), log::field("late", presented_late_),
+               log::field("last_tick", last_presented_.value_or(0))});
+    presented_ = 0;
+    presented_late_ = 0;
+    last_presented_.reset();
 }
 
 void TimelineActions::set_clock_source(std::function<int()> source) {
@@ -131,6 +264,13 @@ void TimelineActions::start_clock() {
     set_clock(now_ms(), store.playhead(), store.playhead());
     store.set_playing(true);
     globals_.transport_backend->transport_play(store.playhead(), store.rate_num(), store.rate_den());
+    // Each start from a tick begins a new run of frames.
+    asked_.clear();
+    last_step_ns_ = steady_ns();
+    last_presented_.reset();
+    log::info(kTarget, "playback started",
+              {log::field("tick", store.playhead()), log::field("rate_num", store.rate_num())});
+    pacing_.start();
 }
 
 void TimelineActions::shuttle_forward() { shuttle(geometry::ShuttleDirection::forward); }
@@ -173,16 +313,38 @@ void TimelineActions::playback_step() {
         return;
     }
     const SequenceRow sequence = globals_.editor_store->project().sequence();
+    // The frame is asked for as far ahead of its moment as frames lately
+    // took to reach the screen, so it is shown when its sound is heard.
     const int position =
         globals_.transport_backend->playback_tick(clock_origin_tick_, clock_origin_ms_, now_ms(), sequence.fps_num(),
-                                                  sequence.fps_den(), store.rate_num(), store.rate_den());
+                                                  sequence.fps_den(), store.rate_num(), store.rate_den(), lead_us());
     set_tick_position(position);
     const auto outcome = geometry::playback_outcome(position, store.rate_num(), store.looping(), play_bounds());
+    const std::int64_t step_ns = steady_ns();
+    const std::int64_t since_step_ns = step_ns - std::exchange(last_step_ns_, step_ns);
     switch (outcome.move) {
-        case geometry::PlaybackMove::advance:
-            store.set_playhead(outcome.tick);
-            set_clock(clock_origin_ms_, clock_origin_tick_, outcome.tick);
+        case geometry::PlaybackMove::advance: {
+            const int tick = outcome.tick;
+            // At normal speed, where every frame is meant to be seen, the
+            // clock moves less than a tick between two steps on time (it
+            // runs at most twice as fast while catching up, and the lead
+            // changes slowly): skipping ticks means this step came late, the
+            // interface having been held up.
+            const bool normal_speed = store.rate_num() == 1 && store.rate_den() == 1;
+            if (normal_speed && tick - clock_tick_ > 1 && sequence.fps_num() > 0 && sequence.fps_den() > 0) {
+                log::debug(kTarget, "playback stepped over ticks",
+                           {log::field("from", clock_tick_), log::field("to", tick),
+                            log::field("since_step_us", since_step_ns / 1000),
+                            log::field("tick_us", std::int64_t{1'000'000} * sequence.fps_den() / sequence.fps_num())});
+            }
+            if (tick != clock_tick_) {
+                asked_.emplace_back(tick, step_ns);
+                if (asked_.size() > kAskedKept) asked_.pop_front();
+            }
+            store.set_playhead(tick);
+            set_clock(clock_origin_ms_, clock_origin_tick_, tick);
             break;
+        }
         case geometry::PlaybackMove::loop:
             store.set_playhead(outcome.tick);
             start_clock();

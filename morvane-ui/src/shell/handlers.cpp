@@ -519,11 +519,12 @@ void install_transport_handlers(const qt::Globals& globals, const ShellServices&
             if (qt::TimelineStore* store = upgrade(timeline)) store->set_playing(false);
         });
     });
-    transport->on_playback_tick(
-        [audio](int start_tick, int start_ms, int now_ms, int rate_num, int rate_den, int speed_num, int speed_den) {
-            return playback_tick(audio.sample_rate() != 0 ? &audio.shared() : nullptr, audio.sample_rate(), start_tick,
-                                 start_ms, now_ms, rate_num, rate_den, speed_num, speed_den);
-        });
+    transport->on_playback_tick([audio](int start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
+                                        int speed_num, int speed_den, int ahead_us) {
+        const std::int64_t audio_now_ns = playback::steady_now_ns() + std::int64_t{ahead_us} * 1000;
+        return playback_tick(audio.sample_rate() != 0 ? &audio.shared() : nullptr, audio.sample_rate(), audio_now_ns,
+                             start_tick, start_ms, now_ms + ahead_us / 1000, rate_num, rate_den, speed_num, speed_den);
+    });
 }
 
 void install_export_handlers(const qt::Globals& globals, const ShellServices& services) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace morvane::ui::shell {
@@ -46,14 +47,15 @@ std::int32_t wall_clock_tick(std::int32_t start_tick, std::int32_t start_ms, std
     return clamp_to_int32(Int128{start_tick} + numerator / denominator);
 }
 
-std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
-                           std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num, std::int32_t rate_den,
-                           std::int32_t speed_num, std::int32_t speed_den) {
+std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int64_t audio_now_ns,
+                           std::int32_t start_tick, std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num,
+                           std::int32_t rate_den, std::int32_t speed_num, std::int32_t speed_den) {
     if (audio != nullptr && sample_rate != 0 && speed_num == 1 && speed_den == 1) {
-        // Two separate reads: the callback may count a buffer in between,
-        // which moves the result by at most one buffer.
         const std::int64_t audio_start = audio->start_tick.load(std::memory_order_acquire);
-        const std::uint64_t frames = audio->frames_played.load(std::memory_order_acquire);
+        // Until the playback's sound reaches the device, the moment it
+        // started from is what is heard.
+        const std::optional<double> heard = playback::heard_frames(*audio, sample_rate, audio_now_ns);
+        const auto frames = static_cast<std::uint64_t>(std::floor(std::max(heard.value_or(0.0), 0.0)));
         return audio_clock_tick(audio_start, frames, sample_rate, rate_num, rate_den);
     }
     return wall_clock_tick(start_tick, start_ms, now_ms, rate_num, rate_den, speed_num, speed_den);

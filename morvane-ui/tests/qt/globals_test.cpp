@@ -402,12 +402,14 @@ TEST(Globals, CallbacksWithoutHandlerAnswerTheZeroValue) {
 TEST(Globals, CallbacksForwardTheirArgumentsToTheInstalledHandler) {
     TransportBackend transport;
     std::vector<int> seen;
-    transport.on_playback_tick([&](int a, int b, int c, int d, int e, int f, int g) {
-        seen = {a, b, c, d, e, f, g};
+    transport.on_playback_tick([&](int a, int b, int c, int d, int e, int f, int g, int h) {
+        seen = {a, b, c, d, e, f, g, h};
         return 77;
     });
+    EXPECT_EQ(transport.playback_tick(1, 2, 3, 4, 5, 6, 7, 8), 77);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(transport.playback_tick(1, 2, 3, 4, 5, 6, 7), 77);
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(seen.back(), 0) << "the clock is read now unless told otherwise";
 
     EditorStore editor;
     QList<ClipMove> moved;

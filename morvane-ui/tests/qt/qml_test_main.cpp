@@ -201,9 +201,8 @@ public:
         });
         // A fake clock the test moves by hand.
         g.timeline_actions->set_clock_source([this] { return now_ms_; });
-        g.transport_backend->on_playback_tick([](int start_tick, int start_ms, int now, int, int, int rate_num, int) {
-            return start_tick + (now - start_ms) / 10 * rate_num;
-        });
+        g.transport_backend->on_playback_tick([](int start_tick, int start_ms, int now, int, int, int rate_num, int,
+                                                 int) { return start_tick + (now - start_ms) / 10 * rate_num; });
     }
 
     // The preview's questions: the view maths are the real ones; the canvas

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ protected:
         g_.timeline_lib->on_sequence_duration([this](const SequenceRow&) { return SequenceDuration{1, 30, end_}; });
         // One tick per 10 ms at speed 1, like a transport at 100 ticks a second.
         g_.transport_backend->on_playback_tick(
-            [this](int start_tick, int start_ms, int now, int, int, int rate_num, int rate_den) {
+            [this](int start_tick, int start_ms, int now, int, int, int rate_num, int rate_den, int) {
                 ++position_questions_;
                 return start_tick + (now - start_ms) / 10 * rate_num / rate_den;
             });
@@ -80,6 +81,44 @@ protected:
     int stops_ = 0;
     std::vector<int> plays_;
 };
+
+// During playback a frame that comes before its moment is held until the
+// presentation wait says it is due; one due at once is shown at once and
+// drops those held before it, which could only be shown late.
+TEST(PreviewStoreHold, FramesWaitForTheirMomentAndOvertakenOnesAreDropped) {
+    application();
+    PreviewStore store;
+    std::map<qint64, qint64> wait_ns;
+    store.on_presentation_wait([&](qint64 tick) { return wait_ns.contains(tick) ? wait_ns[tick] : 0; });
+    QSignalSpy shown(&store, &PreviewStore::frame_changed);
+    const auto frame = [](int shade) {
+        QImage image(2, 2, QImage::Format_RGBA8888);
+        image.fill(QColor(shade, 0, 0));
+        return image;
+    };
+    wait_ns[1] = 30'000'000;
+    store.set_frame(frame(1), PreviewStore::RenderedFor{1, 0});
+    EXPECT_EQ(shown.count(), 0) << "a frame before its moment was shown at once";
+    EXPECT_FALSE(store.frame_rendered_for());
+    wait_ns[1] = 0;  // due when the store looks again
+    ASSERT_TRUE(shown.wait(10'000));
+    EXPECT_EQ(store.frame_rendered_for()->tick, 1);
+
+    wait_ns[2] = wait_ns[3] = 200'000'000;
+    store.set_frame(frame(2), PreviewStore::RenderedFor{2, 0});
+    store.set_frame(frame(3), PreviewStore::RenderedFor{3, 0});
+    EXPECT_EQ(shown.count(), 1);
+    store.set_frame(frame(4), PreviewStore::RenderedFor{4, 0});
+    ASSERT_EQ(shown.count(), 2);
+    EXPECT_EQ(store.frame_rendered_for()->tick, 4);
+    wait_ns.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 2) << "a dropped frame was shown after a later one";
+    // Without a presentation wait every frame shows at once.
+    store.on_presentation_wait(nullptr);
+    store.set_frame(frame(5), PreviewStore::RenderedFor{5, 0});
+    EXPECT_EQ(store.frame_rendered_for()->tick, 5);
+}
 
 TEST_F(PlaybackStep, ForwardStopsExactlyOnTheEnd) {
     store_->set_playhead(90);

@@ -303,6 +303,8 @@ TEST_F(HandlersTest, PlaybackTickUsesTheWallClockWithoutADevice) {
     EXPECT_EQ(owned.transport_backend.playback_tick(0, 1000, 2500, 24, 1, 1, 1), 36);
     EXPECT_EQ(owned.transport_backend.playback_tick(0, 1000, 2500, 24, 1, -1, 1), -36);
     EXPECT_EQ(owned.transport_backend.playback_tick(7, 2500, 1000, 24, 1, 1, 1), 7);
+    // Read half a second ahead.
+    EXPECT_EQ(owned.transport_backend.playback_tick(0, 1000, 2500, 24, 1, 1, 1, 500'000), 48);
 }
 
 TEST_F(HandlersTest, ASendToAnEndedWorkerReturnsQuietly) {

@@ -21,15 +21,37 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 TEST(PlaybackTickTest, AudioClockAtNormalSpeed) {
+    constexpr std::int64_t kSecond = 1'000'000'000;
     playback::PlaybackShared shared;
     shared.start_tick = 100;
-    shared.frames_played = 48000;
-    // 48000 frames at 48 kHz on a 24/1 timeline: one second, 24 ticks.
-    EXPECT_EQ(playback_tick(&shared, 48000, 0, 0, 0, 24, 1, 1, 1), 124);
+    shared.epoch = 3;
+    shared.playing = true;
+    // The playback's sound is not on the device yet: its start is heard.
+    EXPECT_EQ(playback_tick(&shared, 48000, 5 * kSecond, 0, 0, 0, 24, 1, 1, 1), 100);
+    shared.clock.publish({.epoch = 3,
+                          .anchor_ns = 4 * kSecond,
+                          .anchor_frames = 0.0,
+                          .frames_per_second = 48000.0,
+                          .taken_frames = 96000});
+    const struct {
+        std::int64_t at_ns;
+        std::int32_t tick;
+    } rows[] = {
+        {4 * kSecond, 100},
+        {5 * kSecond - kSecond / 1000, 123},  // 47952 frames: 23.976 ticks
+        {5 * kSecond, 124},                   // 48000 frames at 48 kHz on a 24/1 timeline
+        {9 * kSecond, 148},                   // never past the 96000 frames the device took
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(playback_tick(&shared, 48000, row.at_ns, 0, 0, 0, 24, 1, 1, 1), row.tick) << row.at_ns;
+    }
+    // The clock of an earlier playback is not this one's.
+    shared.epoch = 4;
+    EXPECT_EQ(playback_tick(&shared, 48000, 5 * kSecond, 0, 0, 0, 24, 1, 1, 1), 100);
     // Another shuttle speed leaves the device's clock for the wall clock.
-    EXPECT_EQ(playback_tick(&shared, 48000, 0, 0, 1500, 24, 1, 2, 1), 72);
+    EXPECT_EQ(playback_tick(&shared, 48000, 5 * kSecond, 0, 0, 1500, 24, 1, 2, 1), 72);
     // No device: the wall clock.
-    EXPECT_EQ(playback_tick(nullptr, 0, 0, 0, 1500, 24, 1, 1, 1), 36);
+    EXPECT_EQ(playback_tick(nullptr, 0, 5 * kSecond, 0, 0, 1500, 24, 1, 1, 1), 36);
 }
 
 TEST(PlaybackTickTest, AudioClockTable) {

@@ -26,8 +26,57 @@ namespace morvane::playback {
 // A mixed block: 1024 stereo frames.
 inline constexpr std::size_t kBlockFrames = 1024;
 inline constexpr std::size_t kBlockSamples = 2 * kBlockFrames;
-// Blocks that may wait ahead of the device (besides the one it is playing).
+// Blocks that may wait ahead of the device (besides the one it is playing)
+// while its buffer is no larger than a few blocks.
 inline constexpr std::size_t kBlockQueueCapacity = 6;
+// The most that may wait, whatever the device's buffer.
+inline constexpr std::size_t kMaxBlockQueueCapacity = 30;
+
+// Blocks the mixer keeps ahead of a device that takes `device_buffer_frames`
+// at a time (0 while unknown): a whole buffer and two blocks more, so the
+// next buffer is ready while the device plays the last one;
+// kBlockQueueCapacity at least and kMaxBlockQueueCapacity at most.
+std::size_t block_queue_capacity(std::uint32_t device_buffer_frames);
+
+// The steady clock in nanoseconds: the time base of the playback clock.
+std::int64_t steady_now_ns();
+
+// One reading of the playback clock: which frame of the current playback
+// the listener hears when. The device callback anchors it at every buffer
+// it takes; between buffers it runs on at about the sample rate.
+struct ClockReading {
+    // The playback it belongs to (PlaybackShared::epoch); 0 before any.
+    std::uint64_t epoch = 0;
+    std::int64_t anchor_ns = 0;  // on steady_now_ns
+    // Frames of the playback heard at anchor_ns.
+    double anchor_frames = 0.0;
+    // How fast the clock runs from the anchor, in frames a second.
+    double frames_per_second = 0.0;
+    // Frames the device has taken; the listener never hears past them.
+    std::int64_t taken_frames = 0;
+
+    // Frames heard at `now_ns`, within [anchor_frames, taken_frames] (and
+    // at least 0): never fewer at a later time.
+    double heard_at(std::int64_t now_ns) const;
+};
+
+// The clock as the device callback publishes it and any thread reads it: a
+// sequence lock, so the callback never waits and a reader never sees half
+// of an update.
+class PlaybackClock {
+public:
+    // The device callback only.
+    void publish(const ClockReading& reading) noexcept;
+    ClockReading read() const noexcept;
+
+private:
+    std::atomic<std::uint64_t> sequence_{0};
+    std::atomic<std::uint64_t> epoch_{0};
+    std::atomic<std::int64_t> anchor_ns_{0};
+    std::atomic<double> anchor_frames_{0.0};
+    std::atomic<double> frames_per_second_{0.0};
+    std::atomic<std::int64_t> taken_frames_{0};
+};
 
 // State shared without a channel. All zero or false at creation.
 struct PlaybackShared {
@@ -38,11 +87,25 @@ struct PlaybackShared {
     // Output frames delivered to the device since the last play, counted only
     // while playing.
     std::atomic<std::uint64_t> frames_played{0};
+    // Where the sound of the current playback is.
+    PlaybackClock clock;
+    // The frames the device takes at a time, as it last asked; 0 before.
+    std::atomic<std::uint32_t> device_buffer_frames{0};
     // Device callbacks that ran out of blocks while playing; never reset.
     std::atomic<std::uint64_t> underruns{0};
     std::atomic<bool> playing{false};
     std::atomic<bool> scrubbing{false};
 };
+
+// Frames of the current playback heard at `at_ns`, as known at `now_ns`
+// (steady_now_ns when not given); none while nothing plays or the playback
+// has not reached the device yet (its sound is still being mixed, so the
+// listener still hears the moment it started from). A moment after now is
+// foreseen from what is heard now at the clock's pace, past the frames the
+// device has taken so far.
+std::optional<double> heard_frames(const PlaybackShared& shared, std::uint32_t sample_rate, std::int64_t at_ns,
+                                   std::int64_t now_ns);
+std::optional<double> heard_frames(const PlaybackShared& shared, std::uint32_t sample_rate, std::int64_t at_ns);
 
 // Messages to the mixer thread.
 struct AudioMsg {
@@ -95,7 +158,14 @@ public:
     // Producer side.
     // Whether kBlockQueueCapacity blocks are waiting.
     bool full() const;
-    // The slot the next push publishes; only while the queue is not full.
+    // Blocks pushed so far: a mark for waiting_since.
+    std::uint64_t pushed() const;
+    // Blocks still waiting of those pushed since `mark`.
+    std::size_t waiting_since(std::uint64_t mark) const;
+    // Whether a slot is free to write: fewer than kMaxBlockQueueCapacity
+    // waiting.
+    bool has_room() const;
+    // The slot the next push publishes; only while the queue has room.
     AudioBlock& next_slot();
     void push();
     // Whether the consumer is gone (the device stream was released), so that
@@ -106,14 +176,16 @@ public:
     // The oldest waiting block, or null when none waits. It stays valid, and
     // unchanged, until the next pop.
     const AudioBlock* pop();
+    // The oldest waiting block without taking it, or null.
+    const AudioBlock* peek() const;
     void close_consumer();
 
     std::size_t size() const;
 
 private:
     // The capacity, the block being played and the block being written.
-    static constexpr std::size_t kSlots = 8;
-    static_assert(kSlots >= kBlockQueueCapacity + 2);
+    static constexpr std::size_t kSlots = 32;
+    static_assert(kSlots >= kMaxBlockQueueCapacity + 2 && kMaxBlockQueueCapacity >= kBlockQueueCapacity);
 
     std::array<AudioBlock, kSlots> slots_{};
     alignas(64) std::atomic<std::uint64_t> head_{0};  // next to pop
@@ -122,11 +194,22 @@ private:
 };
 
 // What the device's real-time callback runs: copies mixed blocks of the
-// current epoch into the device buffer. It never blocks, locks, allocates or
-// logs; it plays silence when idle or starved.
+// current epoch into the device buffer and keeps the playback clock. It
+// never blocks, locks, allocates or logs; it plays silence when idle or
+// starved.
+//
+// A playback reaches the device only once its mixed sound fills a whole
+// device buffer: until then the device goes on with silence and the clock
+// waits, so a start, a resume or a seek never begins with a gap. The clock
+// counts the buffer just taken as not yet heard (the device plays it from
+// now on) and everything taken before as heard. It never jumps: from each
+// buffer on it runs a little faster or slower than the sample rate, so it
+// drifts towards the device's measure without passing the callbacks'
+// timing jitter on to the picture, and holds where the sound ran out.
 class CallbackSink {
 public:
-    CallbackSink(std::shared_ptr<BlockQueue> blocks, std::shared_ptr<PlaybackShared> shared, std::uint16_t channels);
+    CallbackSink(std::shared_ptr<BlockQueue> blocks, std::shared_ptr<PlaybackShared> shared, std::uint16_t channels,
+                 std::uint32_t sample_rate);
     CallbackSink(CallbackSink&& other) noexcept;
     CallbackSink& operator=(CallbackSink&&) = delete;
     CallbackSink(const CallbackSink&) = delete;
@@ -139,15 +222,30 @@ public:
     // in the first two and silence in the rest. While playing, counts the
     // frames delivered and one underrun for a buffer the queue could not fill.
     void fill(std::span<float> output) noexcept;
+    // The same, taken at `now_ns` on steady_now_ns.
+    void fill(std::span<float> output, std::int64_t now_ns) noexcept;
 
     std::uint16_t channels() const { return channels_; }
 
 private:
+    // Whether the playback `epoch` has sound for `frames` waiting; drops the
+    // blocks of older ones on the way.
+    bool ready_to_start(std::uint64_t epoch, std::size_t frames) noexcept;
+    void move_clock(std::int64_t now_ns, std::int64_t heard_before, std::size_t buffer) noexcept;
+
     std::shared_ptr<BlockQueue> blocks_;
     std::shared_ptr<PlaybackShared> shared_;
     const AudioBlock* current_ = nullptr;
     std::size_t position_ = 0;  // next sample of current_
     std::uint16_t channels_ = 2;
+    std::uint32_t sample_rate_ = 0;
+    // The playback the device plays (0: none yet), the frames it took of it,
+    // and the clock's anchor.
+    std::uint64_t started_epoch_ = 0;
+    std::int64_t taken_ = 0;
+    std::int64_t anchor_ns_ = 0;
+    double anchor_frames_ = 0.0;
+    double frames_per_second_ = 0.0;
 };
 
 // How the rest of the program starts, stops and scrubs playback and publishes

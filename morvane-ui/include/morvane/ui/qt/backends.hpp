@@ -993,16 +993,18 @@ public:
 
     // Callbacks: each forwards to the handler its installer put in and
     // answers the zero value of its result while there is none.
+    // The clock read `ahead_us` microseconds from now (before it when
+    // negative).
     Q_INVOKABLE int playback_tick(int clock_start_tick, int clock_start_ms, int now_ms, int fps_num, int fps_den,
-                                  int rate_num, int rate_den) {
-        return playback_tick_(clock_start_tick, clock_start_ms, now_ms, fps_num, fps_den, rate_num, rate_den);
+                                  int rate_num, int rate_den, int ahead_us = 0) {
+        return playback_tick_(clock_start_tick, clock_start_ms, now_ms, fps_num, fps_den, rate_num, rate_den, ahead_us);
     }
     Q_INVOKABLE void request_stop() { request_stop_(); }
     Q_INVOKABLE void transport_pause() { transport_pause_(); }
     Q_INVOKABLE void transport_play(int tick, int rate_num, int rate_den) { transport_play_(tick, rate_num, rate_den); }
 
     // Installers, one per callback, named on_ + the callback's name.
-    void on_playback_tick(Callback<int(int, int, int, int, int, int, int)>::Handler handler) {
+    void on_playback_tick(Callback<int(int, int, int, int, int, int, int, int)>::Handler handler) {
         playback_tick_.install(std::move(handler));
     }
     void on_request_stop(Callback<void()>::Handler handler) { request_stop_.install(std::move(handler)); }
@@ -1012,7 +1014,7 @@ public:
     }
 
 private:
-    Callback<int(int, int, int, int, int, int, int)> playback_tick_;
+    Callback<int(int, int, int, int, int, int, int, int)> playback_tick_;
     Callback<void()> request_stop_;
     Callback<void()> transport_pause_;
     Callback<void(int, int, int)> transport_play_;

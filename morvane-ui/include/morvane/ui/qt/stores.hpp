@@ -12,8 +12,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "morvane/ui/qt/callback.hpp"
@@ -656,14 +658,21 @@ public:
     // would read a whole frame on the interface thread for nothing. A frame
     // set without saying what it was rendered for is not known to be any
     // playhead's.
+    //
+    // During playback a frame that came before its moment is held until the
+    // presentation wait says it is due; a frame due at once drops those held
+    // before it, which would only ever be shown late.
     void set_frame(const QImage& value) { set_frame(value, std::nullopt); }
-    void set_frame(const QImage& value, std::optional<RenderedFor> rendered_for) {
-        frame_rendered_for_ = rendered_for;
-        if (frame_.cacheKey() == value.cacheKey()) return;
-        frame_ = value;
-        emit frame_changed();
+    void set_frame(const QImage& value, std::optional<RenderedFor> rendered_for);
+    // How long from now the frame of a tick is due to be drawn, in
+    // nanoseconds; none installed, or 0 or less, shows it at once.
+    void on_presentation_wait(Callback<qint64(qint64)>::Handler handler) {
+        presentation_wait_.install(std::move(handler));
     }
     std::optional<RenderedFor> frame_rendered_for() const { return frame_rendered_for_; }
+    // The window put the frame rendered for `tick` on screen at `at_ns` on
+    // the steady clock (the preview item says so after the swap).
+    void note_presented(qint64 tick, qint64 at_ns) { emit frame_presented(tick, at_ns); }
     morvane::ui::qt::PreviewDragResolution held_transform() const { return held_transform_; }
     void set_held_transform(const PreviewDragResolution& value) {
         if (assign(held_transform_, value)) emit held_transform_changed();
@@ -695,6 +704,7 @@ public:
 
 signals:
     void frame_changed();
+    void frame_presented(qint64 tick, qint64 at_ns);
     void held_transform_changed();
     void held_transform_active_changed();
     void held_clip_id_changed();
@@ -704,8 +714,21 @@ signals:
     void zoom_changed();
 
 private:
+    struct Held {
+        QImage frame;
+        RenderedFor rendered_for;
+    };
+    void show_frame(const QImage& value, std::optional<RenderedFor> rendered_for);
+    // Shows the held frames that are due, drops those a later due frame
+    // overtook, and waits for the next.
+    void show_held();
+    void drop_held(std::size_t count);
+
     QImage frame_;
     std::optional<RenderedFor> frame_rendered_for_;
+    Callback<qint64(qint64)> presentation_wait_;
+    std::deque<Held> held_;
+    QTimer held_timer_;
     morvane::ui::qt::PreviewDragResolution held_transform_;
     bool held_transform_active_ = false;
     QString held_clip_id_;

@@ -1,6 +1,7 @@
 #pragma once
 // The timeline commands that the shortcuts, the toolbar and the panels share,
-// and the playback clock that the window's 8 ms timer advances. Interface
+// and the playback clock that the window's 8 ms timer and a finer timer of
+// its own advance while playing. Interface
 // only: the commands act on the other globals of the same engine and reach
 // the program through their callbacks.
 
@@ -8,7 +9,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "morvane/interface/geometry/timeline_commands.hpp"
 #include "morvane/ui/qt/callback.hpp"
@@ -117,6 +122,15 @@ private:
     void playhead_moved();
     void frame_arrived();
     void show_playhead();
+    // The window put the frame of `tick` on screen at `at_ns`.
+    void frame_presented(qint64 tick, qint64 at_ns);
+    void playback_ended();
+    // How far ahead of its moment a frame is asked for: about the longest
+    // the worker and the window took lately to put an asked frame on screen.
+    int lead_us() const;
+    // How long the store is to hold the frame of `tick` that has just come
+    // before handing it to the window, which then draws it at its moment.
+    qint64 presentation_wait_ns(qint64 tick);
     void shuttle(geometry::ShuttleDirection direction);
     geometry::RangePoints range_points() const;
     geometry::PlayBounds play_bounds();
@@ -139,6 +153,26 @@ private:
     // A position waits for its frame, at most until the timer runs out.
     bool awaiting_frame_ = false;
     QTimer frame_deadline_;
+    // Steps playback every few milliseconds, so a frame is asked for close to
+    // the moment it falls due.
+    QTimer pacing_;
+    // Frames asked for during playback, oldest first: tick and steady time.
+    std::deque<std::pair<int, std::int64_t>> asked_;
+    std::int64_t lead_ns_ = 0;
+    // From asking to the frame's arrival (and its usual deviation), and from
+    // handing a frame to the window to its swap.
+    std::int64_t arrival_ns_ = 0;
+    std::int64_t deviation_ns_ = 0;
+    std::int64_t draw_ns_ = 0;
+    qint64 arrived_tick_ = -1;
+    // The frame last handed to the window, and when.
+    std::pair<qint64, std::int64_t> published_{-1, 0};
+    std::int64_t last_step_ns_ = 0;
+    // The frames of the current playback the window showed, how many of them
+    // only after their moment had passed, and the last one shown.
+    int presented_ = 0;
+    int presented_late_ = 0;
+    std::optional<int> last_presented_;
 };
 
 }  // namespace morvane::ui::qt

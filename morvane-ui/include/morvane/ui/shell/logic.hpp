@@ -39,11 +39,12 @@ std::int32_t audio_clock_tick(std::int64_t start_tick, std::uint64_t frames, std
 std::int32_t wall_clock_tick(std::int32_t start_tick, std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num,
                              std::int32_t rate_den, std::int32_t speed_num, std::int32_t speed_den);
 
-// The playhead during playback: the audio clock while a device plays at
-// normal speed, else the wall clock.
-std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int32_t start_tick,
-                           std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num, std::int32_t rate_den,
-                           std::int32_t speed_num, std::int32_t speed_den);
+// The playhead during playback: while a device plays at normal speed, the
+// tick whose sound is heard at `audio_now_ns` (on playback::steady_now_ns),
+// else the wall clock at now_ms.
+std::int32_t playback_tick(const playback::PlaybackShared* audio, std::uint32_t sample_rate, std::int64_t audio_now_ns,
+                           std::int32_t start_tick, std::int32_t start_ms, std::int32_t now_ms, std::int32_t rate_num,
+                           std::int32_t rate_den, std::int32_t speed_num, std::int32_t speed_den);
 
 // An opacity 0..1 as an 8-bit alpha, rounded half away from zero; out of
 // range values are clamped and NaN is transparent.

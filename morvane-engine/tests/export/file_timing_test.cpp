@@ -299,6 +299,22 @@ TEST_P(FileTimingExport, EachFrameThenTheOneBeforeIt) {
     EXPECT_EQ(missed, 0) << c.file << ": of " << 2 * (length.value - 1) << " steps";
 }
 
+// An MP4 whose edit list plays its media from 0 to 2 s and from 3 to 5 s (its
+// header still claiming 5 s) is what FFmpeg's demuxer makes of it: frames 0
+// to 47, then 72 to 119, and 4 s long. The frames' places are checked with
+// the other files above.
+TEST(FileTimingEditList, LastsAsLongAsItsEditsPlay) {
+    const fs::path file = fixture("numbered_edits.mp4");
+    const std::vector<ShownFrame> reading = fps_reading(file, {24, 1}, 160, 48);
+    ASSERT_EQ(reading.size(), 96u);
+    EXPECT_EQ(reading[47].number, 47);
+    EXPECT_EQ(reading[48].number, 72);
+    EXPECT_EQ(reading[95].number, 119);
+    auto probed = probe::probe(file);
+    ASSERT_TRUE(probed) << probed.error().message();
+    EXPECT_EQ(models::resample(models::RationalTime{probed->duration_ticks, probed->frame_rate}, {24, 1}).value, 96);
+}
+
 // A project an earlier version saved (kept beside this test as that version
 // wrote it: no media item says how it was read) counts its source positions
 // from the picture's first frame and shows at each instant the last frame at
@@ -408,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport,
                              // MPEG-TS with AC-3 sound leading the picture, at its own rate and at
                              // 24 fps; an MPEG-2 program stream with sound; MP4 from 0.
                              Case{"numbered_24.ts", 160, 48, {24, 1}}, Case{"numbered_25.ts", 160, 48, {24, 1}},
-                             Case{"numbered_30.mpg", 160, 48, {24, 1}}, Case{"numbered_av30.mp4", 160, 48, {24, 1}},
+                             Case{"numbered_25.ts", 160, 48, {25, 1}}, Case{"numbered_30.mpg", 160, 48, {24, 1}},
+                             Case{"numbered_30.mpg", 160, 48, {30, 1}}, Case{"numbered_av30.mp4", 160, 48, {24, 1}},
                              Case{"numbered_av24.mp4", 160, 48, {24, 1}},
                              // An edit list of two segments: media 0-2 s, then 3-5 s.
                              Case{"numbered_edits.mp4", 160, 48, {24, 1}},

@@ -268,7 +268,14 @@ EngineError unreadable_clip(const models::MediaSource& source, models::RationalT
 std::expected<std::optional<models::RationalTime>, models::ModelError> source_time_half_after(
     const models::Clip& clip, models::RationalTime time) {
     const models::Rational rate = clip.timeline.start.rate;
-    if (rate.num <= 0 || rate.num > std::numeric_limits<std::int32_t>::max() / 2) return clip.source_time_at(time);
+    // Beyond these the doubled ticks would not fit: the instant itself is
+    // as near as such a clip gets.
+    constexpr std::int64_t kTicksLimit = std::numeric_limits<std::int64_t>::max() / 4;
+    const auto fits = [&](std::int64_t ticks) { return ticks > -kTicksLimit && ticks < kTicksLimit; };
+    if (rate.num <= 0 || rate.num > std::numeric_limits<std::int32_t>::max() / 2 || !fits(clip.timeline.start.value) ||
+        !fits(clip.timeline.duration.value) || !fits(time.value)) {
+        return clip.source_time_at(time);
+    }
     const models::Rational twice{rate.num * 2, rate.den};
     models::Clip doubled = clip;
     doubled.timeline.start = models::RationalTime{clip.timeline.start.value * 2, twice};
@@ -287,10 +294,10 @@ std::expected<std::optional<models::RationalTime>, models::ModelError> source_ti
 // do not lie on that grid (a change of rate within the file, a timeline at
 // another rate). Any other clip, and a point past the source range's end,
 // where the position is held at its last tick, go by the position half a
-// timeline frame on.
-std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::Media& media, models::RationalTime time,
-                           models::RationalTime half_after, const decoder::KeyframeIndex& index) {
-    const std::int64_t by_position = index.rate_ticks_to_stream_ticks(half_after.value, half_after.rate);
+// timeline frame on: nothing here.
+std::optional<std::int64_t> exact_stream_target(const models::Clip& clip, const models::ClipSource::Media& media,
+                                                models::RationalTime time, const decoder::KeyframeIndex& index) {
+    constexpr std::optional<std::int64_t> by_position;
     const float* curve = clip.speed_curve.constant_value();
     const models::Rational timeline_rate = clip.timeline.start.rate;
     const models::Rational source_rate = media.source.start.rate;
@@ -352,9 +359,11 @@ std::expected<std::optional<std::int64_t>, EngineError> shown_stream_ticks(const
     if (source->reading == models::MediaReading::StoredPicture) {
         return std::optional<std::int64_t>(stored_picture_target(**source_time, index));
     }
+    if (const std::optional<std::int64_t> exact = exact_stream_target(clip, *media, time, index)) return exact;
     auto half_after = source_time_half_after(clip, time);
     if (!half_after) return std::unexpected(EngineError(std::move(half_after.error())));
-    return std::optional<std::int64_t>(stream_target(clip, *media, time, half_after->value_or(**source_time), index));
+    const models::RationalTime position = half_after->value_or(**source_time);
+    return std::optional<std::int64_t>(index.rate_ticks_to_stream_ticks(position.value, position.rate));
 }
 
 std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,

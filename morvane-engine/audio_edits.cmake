@@ -28,6 +28,7 @@ if(morvane_engine_denoise_cut)
     SOURCES
       tests/audio_edits/denoise_cut_test.cpp
       tests/audio_edits/stretch_cut_test.cpp
+      tests/audio_edits/earlier_sound_test.cpp
       tests/audio_edits/audio_edits_support.cpp
       tests/audio_edits/cut_mix_support.cpp
       tests/history/history_support.cpp

@@ -33,3 +33,6 @@ morvane_tests(morvane_engine_export_gpu_tests
   ENVIRONMENT
     ${MORVANE_GPU_TEST_ENVIRONMENT}
     MORVANE_DECODE_THREADS=2)
+# The project files kept beside the tests, as earlier versions wrote them.
+target_compile_definitions(morvane_engine_export_gpu_tests PRIVATE
+  MORVANE_EXPORT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/export")

@@ -177,9 +177,10 @@ int main() {
         const auto index = pool.index(media);
         for (const models::ClipId id : {*base, *pip}) {
             const models::Clip* clip = project.clip(id);
-            auto source_time = clip->source_time_at(at(t));
-            if (!index || !source_time || !*source_time) continue;
-            keys.push_back({source_id, index->rate_ticks_to_stream_ticks((*source_time)->value, (*source_time)->rate)});
+            if (!index) continue;
+            auto shown = engine::composite::shown_stream_ticks(project, *clip, at(t), *index);
+            if (!shown || !*shown) continue;
+            keys.push_back({source_id, **shown});
         }
         return keys;
     };

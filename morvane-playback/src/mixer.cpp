@@ -93,7 +93,8 @@ ResolvedSpan ResolvedSpan::resolve(const AudioSpan& span, models::Rational frame
     r.speed_curve = span.speed_curve;
     r.start = ticks_to_frames(span.timeline_start, frame_rate, sample_rate);
     r.end = ticks_to_frames(span.timeline_end, frame_rate, sample_rate);
-    r.source_start = ticks_to_frames(span.source_start, span.source_rate, sample_rate);
+    r.source_start = clamp_i64(static_cast<i128>(ticks_to_frames(span.source_start, span.source_rate, sample_rate)) +
+                               (static_cast<i128>(span.source_lead_us) * sample_rate + 500000) / 1000000);
     r.fade_in = ticks_to_frames(span.fade_in, frame_rate, sample_rate);
     r.fade_out = ticks_to_frames(span.fade_out, frame_rate, sample_rate);
     r.fade_in_before = ticks_to_frames(span.fade_in_before, frame_rate, sample_rate);

@@ -1,5 +1,6 @@
 #include "morvane/playback/snapshot.hpp"
 
+#include "morvane/decoder/video/picture_start.hpp"
 #include "morvane/models/clip.hpp"
 #include "morvane/models/timeline.hpp"
 #include "morvane/models/track.hpp"
@@ -49,6 +50,9 @@ AudioSnapshot AudioSnapshot::from_project(const models::Project& project) {
             span.source_start = media_ref->source.start.value;
             span.source_rate = media_ref->source.start.rate;
             span.source_duration = media_ref->source.duration.value;
+            if (media->reading == models::MediaReading::StoredPicture) {
+                span.source_lead_us = decoder::picture_lead_us(media->path);
+            }
             span.fade_in = clip->fade_in;
             span.fade_out = clip->fade_out;
             span.fade_in_before = clip->fade_in_before;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -55,8 +56,9 @@ void StripHandle::register_media(std::uint64_t media_id, const std::filesystem::
     (void)sender_.send(RegisterMedia{path, media_id});
 }
 
-void StripHandle::request_filmstrip(std::uint64_t media_id, std::vector<std::int64_t> times_us) const {
-    (void)sender_.send(FilmstripRequest{std::move(times_us), media_id});
+void StripHandle::request_filmstrip(std::uint64_t media_id, std::vector<std::int64_t> times_us,
+                                    std::int64_t half_frame_us) const {
+    (void)sender_.send(FilmstripRequest{std::move(times_us), media_id, std::max<std::int64_t>(half_frame_us, 0)});
 }
 
 void StripHandle::request_waveform(std::uint64_t media_id, std::vector<std::int64_t> tiles_us,
@@ -99,7 +101,10 @@ void StripService::serve(const FilmstripRequest& request) {
     } else {
         std::vector<double> seconds;
         seconds.reserve(request.times_us.size());
-        for (std::int64_t t : request.times_us) seconds.push_back(static_cast<double>(t) / 1e6);
+        // Just short of the point half a frame on: the last frame before it.
+        const double shown_after_s =
+            request.half_frame_us > 0 ? (static_cast<double>(request.half_frame_us) - 0.5) / 1e6 : 0.0;
+        for (std::int64_t t : request.times_us) seconds.push_back(static_cast<double>(t) / 1e6 + shown_after_s);
         auto decoded = run_decode(*sink_, stop_, "filmstrip", request.media_id, [&] {
             return decoder::video_strip(
                 found->second, seconds, kFilmstripFrameWidth, kFilmstripFrameHeight,

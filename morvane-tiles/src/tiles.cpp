@@ -185,6 +185,18 @@ std::vector<std::uint8_t> render_wave_tile(std::span<const float> peaks, std::ui
 
 // ---------------------------------------------------------------- StripTiles
 
+namespace {
+
+// Half a frame of the query's timeline in source microseconds, at the clip's speed.
+std::int64_t half_frame_us(const TileQuery& q) {
+    if (q.fps_num < 1 || q.fps_den < 1) return 0;
+    const double speed = std::isnormal(q.speed) && q.speed > 0.0f ? static_cast<double>(q.speed) : 1.0;
+    const double half = 0.5e6 * static_cast<double>(q.fps_den) / static_cast<double>(q.fps_num) * speed;
+    return std::isfinite(half) ? static_cast<std::int64_t>(std::min(half, 1e12)) : 0;
+}
+
+}  // namespace
+
 std::vector<ui::StripTile> StripTiles::filmstrip_tiles(const StripHandle& strips, const TileQuery& query) {
     const auto tiles = layout(query, kFilmstripMinTilePx);
     if (!tiles) return {};
@@ -194,7 +206,9 @@ std::vector<ui::StripTile> StripTiles::filmstrip_tiles(const StripHandle& strips
         [&](std::int64_t start) {
             return FilmKey{media, start};
         },
-        [&](std::vector<std::int64_t> starts) { strips.request_filmstrip(media, std::move(starts)); });
+        [&](std::vector<std::int64_t> starts) {
+            strips.request_filmstrip(media, std::move(starts), half_frame_us(query));
+        });
 }
 
 std::vector<ui::StripTile> StripTiles::waveform_tiles(const StripHandle& strips, const TileQuery& query) {

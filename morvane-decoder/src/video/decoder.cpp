@@ -118,14 +118,16 @@ struct Decoder::State {
     bool eof_sent = false;
     ffmpeg::FramePtr scratch_frame;
     // The frame last handed out, its timestamp, the lowest target it answers
-    // (its own timestamp, or any before it when it is the first frame the
-    // stream decodes to) and the timestamp of the frame after it where that
+    // (its own timestamp) and the timestamp of the frame after it where that
     // came out of the decoder (the largest there is after the stream's last
     // frame): a request that would land on it again (a held or slowed-down
     // picture, a target between two frames) is answered from it instead of
     // seeking and decoding again.
     ffmpeg::FramePtr kept_frame;
     std::int64_t kept_pts = 0;
+    // The first frame the stream decodes to, once a request before it found
+    // it: nothing shows before it.
+    std::optional<std::int64_t> first_frame;
     std::int64_t kept_from = 0;
     std::optional<std::int64_t> kept_until;
     // Packets and pictures the file does not let us read since the decoder
@@ -141,6 +143,7 @@ struct Decoder::State {
     // How the stream's pictures are seen; a picture it does not keep as
     // decoded is reshaped on its way out.
     PictureShape shape;
+    bool stored_seen = true;
     // One frame's duration in stream ticks (0 when the stream gives no rate).
     // A frame without a timestamp (a picture whose packet carried none) takes
     // the time its neighbours imply: one frame after the frame before it, or,
@@ -193,8 +196,8 @@ struct Decoder::State {
     std::optional<std::int64_t> skipped_last;
 
     // What decoding forward found: the last frame at or before the target
-    // (the first frame decoded when the target lies before it and no earlier
-    // start is left; nothing when the stream ended with no frame), or, when a
+    // (nothing when the target lies before the first frame the stream
+    // decodes to, or the stream ended with no frame), or, when a
     // seek may go back further, that the seek landed badly: its first
     // timestamped frame lay past the target, or the stream ended without
     // one; or that a picture skipped was the one to show.
@@ -288,6 +291,7 @@ std::expected<Decoder, DecodeError> Decoder::open_with(const std::filesystem::pa
     state->full_range = colour.full_range;
     state->matrix = colour.matrix;
     state->shape = PictureShape::of_stream(*ctx, *ctx->streams[stream_index]);
+    state->stored_seen = state->shape.only_resizes();
 
     auto index = KeyframeIndex::build(path);
     if (!index) return std::unexpected(index.error());
@@ -320,12 +324,15 @@ FrameSize Decoder::seen_size() const {
     const ffmpeg::SeenSize seen = state_->shape.seen(static_cast<int>(state_->width), static_cast<int>(state_->height));
     return FrameSize{seen.width, seen.height};
 }
+void Decoder::show_as_stored() { state_->shape = PictureShape{}; }
+bool Decoder::seen_as_stored() const { return state_->stored_seen; }
 bool Decoder::full_range() const { return state_->full_range; }
 support::YuvMatrix Decoder::matrix() const { return state_->matrix; }
 bool Decoder::hardware() const { return state_->hardware; }
 int Decoder::stream_index() const { return state_->stream_index; }
 const KeyframeIndex& Decoder::keyframe_index() const { return state_->keyframe_index; }
 std::optional<std::int64_t> Decoder::last_pts() const { return state_->last_pts; }
+std::optional<std::int64_t> Decoder::first_frame_ticks() const { return state_->first_frame; }
 std::size_t Decoder::unreadable_count() const { return state_->unreadable; }
 const AVCodecContext* Decoder::codec_context() const { return state_->decoder.get(); }
 
@@ -340,6 +347,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(std::int64_t target) {
     State& s = *state_;
+    if (s.first_frame && target < *s.first_frame) return std::optional<DecodedFrame>();
     if (s.kept_frame && target >= s.kept_from && (target <= s.kept_pts || (s.kept_until && target < *s.kept_until))) {
         auto finished = s.finish_frame(*s.kept_frame);
         if (!finished) return std::unexpected(finished.error());
@@ -362,7 +370,7 @@ std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::frame_at_ticks(
 
 std::expected<std::optional<DecodedFrame>, DecodeError> Decoder::State::seek_to_frame(std::int64_t target) {
     // Before the first keyframe (a cut that starts on pictures that need an
-    // earlier one) the first frame the stream decodes to is the answer.
+    // earlier one) the seek starts from the first.
     const std::size_t c = keyframe_index.keyframes_at_or_before(target);
     std::size_t keyframe = c == 0 ? 0 : c - 1;
     struct EndUnskipped {
@@ -501,9 +509,13 @@ std::expected<Decoder::State::Walk, DecodeError> Decoder::State::walk_to_frame(s
             return deliver(std::move(held), *held_ts, *held_ts, timestamp);
         }
         if (bad_landing == BadLanding::StartEarlier) return Walk{.frame = std::nullopt, .start_earlier = true};
-        // The target lies before the first frame the stream decodes to.
-        last_pts = timestamp;
-        return deliver(std::move(frame), timestamp, std::numeric_limits<std::int64_t>::min(), std::nullopt);
+        // The target lies before the first frame the stream decodes to: no
+        // picture shows there, as FFmpeg shows none before it. The frame
+        // stays the next one to look at.
+        first_frame = timestamp;
+        placed.push_front(std::move(frame));
+        last_pts.reset();
+        return Walk{.frame = std::nullopt, .start_earlier = false};
     }
 }
 

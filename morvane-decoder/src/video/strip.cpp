@@ -74,7 +74,7 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     });
 
     // An instant shows the last frame at or before it, as FFmpeg shows the
-    // file (the first frame decoded when the instant lies before it): `held`
+    // file (nothing before the first frame that decodes): `held`
     // is that frame so far, `ahead` the frame decoded after it, past the
     // instant, which a later instant may show.
     ffmpeg::FramePtr held = ffmpeg::make_frame();
@@ -97,14 +97,8 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
     };
 
     // Before the picture's first frame (a picture that starts after the
-    // sound) the media shows no picture. A first frame less than half a
-    // frame after an instant is that instant's picture, as a constant-rate
-    // reading of the file rounds it onto the nearest output frame: in an
-    // MPEG-TS recording the sound often leads the picture by a few
-    // milliseconds, and its first tile must not be empty for that.
-    const AVRational rate = stream.avg_frame_rate;
-    const double half_frame = rate.num > 0 && rate.den > 0 ? 0.5 * rate.den / rate.num : 0.0;
-    const double picture_start = seconds_of(ffmpeg::stream_start_ticks(*ctx, stream)) - half_frame;
+    // sound) the media shows no picture.
+    const double picture_start = seconds_of(ffmpeg::stream_start_ticks(*ctx, stream));
 
     for (const auto& [position, requested] : order) {
         if (stopped && stopped()) return std::unexpected(DecodeError::stopped());
@@ -177,8 +171,14 @@ std::expected<void, DecodeError> video_strip(const std::filesystem::path& path, 
             ahead_ready = false;
             const bool first = !holding;
             holding = true;
-            // The first frame decoded shows for an instant before it.
-            if ((first && !at_or_before(*held, t)) || decoded >= kMaxFramesPerInstant) {
+            // Nothing shows before the first frame that decodes (a cut that
+            // starts on pictures needing an earlier keyframe).
+            if (first && !at_or_before(*held, t)) {
+                log::debug(kTarget, "strip instant before the first decodable frame",
+                           {log::field("path", path.string()), log::field("target", t)});
+                break;
+            }
+            if (decoded >= kMaxFramesPerInstant) {
                 if (auto done = serve(position); !done) return done;
                 break;
             }

@@ -27,16 +27,20 @@ struct Flash {
     double picture_start_s;  // the picture's first frame's, from the same origin
 };
 
-// The first bright frame, found as the engine asks for frames: source tick i
-// at the frame rate, counted from the media's origin.
+// The first bright frame, found as the engine asks for frames: at source
+// tick i of the frame rate, counted from the media's origin, the last frame
+// before half a frame later (nothing before the picture starts).
 std::optional<Flash> flash_seconds(const std::filesystem::path& path) {
     auto decoder = Decoder::open_with(path, HwAccelMode::Off);
     EXPECT_TRUE(decoder.has_value()) << path;
     if (!decoder) return std::nullopt;
     for (std::int64_t i = 0; i < 3 * kFps.num; ++i) {
-        auto frame = decoder->frame_at_ticks(decoder->keyframe_index().rate_ticks_to_stream_ticks(i, kFps));
+        const std::int64_t target =
+            decoder->keyframe_index().seconds_to_stream_ticks(WideTicks{2 * i + 1} * kFps.den, 2 * kFps.num) - 1;
+        auto frame = decoder->frame_at_ticks(target);
         EXPECT_TRUE(frame.has_value());
-        if (!frame || !*frame) return std::nullopt;
+        if (!frame) return std::nullopt;
+        if (!*frame) continue;
         const Plane& luma = (*frame)->planes.at(0);
         double sum = 0.0;
         for (std::uint32_t y = 0; y < (*frame)->height; ++y) {

@@ -96,13 +96,13 @@ Reading ffmpeg_reading(const std::filesystem::path& path) {
 }
 
 // The frame FFmpeg shows at `target`: the last one whose timestamp is at or
-// before it, the first one before that.
-const ReadFrame& shown_at(const Reading& reading, std::int64_t target) {
-    const ReadFrame* shown = &reading.frames.front();
+// before it; none before the first.
+const ReadFrame* shown_at(const Reading& reading, std::int64_t target) {
+    const ReadFrame* shown = nullptr;
     for (const ReadFrame& frame : reading.frames) {
         if (frame.pts <= target) shown = &frame;
     }
-    return *shown;
+    return shown;
 }
 
 std::vector<std::uint8_t> luma_of(const DecodedFrame& frame) {
@@ -173,12 +173,19 @@ TEST_P(FileTiming, EveryInstantShowsTheFrameFfmpegShows) {
         for (const std::int64_t target : asked) {
             auto got = fresh->frame_at_ticks(target);
             ASSERT_TRUE(got) << c.file << " at " << target << ": " << got.error().message();
+            const ReadFrame* expected = shown_at(reading, target);
+            if (expected == nullptr) {
+                // Before the first frame that decodes, nothing, and the
+                // decoder says the picture starts later.
+                EXPECT_FALSE(got->has_value()) << c.file << " gave a frame at " << ms_of(target) << " ms";
+                EXPECT_EQ(fresh->first_frame_ticks(), reading.frames.front().pts) << c.file;
+                continue;
+            }
             ASSERT_TRUE(got->has_value()) << c.file << " gave no frame at " << target;
-            const ReadFrame& expected = shown_at(reading, target);
-            EXPECT_EQ((*got)->pts, expected.pts) << c.file << " at " << ms_of(target) << " ms ("
-                                                 << (order == Order::Forward ? "forward" : "shuffled") << ")";
-            if (!c.damaged && (*got)->pts == expected.pts) {
-                EXPECT_TRUE(luma_of(**got) == expected.luma) << c.file << ": another picture at " << target;
+            EXPECT_EQ((*got)->pts, expected->pts) << c.file << " at " << ms_of(target) << " ms ("
+                                                  << (order == Order::Forward ? "forward" : "shuffled") << ")";
+            if (!c.damaged && (*got)->pts == expected->pts) {
+                EXPECT_TRUE(luma_of(**got) == expected->luma) << c.file << ": another picture at " << target;
             }
         }
     }
@@ -192,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTiming,
                              Case{"timing_offset10.mkv", 0, 4960, false},
                              // The picture half a second after the sound.
                              Case{"timing_late_picture.mp4", 500, 6460, false},
-                             // A cut whose first pictures need a keyframe it does not hold: the
-                             // first decodable frame (0.52 s into the picture) shows from the
-                             // picture's start.
+                             // A cut whose first pictures need a keyframe it does not hold:
+                             // nothing before the first decodable frame (0.52 s into the
+                             // picture), that frame from its own time on.
                              Case{"timing_cut.mp4", 24, 4544, false},
                              // Written live: no Duration, no Cues to seek by (the picture beside
                              // AAC a priming frame late).

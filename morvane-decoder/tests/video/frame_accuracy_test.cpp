@@ -151,14 +151,14 @@ TEST_P(FrameAccuracy, EndOfStreamHoldsTheLastFrame) {
     expect_frame(kFrames - 1);
 }
 
-// Before the first keyframe (a clock that starts late) the first frame shows,
-// and the decoder stays exact after it.
-TEST_P(FrameAccuracy, TargetBeforeTheFirstKeyframeGivesTheFirstFrame) {
+// Before the first frame (a clock that starts late) nothing shows, and the
+// decoder stays exact after it.
+TEST_P(FrameAccuracy, TargetBeforeTheFirstFrameGivesNothing) {
     expect_frame(10);
     auto before = decoder->frame_at_ticks(decoder->keyframe_index().keyframes.front() - 1);
     ASSERT_TRUE(before) << before.error().message();
-    ASSERT_TRUE(before->has_value());
-    EXPECT_EQ(test::frame_number(**before), 0);
+    EXPECT_FALSE(before->has_value());
+    EXPECT_EQ(decoder->first_frame_ticks(), ticks_of(0));
     expect_frame(11);
     expect_frame(0);
 }

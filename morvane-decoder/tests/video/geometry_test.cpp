@@ -276,7 +276,9 @@ TEST(SeenAsFfmpegReadsIt, AnInterlacedTransportStreamHasAThumbnailAndTiles) {
     EXPECT_EQ(thumbnail->height, 90u);
     EXPECT_LE(nearest_difference(*thumbnail, first), kResizedTolerance);
 
-    const std::array<double, 3> instants{0.0, 0.5, 0.9};
+    // As the filmstrip asks, half a frame on from each instant: the picture
+    // starts 5 ms after the sound.
+    const std::array<double, 3> instants{0.02, 0.52, 0.92};
     std::size_t delivered = 0;
     auto strip = video_strip(path, instants, 96, 54, [&](std::size_t, RgbaFrame tile) {
         EXPECT_EQ(tile.width, 96u);

@@ -57,10 +57,15 @@ TEST(VideoStrip, InstantsCountFromTheFirstFrame) {
 TEST(VideoStrip, InstantsShowTheFramesOfTheFilesTimeline) {
     EXPECT_EQ(run_strip("timing_vfr.mp4", {1.0, 2.45, 2.5, 3.0, 3.05}),
               (Delivered{{0, 30}, {1, 73}, {2, 75}, {3, 87}, {4, 88}}));
-    // The picture starts at 0.5 s: an instant more than half a frame before
-    // it shows nothing, one within half a frame its first frame, as a
-    // constant-rate reading rounds it there.
-    EXPECT_EQ(run_strip("timing_late_picture.mp4", {0.2, 0.6, 0.47, 0.49, 1.5}), (Delivered{{3, 0}, {1, 2}, {4, 25}}));
+    // The picture starts at 0.5 s: an instant before it shows nothing (the
+    // caller asks half a timeline frame on from a timeline's instant).
+    EXPECT_EQ(run_strip("timing_late_picture.mp4", {0.2, 0.6, 0.47, 0.49, 0.5, 1.5}),
+              (Delivered{{4, 0}, {1, 2}, {5, 25}}));
+    // A cut whose first pictures need a keyframe it does not hold: nothing
+    // before its first decodable frame, 0.52 s into the picture.
+    const Delivered cut = run_strip("timing_cut.mp4", {0.1, 0.5, 0.6});
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut.front().first, 2u);
 }
 
 TEST(VideoStrip, DecodesAtMost120FramesPerInstant) {

@@ -104,6 +104,7 @@ std::expected<void, EngineError> execute(EditCtx& ctx, models::MediaId media, co
     entry->duration = fresh->duration;
     entry->has_audio = fresh->has_audio;
     entry->is_image = fresh->is_image;
+    entry->reading = fresh->reading;
     return {};
 }
 

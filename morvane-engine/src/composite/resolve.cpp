@@ -262,16 +262,42 @@ EngineError unreadable_clip(const models::MediaSource& source, models::RationalT
         source.path.filename().string(), clock_text(time), why, source.path.string()));
 }
 
-// The stream tick a clip shows at timeline `time`. A clip played forward at
-// a constant speed maps the instant exactly: the source position is a tick
-// of the media's rate, and rounding an instant to it would pick a frame
-// early or late wherever the file's frames do not lie on that grid (a change
-// of rate within the file, a timeline at another rate). Any other clip, and
-// an instant past the source range's end, where the position is held at its
-// last tick, go by the position.
-std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::Media& media, models::RationalTime time,
-                           models::RationalTime source_time, const decoder::KeyframeIndex& index) {
-    const std::int64_t by_position = index.rate_ticks_to_stream_ticks(source_time.value, source_time.rate);
+// The source position a clip plays half a timeline frame after `time`, at
+// the media's rate: the clip timed on a timeline of twice the rate, whose
+// odd tick lies between `time` and the tick after it.
+std::expected<std::optional<models::RationalTime>, models::ModelError> source_time_half_after(
+    const models::Clip& clip, models::RationalTime time) {
+    const models::Rational rate = clip.timeline.start.rate;
+    // Beyond these the doubled ticks would not fit: the instant itself is
+    // as near as such a clip gets.
+    constexpr std::int64_t kTicksLimit = std::numeric_limits<std::int64_t>::max() / 4;
+    const auto fits = [&](std::int64_t ticks) { return ticks > -kTicksLimit && ticks < kTicksLimit; };
+    if (rate.num <= 0 || rate.num > std::numeric_limits<std::int32_t>::max() / 2 || !fits(clip.timeline.start.value) ||
+        !fits(clip.timeline.duration.value) || !fits(time.value)) {
+        return clip.source_time_at(time);
+    }
+    const models::Rational twice{rate.num * 2, rate.den};
+    models::Clip doubled = clip;
+    doubled.timeline.start = models::RationalTime{clip.timeline.start.value * 2, twice};
+    doubled.timeline.duration = models::RationalTime{clip.timeline.duration.value * 2, twice};
+    return doubled.source_time_at(models::RationalTime{time.value * 2 + 1, twice});
+}
+
+// The stream tick whose frame a clip shows at timeline `time`: the last
+// frame whose timestamp lies before the instant plus half a timeline frame,
+// which is where FFmpeg's constant-rate reading (the fps filter, rounding to
+// the nearest output frame) puts every frame of the file, the first one
+// included. The decoder answers the last frame at or before a tick, so the
+// tick is the one just before that point. A clip played forward at a
+// constant speed maps the point exactly: rounding it to a tick of the
+// media's rate would pick a frame early or late wherever the file's frames
+// do not lie on that grid (a change of rate within the file, a timeline at
+// another rate). Any other clip, and a point past the source range's end,
+// where the position is held at its last tick, go by the position half a
+// timeline frame on: nothing here.
+std::optional<std::int64_t> exact_stream_target(const models::Clip& clip, const models::ClipSource::Media& media,
+                                                models::RationalTime time, const decoder::KeyframeIndex& index) {
+    constexpr std::optional<std::int64_t> by_position;
     const float* curve = clip.speed_curve.constant_value();
     const models::Rational timeline_rate = clip.timeline.start.rate;
     const models::Rational source_rate = media.source.start.rate;
@@ -292,24 +318,53 @@ std::int64_t stream_target(const models::Clip& clip, const models::ClipSource::M
     if (offset < 0 || offset > kTicksLimit || first < -kTicksLimit || first > kTicksLimit || end > kTicksLimit) {
         return by_position;
     }
-    // first / source_rate + offset * speed / timeline_rate seconds.
-    const wide_ticks numerator = first * source_rate.den * timeline_rate.num * speed.den +
-                                 offset * speed.num * timeline_rate.den * source_rate.num;
-    const wide_ticks denominator = static_cast<wide_ticks>(source_rate.num) * timeline_rate.num * speed.den;
+    // first / source_rate + (offset + 1/2) * speed / timeline_rate seconds.
+    const wide_ticks numerator = 2 * first * source_rate.den * timeline_rate.num * speed.den +
+                                 (2 * offset + 1) * speed.num * timeline_rate.den * source_rate.num;
+    const wide_ticks denominator = 2 * static_cast<wide_ticks>(source_rate.num) * timeline_rate.num * speed.den;
     if (numerator * source_rate.num >= end * source_rate.den * denominator) return by_position;
-    return index.seconds_to_stream_ticks(numerator, denominator);
+    // The conversion rounds up to the tick at or after the point.
+    const std::int64_t at_or_after = index.seconds_to_stream_ticks(numerator, denominator);
+    return at_or_after == std::numeric_limits<std::int64_t>::min() ? at_or_after : at_or_after - 1;
 }
 
-// Half a frame at `rate` in ticks of `time_base`, rounded down; 0 for a
-// rate or time base that is not positive.
-std::int64_t half_frame_ticks(models::Rational rate, models::Rational time_base) {
-    if (rate.num <= 0 || rate.den <= 0 || time_base.num <= 0 || time_base.den <= 0) return 0;
-    __extension__ using i128 = __int128;
-    const i128 ticks = static_cast<i128>(rate.den) * time_base.den / (2 * static_cast<i128>(rate.num) * time_base.num);
-    return static_cast<std::int64_t>(std::min<i128>(ticks, std::numeric_limits<std::int64_t>::max()));
+// The stream tick a clip of a media item read by the earlier rule shows at a
+// source position: the position counted from the picture's first frame,
+// truncated to a stream tick, its frame the last at or before it. A
+// project saved then plays the same frames.
+std::int64_t stored_picture_target(models::RationalTime position, const decoder::KeyframeIndex& index) {
+    const models::Rational rate = position.rate;
+    const models::Rational tb = index.time_base;
+    if (rate.num <= 0 || rate.den <= 0 || tb.num <= 0 || tb.den <= 0) return index.start_ticks;
+    const wide_ticks ticks =
+        static_cast<wide_ticks>(position.value) * rate.den * tb.den / (static_cast<wide_ticks>(rate.num) * tb.num);
+    const wide_ticks result = static_cast<wide_ticks>(index.start_ticks) + ticks;
+    return static_cast<std::int64_t>(std::clamp<wide_ticks>(result, std::numeric_limits<std::int64_t>::min(),
+                                                            std::numeric_limits<std::int64_t>::max()));
 }
 
 }  // namespace
+
+std::expected<std::optional<std::int64_t>, EngineError> shown_stream_ticks(const models::Project& project,
+                                                                           const models::Clip& clip,
+                                                                           models::RationalTime time,
+                                                                           const decoder::KeyframeIndex& index) {
+    const auto* media = clip.content.as_media();
+    if (media == nullptr) return std::unexpected(EngineError::preview("clip has no backing media"));
+    auto source_time = clip.source_time_at(time);
+    if (!source_time) return std::unexpected(EngineError(std::move(source_time.error())));
+    if (!*source_time) return std::optional<std::int64_t>();
+    const models::MediaSource* source = project.media(media->media);
+    if (source == nullptr) return std::unexpected(EngineError(models::ModelError::unknown_media(media->media)));
+    if (source->reading == models::MediaReading::StoredPicture) {
+        return std::optional<std::int64_t>(stored_picture_target(**source_time, index));
+    }
+    if (const std::optional<std::int64_t> exact = exact_stream_target(clip, *media, time, index)) return exact;
+    auto half_after = source_time_half_after(clip, time);
+    if (!half_after) return std::unexpected(EngineError(std::move(half_after.error())));
+    const models::RationalTime position = half_after->value_or(**source_time);
+    return std::optional<std::int64_t>(index.rate_ticks_to_stream_ticks(position.value, position.rate));
+}
 
 std::expected<decoder::DecodedFrame, EngineError> decode_media_frame(const models::Project& project,
                                                                      const cache::FrameCache* frame_cache,
@@ -352,31 +407,30 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
         return std::unexpected(std::move(lease.error()));
     }
     decoder::Decoder& video = lease->decoder;
-    const std::int64_t pts = stream_target(clip, *media, time, **source_time, lease->index);
+    const bool stored_picture = source->reading == models::MediaReading::StoredPicture;
+    auto shown = shown_stream_ticks(project, clip, time, lease->index);
+    if (!shown) return std::unexpected(std::move(shown.error()));
+    if (!*shown) return std::unexpected(EngineError::preview("timeline position outside clip"));
+    const std::int64_t pts = **shown;
     // Before the picture's first frame the file shows no picture (FFmpeg
-    // starts a late picture where its timestamps say). A first frame less
-    // than half a timeline frame after the instant is that instant's
-    // picture, as a constant-rate reading of the file rounds it onto the
-    // nearest output frame: in an MPEG-TS recording the sound often leads
-    // the picture by a few milliseconds, and the clip's first frame must not
-    // be black for that.
-    if (pts < lease->index.start_ticks &&
-        lease->index.start_ticks - pts > half_frame_ticks(time.rate, lease->index.time_base)) {
-        return Answer();
-    }
+    // starts a late picture where its timestamps say).
+    if (pts < lease->index.start_ticks) return Answer();
     // The stream's colour, for cached frames, which keep only their samples;
     // a decoded frame carries its own.
     const bool full_range = video.full_range();
     const support::YuvMatrix matrix = video.matrix();
 
-    // A frame cache means a preview. A project saved when the probe
-    // reported the stored size of a turned or non-square picture holds that
-    // size, and its cache storage was registered for it: such a picture is
-    // previewed at the size it is seen at, past the cache.
+    // A frame cache means a preview, cached at the size the media item holds
+    // (its storage was registered for it).
+    // A media item of the earlier reading holds the stored size and showed
+    // the picture as stored: so it still does, its cached frames shared with
+    // a reading as shown only where both see the same picture.
+    if (stored_picture) video.show_as_stored();
     const bool preview = frame_cache != nullptr;
     const decoder::FrameSize seen = video.seen_size();
     const bool size_as_seen = seen.width == source->width && seen.height == source->height;
-    const cache::FrameCache* cache = size_as_seen ? frame_cache : nullptr;
+    const cache::FrameCache* cache =
+        size_as_seen && (!stored_picture || video.seen_as_stored()) ? frame_cache : nullptr;
     const auto [target_w, target_h] = preview ? preview_scaled_dims(seen.width, seen.height)
                                               : std::pair<std::uint32_t, std::uint32_t>{source->width, source->height};
 
@@ -407,7 +461,12 @@ std::expected<std::optional<decoder::DecodedFrame>, EngineError> media_frame_at(
                   {log::field("path", source->path.string()), log::field("pts", pts)});
     }
     if (!decoded) return std::unexpected(unreadable_clip(*source, time, decoded.error().message()));
-    if (!*decoded) return std::unexpected(unreadable_clip(*source, time, "its file holds no picture that decodes"));
+    if (!*decoded) {
+        // A cut that starts on pictures that cannot be decoded shows nothing
+        // before its first decodable frame, as FFmpeg shows none.
+        if (const auto first = video.first_frame_ticks(); first && pts < *first) return Answer();
+        return std::unexpected(unreadable_clip(*source, time, "its file holds no picture that decodes"));
+    }
     decoder::DecodedFrame frame = std::move(**decoded);
     log::debug(kTarget, "decoded media frame", {log::field("ms", ms_since(start)), log::field("pts", frame.pts)});
 

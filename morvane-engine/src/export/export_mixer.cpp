@@ -2,6 +2,7 @@
 
 #include "morvane/decoder/audio/denoise.hpp"
 #include "morvane/decoder/audio/stretch.hpp"
+#include "morvane/decoder/video/picture_start.hpp"
 #include "morvane/models/clip.hpp"
 #include "morvane/models/timeline.hpp"
 #include "morvane/models/track.hpp"
@@ -97,6 +98,14 @@ std::optional<ExportAudioMixer> ExportAudioMixer::for_project(const models::Proj
                 static_cast<i128>(clip->timeline.start.value) + clip->timeline.duration.value, rate);
             const models::Rational source_rate = media_ref->source.start.rate;
             span.source_start = ticks_to_samples(media_ref->source.start.value, source_rate);
+            // An item of the earlier reading counts its positions from the
+            // picture's first frame, its sound too; the reader counts from
+            // the media's origin, that much before it.
+            if (media->reading == models::MediaReading::StoredPicture) {
+                const i128 lead =
+                    (static_cast<i128>(decoder::picture_lead_us(media->path)) * kExportSampleRate + 500000) / 1000000;
+                span.source_start = clamp_i64(span.source_start + lead);
+            }
             span.source_len = ticks_to_samples(media_ref->source.duration.value, source_rate);
             span.fade_in = ticks_to_samples(clip->fade_in, rate);
             span.fade_out = ticks_to_samples(clip->fade_out, rate);

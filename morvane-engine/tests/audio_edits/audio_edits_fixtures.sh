@@ -28,3 +28,8 @@ make pink_noise.wav 'ff -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:sample_r
 make melody.wav 'ff -f lavfi -i "aevalsrc=exprs=(0.7+0.3*cos(4*PI*t))*(0.25*sin(2*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.12*sin(4*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.06*sin(6*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)):s=48000:c=stereo:d=10" -f lavfi -i "anoisesrc=color=pink:amplitude=0.03:sample_rate=48000:duration=10:seed=5" -filter_complex "[0:a][1:a]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo" -c:a pcm_s16le -f wav "$tmp"'
 # Speech that goes on for several seconds, for the same.
 make speech.wav 'espeak-ng -w "$tmp" "A stretched voice keeps its level across every cut: the words after a split sound as loud as they did in the whole clip, at twice the speed and along a ramp."'
+# A rising ramp (sample n is n / 262144) whose picture starts half a second
+# after it, for the sound of a project saved by an earlier version.
+make late_picture_ramp.mkv 'ff -f lavfi -i "aevalsrc=n/262144|-n/262144:s=48000:d=3" -itsoffset 0.5 \
+  -f lavfi -i "testsrc2=s=64x36:r=24:d=2" -map 1:v -map 0:a -c:v libx264 -preset ultrafast -c:a pcm_f32le \
+  -f matroska "$tmp"'

@@ -420,7 +420,10 @@ TEST_F(Render, RepeatedFramesComeFromTheFrameCache) {
     const auto path = fixture("frames_640x360.mp4");
     const std::uint64_t source = cache::SourceFingerprint::from_path(path)->id();
 
-    auto pts_of = [&](std::int64_t t) { return pool.index(media)->rate_ticks_to_stream_ticks(t, kRate); };
+    // A frame's key: the tick just before half a frame after its instant.
+    auto pts_of = [&](std::int64_t t) {
+        return pool.index(media)->seconds_to_stream_ticks(decoder::WideTicks{2 * t + 1} * kRate.den, 2 * kRate.num) - 1;
+    };
     auto decoder_position = [&] {
         auto lease = pool.decoder_and_index(clip, media, path);
         EXPECT_TRUE(lease.has_value());

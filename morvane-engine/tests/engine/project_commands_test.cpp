@@ -161,38 +161,42 @@ TEST(ImportTest, CachesVideoFramesUnderThePreviewSizedSpec) {
         SCOPED_TRACE(c.file);
         std::optional<cache::SourceManifest> written = manifest(s.cache_dir, fs::canonical(fixture(c.file)));
         ASSERT_TRUE(written.has_value());
-        EXPECT_EQ(written->spec, (cache::FrameSpec{c.width, c.height, "yuv420p-shown"}));
-        EXPECT_EQ(import::preview_frame_spec(0, 0).pixel_format, "yuv420p-shown");
+        EXPECT_EQ(written->spec, (cache::FrameSpec{c.width, c.height, "yuv420p-placed"}));
+        EXPECT_EQ(import::preview_frame_spec(0, 0).pixel_format, "yuv420p-placed");
     }
 }
 
-// Frames an earlier version cached for a file (under the plain "yuv420p"
+// Frames earlier versions cached for a file (under the plain "yuv420p"
 // name, sideways for a turned file, and the frame after a timestamp between
-// two frames) are dropped when the file is imported again, never shown.
+// two frames; under "yuv420p-shown", the first decodable frame before it)
+// are dropped when the file is imported again, never shown.
 TEST(ImportTest, FramesAnEarlierVersionCachedAreDropped) {
     const fs::path path = fs::canonical(fixture("av_320x240.mp4"));
-    EditSession s;
-    s.close_cache();
-    {
-        auto earlier = cache::FrameCache::create(s.cache_dir, 1 << 24);
-        ASSERT_TRUE(earlier) << earlier.error().message();
+    for (const char* earlier_format : {"yuv420p", "yuv420p-shown"}) {
+        SCOPED_TRACE(earlier_format);
+        EditSession s;
+        s.close_cache();
+        {
+            auto earlier = cache::FrameCache::create(s.cache_dir, 1 << 24);
+            ASSERT_TRUE(earlier) << earlier.error().message();
+            auto fingerprint = cache::SourceFingerprint::from_path(path);
+            ASSERT_TRUE(fingerprint);
+            auto id = earlier->register_source(*fingerprint, cache::FrameSpec{320, 240, earlier_format});
+            ASSERT_TRUE(id) << id.error().message();
+            earlier->cache_frame(*id, 0, std::vector<std::uint8_t>(320 * 240 * 3 / 2, 7));
+        }
+        std::optional<cache::SourceManifest> before = manifest(s.cache_dir, path);
+        ASSERT_TRUE(before);
+        ASSERT_EQ(before->index.size(), 1u);
+
+        auto cache = cache::FrameCache::create(s.cache_dir, 1 << 24);
+        ASSERT_TRUE(cache) << cache.error().message();
+        auto imported = import::import_media(path, *cache);
+        ASSERT_TRUE(imported) << imported.error().message();
         auto fingerprint = cache::SourceFingerprint::from_path(path);
         ASSERT_TRUE(fingerprint);
-        auto id = earlier->register_source(*fingerprint, cache::FrameSpec{320, 240, "yuv420p"});
-        ASSERT_TRUE(id) << id.error().message();
-        earlier->cache_frame(*id, 0, std::vector<std::uint8_t>(320 * 240 * 3 / 2, 7));
+        EXPECT_FALSE(cache->get(fingerprint->id(), 0).has_value());
     }
-    std::optional<cache::SourceManifest> before = manifest(s.cache_dir, path);
-    ASSERT_TRUE(before);
-    ASSERT_EQ(before->index.size(), 1u);
-
-    auto cache = cache::FrameCache::create(s.cache_dir, 1 << 24);
-    ASSERT_TRUE(cache) << cache.error().message();
-    auto imported = import::import_media(path, *cache);
-    ASSERT_TRUE(imported) << imported.error().message();
-    auto fingerprint = cache::SourceFingerprint::from_path(path);
-    ASSERT_TRUE(fingerprint);
-    EXPECT_FALSE(cache->get(fingerprint->id(), 0).has_value());
 }
 
 TEST(ImportTest, FailuresAddNothingAndRecordNothing) {
@@ -381,7 +385,7 @@ TEST(RelinkMediaCacheTest, StrictStopsAtTheFirstMissingFileAndTolerantSkipsIt) {
     s.close_cache();
     std::optional<cache::SourceManifest> written = manifest(s.cache_dir, saved.video);
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->spec, (cache::FrameSpec{320, 240, "yuv420p-shown"}));
+    EXPECT_EQ(written->spec, (cache::FrameSpec{320, 240, "yuv420p-placed"}));
 }
 
 // ---- relink ----------------------------------------------------------------
@@ -432,8 +436,11 @@ TEST(RelinkTest, AMovedFileKeepsTheEntryIdAndItsClips) {
     EXPECT_TRUE(registered(t.s.cache_dir, moved));
 }
 
+// An item of the earlier reading (a project saved before items recorded
+// it) relinked takes today's reading with the new file's facts.
 TEST(RelinkTest, TakesTheFactsOfTheNewFile) {
     ClipOnTrack t;
+    t.s.project.media_mut(t.id)->reading = models::MediaReading::StoredPicture;
     const fs::path other = fs::canonical(fixture("bars_160x120.mp4"));
     auto relinked = t.s.run(ProjectCommand(ProjectCommand::Relink{t.id, other.string()}));
     ASSERT_TRUE(relinked) << text(relinked);
@@ -443,6 +450,7 @@ TEST(RelinkTest, TakesTheFactsOfTheNewFile) {
     EXPECT_EQ(entry->height, 120u);
     EXPECT_EQ(entry->frame_rate, (Rational{25, 1}));
     EXPECT_FALSE(entry->has_audio);
+    EXPECT_EQ(entry->reading, models::MediaReading::AsShown);
 }
 
 TEST(RelinkTest, FailuresLeaveTheEntryUnchanged) {

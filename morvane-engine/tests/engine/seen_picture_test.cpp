@@ -243,11 +243,13 @@ INSTANTIATE_TEST_SUITE_P(Files, SeenPicture,
                              return name;
                          });
 
-// A project saved when the probe reported a turned file's stored size keeps
-// that size (and its landscape canvas); the preview then shows the upright
-// picture fitted into it, as the export does, never squeezed to the stored
-// shape.
-TEST_F(SeenPictureProject, SavedWithTheStoredSizeIsPreviewedAsExported) {
+// A project saved by an earlier version, which recorded a turned file's
+// stored size and showed its picture as stored, shows it so still: its
+// landscape canvas holds the sideways picture whole (so Fit, Fill and a turn
+// the user made by hand act as they did), in the preview and the export
+// alike, each frame FFmpeg's reading of the picture as stored (the file is
+// the upright fixture with a turn tag added).
+TEST_F(SeenPictureProject, SavedByAnEarlierVersionIsShownAsStored) {
     const auto imported = apply(ProjectCommand(ProjectCommand::Import{geometry_fixture("turn90.mp4").string()}));
     const auto* media = imported.get_if<ApplyOutcome::Imported>();
     ASSERT_NE(media, nullptr);
@@ -255,6 +257,7 @@ TEST_F(SeenPictureProject, SavedWithTheStoredSizeIsPreviewedAsExported) {
     ASSERT_NE(source, nullptr);
     source->width = 320;
     source->height = 180;
+    source->reading = models::MediaReading::StoredPicture;
     add_clip(media->media);
     const auto [canvas_width, canvas_height] = composite::composite_canvas_size(e().project());
     ASSERT_EQ(canvas_width, 320u);
@@ -265,14 +268,14 @@ TEST_F(SeenPictureProject, SavedWithTheStoredSizeIsPreviewedAsExported) {
     const std::size_t frame_bytes = std::size_t(canvas_width) * canvas_height * 4;
     for (const Moment& moment : kMoments) {
         SCOPED_TRACE(fmt::format("tick {}", moment.tick));
+        const std::vector<std::uint8_t> stored = reading_rgba("upright.mp4", 320, 180, moment.source_frame);
+        EXPECT_LE(difference(exported.data() + frame_bytes * moment.tick, int(canvas_width), stored, 320, 180),
+                  kExportTolerance);
         auto frame = e().get_frame(RationalTime{moment.tick, kRate});
         ASSERT_TRUE(frame) << frame.error().message();
         ASSERT_EQ(frame->width, canvas_width);
         ASSERT_EQ(frame->height, canvas_height);
-        const std::vector<std::uint8_t> shown(exported.begin() + std::ptrdiff_t(frame_bytes * moment.tick),
-                                              exported.begin() + std::ptrdiff_t(frame_bytes * (moment.tick + 1)));
-        EXPECT_LE(difference(frame->data.data(), int(frame->width), shown, int(canvas_width), int(canvas_height)),
-                  kExportTolerance);
+        EXPECT_LE(difference(frame->data.data(), int(frame->width), stored, 320, 180), kPreviewTolerance);
     }
 }
 

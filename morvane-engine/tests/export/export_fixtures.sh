@@ -78,6 +78,21 @@ make numbered_lead.mp4 'ff -f lavfi -i sine=frequency=440:duration=4 -itsoffset 
   -map 1:v -map 0:a -c:v copy -c:a aac -f mp4 "$tmp"'
 make numbered_cut.mp4 'ff -i numbered_av.mp4 -ss 1.4 -c copy -copyinkf -f mp4 "$tmp"'
 make numbered_long_sound.mp4 'numbered_h264 25 "$(numbered 25 2)" 4 -map 0:v -map 1:a -f mp4 "$tmp"'
+# As cameras, DVDs and recorders leave them, each 6 s: 24 and 25 fps H.264
+# with AC-3 in MPEG-TS (copied from MP4s with sound, which leaves the sound
+# leading the picture), 30 fps MPEG-2 with MP2 in a program stream, and
+# 30 fps MP4 with both streams from 0.
+make numbered_av24.mp4 'numbered_h264 24 "$(numbered 24 6)" 6 -shortest -f mp4 "$tmp"'
+make numbered_av25.mp4 'numbered_h264 25 "$(numbered 25 6)" 6 -shortest -f mp4 "$tmp"'
+make numbered_av30.mp4 'numbered_h264 30 "$(numbered 30 6)" 6 -shortest -f mp4 "$tmp"'
+make numbered_24.ts 'ff -i numbered_av24.mp4 -c:v copy -c:a ac3 -f mpegts "$tmp"'
+make numbered_25.ts 'ff -i numbered_av25.mp4 -c:v copy -c:a ac3 -f mpegts "$tmp"'
+make numbered_30.mpg 'ff -f lavfi -i "$(numbered 30 6)" -f lavfi -i sine=frequency=440:duration=6 \
+  -c:v mpeg2video -q:v 2 -g 15 -bf 2 -c:a mp2 -shortest -f mpeg "$tmp"'
+# 5 s at 24 fps whose edit list plays its media from 0 to 2 s and from 3 to
+# 5 s: a second cut out of its middle without re-encoding.
+make numbered_edits.mp4 'numbered_h264 24 "$(numbered 24 5)" 0 -f mp4 "$tmp.whole.mp4" &&
+  python3 "$(dirname "$MORVANE_FIXTURE_LIB")/edit_list.py" "$tmp.whole.mp4" "$tmp" 0:2 3:2 && rm -f "$tmp.whole.mp4"'
 # 6 s of picture big enough (noise beside the columns) that 64 KiB of
 # garbage written into its middle takes a part of it.
 make numbered_noisy.mp4 'numbered_h264 25 "$(numbered 25 6 0 320x96)" 0 -f mp4 "$tmp"'

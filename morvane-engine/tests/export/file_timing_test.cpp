@@ -1,16 +1,19 @@
 // Files whose timestamps are not a plain count from zero, and a damaged one,
 // in the engine's preview frames and in the export: at every timeline frame
-// the picture is the one FFmpeg shows at that time of the file (the last
-// frame whose timestamp is at or before it; nothing before a late picture's
-// first frame, the first decodable frame of a cut that starts on pictures it
-// cannot decode, the last frame held under a longer sound). FFmpeg's reading
-// is taken with the ffmpeg tools: every frame's time and its frame number,
-// which the fixtures write into their pixels.
+// the picture is the one FFmpeg's constant-rate reading of the file at the
+// timeline's rate (`-vf fps=RATE`, its default rounding) shows at that
+// frame: each source frame on the nearest timeline frame, nothing before a
+// late picture's first frame or before the first decodable frame of a cut
+// that starts on pictures it cannot decode, the last frame held under a
+// longer sound. Frames are identified by the number the fixtures write into
+// their pixels.
 
 #include "../gpu_test_support.hpp"
 #include "export_test_support.hpp"
 #include "morvane/engine/composite.hpp"
 #include "morvane/engine/export.hpp"
+#include "morvane/models/project_file.hpp"
+#include "morvane/models/project_json.hpp"
 #include "morvane/probe/probe.hpp"
 #include "morvane/support/test/temp_dir.hpp"
 
@@ -37,7 +40,6 @@ using export_test::ProjectBuilder;
 using export_test::quoted;
 using export_test::run;
 
-constexpr models::Rational kRate{30, 1};
 constexpr int kColumns = 10;
 constexpr int kColumnWidth = 16;
 
@@ -75,8 +77,10 @@ std::vector<ShownFrame> ffmpeg_reading(const fs::path& file, std::uint32_t width
         run("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
             "-of csv=p=0 " +
             quoted(file)));
-    // Y as stored: a conversion to grey would stretch the range.
-    const fs::path raw = file.string() + ".reading.yuv";
+    // Y as stored: a conversion to grey would stretch the range. Tests
+    // running at once read the same fixtures, each into a directory of its own.
+    const support::test::TempDir scratch{"morvane-reading"};
+    const fs::path raw = scratch.path() / "reading.yuv";
     run("ffmpeg -v error -nostdin -y -i " + quoted(file) + " -map 0:v:0 -vsync 0 -f rawvideo -pix_fmt yuv420p " +
         quoted(raw));
     std::ifstream in(raw, std::ios::binary);
@@ -98,6 +102,42 @@ std::vector<ShownFrame> ffmpeg_reading(const fs::path& file, std::uint32_t width
     return frames;
 }
 
+// FFmpeg's constant-rate reading of the file at `rate` (`-vf fps`, its
+// default rounding): every output frame with its time (its output frame
+// number over the rate, counted from the file's start as the ffmpeg tool
+// counts) and the number it shows. Its first frame's number is the first
+// timeline frame the picture shows on. The sound is read too, as a plain
+// `ffmpeg -i FILE -vf fps=RATE` reads it: with the picture alone the tool
+// counts an MPEG-TS or program stream from the picture's start.
+std::vector<ShownFrame> fps_reading(const fs::path& file, models::Rational rate, std::uint32_t width,
+                                    std::uint32_t height) {
+    const support::test::TempDir scratch{"morvane-fps-reading"};
+    const fs::path raw = scratch.path() / "fps.yuv";
+    std::istringstream log_in(run("ffmpeg -v info -nostats -nostdin -y -i " + quoted(file) +
+                                      " -map 0:v:0 -vf fps=" + std::to_string(rate.num) + "/" +
+                                      std::to_string(rate.den) + ",showinfo -vsync 0 -f rawvideo -pix_fmt yuv420p " +
+                                      quoted(raw) + " -map 0:a? -f null -",
+                                  true));
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<ShownFrame> frames;
+    const std::size_t size = std::size_t{width} * height * 3 / 2;
+    std::size_t at = 0;
+    for (std::string line; std::getline(log_in, line) && at + size <= bytes.size();) {
+        const std::size_t filter = line.find("Parsed_showinfo");
+        const std::size_t key = filter == std::string::npos ? filter : line.find(" pts:", filter);
+        if (key == std::string::npos) continue;
+        const long long pts = std::stoll(line.substr(key + 5));
+        at += size;
+        frames.push_back(ShownFrame{.seconds = static_cast<double>(pts) * rate.den / rate.num,
+                                    .number = number_in(bytes.data() + at - size, width, height),
+                                    .picture = {bytes.begin() + static_cast<std::ptrdiff_t>(at - size),
+                                                bytes.begin() + static_cast<std::ptrdiff_t>(at)}});
+    }
+    fs::remove(raw);
+    return frames;
+}
+
 // Which frames of a damaged file's reading are intact: the undamaged file's
 // own picture at the same time. Over the damage FFmpeg conceals a picture
 // from whatever its buffers hold, which depends on how it got there (a seek
@@ -113,15 +153,14 @@ std::vector<bool> intact_frames(const std::vector<ShownFrame>& damaged, const st
     return intact;
 }
 
-// What FFmpeg shows at `seconds`: the last frame at or before it; more than
-// half a timeline frame before a picture's first frame, nothing (-1), as a
-// constant-rate reading rounds a first frame onto the nearest output frame.
-// The reading's times are rounded to microseconds, so "at" allows one. With
-// `intact` (see `intact_frames`), none where that frame is not intact.
-std::optional<int> shown_at(const std::vector<ShownFrame>& frames, double seconds, double picture_start,
+// What FFmpeg's constant-rate reading shows at `seconds` (a timeline
+// frame's time): its frame there, the last one held after its end, nothing
+// (-1) before its first. The times are whole frames of the rate, so "at"
+// allows a microsecond. With `intact` (see `intact_frames`), none where that
+// frame is not intact.
+std::optional<int> shown_at(const std::vector<ShownFrame>& frames, double seconds,
                             const std::vector<bool>* intact = nullptr) {
-    const double half_frame = 0.5 * kRate.den / kRate.num;
-    if (seconds + half_frame + 1e-6 < picture_start) return -1;
+    if (frames.empty() || seconds + 1e-6 < frames.front().seconds) return -1;
     std::size_t shown = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].seconds <= seconds + 1e-6) shown = i;
@@ -134,8 +173,8 @@ struct Case {
     const char* file;
     std::uint32_t width;
     std::uint32_t height;
-    // Where the picture starts on the file's timeline (before: nothing).
-    double picture_start;
+    // The timeline's rate.
+    models::Rational rate;
     // For a damaged file, the file before its damage.
     const char* undamaged = nullptr;
 };
@@ -156,32 +195,32 @@ protected:
 TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
     const Case& c = GetParam();
     const fs::path file = fixture(c.file);
-    const std::vector<ShownFrame> reading = ffmpeg_reading(file, c.width, c.height);
+    const models::Rational rate = c.rate;
+    const std::vector<ShownFrame> reading = fps_reading(file, rate, c.width, c.height);
     ASSERT_FALSE(reading.empty());
     const bool damaged = c.undamaged != nullptr;
     const std::vector<bool> intact =
-        damaged ? intact_frames(reading, ffmpeg_reading(fixture(c.undamaged), c.width, c.height)) : std::vector<bool>();
+        damaged ? intact_frames(reading, fps_reading(fixture(c.undamaged), rate, c.width, c.height))
+                : std::vector<bool>();
 
     // The media as an import describes it, on the timeline whole.
     auto probed = probe::probe(file);
     ASSERT_TRUE(probed) << probed.error().message();
-    ProjectBuilder b(kRate);
+    ProjectBuilder b(rate);
     const auto media =
         b.media(file, probed->has_audio, probed->width, probed->height, probed->frame_rate, probed->duration_ticks);
     const auto video = b.track(models::TrackKind::Video);
     const models::RationalTime length =
-        models::resample(models::RationalTime{probed->duration_ticks, probed->frame_rate}, kRate);
+        models::resample(models::RationalTime{probed->duration_ticks, probed->frame_rate}, rate);
     const models::Clip clip = b.clip(video, media, 0, length.value, 0, probed->duration_ticks);
 
-    const auto compared = [&](double seconds) {
-        return shown_at(reading, seconds, c.picture_start, damaged ? &intact : nullptr);
-    };
+    const auto compared = [&](double seconds) { return shown_at(reading, seconds, damaged ? &intact : nullptr); };
 
     DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
     int compared_frames = 0;
     for (std::int64_t tick = 0; tick < length.value; ++tick) {
-        const double seconds = static_cast<double>(tick) * kRate.den / kRate.num;
-        auto frame = composite::media_frame_at(b.project, nullptr, pool, clip, models::RationalTime{tick, kRate});
+        const double seconds = static_cast<double>(tick) * rate.den / rate.num;
+        auto frame = composite::media_frame_at(b.project, nullptr, pool, clip, models::RationalTime{tick, rate});
         ASSERT_TRUE(frame) << c.file << " at tick " << tick << ": " << frame.error().message();
         const std::optional<int> expected = compared(seconds);
         if (!expected) continue;
@@ -221,23 +260,180 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
     }
 }
 
+// The preview's one-frame steps on one decoder: tick n, then n - 1, for every
+// tick of the clip, each the frame FFmpeg's constant-rate reading shows
+// there. Walking forward and seeking back, in every container of the table
+// (program streams with sound too).
+TEST_P(FileTimingExport, EachFrameThenTheOneBeforeIt) {
+    const Case& c = GetParam();
+    if (c.undamaged != nullptr) GTEST_SKIP() << "a damaged file is concealed differently after a seek";
+    const fs::path file = fixture(c.file);
+    const std::vector<ShownFrame> reading = fps_reading(file, c.rate, c.width, c.height);
+    ASSERT_FALSE(reading.empty());
+    auto probed = probe::probe(file);
+    ASSERT_TRUE(probed) << probed.error().message();
+    ProjectBuilder b(c.rate);
+    const auto media =
+        b.media(file, probed->has_audio, probed->width, probed->height, probed->frame_rate, probed->duration_ticks);
+    const auto video = b.track(models::TrackKind::Video);
+    const models::RationalTime length =
+        models::resample(models::RationalTime{probed->duration_ticks, probed->frame_rate}, c.rate);
+    const models::Clip clip = b.clip(video, media, 0, length.value, 0, probed->duration_ticks);
+
+    DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+    int missed = 0;
+    const auto check = [&](std::int64_t tick, const char* step) {
+        auto frame = composite::media_frame_at(b.project, nullptr, pool, clip, models::RationalTime{tick, c.rate});
+        ASSERT_TRUE(frame) << c.file << " at tick " << tick << ": " << frame.error().message();
+        const std::optional<int> got =
+            *frame ? number_in((*frame)->planes[0].data.data(), (*frame)->planes[0].stride, (*frame)->height)
+                   : std::optional<int>(-1);
+        const std::optional<int> expected = shown_at(reading, static_cast<double>(tick) * c.rate.den / c.rate.num);
+        if (got != expected) ++missed;
+        EXPECT_EQ(got, expected) << c.file << ": " << step << " tick " << tick;
+    };
+    for (std::int64_t tick = 1; tick < length.value; ++tick) {
+        check(tick, "forward to");
+        check(tick - 1, "back to");
+    }
+    EXPECT_EQ(missed, 0) << c.file << ": of " << 2 * (length.value - 1) << " steps";
+}
+
+// An MP4 whose edit list plays its media from 0 to 2 s and from 3 to 5 s (its
+// header still claiming 5 s) is what FFmpeg's demuxer makes of it: frames 0
+// to 47, then 72 to 119, and 4 s long. The frames' places are checked with
+// the other files above.
+TEST(FileTimingEditList, LastsAsLongAsItsEditsPlay) {
+    const fs::path file = fixture("numbered_edits.mp4");
+    const std::vector<ShownFrame> reading = fps_reading(file, {24, 1}, 160, 48);
+    ASSERT_EQ(reading.size(), 96u);
+    EXPECT_EQ(reading[47].number, 47);
+    EXPECT_EQ(reading[48].number, 72);
+    EXPECT_EQ(reading[95].number, 119);
+    auto probed = probe::probe(file);
+    ASSERT_TRUE(probed) << probed.error().message();
+    EXPECT_EQ(models::resample(models::RationalTime{probed->duration_ticks, probed->frame_rate}, {24, 1}).value, 96);
+}
+
+// A project an earlier version saved (kept beside this test as that version
+// wrote it: no media item says how it was read) counts its source positions
+// from the picture's first frame and shows at each instant the last frame at
+// or before it, as that version did: a picture half a second after its
+// sound shows frame 10 + t at tick t of a clip from source frame 10, where a
+// clip of a file read as shown shows what FFmpeg's constant-rate reading
+// shows there. Saved again, the project keeps what its items mean.
+class EarlierProject : public FileTimingExport {};
+
+TEST_F(EarlierProject, PlaysAsThatVersionPlayedItAndKeepsItsReadingWhenSaved) {
+    std::ifstream kept(fs::path(MORVANE_EXPORT_TEST_DIR) / "saved_before.morvane");
+    std::string text{std::istreambuf_iterator<char>(kept), {}};
+    ASSERT_FALSE(text.empty());
+    const std::string marker = "@FIXTURES@";
+    for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
+        text.replace(at, marker.size(), fixture("numbered_late.mp4").parent_path().string());
+    }
+    const fs::path saved = temp_.path() / "saved_before.morvane";
+    std::ofstream(saved) << text;
+    auto loaded = models::Project::load_from_file(saved);
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    models::Project project = std::move(*loaded);
+    ASSERT_EQ(project.media_pool.size(), 1u);
+    const models::MediaId earlier = project.media_pool.begin()->first;
+    EXPECT_EQ(project.media(earlier)->reading, models::MediaReading::StoredPicture);
+
+    // Beside it, the same file imported now, read as shown.
+    const fs::path file = fixture("numbered_late.mp4");
+    models::MediaSource fresh = *project.media(earlier);
+    fresh.id = models::MediaId::next();
+    fresh.reading = models::MediaReading::AsShown;
+    const models::MediaId today = project.add_media(fresh);
+    const models::TrackId track = project.timeline.order.front();
+    const models::Rational rate = project.timeline.frame_rate;
+    const models::Clip clip = project.timeline.track(track)->clips.begin()->second;
+    ASSERT_NE(clip.content.as_media(), nullptr);
+    models::Clip now = clip;
+    now.id = models::ClipId::next();
+    now.content = models::ClipSource::media(today, clip.content.as_media()->source);
+    now.timeline.start = models::RationalTime{50, rate};
+    ASSERT_TRUE(project.timeline.add_clip(track, now));
+    ASSERT_EQ(clip.timeline.start.value, 0);
+    ASSERT_EQ(clip.timeline.duration.value, 50);
+    ASSERT_EQ(clip.content.as_media()->source.start.value, 10);
+
+    const std::vector<ShownFrame> reading = fps_reading(file, rate, 160, 48);
+    ASSERT_FALSE(reading.empty());
+    // At tick t of the timeline: the earlier clip frame 10 + t; the clip of
+    // today's reading what the constant-rate reading shows at its source
+    // instant (source frame 10 is tick 10 of the file's timeline).
+    const auto expected_at = [&](std::int64_t tick) -> std::optional<int> {
+        if (tick < 50) return static_cast<int>(10 + tick);
+        return shown_at(reading, static_cast<double>(tick - 50 + 10) * rate.den / rate.num);
+    };
+    ASSERT_EQ(expected_at(0), 10);
+    ASSERT_NE(expected_at(50), 10) << "the two readings must differ on this file";
+
+    DecoderPool pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+    for (std::int64_t tick = 0; tick < 100; ++tick) {
+        const models::Clip& shown = tick < 50 ? clip : now;
+        auto frame = composite::media_frame_at(project, nullptr, pool, shown, models::RationalTime{tick, rate});
+        ASSERT_TRUE(frame) << "tick " << tick << ": " << frame.error().message();
+        const std::optional<int> got =
+            *frame ? number_in((*frame)->planes[0].data.data(), (*frame)->planes[0].stride, (*frame)->height)
+                   : std::optional<int>(-1);
+        EXPECT_EQ(got, expected_at(tick)) << "the preview at tick " << tick;
+    }
+
+    const fs::path out = temp_.path() / "out.mp4";
+    DecoderPool export_pool = DecoderPool::with_hw_accel(decoder::HwAccelMode::Off);
+    auto stats = export_timeline_with(project, export_pool, *gpu_, *compositor_, out.string(), PixelPath::Gpu, {},
+                                      [](std::uint64_t, std::uint64_t) { return true; });
+    ASSERT_TRUE(stats) << stats.error().message();
+    const std::vector<ShownFrame> exported = ffmpeg_reading(out, 160, 48);
+    ASSERT_EQ(exported.size(), 100u);
+    for (std::size_t i = 0; i < exported.size(); ++i) {
+        EXPECT_EQ(exported[i].number, expected_at(static_cast<std::int64_t>(i))) << "exported frame " << i;
+    }
+
+    // Saved again: the earlier item still says nothing (so it reads as it
+    // did), today's says it is read as shown; read back, the same project.
+    auto written = models::project_file_text(project);
+    ASSERT_TRUE(written) << written.error().message;
+    auto reread = models::load_project_text(*written);
+    ASSERT_TRUE(reread) << reread.error().message();
+    EXPECT_EQ(reread->media(earlier)->reading, models::MediaReading::StoredPicture);
+    EXPECT_EQ(reread->media(today)->reading, models::MediaReading::AsShown);
+    EXPECT_EQ(reread->media_pool, project.media_pool);
+    std::size_t named = 0;
+    for (std::size_t at = 0; (at = written->find("\"reading\"", at)) != std::string::npos; ++at) ++named;
+    EXPECT_EQ(named, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport,
                          ::testing::Values(
                              // 30 fps, then 24 fps.
-                             Case{"numbered_vfr.mp4", 160, 48, 0.0},
+                             Case{"numbered_vfr.mp4", 160, 48, {30, 1}}, Case{"numbered_vfr.mp4", 160, 48, {24, 1}},
                              // The picture half a second after the sound.
-                             Case{"numbered_late.mp4", 160, 48, 0.5},
-                             // The picture 10 ms after the sound: the first tick shows it.
-                             Case{"numbered_lead.mp4", 160, 48, 0.01},
+                             Case{"numbered_late.mp4", 160, 48, {30, 1}},
+                             // The picture 10 ms after the sound.
+                             Case{"numbered_lead.mp4", 160, 48, {30, 1}},
                              // A cut whose picture starts 24 ms into the file, on pictures that
                              // need a keyframe it does not hold.
-                             Case{"numbered_cut.mp4", 160, 48, 0.024},
+                             Case{"numbered_cut.mp4", 160, 48, {30, 1}}, Case{"numbered_cut.mp4", 160, 48, {24, 1}},
                              // The sound 2 s past the picture.
-                             Case{"numbered_long_sound.mp4", 160, 48, 0.0},
+                             Case{"numbered_long_sound.mp4", 160, 48, {30, 1}},
+                             // MPEG-TS with AC-3 sound leading the picture, at its own rate and at
+                             // 24 fps; an MPEG-2 program stream with sound; MP4 from 0.
+                             Case{"numbered_24.ts", 160, 48, {24, 1}}, Case{"numbered_25.ts", 160, 48, {24, 1}},
+                             Case{"numbered_25.ts", 160, 48, {25, 1}}, Case{"numbered_30.mpg", 160, 48, {24, 1}},
+                             Case{"numbered_30.mpg", 160, 48, {30, 1}}, Case{"numbered_av30.mp4", 160, 48, {24, 1}},
+                             Case{"numbered_av24.mp4", 160, 48, {24, 1}},
+                             // An edit list of two segments: media 0-2 s, then 3-5 s.
+                             Case{"numbered_edits.mp4", 160, 48, {24, 1}},
                              // 64 KiB of garbage in the middle of the picture.
-                             Case{"numbered_damaged.mp4", 320, 96, 0.0, "numbered_noisy.mp4"}),
+                             Case{"numbered_damaged.mp4", 320, 96, {30, 1}, "numbered_noisy.mp4"}),
                          [](const auto& info) {
-                             std::string name = info.param.file;
+                             std::string name =
+                                 std::string(info.param.file) + "_at_" + std::to_string(info.param.rate.num);
                              for (char& ch : name) {
                                  if (ch == '.') ch = '_';
                              }

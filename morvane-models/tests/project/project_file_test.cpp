@@ -120,7 +120,8 @@ TEST_F(ProjectFile, ExactTextLayout) {
             "den": 1
           }
         },
-        "has_audio": false
+        "has_audio": false,
+        "reading": "AsShown"
       }
     ]
   ],

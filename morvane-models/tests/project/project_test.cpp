@@ -140,13 +140,15 @@ TEST(MediaSourceJson, FormsAndRefusals) {
     still.is_image = true;
     const std::string image_text = *json::to_text(still, json::Style::Compact);
     EXPECT_EQ(image_text, R"({"id":4,"path":"/p/still.png","width":1920,"height":1080,"frame_rate":{"num":25,"den":1},)"
-                          R"("duration":{"value":250,"rate":{"num":25,"den":1}},"has_audio":true,"is_image":true})");
+                          R"("duration":{"value":250,"rate":{"num":25,"den":1}},"has_audio":true,"is_image":true,)"
+                          R"("reading":"AsShown"})");
     EXPECT_EQ(*json::from_text<MediaSource>(image_text), still);
     EXPECT_EQ(json::to_text(source(4, "/p/a.mp4"), json::Style::Compact)->find("is_image"), std::string::npos);
 
     auto seven = json::from_text<MediaSource>(R"([4, "/a", 1, 2, [25, 1], [10, [25, 1]], false])");
     ASSERT_TRUE(seven.has_value());
     EXPECT_FALSE(seven->is_image);
+    EXPECT_EQ(seven->reading, MediaReading::StoredPicture);
     EXPECT_EQ(json::from_text<MediaSource>(R"([4, "/a", 1, 2, [25, 1], [10, [25, 1]]])").error().message,
               "invalid length 6, expected struct MediaSource with 8 elements");
     EXPECT_EQ(json::from_text<MediaSource>(R"({"id": 4, "path": "/a", "width": 1, "height": 2,
@@ -155,6 +157,37 @@ TEST(MediaSourceJson, FormsAndRefusals) {
                   .message,
               "missing field `has_audio`");
     EXPECT_EQ(json::from_text<MediaSource>("null").error().message, "invalid type: null, expected struct MediaSource");
+}
+
+// What an item's positions and size mean: written for an item read as
+// shown, in the keyed form only; an item that does not say (every item a
+// file saved before it was recorded holds) takes the earlier reading, and
+// keeps it when written again.
+TEST(MediaSourceJson, ReadingIsKeyedAndAnItemThatDoesNotSayIsOfTheEarlierReading) {
+    const MediaSource today = source(4, "/p/a.mp4");
+    EXPECT_EQ(today.reading, MediaReading::AsShown);
+    const std::string today_text = *json::to_text(today, json::Style::Compact);
+    EXPECT_NE(today_text.find(R"("has_audio":true,"reading":"AsShown"})"), std::string::npos) << today_text;
+    EXPECT_EQ(*json::from_text<MediaSource>(today_text), today);
+
+    const std::string earlier_text = R"({"id":4,"path":"/p/a.mp4","width":320,"height":180,)"
+                                     R"("frame_rate":{"num":25,"den":1},"duration":{"value":250,"rate":{"num":25,)"
+                                     R"("den":1}},"has_audio":true})";
+    auto earlier = json::from_text<MediaSource>(earlier_text);
+    ASSERT_TRUE(earlier) << earlier.error().message;
+    EXPECT_EQ(earlier->reading, MediaReading::StoredPicture);
+    EXPECT_EQ(*json::to_text(*earlier, json::Style::Compact), earlier_text);
+    EXPECT_EQ(json::from_text<MediaSource>(R"({"id":4,"path":"/p/a.mp4","width":320,"height":180,)"
+                                           R"("frame_rate":[25,1],"duration":[250,[25,1]],"has_audio":true,)"
+                                           R"("reading":"Sideways"})")
+                  .error()
+                  .message,
+              "unknown variant `Sideways`, expected `StoredPicture` or `AsShown`");
+    // The positional form keeps its eight members.
+    EXPECT_EQ(json::from_text<MediaSource>(R"([4, "/a", 1, 2, [25, 1], [10, [25, 1]], false, false, "AsShown"])")
+                  .error()
+                  .message,
+              "invalid length 9, expected fewer elements in array");
 }
 
 TEST(MediaSourceJson, NonUtf8PathCannotBeWritten) {

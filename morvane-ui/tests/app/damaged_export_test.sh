@@ -76,10 +76,11 @@ EOF
 }
 
 # compare SOURCE EXPORT WIDTH HEIGHT [UNDAMAGED]: every exported frame
-# against the source's frame at its time in the clip of the saved project
-# $project (nothing, black, before the clip starts); with UNDAMAGED (the
-# source before its damage), only where FFmpeg's own frame there is the
-# undamaged file's picture at that time.
+# against the frame FFmpeg's constant-rate reading of the source at 24 fps
+# shows at its time in the clip of the saved project $project (nothing,
+# black, before the clip starts or before the reading's first frame); with
+# UNDAMAGED (the source before its damage), only where FFmpeg's own frame
+# there is the undamaged file's picture at that time.
 compare() {
   local source=$1 exported=$2 width=$3 height=$4 undamaged=${5:-}
   local clip_start
@@ -89,12 +90,20 @@ project = json.load(open(sys.argv[1]))
 clips = [clip for _, track in project["timeline"]["tracks"] for _, clip in track["clips"]]
 start = clips[0]["timeline"]["start"]
 print(start["value"] * start["rate"]["den"] / start["rate"]["num"])' "$project")
-  for file in "$source" "$exported" $undamaged; do
-    ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$file" |
-      cut -d, -f1 | grep -v '^$' >"$file.times"
-    ffprobe -v error -show_entries format=start_time -of csv=p=0 "$file" >"$file.start"
-    ff -i "$file" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo -pix_fmt yuv420p \
-      "$file.yuv"
+  ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0 "$exported" |
+    cut -d, -f1 | grep -v '^$' >"$exported.times"
+  ffprobe -v error -show_entries format=start_time -of csv=p=0 "$exported" >"$exported.start"
+  ff -i "$exported" -map 0:v:0 -vsync 0 -vf "scale=$width:$height:flags=neighbor" -f rawvideo -pix_fmt yuv420p \
+    "$exported.yuv"
+  # The sources as FFmpeg's constant-rate reading at the export's 24 fps
+  # shows them (its default rounding, the sound read too as a plain
+  # `-vf fps=24` reads it): each output frame's time is its number over 24.
+  for file in "$source" $undamaged; do
+    ffmpeg -hide_banner -v info -nostats -nostdin -y -i "$file" -map 0:v:0 -vsync 0 \
+      -vf "fps=24,scale=$width:$height:flags=neighbor,showinfo" -f rawvideo -pix_fmt yuv420p "$file.yuv" \
+      -map 0:a? -f null - 2>&1 | grep -o 'Parsed_showinfo.* pts: *[0-9]*' | sed 's/.* pts: *//' |
+      awk '{ printf "%.9f\n", $1 / 24 }' >"$file.times"
+    echo 0 >"$file.start"
   done
   /usr/bin/python3 - "$source" "$exported" "$width" "$height" "$clip_start" $undamaged <<'PY'
 import sys
@@ -140,7 +149,11 @@ for i, (t, number, _) in enumerate(ours):
             sys.exit(f"{exported}: frame {i} at {t:.4f} s, before the clip, shows {number}")
         continue
     at = t - clip_start
-    shown = [frame for frame in theirs if frame[0] <= at + 1e-6] or theirs[:1]
+    shown = [frame for frame in theirs if frame[0] <= at + 1e-6]
+    if not shown:
+        if number != "black":
+            sys.exit(f"{exported}: frame {i} at {t:.4f} s, before the picture, shows {number}")
+        continue
     expected_time, expected, picture = shown[-1]
     if intact is not None and (round(expected_time, 4), picture) not in intact:
         continue

@@ -75,10 +75,22 @@ std::expected<std::optional<compositor::CompositeLayer>, EngineError> resolve_cl
     const LayerSources& sources, const models::Clip& clip, models::RationalTime time, std::uint32_t canvas_width,
     std::uint32_t canvas_height, float tick_fraction);
 
+// The stream tick whose frame (the last at or before it) a media clip shows
+// at `time`, and the frame cache's key for it: as FFmpeg's constant-rate
+// reading places frames, the tick just before the source instant half a
+// timeline frame later, counted on the file's own timeline (from its first
+// timestamp over all streams); for a media item of the earlier reading, the
+// source position counted from the picture's first frame. Nothing outside
+// the clip.
+std::expected<std::optional<std::int64_t>, EngineError> shown_stream_ticks(const models::Project& project,
+                                                                           const models::Clip& clip,
+                                                                           models::RationalTime time,
+                                                                           const decoder::KeyframeIndex& index);
+
 // The source frame a media clip shows at `time`, as FFmpeg shows the file:
-// the last frame at or before the source instant, counted on the file's own
-// timeline (from its first timestamp over all streams); none before the
-// picture's first frame (a picture that starts after the sound). Preview-
+// the frame at shown_stream_ticks; none before the picture's first frame (a
+// picture that starts after the sound) or before the first frame that
+// decodes (a cut that starts on pictures it cannot decode). Preview-
 // sized (and written back to the cache) with a frame cache, full size
 // without one. Stretches of the file that cannot be read are passed over,
 // the last good picture holding, and the clip is noted in the pool

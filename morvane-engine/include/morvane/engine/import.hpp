@@ -16,12 +16,14 @@ namespace morvane::engine::import {
 
 // The format name a video's cached preview frames are registered under. It
 // names what a payload holds for a timestamp, not only its layout: frames are
-// cached upright and at their display aspect, and a timestamp between two
-// frames holds the one before it. Earlier versions cached sideways or
-// mirrored pictures and the frame after such a timestamp under "yuv420p";
-// a manifest with another name is dropped when its source is registered, so
-// those frames are never shown again.
-inline constexpr std::string_view kPreviewPixelFormat = "yuv420p-shown";
+// cached upright and at their display aspect, a timestamp between two frames
+// holds the one before it, and a timestamp before the first frame that
+// decodes holds nothing. Earlier versions cached sideways or mirrored
+// pictures and the frame after such a timestamp under "yuv420p", and the
+// first decodable frame before it under "yuv420p-shown"; a manifest with
+// another name is dropped when its source is registered, so those frames are
+// never shown again.
+inline constexpr std::string_view kPreviewPixelFormat = "yuv420p-placed";
 
 // The spec a video's preview frames are cached under: packed YUV 4:2:0 at
 // the preview size of its picture (at most 720 lines, both sides even),

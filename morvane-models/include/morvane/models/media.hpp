@@ -10,6 +10,21 @@
 
 namespace morvane::models {
 
+// What a media item's source positions and size mean: how the file was
+// read when the item was made. A project keeps each item's reading, so a
+// project saved by an earlier version shows and plays what it did then.
+enum class MediaReading {
+    // As versions before the reading was recorded read a file: positions
+    // count from the picture's first timestamp, an instant shows the last
+    // frame at or before it, and the size is the picture's as stored (not
+    // turned by its display matrix, its pixels taken as square).
+    StoredPicture,
+    // As FFmpeg shows the file: positions count from the media's origin (the
+    // earliest timestamp of its sound and picture), each frame is placed
+    // where the constant-rate reading puts it, and the size is the one seen.
+    AsShown,
+};
+
 struct MediaSource {
     MediaId id;
     // Kept as supplied when the source was made; the model never rewrites it.
@@ -26,6 +41,9 @@ struct MediaSource {
     // A still image has no end: source ranges into it are not bounded by
     // `duration`.
     bool is_image = false;
+    // Items made now read files as shown; an item read from a file that
+    // does not say takes the earlier reading.
+    MediaReading reading = MediaReading::AsShown;
 
     friend bool operator==(const MediaSource&, const MediaSource&) = default;
 };

@@ -5,8 +5,10 @@
 // required; "schema_version" is a second name for "schema" (both at once is
 // a duplicate), whose value is read in every form schema::deserialize
 // accepts. MediaSource: {"id", "path", "width", "height", "frame_rate",
-// "duration", "has_audio", "is_image"}, "is_image" written only when true
-// and defaulting to false. ProjectMetadata: "description" written only when
+// "duration", "has_audio", "is_image", "reading"}, "is_image" written only
+// when true and defaulting to false; "reading" only in the keyed form,
+// written for items read as shown and, absent, the earlier reading of files
+// saved before items recorded it. ProjectMetadata: "description" written only when
 // not empty, "author" only when present; both optional.
 
 #include "morvane/models/pair_map.hpp"
@@ -32,6 +34,14 @@ Result<std::filesystem::path> read_path(const Value& v);
 void write_path(Writer& w, const std::filesystem::path& path);
 
 template <>
+struct Codec<MediaReading> {
+    static inline const auto enumeration = unit_enum<MediaReading>({
+        {"StoredPicture", MediaReading::StoredPicture},
+        {"AsShown", MediaReading::AsShown},
+    });
+};
+
+template <>
 struct Codec<MediaSource> {
     static inline const auto record = json::record<MediaSource>(
         "MediaSource", field("id", &MediaSource::id),
@@ -39,7 +49,13 @@ struct Codec<MediaSource> {
         field("width", &MediaSource::width), field("height", &MediaSource::height),
         field("frame_rate", &MediaSource::frame_rate), field("duration", &MediaSource::duration),
         field("has_audio", &MediaSource::has_audio),
-        field("is_image", &MediaSource::is_image).or_default(false).skip_if([](const bool& b) { return !b; }));
+        field("is_image", &MediaSource::is_image).or_default(false).skip_if([](const bool& b) { return !b; }),
+        // Last, and only in the keyed form: added after files holding the
+        // fields above were written, which read as the earlier version did.
+        field("reading", &MediaSource::reading)
+            .or_default(MediaReading::StoredPicture)
+            .skip_if([](const MediaReading& r) { return r == MediaReading::StoredPicture; })
+            .keyed_only());
 };
 
 template <>

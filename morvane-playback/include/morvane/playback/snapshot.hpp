@@ -28,6 +28,10 @@ struct AudioSpan {
     std::int64_t source_start = 0;
     models::Rational source_rate;
     std::int64_t source_duration = 0;  // length of the source range, at `source_rate`
+    // Added to the source position, in microseconds: an item of the earlier
+    // reading counts its positions from the picture's first frame, which
+    // lies this long after the media's origin the sound is read from.
+    std::int64_t source_lead_us = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
     std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start

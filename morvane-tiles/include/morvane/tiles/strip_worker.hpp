@@ -44,6 +44,9 @@ struct RegisterMedia {
 struct FilmstripRequest {
     std::vector<std::int64_t> times_us;  // tile starts in microseconds of source time
     std::uint64_t media_id = 0;
+    // Half a timeline frame in source time: a tile shows the frame the
+    // timeline shows at its start, the last one before that much after it.
+    std::int64_t half_frame_us = 0;
 };
 
 struct WaveformRequest {
@@ -61,7 +64,8 @@ public:
     explicit StripHandle(support::Sender<StripMsg> sender) : sender_(std::move(sender)) {}
 
     void register_media(std::uint64_t media_id, const std::filesystem::path& path) const;
-    void request_filmstrip(std::uint64_t media_id, std::vector<std::int64_t> times_us) const;
+    void request_filmstrip(std::uint64_t media_id, std::vector<std::int64_t> times_us,
+                           std::int64_t half_frame_us = 0) const;
     void request_waveform(std::uint64_t media_id, std::vector<std::int64_t> tiles_us, std::int32_t zoom) const;
 
 private:

@@ -66,9 +66,10 @@ public:
 
     // The frame shown at `target` (stream ticks), as FFmpeg shows it: the
     // last frame whose timestamp is at or before the target, so the stream's
-    // last frame holds after its end; before the first frame the stream
-    // decodes to (a cut that starts on pictures needing an earlier keyframe),
-    // that frame. Nothing only when the stream has no frame at all. Packets
+    // last frame holds after its end. Nothing before the first frame the
+    // stream decodes to (a cut that starts on pictures needing an earlier
+    // keyframe shows nothing until its first decodable frame; see
+    // first_frame_ticks), and nothing when the stream has no frame. Packets
     // and pictures that do not decode are passed over, the frame before them
     // holding (see unreadable_count). Walks forward when the last frame
     // consumed lies before the target in the same keyframe interval,
@@ -87,6 +88,13 @@ public:
     // the display matrix, widened by the sample aspect ratio. Frames asked
     // for without a size are delivered at it, odd sides made even.
     FrameSize seen_size() const;
+    // From now on pictures leave as they are stored: not turned or mirrored
+    // by the display matrix, their pixels taken as square (seen_size is then
+    // the stored size), as versions before the display matrix was read
+    // showed them; a project made then keeps its look.
+    void show_as_stored();
+    // Whether pictures are seen as they are stored anyway: upright, square pixels.
+    bool seen_as_stored() const;
     // The decoder delivers full-range (JPEG) 4:2:0.
     bool full_range() const;
     // The matrix of the YUV frames it delivers (the stream's tag; BT.601 when untagged).
@@ -97,6 +105,10 @@ public:
     // Timestamp of the last frame the decoder consumed since its last seek;
     // absent after opening, after a seek, at end of stream and after an error.
     std::optional<std::int64_t> last_pts() const;
+    // Timestamp of the first frame the stream decodes to, once a request
+    // before it has found it: a request that answered nothing with this set
+    // at or past its target lies before the picture, not in a file without one.
+    std::optional<std::int64_t> first_frame_ticks() const;
     // How many packets and pictures the file did not let the decoder read
     // whole since it opened (a damaged or cut-short file); it only grows.
     std::size_t unreadable_count() const;

@@ -19,7 +19,11 @@ namespace morvane::decoder {
 // once per instant, in ascending order of instant.
 using StripSink = std::function<void(std::size_t position, RgbaFrame picture)>;
 
-// `instants_s` are seconds from the start of the video. Pictures already given
+// `instants_s` are seconds from the media's origin; each shows the last frame
+// at or before it, nothing before the picture's first frame or before the
+// first frame that decodes (a caller showing a timeline instant asks for the
+// instant plus half a timeline frame, as FFmpeg's constant-rate reading
+// places frames). Pictures already given
 // to the sink stay given when a later error ends the strip. A stop asked
 // through `stop` ends the strip before the next instant, or within one
 // before the next packet read, with Stopped: a long strip is many decodes,

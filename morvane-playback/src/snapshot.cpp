@@ -43,7 +43,8 @@ AudioSnapshot AudioSnapshot::from_project(const models::Project& project) {
             AudioSpan span;
             span.path = media->path;
             span.volume = clip->volume;
-            if (curve) span.speed_curve = clip->speed_curve;
+            // The source range is the clip's own, so is the curve it plays.
+            if (curve) span.speed_curve = clip->own_speed_curve();
             span.timeline_start = clip->timeline.start.value;
             span.timeline_end = saturating_add(clip->timeline.start.value, clip->timeline.duration.value);
             span.source_start = media_ref->source.start.value;

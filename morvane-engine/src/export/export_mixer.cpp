@@ -107,7 +107,8 @@ std::optional<ExportAudioMixer> ExportAudioMixer::for_project(const models::Proj
             span.reversed = clip->reversed;
             span.denoise = clip->denoise;
             span.pitch = clip->audio_pitch_factor();
-            if (curve) span.speed_curve = clip->speed_curve;
+            // The source range is the clip's own, so is the curve it plays.
+            if (curve) span.speed_curve = clip->own_speed_curve();
             span.volume = volume_in_samples(clip->volume, rate);
             mixer.spans_.push_back(std::move(span));
         }

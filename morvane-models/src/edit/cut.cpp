@@ -238,14 +238,25 @@ bool shift_keyframes(Clip& clip, std::int64_t by) {
     for_each_animated(clip, [&](const auto& param) {
         if (const auto* list = param.keyframes()) {
             std::int64_t moved = 0;
-            for (const auto& kf : *list) fits = fits && !__builtin_sub_overflow(kf.t, by, &moved);
+            for (const auto& kf : *list) {
+                fits = fits && !__builtin_sub_overflow(kf.t, by, &moved);
+                if (kf.of)
+                    fits = fits && !__builtin_sub_overflow(kf.of->from, by, &moved) &&
+                           !__builtin_sub_overflow(kf.of->to, by, &moved);
+            }
         }
     });
     if (!fits) return false;
     for_each_animated(clip, [&](auto& param) {
         if (const auto* list = param.keyframes()) {
             auto moved = *list;
-            for (auto& kf : moved) kf.t -= by;
+            for (auto& kf : moved) {
+                kf.t -= by;
+                if (kf.of) {
+                    kf.of->from -= by;
+                    kf.of->to -= by;
+                }
+            }
             param = std::remove_cvref_t<decltype(param)>::keyframed(std::move(moved));
         }
     });

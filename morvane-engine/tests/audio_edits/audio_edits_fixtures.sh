@@ -28,3 +28,7 @@ make pink_noise.wav 'ff -f lavfi -i "anoisesrc=color=pink:amplitude=0.3:sample_r
 make melody.wav 'ff -f lavfi -i "aevalsrc=exprs=(0.7+0.3*cos(4*PI*t))*(0.25*sin(2*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.12*sin(4*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)+0.06*sin(6*PI*196*(1+0.25*floor(mod(2*t\,4)))*t)):s=48000:c=stereo:d=10" -f lavfi -i "anoisesrc=color=pink:amplitude=0.03:sample_rate=48000:duration=10:seed=5" -filter_complex "[0:a][1:a]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo" -c:a pcm_s16le -f wav "$tmp"'
 # Speech that goes on for several seconds, for the same.
 make speech.wav 'espeak-ng -w "$tmp" "A stretched voice keeps its level across every cut: the words after a split sound as loud as they did in the whole clip, at twice the speed and along a ramp."'
+# A chord of whole-period tones (200, 300 and 500 Hz repeat exactly every
+# 240, 160 and 96 samples at 48 kHz), 10 s, stereo, for the sound of a part
+# against its whole clip.
+make chord.wav 'ff -f lavfi -i "aevalsrc=exprs=0.2*sin(2*PI*200*t)+0.15*sin(2*PI*300*t)+0.1*sin(2*PI*500*t):s=48000:c=stereo:d=10" -c:a pcm_f32le -f wav "$tmp"'

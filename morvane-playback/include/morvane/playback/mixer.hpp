@@ -74,6 +74,9 @@ struct ResolvedSpan {
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::int64_t source_start = 0;
+    // The frame of the render (the whole clip's, for a part) that the span's
+    // first frame plays.
+    std::int64_t render_from = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
     std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start

@@ -28,6 +28,11 @@ struct AudioSpan {
     std::int64_t source_start = 0;
     models::Rational source_rate;
     std::int64_t source_duration = 0;  // length of the source range, at `source_rate`
+    // A part of a whole clip plays the whole's sound from `whole_offset`
+    // ticks into it; the source range above is then the whole's, and the
+    // whole lasts `whole_duration` ticks (0: the clip is its own whole).
+    std::int64_t whole_offset = 0;
+    std::int64_t whole_duration = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
     std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start

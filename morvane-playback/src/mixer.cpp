@@ -128,8 +128,10 @@ ResolvedSpan ResolvedSpan::resolve(const AudioSpan& span, models::Rational frame
 
 RenderCache::RenderCache(std::size_t budget_bytes)
     : budget_bytes_(budget_bytes),
-      piece_frames_(std::max<std::int64_t>(static_cast<std::int64_t>(budget_bytes / 8 / (2 * sizeof(float))),
-                                           static_cast<std::int64_t>(kBlockFrames))) {}
+      piece_frames_(std::max<std::int64_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(budget_bytes / 8 / (2 * sizeof(float))),
+                                 kMaxRenderPieceFrames),
+          static_cast<std::int64_t>(kBlockFrames))) {}
 
 RenderCache::Buffer RenderCache::find(const RenderKey& key, std::int64_t piece) {
     for (Entry& e : entries_) {

@@ -235,5 +235,44 @@ TEST(Window, APartKeepsTheWholesKeyframesAndFadesAndGivesThemBackDraggedOut) {
     EXPECT_EQ(w.project.clip(w.clip)->fade_out_ramp().shown(), 60);
 }
 
+// A clip an earlier version wrote holds its ramp on its own length, the
+// part a trim hid outside 0..1000, and the rate its first trim fixed: it
+// reads back without a window and plays as it did, and a split of it now
+// leaves every tick playing what it played.
+TEST(Window, AClipOfAnEarlierVersionPlaysAsItDidAndSplitsWithoutAChange) {
+    Whole w(Case{"1x", {24, 1}, {1, 1}, nullptr, false});
+    Clip& old = *w.project.timeline.clip_mut(w.clip);
+    old.speed_curve = ScalarParam::keyframed({{-150, 2.0f, Easing::ease_in_out()},
+                                              {420, 0.5f, Easing::ease_out()},
+                                              {1000, 1.5f, Easing::linear()},
+                                              {1180, 0.8f, Easing::linear()}});
+    old.curve_source_ticks_per_tick = 0.93f;
+    old.timeline.duration.value = 500;
+    const Clip written = old;
+
+    auto text = project_file_text(w.project);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->find("\"window\":"), std::string::npos);
+    auto loaded = load_project_text(*text);
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    const Clip& read = *loaded->clip(w.clip);
+    EXPECT_EQ(read, written);
+    const std::int64_t s = written.timeline.start.value;
+    std::map<std::int64_t, std::int64_t> played;
+    for (std::int64_t t = s; t < s + 500; ++t) played[t] = Whole::at(written, t).value_or(-1);
+
+    ASSERT_TRUE(split_clip(*loaded, w.clip, tl(s + 137)));
+    ASSERT_TRUE(split_clip(*loaded, w.clip, tl(s + 61)));
+    int wrong = 0;
+    for (const Clip* part : loaded->timeline.track(w.v1)->clips_ordered()) {
+        EXPECT_EQ(part->speed_curve, written.speed_curve);
+        for (std::int64_t t = part->timeline.start.value;
+             t < part->timeline.start.value + part->timeline.duration.value; ++t)
+            if (Whole::at(*part, t) != played[t] && ++wrong <= 3)
+                ADD_FAILURE() << "tick " << t << " plays " << Whole::at(*part, t).value_or(-1) << ", it played "
+                              << played[t];
+    }
+}
+
 }  // namespace
 }  // namespace morvane::models::testing

@@ -15,4 +15,5 @@ morvane_tests(morvane_models_edit_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/edit/properties_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/edit/effects_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/edit/random_edit_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/edit/window_test.cpp
   DEPS morvane_models)

@@ -95,13 +95,22 @@ ResolvedSpan ResolvedSpan::resolve(const AudioSpan& span, models::Rational frame
     r.end = ticks_to_frames(span.timeline_end, frame_rate, sample_rate);
     r.source_start = clamp_i64(static_cast<i128>(ticks_to_frames(span.source_start, span.source_rate, sample_rate)) +
                                (static_cast<i128>(span.source_lead_us) * sample_rate + 500000) / 1000000);
+    const bool part = span.whole_duration > 0;
+    if (part) r.render_from = ticks_to_frames(span.whole_offset, frame_rate, sample_rate);
     r.fade_in = ticks_to_frames(span.fade_in, frame_rate, sample_rate);
     r.fade_out = ticks_to_frames(span.fade_out, frame_rate, sample_rate);
     r.fade_in_before = ticks_to_frames(span.fade_in_before, frame_rate, sample_rate);
     r.fade_out_after = ticks_to_frames(span.fade_out_after, frame_rate, sample_rate);
     r.stretch = span.stretch;
+    if (!span.stretch && !span.denoise) {
+        // Read straight from the whole's source at the instant it plays.
+        r.source_start = clamp_i64(static_cast<i128>(r.source_start) + r.render_from);
+        r.render_from = 0;
+    }
     if (span.stretch || span.denoise) {
-        const std::int64_t out_len = clamp_i64(static_cast<i128>(r.end) - r.start);
+        // A part's render is its whole's, shared by all its parts.
+        const std::int64_t out_len = part ? ticks_to_frames(span.whole_duration, frame_rate, sample_rate)
+                                          : clamp_i64(static_cast<i128>(r.end) - r.start);
         RenderKey key;
         key.path = span.path;
         key.speed_curve = curve_points(span.speed_curve);
@@ -120,8 +129,10 @@ ResolvedSpan ResolvedSpan::resolve(const AudioSpan& span, models::Rational frame
 
 RenderCache::RenderCache(std::size_t budget_bytes)
     : budget_bytes_(budget_bytes),
-      piece_frames_(std::max<std::int64_t>(static_cast<std::int64_t>(budget_bytes / 8 / (2 * sizeof(float))),
-                                           static_cast<std::int64_t>(kBlockFrames))) {}
+      piece_frames_(std::max<std::int64_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(budget_bytes / 8 / (2 * sizeof(float))),
+                                 kMaxRenderPieceFrames),
+          static_cast<std::int64_t>(kBlockFrames))) {}
 
 RenderCache::Buffer RenderCache::find(const RenderKey& key, std::int64_t piece) {
     for (Entry& e : entries_) {
@@ -277,7 +288,8 @@ void PlaybackMixer::mix_cached(const ResolvedSpan& span, std::int64_t from, std:
     std::int64_t j = from - span.start;
     const std::int64_t j_end = to - span.start;
     while (j < j_end) {
-        const std::int64_t piece = j / piece_frames;
+        const std::int64_t at = span.render_from + j;
+        const std::int64_t piece = at / piece_frames;
         RenderCache::Buffer buffer = cache_.find(key, piece);
         if (!buffer) {
             if (failed_.contains(span.path)) return;
@@ -285,7 +297,7 @@ void PlaybackMixer::mix_cached(const ResolvedSpan& span, std::int64_t from, std:
             if (!buffer) return;
             cache_.insert(key, piece, buffer);
         }
-        const std::int64_t piece_start = piece * piece_frames;
+        const std::int64_t piece_start = piece * piece_frames - span.render_from;
         const std::int64_t stop = std::min(j_end, piece_start + static_cast<std::int64_t>(buffer->size() / 2));
         if (j >= stop) return;
         const float* src = buffer->data();

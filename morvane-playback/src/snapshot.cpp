@@ -44,14 +44,24 @@ AudioSnapshot AudioSnapshot::from_project(const models::Project& project) {
             AudioSpan span;
             span.path = media->path;
             span.volume = clip->volume;
-            if (curve) span.speed_curve = clip->speed_curve;
+            // A part inside its whole plays the whole's sound cut at its
+            // edges, from the whole's source along the whole's curve; any
+            // other clip its own source, along its own stretch of the curve.
+            const auto& w = clip->window;
+            const bool in_whole = w && w->offset >= 0 && w->offset <= w->duration - clip->timeline.duration.value;
+            if (curve) span.speed_curve = in_whole ? clip->speed_curve : clip->own_speed_curve();
             span.timeline_start = clip->timeline.start.value;
             span.timeline_end = saturating_add(clip->timeline.start.value, clip->timeline.duration.value);
-            span.source_start = media_ref->source.start.value;
-            span.source_rate = media_ref->source.start.rate;
-            span.source_duration = media_ref->source.duration.value;
+            const models::TimeRange& source = in_whole ? w->source : media_ref->source;
+            span.source_start = source.start.value;
+            span.source_rate = source.start.rate;
+            span.source_duration = source.duration.value;
             if (media->reading == models::MediaReading::StoredPicture) {
                 span.source_lead_us = decoder::picture_lead_us(media->path);
+            }
+            if (in_whole) {
+                span.whole_offset = w->offset;
+                span.whole_duration = w->duration;
             }
             span.fade_in = clip->fade_in;
             span.fade_out = clip->fade_out;

@@ -309,7 +309,8 @@ void set_speed_curve_point_and_publish(WorkerContext& ctx, const msg::SetSpeedCu
                    {log::field("clip_id", clip_id->value())});
         return;
     }
-    models::ScalarParam curve = clip->speed_curve;
+    // The handles are the clip's own: a part's edit makes its curve its own.
+    models::ScalarParam curve = clip->own_speed_curve();
     const auto* keys = curve.keyframes();
     // The index counts the handles the ramp shows; keyframes a trim hid
     // are skipped and sent back as they are.

@@ -312,9 +312,13 @@ std::optional<std::int64_t> exact_stream_target(const models::Clip& clip, const 
         !usable(source_rate)) {
         return by_position;
     }
-    const wide_ticks first = media.source.start.value;
-    const wide_ticks end = first + std::max<std::int64_t>(media.source.duration.value, 1);
-    const wide_ticks offset = static_cast<wide_ticks>(time.value) - clip.timeline.start.value;
+    // A part of a split or a trimmed clip counts from its whole's source, so
+    // each tick plays the instant it played in the whole.
+    const models::ClipWindow whole = clip.whole();
+    const wide_ticks first = whole.source.start.value;
+    const wide_ticks end = first + std::max<std::int64_t>(whole.source.duration.value, 1);
+    const wide_ticks offset =
+        static_cast<wide_ticks>(time.value) - clip.timeline.start.value + (clip.window ? clip.window->offset : 0);
     if (offset < 0 || offset > kTicksLimit || first < -kTicksLimit || first > kTicksLimit || end > kTicksLimit) {
         return by_position;
     }

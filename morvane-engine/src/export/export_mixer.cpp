@@ -49,7 +49,13 @@ models::ScalarParam volume_in_samples(const models::ScalarParam& volume, models:
     const auto* keyframes = volume.keyframes();
     if (keyframes == nullptr) return volume;
     models::ScalarParam::KeyframeList converted = *keyframes;
-    for (auto& k : converted) k.t = ticks_to_samples(k.t, rate);
+    for (auto& k : converted) {
+        k.t = ticks_to_samples(k.t, rate);
+        if (k.of) {
+            k.of->from = ticks_to_samples(k.of->from, rate);
+            k.of->to = ticks_to_samples(k.of->to, rate);
+        }
+    }
     return models::ScalarParam::keyframed(std::move(converted));
 }
 
@@ -101,22 +107,42 @@ std::optional<ExportAudioMixer> ExportAudioMixer::for_project(const models::Proj
             // An item of the earlier reading counts its positions from the
             // picture's first frame, its sound too; the reader counts from
             // the media's origin, that much before it.
-            if (media->reading == models::MediaReading::StoredPicture) {
-                const i128 lead =
-                    (static_cast<i128>(decoder::picture_lead_us(media->path)) * kExportSampleRate + 500000) / 1000000;
-                span.source_start = clamp_i64(span.source_start + lead);
-            }
+            const i128 lead =
+                media->reading == models::MediaReading::StoredPicture
+                    ? (static_cast<i128>(decoder::picture_lead_us(media->path)) * kExportSampleRate + 500000) / 1000000
+                    : 0;
+            span.source_start = clamp_i64(span.source_start + lead);
             span.source_len = ticks_to_samples(media_ref->source.duration.value, source_rate);
+            const bool curve = !is_constant(clip->speed_curve, 1.0f);
+            span.stretch = clip->speed.num != clip->speed.den || clip->reversed || curve;
+            span.denoise = clip->denoise;
+            // A part inside its whole clip plays the whole's sound cut at its
+            // edges: the whole's render, or the whole's source from the very
+            // instant the whole plays at the part's start.
+            if (const auto& w = clip->window;
+                w && w->offset >= 0 && static_cast<i128>(w->offset) + clip->timeline.duration.value <= w->duration) {
+                const models::Rational whole_rate = w->source.start.rate;
+                span.render_from = ticks_to_samples(w->offset, rate);
+                if (span.stretch || span.denoise) {
+                    span.source_start = clamp_i64(ticks_to_samples(w->source.start.value, whole_rate) + lead);
+                    span.source_len = ticks_to_samples(w->source.duration.value, whole_rate);
+                    span.render_len = ticks_to_samples(w->duration, rate);
+                } else {
+                    span.source_start =
+                        clamp_i64(static_cast<i128>(ticks_to_samples(w->source.start.value, whole_rate)) +
+                                  span.render_from + lead);
+                    span.render_from = 0;
+                }
+            }
             span.fade_in = ticks_to_samples(clip->fade_in, rate);
             span.fade_out = ticks_to_samples(clip->fade_out, rate);
             span.fade_in_before = ticks_to_samples(clip->fade_in_before, rate);
             span.fade_out_after = ticks_to_samples(clip->fade_out_after, rate);
-            const bool curve = !is_constant(clip->speed_curve, 1.0f);
-            span.stretch = clip->speed.num != clip->speed.den || clip->reversed || curve;
             span.reversed = clip->reversed;
-            span.denoise = clip->denoise;
             span.pitch = clip->audio_pitch_factor();
-            if (curve) span.speed_curve = clip->speed_curve;
+            // The whole's render plays the whole's curve; a render of the
+            // clip's own source plays the clip's own stretch of it.
+            if (curve) span.speed_curve = span.render_len > 0 ? clip->speed_curve : clip->own_speed_curve();
             span.volume = volume_in_samples(clip->volume, rate);
             mixer.spans_.push_back(std::move(span));
         }
@@ -141,10 +167,25 @@ std::expected<void, EngineError> ExportAudioMixer::mix_into(std::int64_t from, s
     return {};
 }
 
+namespace {
+
+// Two spans that play the same render.
+bool same_render(const ExportAudioMixer::Span& a, const ExportAudioMixer::Span& b) {
+    return a.render_len > 0 && a.render_len == b.render_len && a.path == b.path && a.source_start == b.source_start &&
+           a.source_len == b.source_len && a.speed_curve == b.speed_curve && a.stretch == b.stretch &&
+           a.reversed == b.reversed && a.denoise == b.denoise && a.pitch == b.pitch;
+}
+
+}  // namespace
+
 std::expected<void, EngineError> ExportAudioMixer::mix_rendered(Span& span, std::int64_t from, std::int64_t a,
                                                                 std::int64_t b, std::span<float> out) {
     if (!span.rendered) {
-        const std::int64_t out_len = span.end - span.start;
+        for (const Span& other : spans_)
+            if (&other != &span && other.rendered && same_render(other, span)) span.rendered = other.rendered;
+    }
+    if (!span.rendered) {
+        const std::int64_t out_len = span.render_len > 0 ? span.render_len : span.end - span.start;
         std::expected<std::vector<float>, decoder::DecodeError> made;
         const char* operation = "render varispeed audio";
         if (span.stretch && !span.speed_curve) {
@@ -165,18 +206,19 @@ std::expected<void, EngineError> ExportAudioMixer::mix_rendered(Span& span, std:
                                                             span.source_len, span.reversed, speed_ratio, span.pitch);
             if (!denoised) return std::unexpected(audio_err("render denoised audio", span.path, denoised.error()));
         }
-        span.rendered = std::move(*made);
+        span.rendered = std::make_shared<const std::vector<float>>(std::move(*made));
     }
 
     const std::vector<float>& rendered = *span.rendered;
     const auto rendered_frames = static_cast<std::int64_t>(rendered.size() / 2);
-    const std::int64_t stop = std::min(b, span.start + rendered_frames);
+    const std::int64_t stop =
+        std::min(b, clamp_i64(static_cast<i128>(span.start) + rendered_frames - span.render_from));
     const bool unity = unity_gain(span);
     for (std::int64_t p = a; p < stop; ++p) {
         const std::int64_t offset = p - span.start;
         const float g = unity ? 1.0f : gain_at(span, offset);
         const auto o = static_cast<std::size_t>(2 * (p - from));
-        const auto r = static_cast<std::size_t>(2 * offset);
+        const auto r = static_cast<std::size_t>(2 * (span.render_from + offset));
         out[o] += g * rendered[r];
         out[o + 1] += g * rendered[r + 1];
     }

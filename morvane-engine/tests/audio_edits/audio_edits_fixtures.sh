@@ -33,3 +33,7 @@ make speech.wav 'espeak-ng -w "$tmp" "A stretched voice keeps its level across e
 make late_picture_ramp.mkv 'ff -f lavfi -i "aevalsrc=n/262144|-n/262144:s=48000:d=3" -itsoffset 0.5 \
   -f lavfi -i "testsrc2=s=64x36:r=24:d=2" -map 1:v -map 0:a -c:v libx264 -preset ultrafast -c:a pcm_f32le \
   -f matroska "$tmp"'
+# A chord of whole-period tones (200, 300 and 500 Hz repeat exactly every
+# 240, 160 and 96 samples at 48 kHz), 10 s, stereo, for the sound of a part
+# against its whole clip.
+make chord.wav 'ff -f lavfi -i "aevalsrc=exprs=0.2*sin(2*PI*200*t)+0.15*sin(2*PI*300*t)+0.1*sin(2*PI*500*t):s=48000:c=stereo:d=10" -c:a pcm_f32le -f wav "$tmp"'

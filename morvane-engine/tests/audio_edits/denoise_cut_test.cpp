@@ -148,13 +148,16 @@ TEST(DenoiseAcrossACut, APieceOfTheRenderCacheSoundsAsTheWholeRender) {
 }
 
 TEST(DenoiseAcrossACut, AClipFromItsFilesStartIsDenoisedExactlyAsOnItsOwn) {
-    // The left part of a split at 4 s: its 4 s of source, denoised on their own.
+    // The left part of a split at 4 s: the first 4 s of the whole clip's
+    // source, denoised on its own.
     NoiseClip n;
     n.run(C::SplitClip{n.clip, testing::ticks(96)});
     const std::int64_t frames = frames_of_ticks(96);
-    auto expected = decoder::audio::read_source_window(fixture("pink_noise.wav"), kRate, 0, frames, false);
+    auto expected =
+        decoder::audio::read_source_window(fixture("pink_noise.wav"), kRate, 0, frames_of_ticks(kFileTicks), false);
     ASSERT_TRUE(expected);
     decoder::audio::denoise_interleaved(*expected);
+    expected->resize(2 * static_cast<std::size_t>(frames));
     for (float& v : *expected) v = std::clamp(v, -1.0F, 1.0F);
     for (const Mixer& m : mixers()) {
         SCOPED_TRACE(m.name);

@@ -5,7 +5,8 @@
 // mixer (played from the cut, as after a seek), and so does the start of
 // each piece the playback mixer's cache keeps a long render in; a stretched
 // clip from its file's start is rendered exactly as the stretcher renders its
-// source on its own.
+// source on its own; and every part of a clip cut into several plays the
+// whole clip's output cut at its edges, sample for sample.
 
 #include "audio_edits_support.hpp"
 #include "cut_mix_support.hpp"
@@ -52,14 +53,24 @@ constexpr std::int64_t kLoudnessFrames = 30 * kStepFrames;
 // may move by up to half a frame, which would be heard as a time shift).
 struct StretchedClip {
     AudioEditor e;
+    models::TrackId track;
     ClipId clip;
 
-    explicit StretchedClip(const std::string& file, std::int64_t source_start_frames = 0) {
-        constexpr models::Rational kSampleRate{kRate, 1};
-        constexpr std::int64_t kSourceFrames = 8 * kRate;
-        const auto track = e.f.add_track(TrackKind::Audio, "Sound");
-        const auto media = e.add_media(fixture(file), kSampleRate, source_start_frames + kSourceFrames);
-        clip = e.add_clip(track, media, kSampleRate, source_start_frames, kSourceFrames, 0, kFileTicks);
+    // The source counts in ticks of `source_rate`: samples, or a video's
+    // frames.
+    explicit StretchedClip(const std::string& file, std::int64_t source_start_frames = 0,
+                           models::Rational source_rate = {kRate, 1}) {
+        const std::int64_t source_ticks = 8 * source_rate.num / source_rate.den;
+        track = e.f.add_track(TrackKind::Audio, "Sound");
+        const auto media = e.add_media(fixture(file), source_rate, source_start_frames + source_ticks);
+        clip = e.add_clip(track, media, source_rate, source_start_frames, source_ticks, 0, kFileTicks);
+    }
+
+    // The clip over timeline tick `t`.
+    ClipId clip_at(std::int64_t t) {
+        for (const models::Clip* c : e.project().timeline.track(track)->clips_ordered())
+            if (c->timeline.start.value <= t && t < c->timeline.start.value + c->timeline.duration.value) return c->id;
+        return clip;
     }
 
     void run(commands::EditCommand command) {
@@ -179,16 +190,18 @@ TEST(StretchAcrossACut, APieceOfTheRenderCacheSoundsAsTheWholeRender) {
 }
 
 TEST(StretchAcrossACut, AClipFromItsFilesStartIsStretchedExactlyAsOnItsOwn) {
-    // The left part of a split at twice the speed: its source, stretched on
-    // its own with nothing before it.
+    // The left part of a split at twice the speed: the start of the whole
+    // clip's source, stretched on its own with nothing before it.
     StretchedClip c("melody.wav");
     c.run(C::SetClipSpeed{c.clip, {2, 1}, false});
+    const std::int64_t whole = frames_of_ticks(c.duration_ticks());
     c.run(C::SplitClip{c.clip, testing::ticks(40)});
     const std::int64_t frames = frames_of_ticks(40);
-    auto source = decoder::audio::read_source_window(fixture("melody.wav"), kRate, 0, 2 * frames, false);
+    auto source = decoder::audio::read_source_window(fixture("melody.wav"), kRate, 0, 2 * whole, false);
     ASSERT_TRUE(source);
-    std::vector<float> expected(2 * static_cast<std::size_t>(frames));
+    std::vector<float> expected(2 * static_cast<std::size_t>(whole));
     (void)decoder::audio::make_default_stretcher(2, kRate)->exact(*source, expected);
+    expected.resize(2 * static_cast<std::size_t>(frames));
     for (float& v : expected) v = std::clamp(v, -1.0F, 1.0F);
     for (const Mixer& m : mixers()) {
         SCOPED_TRACE(m.name);
@@ -197,6 +210,76 @@ TEST(StretchAcrossACut, AClipFromItsFilesStartIsStretchedExactlyAsOnItsOwn) {
         std::size_t differing = 0;
         for (std::size_t i = 0; i < mixed.size(); ++i) differing += mixed[i] != expected[i] ? 1 : 0;
         EXPECT_EQ(differing, 0U);
+    }
+}
+
+// A part of a clip cut in three places sounds as the whole did over its
+// stretch, sample for sample, in both mixers: the export from the start and
+// the playback from inside a part, as after a seek. At constant
+// speeds and on ramps, with the pitch kept or not, forward and reversed, on
+// speech with its source counted in a 30 fps video's frames (where a cut
+// between two frames once moved the part's sound by up to half a frame) and
+// on a chord of whole-period tones counted in samples.
+TEST(StretchAcrossACut, EveryPartPlaysTheWholeClipsSoundCutAtItsEdges) {
+    const std::vector<Retime> cases = {
+        {"twice the speed, pitch kept",
+         [](StretchedClip& c) {
+             c.run(C::SetClipSpeed{c.clip, {2, 1}, false});
+         }},
+        {"half the speed, pitch follows",
+         [](StretchedClip& c) {
+             c.run(C::SetClipSpeed{c.clip, {1, 2}, false});
+             c.run(C::SetClipPitch{c.clip, false});
+         }},
+        {"reversed at 1x",
+         [](StretchedClip& c) {
+             c.run(C::SetClipSpeed{c.clip, {1, 1}, true});
+         }},
+        {"montage, reversed",
+         [](StretchedClip& c) {
+             c.run(C::SetClipSpeed{c.clip, {1, 1}, true});
+             c.run(C::SetSpeedCurve{c.clip, models::speed_preset("montage")});
+         }},
+        {"ramp up, pitch follows",
+         [](StretchedClip& c) {
+             c.run(C::SetSpeedCurve{c.clip, models::speed_preset("ramp_up")});
+             c.run(C::SetClipPitch{c.clip, false});
+         }},
+        {"plain", [](StretchedClip&) {}},
+    };
+    const struct {
+        std::string file;
+        models::Rational source_rate;
+    } sounds[] = {{"speech.wav", {30, 1}}, {"chord.wav", {kRate, 1}}};
+    for (const auto& [file, source_rate] : sounds) {
+        for (const Retime& retime : cases) {
+            SCOPED_TRACE(file + ", " + retime.name + ", source at " + std::to_string(source_rate.num) +
+                         " ticks a second");
+            StretchedClip whole(file, 0, source_rate);
+            retime.apply(whole);
+            StretchedClip cut(file, 0, source_rate);
+            retime.apply(cut);
+            const std::int64_t d = whole.duration_ticks();
+            const std::vector<std::int64_t> cuts = {d / 3 + 1, d / 2, 3 * d / 4};
+            for (const std::int64_t at : cuts) cut.run(C::SplitClip{cut.clip_at(at), testing::ticks(at)});
+            ASSERT_EQ(cut.e.project().timeline.track(cut.track)->clips_ordered().size(), 4U);
+            const std::int64_t frames = frames_of_ticks(d);
+            const auto differing = [](const std::vector<float>& a, const std::vector<float>& b) {
+                std::size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+                for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i] ? 1 : 0;
+                return n;
+            };
+            EXPECT_EQ(differing(testing::export_mix(whole.e.project(), 0, frames),
+                                testing::export_mix(cut.e.project(), 0, frames)),
+                      0U)
+                << "export";
+            // Played from inside the second part, as after a seek.
+            const std::int64_t seek = cuts[0] + 5;
+            EXPECT_EQ(differing(playback_mix(whole.e.project(), seek, kLoudnessFrames),
+                                playback_mix(cut.e.project(), seek, kLoudnessFrames)),
+                      0U)
+                << "playback";
+        }
     }
 }
 

@@ -419,7 +419,7 @@ std::vector<float> mix_clip(ProjectBuilder& b, std::size_t frames) {
     EXPECT_TRUE(mixer.has_value());
     if (!mixer) return {};
     auto out = mix(*mixer, 0, frames);
-    EXPECT_TRUE(mixer->spans()[0].rendered.has_value());
+    EXPECT_NE(mixer->spans()[0].rendered, nullptr);
     EXPECT_FALSE(mixer->spans()[0].reader.has_value());
     return out;
 }

@@ -112,6 +112,7 @@ void expect_kept(models::Clip part, const models::Clip& whole) {
     part.volume = whole.volume;
     part.speed_curve = whole.speed_curve;
     part.curve_source_ticks_per_tick = whole.curve_source_ticks_per_tick;
+    part.window = whole.window;
     for (std::size_t i = 0; i < part.effects.size() && i < whole.effects.size(); ++i)
         part.effects[i].params = whole.effects[i].params;
     EXPECT_EQ(part, whole);
@@ -124,15 +125,6 @@ models::Param<T> shifted(const models::Param<T>& param, std::int64_t by) {
     auto keyframes = *param.keyframes();
     for (auto& kf : keyframes) kf.t -= by;
     return models::Param<T>::keyframed(std::move(keyframes));
-}
-
-// `param` has a keyframe at `tick` holding `value`.
-void expect_keyframe(const models::ScalarParam& param, std::int64_t tick, float value) {
-    ASSERT_TRUE(param.is_keyframed());
-    const auto& k = *param.keyframes();
-    const auto at = std::ranges::find_if(k, [&](const auto& kf) { return kf.t == tick; });
-    ASSERT_NE(at, k.end()) << "no keyframe at " << tick;
-    EXPECT_NEAR(at->v, value, 1e-6f);
 }
 
 class KeepTest : public ::testing::Test {
@@ -241,35 +233,32 @@ TEST_F(KeepTest, SplitsKeepEveryTickAndStoreEveryProperty) {
             const models::Clip* now = clip_at(f.project, track, t);
             ASSERT_NE(now, nullptr);
             EXPECT_EQ(now->id, t < kStart + c.cut ? id : *right_id);
-            expect_same(before[t - kStart], sample(*now, t), drift, t, 1);
+            expect_same(before[t - kStart], sample(*now, t), drift, t, 0);
         }
 
         expect_kept(left, whole);
         expect_kept(right, whole);
         EXPECT_EQ(left.link, whole.link);
         EXPECT_FALSE(right.link.has_value());
-        // Each part keeps every fade that reaches into it, whole, its ramp
-        // running on past the cut.
-        const models::FadeRamp none{};
+        // Each part keeps both fades, the share outside it hidden beyond its
+        // edge.
         EXPECT_EQ(left.fade_in_ramp(), (models::FadeRamp{6, 0}));
-        EXPECT_EQ(left.fade_out_ramp(), c.cut > kLength - 8 ? (models::FadeRamp{8, kLength - c.cut}) : none);
-        EXPECT_EQ(right.fade_in_ramp(), c.cut < 6 ? (models::FadeRamp{6, c.cut}) : none);
+        EXPECT_EQ(left.fade_out_ramp(), (models::FadeRamp{8, kLength - c.cut}));
+        EXPECT_EQ(right.fade_in_ramp(), (models::FadeRamp{6, c.cut}));
         EXPECT_EQ(right.fade_out_ramp(), (models::FadeRamp{8, 0}));
-        // A keyframe at the cut holds the volume there on both sides: the
-        // fades are no part of it.
-        const float volume = whole.volume.sample_at(static_cast<double>(c.cut));
-        expect_keyframe(left.volume, c.cut, volume);
-        expect_keyframe(right.volume, 0, volume);
-        expect_keyframe(right.transform.opacity, 0, whole.transform.opacity.sample_at(static_cast<double>(c.cut)));
-        expect_keyframe(right.effects.front().params.at("amount"), 0,
-                        whole.effects.front().sample_param("amount", static_cast<double>(c.cut)).value());
-        // Each part holds only the keyframes of its own span.
-        for (const auto& kf : *right.volume.keyframes()) EXPECT_LE(kf.t, right.timeline.duration.value);
-        for (const auto& kf : *left.volume.keyframes()) EXPECT_LE(kf.t, c.cut);
-        ASSERT_TRUE(right.speed_curve.is_keyframed());
-        ASSERT_TRUE(left.speed_curve.is_keyframed());
-        EXPECT_EQ(right.speed_curve.keyframes()->front().t, 0);
-        EXPECT_EQ(left.speed_curve.keyframes()->back().t, 1000);
+        // Each part holds the whole's keyframes and speed curve unchanged,
+        // on their moments, with its window into the whole.
+        EXPECT_EQ(left.volume, whole.volume);
+        EXPECT_EQ(left.transform, whole.transform);
+        EXPECT_EQ(right.volume, shifted(whole.volume, c.cut));
+        EXPECT_EQ(right.transform.opacity, shifted(whole.transform.opacity, c.cut));
+        EXPECT_EQ(right.effects.front().params.at("amount"), shifted(whole.effects.front().params.at("amount"), c.cut));
+        EXPECT_EQ(left.speed_curve, whole.speed_curve);
+        EXPECT_EQ(right.speed_curve, whole.speed_curve);
+        ASSERT_TRUE(left.window && right.window);
+        EXPECT_EQ(left.window->offset, 0);
+        EXPECT_EQ(right.window->offset, c.cut);
+        EXPECT_EQ(right.window->duration, kLength);
     }
     std::cout << "split: largest value difference " << drift.value << ", largest source difference " << drift.source
               << " tick(s)\n";
@@ -441,8 +430,9 @@ TEST_F(KeepTest, ACurvedClipTrimmedOutPastItsCurvePlaysOnAtTheSpeedOfItsEdge) {
         EXPECT_LE(step, 2) << t;
     }
     // The shown curve is the one it had, both edges of it now inside.
-    EXPECT_FLOAT_EQ(out.speed_curve.sample_at(1000.0 * 40 / 280), 0.5f);
-    EXPECT_FLOAT_EQ(out.speed_curve.sample_at(1000.0 * 240 / 280), 0.5f);
+    EXPECT_EQ(out.speed_curve, curved.speed_curve);
+    EXPECT_FLOAT_EQ(out.own_speed_curve().sample_at(1000.0 * 40 / 280), 0.5f);
+    EXPECT_FLOAT_EQ(out.own_speed_curve().sample_at(1000.0 * 240 / 280), 0.5f);
     // Taken back, the clip plays as it did.
     ASSERT_TRUE(!apply_and_check_history(EditCommand::TrimClip{id, range(100, 200)}));
     EXPECT_EQ(f.project.clip(id)->speed_curve, curved.speed_curve);

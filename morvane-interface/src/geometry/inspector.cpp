@@ -129,7 +129,8 @@ std::string_view ramp_preset_label(const Clip& clip) {
     for (const widgets::RampPreset& preset : widgets::kRampPresets) {
         const std::optional<models::ScalarParam> curve = models::speed_preset(preset.key);
         if (!curve || curve->keyframes() == nullptr) continue;
-        if (std::ranges::equal(clip.kf_speed, *curve->keyframes(), same_keyframe)) return preset.label;
+        const std::vector<ParamKeyframe>& keys = clip.kf_speed_whole.empty() ? clip.kf_speed : clip.kf_speed_whole;
+        if (std::ranges::equal(keys, *curve->keyframes(), same_keyframe)) return preset.label;
     }
     return {};
 }

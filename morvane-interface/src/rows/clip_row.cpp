@@ -316,7 +316,7 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
     row.speed_average = static_cast<float>(clip.speed_curve_average());
     row.speed_label = speed_label(clip, row.speed, row.speed_average);
     row.has_speed_curve = !is_unit_curve(clip.speed_curve);
-    row.speed_curve_points = speed_curve_points(clip.speed_curve);
+    row.speed_curve_points = speed_curve_points(clip.own_speed_curve());
     row.preserve_pitch = clip.preserve_pitch;
     row.reversed = clip.reversed;
 
@@ -347,7 +347,9 @@ Clip clip_to_ui(const models::Project& project, const models::Clip& clip, const 
     row.kf_rotation = keyframe_rows(clip.transform.rotation, start);
     row.kf_opacity = keyframe_rows(clip.transform.opacity, start);
     row.kf_volume = keyframe_rows(clip.volume, start);
-    row.kf_speed = speed_keyframe_rows(clip.speed_curve);
+    row.kf_speed = speed_keyframe_rows(clip.own_speed_curve());
+    // A part keeps its whole's curve unchanged, and with it the preset's name.
+    row.kf_speed_whole = keyframe_rows(clip.speed_curve, 0);
     row.has_volume_keyframes = clip.volume.is_keyframed();
     row.volume_path = volume_path(clip.volume, clip.timeline.duration.value);
     // The rows keep the keyframes a trim hid, which shape the values at the

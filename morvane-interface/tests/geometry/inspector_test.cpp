@@ -222,8 +222,9 @@ TEST(InspectorFonts, CaseInsensitiveUntrimmedContains) {
     for (const Case& c : cases) EXPECT_EQ(filter_fonts(c.search, families), c.kept) << c.search;
 }
 
-// A ramp a preset made names the preset, as the projection shows the clip;
-// a ramp changed since, or trimmed into, is a ramp of its own.
+// A ramp a preset made names the preset, as the projection shows the clip,
+// also on a part of a split or a trimmed clip, which keep the whole's ramp; a
+// ramp changed since is a ramp of its own.
 TEST(InspectorRampPreset, AClipsRampNamesThePresetItIs) {
     const models::Rational rate{30, 1};
     const auto row_of = [&](const std::function<void(models::Project&, models::ClipId)>& edit) {
@@ -243,6 +244,13 @@ TEST(InspectorRampPreset, AClipsRampNamesThePresetItIs) {
             p.timeline.clip_mut(id)->speed_curve = *models::speed_preset(preset.key);
         });
         EXPECT_EQ(ramp_preset_label(clip), preset.label) << preset.label;
+        // A part of a split keeps the whole's ramp, and with it the name.
+        const Clip part = row_of([&](models::Project& p, models::ClipId id) {
+            models::Clip& c = *p.timeline.clip_mut(id);
+            c.speed_curve = *models::speed_preset(preset.key);
+            c.window = models::ClipWindow{100, 900, {{0, rate}, {900, rate}}};
+        });
+        EXPECT_EQ(ramp_preset_label(part), preset.label) << preset.label << ", a part";
     }
     const struct {
         const char* name;

@@ -341,6 +341,28 @@ TEST(ClipRowKeyframes, KeyframesATrimHidShapeTheValuesButAreNoHandlesOrDots) {
     EXPECT_GT(row.speed_curve_points.front(), 0.5f);
 }
 
+TEST(ClipRowKeyframes, APartShowsItsStretchOfTheWholesRampAndKeepsThePresetsKeys) {
+    ProjectBuilder b;
+    const auto track = b.track(TrackKind::Video);
+    const auto media = b.media();
+    models::Clip& clip = b.clip(track, b.media_source(media, 30, 60), 40, 100);
+    // Ticks 40..140 of a 200-tick whole on the montage ramp.
+    clip.speed_curve = *models::speed_preset("montage");
+    clip.window = models::ClipWindow{40, 200, b.media_source(media, 0, 200).as_media()->source};
+
+    const Clip row = b.clip_row(track);
+    // The whole's keyframe at 500 lies at 600 of the part; those at 0 and
+    // 1000 are beyond its edges.
+    ASSERT_EQ(row.kf_speed.size(), 1u);
+    EXPECT_EQ(row.kf_speed[0].tick, 600);
+    ASSERT_FALSE(row.speed_curve_points.empty());
+    EXPECT_FLOAT_EQ(row.speed_curve_points.front(), clip.speed_curve.sample_at(200.0));
+    EXPECT_FLOAT_EQ(row.speed_curve_points.back(), clip.speed_curve.sample_at(700.0));
+    // The preset's own keyframes, for its name.
+    ASSERT_EQ(row.kf_speed_whole.size(), 3u);
+    EXPECT_EQ(row.kf_speed_whole[1].tick, 500);
+}
+
 TEST(ClipRowKeyframes, TicksBeyondThirtyTwoBitsSaturate) {
     ProjectBuilder b;
     const auto track = b.track(TrackKind::Video);

@@ -44,9 +44,10 @@ const auto kClipRecord = json::record<Clip>(
         .skip_if([](const auto& r) { return !r.has_value(); })
         .keyed_only(),
     field("fade_in_before", &Clip::fade_in_before).or_default(0).skip_if(is_zero).keyed_only(),
-    field("fade_out_after", &Clip::fade_out_after).or_default(0).skip_if(is_zero).keyed_only());
+    field("fade_out_after", &Clip::fade_out_after).or_default(0).skip_if(is_zero).keyed_only(),
+    field("window", &Clip::window).or_default().skip_if([](const auto& w) { return !w.has_value(); }).keyed_only());
 
-static_assert(decltype(kClipRecord)::kFieldCount == 21);
+static_assert(decltype(kClipRecord)::kFieldCount == 22);
 
 // Timing divides by these denominators, so a clip holding a zero one would
 // fail later instead of now.
@@ -64,6 +65,15 @@ std::optional<JsonError> refused_numbers(const Clip& clip) {
         return JsonError{fmt::format("{} of clip {} is negative",
                                      clip.fade_in_before < 0 ? "fade_in_before" : "fade_out_after", clip.id.value())};
     if (clip.timeline.start.rate.den == 0 || clip.timeline.duration.rate.den == 0) return refuse("timeline rate");
+    // The window's whole is where the clip's timing counts its source from
+    // and what its curve's axis spans.
+    if (const auto& w = clip.window) {
+        if (w->source.start.rate.den == 0 || w->source.duration.rate.den == 0) return refuse("window source rate");
+        if (w->duration < 1 || w->source.duration.value < 1)
+            return JsonError{fmt::format("window of clip {} is empty", clip.id.value())};
+        if (clip.content.as_media() == nullptr)
+            return JsonError{fmt::format("window of clip {} belongs to generated content", clip.id.value())};
+    }
     if (const ClipSource::Media* media = clip.content.as_media())
         if (media->source.start.rate.den == 0 || media->source.duration.rate.den == 0) return refuse("source rate");
     return std::nullopt;

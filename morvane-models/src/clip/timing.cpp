@@ -4,6 +4,8 @@
 
 #include "morvane/models/clip.hpp"
 
+#include "edit/cut.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,6 +20,7 @@ constexpr i128 kI64Min = std::numeric_limits<std::int64_t>::min();
 constexpr i128 kI64Max = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t saturate(i128 v) { return static_cast<std::int64_t>(std::clamp(v, kI64Min, kI64Max)); }
+bool fits_i64(i128 v) { return v >= kI64Min && v <= kI64Max; }
 
 // Half away from zero; values beyond the 64-bit range saturate and NaN gives
 // 0, so a damaged clip can never make the conversion undefined.
@@ -100,7 +103,47 @@ double speed_curve_source_fraction(const ScalarParam& curve, double x) {
     return clamp_fraction(r);
 }
 
-double Clip::speed_curve_average() const { return speed_curve_integral(speed_curve, 1.0); }
+double Clip::speed_curve_average() const {
+    if (!window) return speed_curve_integral(speed_curve, 1.0);
+    const auto [a, b] = speed_curve_window();
+    return b > a ? speed_curve_span(speed_curve, a, b) / (b - a) : speed_curve_integral(speed_curve, 1.0);
+}
+
+ScalarParam Clip::own_speed_curve() const { return edit_detail::own_speed_curve(*this); }
+
+ClipWindow Clip::whole() const {
+    if (window) return *window;
+    const ClipSource::Media* media = content.as_media();
+    return ClipWindow{0, timeline.duration.value, media ? media->source : TimeRange{}};
+}
+
+std::pair<double, double> Clip::speed_curve_window() const {
+    if (!window) return {0.0, 1.0};
+    const double whole_ticks = static_cast<double>(std::max<std::int64_t>(window->duration, 1));
+    const double from = static_cast<double>(window->offset) / whole_ticks;
+    return {from, from + static_cast<double>(timeline.duration.value) / whole_ticks};
+}
+
+double Clip::whole_source_ticks(std::int64_t offset) const {
+    const ClipWindow w = whole();
+    const double length = static_cast<double>(w.source.duration.value);
+    const double whole_ticks = static_cast<double>(std::max<std::int64_t>(w.duration, 1));
+    const double x = static_cast<double>(offset) / whole_ticks;
+    const double total = speed_curve_integral(speed_curve, 1.0);
+    // Inside the whole, the fraction of its source the curve has consumed,
+    // formed as the whole clip's own timing forms it, so a part rounds each
+    // tick as the whole did.
+    if (offset >= 0 && offset <= w.duration)
+        return (total > 0.0 ? speed_curve_integral(speed_curve, x) / total : x) * length;
+    // Beyond it the curve's edge plays on at the rate the whole played its
+    // source (the one a first trim fixed, for a clip an earlier version
+    // trimmed).
+    const double rate = curve_source_ticks_per_tick ? static_cast<double>(*curve_source_ticks_per_tick)
+                        : total > 0.0               ? length / (total * whole_ticks)
+                                                    : length / whole_ticks;
+    if (offset < 0) return -rate * whole_ticks * speed_curve_span(speed_curve, x, 0.0);
+    return length + rate * whole_ticks * speed_curve_span(speed_curve, 1.0, x);
+}
 
 std::expected<std::optional<RationalTime>, ModelError> Clip::source_time_at(const RationalTime& t) const {
     const Rational& rate = timeline.start.rate;
@@ -121,8 +164,27 @@ std::expected<std::optional<RationalTime>, ModelError> Clip::source_time_at(cons
     const std::int64_t source_length = media->source.duration.value;
     const Rational& source_rate = media->source.start.rate;
 
-    i128 m = 0;
     const float* constant_curve = speed_curve.constant_value();
+    if (window) {
+        // The tick plays what the whole played at the same moment; the
+        // source range holds every tick the clip plays, so holding the
+        // position within it only matters for a damaged file.
+        const i128 u = static_cast<i128>(window->offset) + offset;
+        if (!fits_i64(u)) return std::unexpected(ModelError::time_overflow());
+        auto played = whole_played_ticks(static_cast<std::int64_t>(u));
+        if (!played) return std::unexpected(std::move(played.error()));
+        const i128 whole_first = window->source.start.value;
+        const i128 whole_last = whole_first + std::max<i128>(static_cast<i128>(window->source.duration.value) - 1, 0);
+        const i128 v = reversed ? whole_last - *played : whole_first + *played;
+        // Held within the whole's source and the clip's own, which reaches
+        // past the whole's where a trim took the clip out beyond it.
+        const i128 first = std::min<i128>(source_start, whole_first);
+        const i128 last = std::max<i128>(
+            static_cast<i128>(source_start) + std::max<i128>(static_cast<i128>(source_length) - 1, 0), whole_last);
+        return std::optional<RationalTime>(RationalTime{saturate(std::clamp(v, first, last)), source_rate});
+    }
+
+    i128 m = 0;
     if (constant_curve != nullptr && *constant_curve == 1.0f) {
         // A clip made in memory with a zero denominator would divide by zero
         // here; files holding one are refused when read.
@@ -158,7 +220,34 @@ double Clip::animation_tick_f(double t) const {
 float Clip::audio_pitch_factor() const {
     if (preserve_pitch) return 1.0f;
     const double factor = static_cast<double>(speed.num) / static_cast<double>(speed.den);
-    return static_cast<float>(speed_curve_average() * factor);
+    // A part sounds as its whole does: the whole's mean speed sets the pitch.
+    return static_cast<float>(speed_curve_integral(speed_curve, 1.0) * factor);
+}
+
+std::expected<std::int64_t, ModelError> Clip::whole_played_ticks(std::int64_t offset) const {
+    const ClipWindow w = whole();
+    if (content.as_media() == nullptr) return 0;
+    const float* constant_curve = speed_curve.constant_value();
+    const bool plain = constant_curve != nullptr && *constant_curve == 1.0f;
+    if (plain && speed.den == 0) return std::unexpected(ModelError::invalid_parameter("speed must be positive"));
+    const auto raw = [&](std::int64_t u) -> std::expected<i128, ModelError> {
+        if (!plain) return static_cast<i128>(round_saturating(whole_source_ticks(u)));
+        // Truncated toward zero before resampling, as the clip's timing
+        // always did; both steps keep the order of the ticks.
+        const i128 quotient = static_cast<i128>(u) * speed.num / speed.den;
+        if (quotient < kI64Min || quotient > kI64Max) return std::unexpected(ModelError::time_overflow());
+        return static_cast<i128>(
+            resample(RationalTime{static_cast<std::int64_t>(quotient), timeline.start.rate}, w.source.start.rate)
+                .value);
+    };
+    auto played = raw(offset);
+    if (!played) return std::unexpected(std::move(played.error()));
+    const i128 length = w.source.duration.value;
+    // Inside the whole its own timing holds the position within its source;
+    // outside it the speed plays on.
+    if (offset >= 0 && offset < w.duration)
+        return saturate(std::clamp<i128>(*played, 0, std::max<i128>(length - 1, 0)));
+    return saturate(*played);
 }
 
 std::vector<std::int64_t> Clip::beat_timeline_ticks() const {

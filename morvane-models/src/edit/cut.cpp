@@ -56,7 +56,6 @@ double bezier_parameter(double x, double x1, double x2) {
 }
 
 float clamp_value(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
-Vec2 clamp_value(Vec2 v, float, float) { return v; }
 
 // The keyframes of `param` over [from, to] of its axis, re-timed by
 // (t - from) * scale and rounded to whole ticks. A cut inside a segment
@@ -233,48 +232,31 @@ double curve_source_fraction(const ScalarParam& curve, std::int64_t offset, std:
     return total > 0.0 ? speed_curve_integral(curve, x) / total : x;
 }
 
-void cut_keyframes(Clip& part, std::int64_t from, std::optional<std::int64_t> to) {
-    const double start = static_cast<double>(from);
-    std::optional<double> end;
-    if (to) end = static_cast<double>(*to);
-    constexpr float kUnbounded = std::numeric_limits<float>::max();
-    AnimatedTransform& t = part.transform;
-    cut_param(t.position, start, end, 1.0, -kUnbounded, kUnbounded);
-    cut_param(t.anchor_point, start, end, 1.0, -kUnbounded, kUnbounded);
-    cut_param(t.scale, start, end, 1.0, std::numeric_limits<float>::min(), kUnbounded);
-    cut_param(t.rotation, start, end, 1.0, -kUnbounded, kUnbounded);
-    cut_param(t.opacity, start, end, 1.0, 0.0f, 1.0f);
-    cut_param(part.volume, start, end, 1.0, 0.0f, kMaxVolume);
-    for (EffectInstance& effect : part.effects) {
-        const EffectSpec* spec = effect_spec(effect.effect_id);
-        for (auto& [name, param] : effect.params) {
-            float lo = -kUnbounded;
-            float hi = kUnbounded;
-            if (spec != nullptr) {
-                if (const auto index = spec->param_index(name)) {
-                    lo = spec->params[*index].min;
-                    hi = spec->params[*index].max;
-                }
-            }
-            cut_param(param, start, end, 1.0, lo, hi);
-        }
-    }
-}
-
 bool shift_keyframes(Clip& clip, std::int64_t by) {
     if (by == 0) return true;
     bool fits = true;
     for_each_animated(clip, [&](const auto& param) {
         if (const auto* list = param.keyframes()) {
             std::int64_t moved = 0;
-            for (const auto& kf : *list) fits = fits && !__builtin_sub_overflow(kf.t, by, &moved);
+            for (const auto& kf : *list) {
+                fits = fits && !__builtin_sub_overflow(kf.t, by, &moved);
+                if (kf.of)
+                    fits = fits && !__builtin_sub_overflow(kf.of->from, by, &moved) &&
+                           !__builtin_sub_overflow(kf.of->to, by, &moved);
+            }
         }
     });
     if (!fits) return false;
     for_each_animated(clip, [&](auto& param) {
         if (const auto* list = param.keyframes()) {
             auto moved = *list;
-            for (auto& kf : moved) kf.t -= by;
+            for (auto& kf : moved) {
+                kf.t -= by;
+                if (kf.of) {
+                    kf.of->from -= by;
+                    kf.of->to -= by;
+                }
+            }
             param = std::remove_cvref_t<decltype(param)>::keyframed(std::move(moved));
         }
     });
@@ -452,6 +434,30 @@ std::expected<CurvedTrim, ModelError> trim_speed_curve(const Clip& clip, const M
     out.source = TimeRange{RationalTime{static_cast<std::int64_t>(start), rate_of_source},
                            RationalTime{static_cast<std::int64_t>(source_length), rate_of_source}};
     return out;
+}
+
+ScalarParam own_speed_curve(const Clip& clip) {
+    if (!clip.window) return clip.speed_curve;
+    const auto [a, b] = clip.speed_curve_window();
+    if (!(a < b)) return clip.speed_curve;
+    return retimed_curve(clip.speed_curve, a, b).value_or(clip.speed_curve);
+}
+
+void close_window(Clip& clip) {
+    if (!clip.window) return;
+    if (has_speed_curve(clip)) {
+        // The rate the whole played its source at, so the parts outside the
+        // clip play on as before once the clip is its own whole.
+        const ClipWindow& w = *clip.window;
+        const double whole_ticks = static_cast<double>(std::max<std::int64_t>(w.duration, 1));
+        const double total = speed_curve_integral(clip.speed_curve, 1.0);
+        if (!clip.curve_source_ticks_per_tick && total > 0.0) {
+            const auto rate = static_cast<float>(static_cast<double>(w.source.duration.value) / (total * whole_ticks));
+            if (std::isfinite(rate) && rate > 0.0f) clip.curve_source_ticks_per_tick = rate;
+        }
+        clip.speed_curve = own_speed_curve(clip);
+    }
+    clip.window.reset();
 }
 
 void cut_speed_curve(Clip& part, std::int64_t from, std::int64_t to, std::int64_t duration) {

@@ -30,13 +30,6 @@ bool has_speed_curve(const Clip& clip);
 // clip's `duration` have played, as the clip's timing reads it.
 double curve_source_fraction(const ScalarParam& curve, std::int64_t offset, std::int64_t duration);
 
-// Cuts every keyframed value of `part` (transform, volume, effect
-// parameters), copied from a clip, to the clip-relative stretch from `from`
-// to `to` (none: the end stays as it is) and re-times it to start at
-// `from`. A `from` of 0 or less cuts nothing at the start: keyframes before
-// it (a trimmed start's) stay, moved later by its amount.
-void cut_keyframes(Clip& part, std::int64_t from, std::optional<std::int64_t> to);
-
 // Moves every keyframed value of `clip` `by` ticks earlier, as a start
 // trimmed by `by` ticks (negative: dragged out) needs; keyframes before the
 // new start stay there, hidden. False, changing nothing, when a tick would
@@ -85,6 +78,16 @@ struct CurvedRoom {
     std::optional<std::int64_t> tail_ticks;
 };
 CurvedRoom curve_trim_room(const Clip& clip, const MediaSource& media);
+
+// The clip's speed curve on its own per-mille axis: the window's stretch of
+// the whole's curve, the rest outside 0..1000; the curve itself for a clip
+// that is its own whole.
+ScalarParam own_speed_curve(const Clip& clip);
+
+// Makes a windowed clip its own whole before an edit that retimes it (a new
+// speed or curve): the curve goes onto the clip's own axis, rounded to it,
+// and keeps the rate the whole played its source at.
+void close_window(Clip& clip);
 
 // Cuts the speed curve of `part` to the clip fractions [from, to] of a clip
 // `duration` ticks long, re-timed to the per-mille axis of the part.

@@ -21,24 +21,15 @@ std::int64_t moved(std::int64_t hidden, i128 by) { return saturate(static_cast<i
 
 void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to) {
     const std::int64_t length = whole.timeline.duration.value;
-    // The fade-in's ramp ends `shown` ticks after the clip's start; the part
-    // hears it while that is after its own start.
+    // Each part keeps both fades with the share outside it hidden, also a
+    // fade that ends (or begins) before the part does: it stays where it was
+    // in the source, so the part dragged back out over it plays it.
     const FadeRamp in = whole.fade_in_ramp();
-    if (in.length > 0 && (from <= 0 || in.shown() > from)) {
-        part.fade_in = in.length;
-        part.fade_in_before = moved(in.hidden, from);
-    } else {
-        part.fade_in = 0;
-        part.fade_in_before = 0;
-    }
+    part.fade_in = in.length;
+    part.fade_in_before = in.length > 0 ? moved(in.hidden, std::max<std::int64_t>(from, 0)) : 0;
     const FadeRamp out = whole.fade_out_ramp();
-    if (out.length > 0 && (to >= length || out.shown() > static_cast<i128>(length) - to)) {
-        part.fade_out = out.length;
-        part.fade_out_after = moved(out.hidden, static_cast<i128>(length) - to);
-    } else {
-        part.fade_out = 0;
-        part.fade_out_after = 0;
-    }
+    part.fade_out = out.length;
+    part.fade_out_after = out.length > 0 ? moved(out.hidden, std::max<i128>(static_cast<i128>(length) - to, 0)) : 0;
 }
 
 void trim_fades(Clip& clip, const TimeRange& range) {

@@ -1,6 +1,6 @@
 #pragma once
 // Cutting and trimming a clip's fades: a fade is a fade. A part of a split
-// keeps the share of each fade that reaches into it as that same fade, its
+// keeps each fade of the whole as that same fade, its
 // ramp beginning before the part (a fade-in) or ending after it (a
 // fade-out), as the keyframes a trim hides; the volume is left to the part's
 // own keyframes. So every instant plays the gain it had, and a trim taken
@@ -12,11 +12,10 @@
 
 namespace morvane::models::edit_detail {
 
-// Gives `part`, the clip-relative stretch [from, to) of `whole`, the fades of
-// `whole` that reach into it, each with the share outside the part hidden: a
-// part starting at the clip's start keeps the fade-in as it is, a later one
-// keeps it when its ramp has not ended by the part's start; the fade-out
-// alike at the other end. A fade that does not reach into the part is none.
+// Gives `part`, the clip-relative stretch [from, to) of `whole`, both fades
+// of `whole` with the share outside the part hidden, whether or not the
+// ramp reaches into the part: a part dragged back out over the whole's edge
+// plays the fade the whole had there.
 void cut_fades(const Clip& whole, Clip& part, std::int64_t from, std::int64_t to);
 
 // The fades of `clip` trimmed to `range` (clip's timeline still the old

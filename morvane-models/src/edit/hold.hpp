@@ -14,8 +14,8 @@
 namespace morvane::models::edit_detail {
 
 // A keyframe at `tick` of a keyframed `param` holding the value the curve
-// has there. A segment it falls inside is cut into the two stretches of its
-// easing; a keyframe already at `tick` is left as it is.
+// has there. A segment it falls inside is cut into two stretches that play
+// it as it was; a keyframe already at `tick` is left as it is.
 template <class T>
 void hold_keyframe(Param<T>& param, std::int64_t tick) {
     typename Param<T>::KeyframeList k = *param.keyframes();
@@ -27,11 +27,13 @@ void hold_keyframe(Param<T>& param, std::int64_t tick) {
         param.set_keyframe(tick, held, Easing::linear());
         return;
     }
+    // Both stretches keep playing the segment they were cut from, with its
+    // own ends and easing, so no value anywhere on it moves by a rounding;
+    // the keyframes keep showing its easing.
     Keyframe<T>& left = *(right - 1);
-    const double cut = static_cast<double>(tick - left.t) / static_cast<double>(right->t - left.t);
-    const Easing whole = left.e;
-    left.e = sub_easing(whole, 0.0, cut);
-    k.insert(right, Keyframe<T>{tick, held, sub_easing(whole, cut, 1.0)});
+    const Segment<T> whole = left.of ? *left.of : Segment<T>{left.t, right->t, left.v, right->v, left.e};
+    left.of = whole;
+    k.insert(right, Keyframe<T>{tick, held, left.e, whole});
     param = Param<T>::keyframed(std::move(k));
 }
 

@@ -110,6 +110,91 @@ std::expected<TrimRoom, ModelError> plain_trim_room(const Clip& clip, const Medi
     return TrimRoom{*head, *tail};
 }
 
+// True when a media clip plays its source through a window into its whole:
+// every media clip but a picture, which has no source instants to keep.
+bool windowed(const Clip& clip, const MediaSource* pool_entry) {
+    return clip.content.as_media() != nullptr && pool_entry != nullptr && !pool_entry->is_image;
+}
+
+// The clip with its window opened: itself as its whole when it has none.
+Clip opened_window(const Clip& clip) {
+    Clip out = clip;
+    if (!out.window) out.window = out.whole();
+    return out;
+}
+
+// The source range, at the whole's source rate, that ticks [offset, offset +
+// length) of the whole play: from the first tick's source to where the tick
+// after them starts, as the whole's own range ends, and at least one tick.
+std::expected<TimeRange, ModelError> window_source(const Clip& clip, std::int64_t offset, std::int64_t length) {
+    const ClipWindow w = clip.whole();
+    const i128 end = static_cast<i128>(offset) + length;
+    if (length < 1 || !fits_i64(end)) return time_overflow();
+    auto first = clip.whole_played_ticks(offset);
+    auto after = clip.whole_played_ticks(static_cast<std::int64_t>(end));
+    if (!first) return std::unexpected(std::move(first.error()));
+    if (!after) return std::unexpected(std::move(after.error()));
+    const i128 lo = *first;
+    // A part that ends where the whole does keeps the whole's source edge.
+    const i128 after_whole = end == w.duration ? static_cast<i128>(w.source.duration.value) : static_cast<i128>(*after);
+    const i128 hi = std::max<i128>(after_whole, lo + 1);
+    const i128 whole_first = w.source.start.value;
+    const i128 whole_end = whole_first + w.source.duration.value;
+    const i128 from = clip.reversed ? whole_end - hi : whole_first + lo;
+    if (!fits_i64(from) || !fits_i64(hi - lo)) return time_overflow();
+    const Rational rate = w.source.start.rate;
+    return TimeRange{RationalTime{static_cast<std::int64_t>(from), rate},
+                     RationalTime{static_cast<std::int64_t>(hi - lo), rate}};
+}
+
+// How far each edge of a windowed clip goes out before its source passes the
+// media's edge. Where several ticks still end the source on the media's
+// first (or last) tick, the edge stops where the whole's own edge is, so a
+// part or a trimmed clip dragged out all the way is the whole again.
+std::expected<TrimRoom, ModelError> window_trim_room(const Clip& windowed_clip, const MediaSource& media) {
+    const Clip clip = opened_window(windowed_clip);
+    const ClipWindow& w = *clip.window;
+    const i128 whole_first = w.source.start.value;
+    const i128 whole_end = whole_first + w.source.duration.value;
+    const i128 media_end = media.duration.value;
+    const std::int64_t u0 = w.offset;
+    const i128 u_end = static_cast<i128>(u0) + clip.timeline.duration.value;
+    if (!fits_i64(u_end)) return time_overflow();
+    // Source ticks the head (or tail) taken out by n ticks needs beyond the
+    // whole's first (or past its last) played tick, and how many there are.
+    const auto head_needed = [&](std::int64_t n) -> std::expected<i128, ModelError> {
+        auto p = clip.whole_played_ticks(static_cast<std::int64_t>(std::max<i128>(static_cast<i128>(u0) - n, kI64Min)));
+        if (!p) return std::unexpected(std::move(p.error()));
+        return -static_cast<i128>(*p);
+    };
+    const i128 head_available = clip.reversed ? media_end - whole_end : whole_first;
+    const auto tail_needed = [&](std::int64_t n) -> std::expected<i128, ModelError> {
+        const i128 e = std::min<i128>(u_end + n, kI64Max);
+        auto after = clip.whole_played_ticks(static_cast<std::int64_t>(e));
+        if (!after) return std::unexpected(std::move(after.error()));
+        return static_cast<i128>(*after);
+    };
+    const i128 tail_available = clip.reversed ? whole_end : media_end - whole_first;
+    auto head = largest_fitting(head_available, head_needed);
+    if (!head) return std::unexpected(std::move(head.error()));
+    auto tail = largest_fitting(tail_available, tail_needed);
+    if (!tail) return std::unexpected(std::move(tail.error()));
+    std::int64_t head_room = *head;
+    std::int64_t tail_room = *tail;
+    if (u0 > 0 && head_room > u0) {
+        auto at_whole = head_needed(u0);
+        if (!at_whole) return std::unexpected(std::move(at_whole.error()));
+        if (*at_whole == head_available) head_room = u0;
+    }
+    const i128 to_whole_end = static_cast<i128>(w.duration) - u_end;
+    if (to_whole_end > 0 && tail_room > to_whole_end) {
+        auto at_whole = tail_needed(static_cast<std::int64_t>(to_whole_end));
+        if (!at_whole) return std::unexpected(std::move(at_whole.error()));
+        if (*at_whole == tail_available) tail_room = static_cast<std::int64_t>(to_whole_end);
+    }
+    return TrimRoom{head_room, tail_room};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- room
@@ -126,11 +211,8 @@ std::expected<TrimRoom, ModelError> trim_room(const Project& project, const Clip
     const Rational timeline_rate = project.timeline.frame_rate;
     if (media_rate.num < 1 || media_rate.den < 1 || timeline_rate.num < 1 || timeline_rate.den < 1)
         return TrimRoom{0, 0};
-    if (has_speed_curve(clip)) {
-        const CurvedRoom room = curve_trim_room(clip, *pool_entry);
-        return TrimRoom{room.head_ticks, room.tail_ticks};
-    }
-    return plain_trim_room(clip, *pool_entry, timeline_rate);
+    if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+    return window_trim_room(clip, *pool_entry);
 }
 
 // ---------------------------------------------------------------- add
@@ -253,6 +335,44 @@ std::expected<void, ModelError> trim_clip(Project& project, ClipId clip_id, cons
     if (!fits_i64(head_ticks)) return time_overflow();
     const std::int64_t from = static_cast<std::int64_t>(head_ticks);
     const i128 to = head_ticks + range.duration.value;
+    // A media clip moves only its window into its whole: every tick left
+    // plays what it played, and the ticks a trim back out brings back play
+    // what the whole played there.
+    if (const ClipSource::Media* m = clip.content.as_media()) {
+        const MediaSource* pool_entry = project.media(m->media);
+        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+        if (windowed(clip, pool_entry)) {
+            if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+            // An edge goes out no further than its room, which stops at the
+            // whole's own edge where that is the media's.
+            if (from < 0 || to > clip.timeline.duration.value) {
+                auto room = window_trim_room(clip, *pool_entry);
+                if (!room) return std::unexpected(std::move(room.error()));
+                if ((from < 0 && -static_cast<i128>(from) > room->head_ticks.value_or(0)) ||
+                    (to > clip.timeline.duration.value &&
+                     to - clip.timeline.duration.value > room->tail_ticks.value_or(0)))
+                    return std::unexpected(ModelError::source_out_of_bounds());
+            }
+            Clip trimmed = opened_window(clip);
+            const i128 offset = static_cast<i128>(trimmed.window->offset) + from;
+            if (!fits_i64(offset)) return time_overflow();
+            trimmed.window->offset = static_cast<std::int64_t>(offset);
+            auto source = window_source(trimmed, trimmed.window->offset, range.duration.value);
+            if (!source) return std::unexpected(std::move(source.error()));
+            if (source->start.value < 0 ||
+                static_cast<i128>(source->start.value) + source->duration.value > pool_entry->duration.value)
+                return std::unexpected(ModelError::source_out_of_bounds());
+            if (!shift_keyframes(trimmed, from)) return time_overflow();
+            trim_fades(trimmed, range);
+            trimmed.timeline = range;
+            trimmed.content.as_media()->source = *source;
+            // Back at its whole, the clip is that whole again, as it was.
+            const ClipWindow& w = *trimmed.window;
+            if (w.offset == 0 && w.duration == range.duration.value && w.source == *source) trimmed.window.reset();
+            clip = std::move(trimmed);
+            return {};
+        }
+    }
     // A clip with a speed curve keeps the whole curve, the trimmed parts
     // outside its axis, and plays the source the curve derives.
     std::optional<CurvedTrim> curved;
@@ -352,9 +472,27 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
     const std::int64_t cut = at.value - start;
     const std::int64_t length = end - start;
     const bool curved = has_speed_curve(clip);
-    if (m) {
-        const MediaSource* pool_entry = project.media(m->media);
-        if (!pool_entry) return std::unexpected(ModelError::unknown_media(m->media));
+    const MediaSource* media_entry = m ? project.media(m->media) : nullptr;
+    if (m && !media_entry) return std::unexpected(ModelError::unknown_media(m->media));
+    // Each part of a media clip is a window into the whole: the speed curve,
+    // the keyframes and the fades stay as they were, and each part's source
+    // is what its ticks play in the whole.
+    const bool window = windowed(clip, media_entry);
+    std::optional<Clip> whole;
+    if (window) {
+        if (m->source.duration.value < 2) return invalid_time_range();
+        if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
+        whole = opened_window(clip);
+        const std::int64_t offset = whole->window->offset;
+        if (!fits_i64(static_cast<i128>(offset) + length)) return time_overflow();
+        auto left_range = window_source(*whole, offset, cut);
+        if (!left_range) return std::unexpected(std::move(left_range.error()));
+        auto right_range = window_source(*whole, offset + cut, length - cut);
+        if (!right_range) return std::unexpected(std::move(right_range.error()));
+        left_source = *left_range;
+        right_source = *right_range;
+    } else if (m) {
+        const MediaSource* pool_entry = media_entry;
         const i128 source_length = m->source.duration.value;
         if (source_length < 2) return invalid_time_range();
         if (auto ok = check_stored_speed(clip); !ok) return std::unexpected(std::move(ok.error()));
@@ -387,26 +525,27 @@ std::expected<ClipId, ModelError> split_clip(Project& project, ClipId clip_id, c
         }
     }
 
-    // Both parts keep every property of the clip, each with the keyframes
-    // and the section of the speed curve of its own span, so the cut changes
-    // nothing on either side; the fades are cut alike. The right part
-    // starts unlinked.
+    // Both parts keep every property of the clip, so the cut changes
+    // nothing on either side: keyframes and fades stay on their moments,
+    // hidden beyond a part's edges as a trim hides them, so a part dragged
+    // back out shows what the whole had there. The right part starts
+    // unlinked.
     const TrackId track_id = found->track->id;
-    Clip right = clip;
+    Clip right = whole ? *whole : clip;
     right.id = fresh_clip_id(project, track_id);
     right.link.reset();
     right.timeline = TimeRange{at, RationalTime{end - at.value, timeline_rate}};
     if (m) right.content.as_media()->source = *right_source;
-    cut_keyframes(right, cut, std::nullopt);
+    if (!shift_keyframes(right, cut)) return time_overflow();
     cut_fades(clip, right, cut, length);
-    if (curved) cut_speed_curve(right, cut, length, length);
+    if (right.window) right.window->offset += cut;
+    if (curved && !window) cut_speed_curve(right, cut, length, length);
 
-    Clip left = clip;
+    Clip left = whole ? *whole : clip;
     left.timeline = TimeRange{RationalTime{start, timeline_rate}, RationalTime{cut, timeline_rate}};
     if (m) left.content.as_media()->source = *left_source;
-    cut_keyframes(left, 0, cut);
     cut_fades(clip, left, 0, cut);
-    if (curved) cut_speed_curve(left, 0, cut, length);
+    if (curved && !window) cut_speed_curve(left, 0, cut, length);
 
     // The left part replaces the clip first so the right part does not
     // overlap it when it is inserted; a refused insert (only possible on a

@@ -2,6 +2,7 @@
 
 #include "morvane/models/edit.hpp"
 
+#include "edit/cut.hpp"
 #include "edit/lookup.hpp"
 #include "edit/values.hpp"
 
@@ -207,10 +208,13 @@ std::expected<void, ModelError> set_clip_speed(Project& project, ClipId clip_id,
     Clip& clip = *found->clip;
     if (auto ok = require_media(clip, "speed requires a media-backed clip"); !ok) return ok;
     const Rational timeline_rate = project.timeline.frame_rate;
-    auto duration = derived_duration(*clip.content.as_media(), timeline_rate, speed, clip.speed_curve);
+    Clip own = clip;
+    close_window(own);
+    auto duration = derived_duration(*own.content.as_media(), timeline_rate, speed, own.speed_curve);
     if (!duration) return std::unexpected(duration.error());
     if (auto ok = check_new_length(*found->track, clip, timeline_rate, *duration); !ok) return ok;
 
+    clip = std::move(own);
     clip.speed = speed;
     clip.reversed = reversed;
     // The new length plays the source at a rate of its own.
@@ -237,6 +241,8 @@ std::expected<void, ModelError> set_clip_speed_curve(Project& project, ClipId cl
 
     clip.speed_curve = new_curve;
     clip.curve_source_ticks_per_tick.reset();
+    // The new curve is the clip's own, over the clip's own length.
+    clip.window.reset();
     set_length(clip, timeline_rate, *duration);
     return {};
 }

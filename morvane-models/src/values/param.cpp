@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace morvane::models {
 
@@ -135,6 +136,14 @@ T Param<T>::sample_at(double t) const {
     const Keyframe<T>& l = *(right - 1);
     // The span is taken in 64-bit integers; unsigned arithmetic keeps ticks
     // at the ends of the range from overflowing.
+    // A stretch of a segment that a held value cut plays that segment, with
+    // the very numbers it was sampled with.
+    if (const auto& of = l.of; of && of->from < of->to && static_cast<double>(of->from) <= t) {
+        const std::uint64_t span = static_cast<std::uint64_t>(of->to) - static_cast<std::uint64_t>(of->from);
+        const double offset = t - static_cast<double>(of->from);
+        const float u = static_cast<float>(offset / static_cast<double>(span));
+        return lerp_eased(of->from_value, of->to_value, of->e.apply(u));
+    }
     const std::uint64_t span = static_cast<std::uint64_t>(r.t) - static_cast<std::uint64_t>(l.t);
     const double offset = t - static_cast<double>(l.t);
     const float u = static_cast<float>(offset / static_cast<double>(span));
@@ -151,9 +160,13 @@ void Param<T>::set_keyframe(std::int64_t tick, T value, Easing easing) {
     }
     const auto at = std::lower_bound(list->begin(), list->end(), tick,
                                      [](const Keyframe<T>& kf, std::int64_t want) { return kf.t < want; });
+    // A keyframe set by value changes the segments on both sides of it:
+    // neither plays a stretch of an older segment any more.
+    if (at != list->begin()) std::prev(at)->of.reset();
     if (at != list->end() && at->t == tick) {
         at->v = value;
         at->e = easing;
+        at->of.reset();
         return;
     }
     list->insert(at, Keyframe<T>{tick, value, easing});
@@ -167,6 +180,8 @@ bool Param<T>::remove_keyframe(std::int64_t tick) {
                                      [](const Keyframe<T>& kf, std::int64_t want) { return kf.t < want; });
     if (at == list->end() || at->t != tick) return false;
     const T removed = at->v;
+    // The segment before it now runs on to the next keyframe.
+    if (at != list->begin()) std::prev(at)->of.reset();
     list->erase(at);
     if (list->empty()) state_.template emplace<1>(removed);
     return true;
@@ -180,8 +195,11 @@ std::expected<void, ModelError> Param<T>::validate_shape() const {
     for (std::size_t i = 1; i < list->size(); ++i)
         if ((*list)[i - 1].t >= (*list)[i].t)
             return std::unexpected(ModelError::invalid_parameter("keyframes must be strictly sorted by tick"));
-    for (const Keyframe<T>& k : *list)
+    for (const Keyframe<T>& k : *list) {
         if (auto r = k.e.validate(); !r) return r;
+        if (k.of)
+            if (auto r = k.of->e.validate(); !r) return r;
+    }
     return {};
 }
 

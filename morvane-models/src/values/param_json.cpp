@@ -60,7 +60,12 @@ template <class T>
 const auto& keyframe_record() {
     static const auto record =
         json::record<Keyframe<T>>("Keyframe", field("t", &Keyframe<T>::t), field("v", &Keyframe<T>::v),
-                                  field("e", &Keyframe<T>::e).or_default(Easing::linear()).skip_if(is_linear));
+                                  field("e", &Keyframe<T>::e).or_default(Easing::linear()).skip_if(is_linear),
+                                  // Only in the keyed form: the positional [t, v, e] holds none.
+                                  field("of", &Keyframe<T>::of)
+                                      .or_default()
+                                      .skip_if([](const auto& of) { return !of.has_value(); })
+                                      .keyed_only());
     return record;
 }
 

@@ -1,4 +1,5 @@
 #include "morvane/models/clip.hpp"
+#include "morvane/models/clip_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,69 @@ TEST(AnimatedTransformTest, ComposeKeepsEachPropertysKind) {
     t.set_constant(value);
     EXPECT_FALSE(t.scale.is_keyframed());
     EXPECT_EQ(t.sample(1000), value);
+}
+
+// Values typed into one property at several instants leave every other
+// property's curve as it was at every tick and between ticks, bit for bit,
+// also once written to a file and read back.
+TEST(AnimatedTransformTest, TypedValuesLeaveTheOtherCurvesExactlyAsTheyWere) {
+    AnimatedTransform t;
+    t.opacity = ScalarParam::keyframed({{0, 0.1f, Easing::ease_in_out()},
+                                        {50, 0.9f, Easing::bezier(0.42f, 0.0f, 0.58f, 1.0f)},
+                                        {120, 0.3f, Easing::ease_out()},
+                                        {130, 0.6f, Easing::linear()}});
+    t.scale = ScalarParam::keyframed({{10, 0.5f, Easing::bezier(0.3f, 0.1f, 0.7f, 1.4f)},
+                                      {100, 2.0f, Easing::ease_in()},
+                                      {128, 1.0f, Easing::linear()}});
+    t.position = PointParam::keyframed({{0, {0.0f, 0.0f}, Easing::ease_in()}, {130, {0.3f, 0.1f}, Easing::linear()}});
+    t.rotation = ScalarParam::keyframed({{0, 0.0f, Easing::ease_in()}, {130, 90.0f, Easing::linear()}});
+    const AnimatedTransform before = t;
+
+    struct Typed {
+        std::int64_t tick;
+        bool rotation;  // else Position X
+        float value;
+    };
+    const Typed typed[] = {{17, false, 0.7f}, {33, true, 12.5f},  {77, false, -0.2f},
+                           {21, false, 0.4f}, {111, true, 45.0f}, {125, false, 0.05f}};
+    const auto expect_unchanged = [&](const AnimatedTransform& now, const std::string& step) {
+        int wrong = 0;
+        for (double tick = -5.0; tick <= 135.0; tick += 0.25) {
+            const ClipTransform a = before.sample_at(tick);
+            const ClipTransform b = now.sample_at(tick);
+            const bool same = a.opacity == b.opacity && a.scale == b.scale && a.anchor_point == b.anchor_point;
+            if (!same && ++wrong <= 3)
+                ADD_FAILURE() << step << " at tick " << tick << ": opacity " << a.opacity << " -> " << b.opacity
+                              << ", scale " << a.scale << " -> " << b.scale;
+        }
+    };
+    for (const Typed& v : typed) {
+        ClipTransform value = t.sample(v.tick);
+        if (v.rotation)
+            value.rotation = v.value;
+        else
+            value.position.x = v.value;
+        t.compose_at(value, v.tick);
+        expect_unchanged(t, "after typing at tick " + std::to_string(v.tick));
+        // The typed property does change, and only from its keyframe on.
+        EXPECT_EQ(v.rotation ? t.sample(v.tick).rotation : t.sample(v.tick).position.x, v.value);
+    }
+    // The other properties got holding keyframes, which the file keeps.
+    ASSERT_GT(t.opacity.keyframes()->size(), before.opacity.keyframes()->size());
+    auto text = json::to_text(t, json::Style::Pretty);
+    ASSERT_TRUE(text);
+    auto back = json::from_text<AnimatedTransform>(*text);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, t);
+    expect_unchanged(*back, "read back");
+
+    // A keyframe set by value afterwards shapes its segments as keyframes
+    // always did.
+    AnimatedTransform edited = t;
+    edited.opacity.set_keyframe(40, 0.5f, Easing::linear());
+    AnimatedTransform plain = before;
+    plain.opacity.set_keyframe(40, 0.5f, Easing::linear());
+    EXPECT_EQ(edited.opacity.sample_at(45.0), plain.opacity.sample_at(45.0));
 }
 
 TEST(AnimatedTransformTest, SamplesAllPropertiesAtOneTick) {

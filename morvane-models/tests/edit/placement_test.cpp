@@ -411,11 +411,14 @@ TEST(TrimClip, SourceFollowsHeadAndLengthUnderSpeedAndReversal) {
     const Case cases[] = {
         {"tail only", {1, 1}, false, tl_range(100, 50), range_at(k24, 100, 50)},
         {"head by 10", {1, 1}, false, tl_range(110, 90), range_at(k24, 110, 90)},
-        {"head by 10 at 2/1 advances 20", {2, 1}, false, tl_range(110, 40), range_at(k24, 120, 80)},
+        // The clip's 100 ticks at 2/1 play 100..199 held at 199: the 40 left
+        // play 120..198.
+        {"head by 10 at 2/1 advances 20", {2, 1}, false, tl_range(110, 40), range_at(k24, 120, 79)},
         {"head out by 10", {1, 1}, false, tl_range(90, 100), range_at(k24, 90, 100)},
         {"reversed head by 10 keeps the source start", {1, 1}, true, tl_range(110, 90), range_at(k24, 100, 90)},
         {"reversed tail by 10 moves the source start", {1, 1}, true, tl_range(100, 90), range_at(k24, 110, 90)},
-        {"speed 2/3 truncates", {2, 3}, false, tl_range(101, 2), range_at(k24, 100, 1)},
+        // Ticks 1 and 2 play source ticks 0 and 1 (2/3 and 4/3, truncated).
+        {"speed 2/3 truncates", {2, 3}, false, tl_range(101, 2), range_at(k24, 100, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,51 +478,35 @@ TEST(SplitClip, InheritanceTableOfAMediaClip) {
     const Clip& left = *s.project.clip(s.a);
     const Clip& right = *s.project.clip(*right_id);
 
-    // Both parts keep every property; the keyframes are cut at the split,
-    // each part re-timed to its own start with a keyframe holding the value
-    // at the cut; the fade-in stays left, the fade-out goes right, the right
-    // part has no link. The hero curve plays 0.6 of the source by tick 30.
-    const Vec2 position_at_cut = before.transform.position.sample_at(30.0);
-    const float volume_at_cut = before.volume.sample_at(30.0);
-    EXPECT_FLOAT_EQ(volume_at_cut, 0.75f);
+    // Both parts keep every property, the whole's keyframes, speed curve
+    // and fades unchanged with their window into the whole: the right part's
+    // keyframes move with its start, and the share of each fade outside a
+    // part is hidden beyond its edge. The right part has no link.
     Clip expected_left = before;
     expected_left.timeline = tl_range(0, 30);
-    expected_left.fade_out = 0;
+    expected_left.fade_out_after = 70;
     expected_left.content.as_media()->source = left.content.as_media()->source;
-    expected_left.transform.position =
-        PointParam::keyframed({{0, Vec2{0.1f, 0.2f}, Easing::ease_in()}, {30, position_at_cut, Easing::ease_in()}});
-    expected_left.volume = ScalarParam::keyframed({{10, 0.5f, Easing::linear()}, {30, 0.75f, Easing::linear()}});
-    expected_left.speed_curve = left.speed_curve;
+    expected_left.window = ClipWindow{0, 100, before.content.as_media()->source};
     EXPECT_EQ(left, expected_left);
 
     Clip expected_right = before;
     expected_right.id = *right_id;
     expected_right.link.reset();
     expected_right.timeline = tl_range(30, 70);
-    expected_right.fade_in = 0;
+    expected_right.fade_in_before = 30;
     expected_right.content.as_media()->source = right.content.as_media()->source;
-    // The rest of an ease-in segment is a Bezier of that stretch.
-    ASSERT_TRUE(right.transform.position.is_keyframed());
-    const Easing rest = right.transform.position.keyframes()->front().e;
-    EXPECT_EQ(rest.kind, Easing::Kind::Bezier);
     expected_right.transform.position =
-        PointParam::keyframed({{0, position_at_cut, rest}, {50, Vec2{0.3f, 0.2f}, Easing::linear()}});
-    expected_right.volume = ScalarParam::keyframed({{0, 0.75f, Easing::linear()}, {60, 1.5f, Easing::linear()}});
-    expected_right.speed_curve = right.speed_curve;
+        PointParam::keyframed({{-30, Vec2{0.1f, 0.2f}, Easing::ease_in()}, {50, Vec2{0.3f, 0.2f}, Easing::linear()}});
+    expected_right.volume = ScalarParam::keyframed({{-20, 0.5f, Easing::linear()}, {60, 1.5f, Easing::linear()}});
+    expected_right.window = ClipWindow{30, 100, before.content.as_media()->source};
     EXPECT_EQ(right, expected_right);
     EXPECT_EQ(s.project.timeline.track_of(*right_id), s.v1);
 
-    // The source is cut where the curve has played it, and each part plays
-    // its section of the curve between keyframes at both of its ends.
+    // The source is cut where the curve has played it.
     const double played = speed_curve_source_fraction(before.speed_curve, 0.3);
-    EXPECT_EQ(left.content.as_media()->source.duration.value, std::llround(played * 200));
-    EXPECT_EQ(right.content.as_media()->source.start.value, left.content.as_media()->source.duration.value);
-    EXPECT_EQ(right.content.as_media()->source.duration.value, 200 - left.content.as_media()->source.duration.value);
-    EXPECT_EQ(left.speed_curve.keyframes()->front().t, 0);
-    EXPECT_EQ(left.speed_curve.keyframes()->back().t, 1000);
-    EXPECT_FLOAT_EQ(left.speed_curve.keyframes()->back().v, before.speed_curve.sample_at(300.0));
-    EXPECT_EQ(right.speed_curve.keyframes()->front().t, 0);
-    EXPECT_FLOAT_EQ(right.speed_curve.keyframes()->front().v, before.speed_curve.sample_at(300.0));
+    EXPECT_EQ(right.content.as_media()->source.start.value, std::llround(played * 200));
+    EXPECT_EQ(left.content.as_media()->source.start.value, 0);
+    EXPECT_EQ(right.content.as_media()->source.start.value + right.content.as_media()->source.duration.value, 200);
 }
 
 TEST(SplitClip, GeneratedRightPartKeepsEveryProperty) {
@@ -540,11 +527,11 @@ TEST(SplitClip, GeneratedRightPartKeepsEveryProperty) {
     Clip expected_right = before;
     expected_right.id = *right_id;
     expected_right.timeline = tl_range(20, 30);
-    expected_right.fade_in = 0;
+    expected_right.fade_in_before = 20;
     EXPECT_EQ(*s.project.clip(*right_id), expected_right);
     Clip expected_left = before;
     expected_left.timeline = tl_range(0, 20);
-    expected_left.fade_out = 0;
+    expected_left.fade_out_after = 30;
     EXPECT_EQ(*s.project.clip(s.title), expected_left);
 }
 
@@ -568,7 +555,8 @@ TEST(SplitClip, SourceRangesCoverTheOldRangeForwardAndReversed) {
          range_at(k24, 100, 99),
          range_at(k24, 199, 1)},
         {"reversed and clamped", {2, 1}, true, 199, range_at(k24, 101, 99), range_at(k24, 100, 1)},
-        {"speed 2/3 truncates to 0, clamped to 1", {2, 3}, false, 101, range_at(k24, 100, 1), range_at(k24, 101, 99)},
+        // Tick 1 plays source tick 0 (2/3, truncated), so both parts show it.
+        {"speed 2/3 truncates to 0", {2, 3}, false, 101, range_at(k24, 100, 1), range_at(k24, 100, 100)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

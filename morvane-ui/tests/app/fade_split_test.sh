@@ -5,8 +5,8 @@
 # gives the 4 s clip a 48-tick fade-in and fade-out over a keyframed volume.
 # A second run opens it, splits the clip inside the fade-in (tick 24) and the
 # right part inside the fade-out (tick 72) with Ctrl+B, and saves. In the
-# saved file every part keeps the fades that reach into it whole, their ramps
-# running on past its edges, and the volume the clip had there, and the gain
+# saved file every part keeps both fades whole, their ramps running on past
+# its edges, and the volume the clip had there, and the gain
 # the file describes (each part's fades times its volume) equals the clip's
 # at every tick and half tick, within a thousandth. Run it under xvfb-run
 # (CTest does).
@@ -91,13 +91,15 @@ if spans(clips) != [(0, 24), (24, 48), (72, 24)]:
 worst = 0.0
 for clip in clips:
     start, length = clip["timeline"]["start"]["value"], clip["timeline"]["duration"]["value"]
-    # The clip's fade where its ramp reaches into the part, else none.
+    # Every part keeps both of the clip's fades, the share outside it hidden
+    # beyond its edges, so a part dragged back out plays them.
     whole = original["timeline"]["duration"]["value"]
-    reaches = {"fade_in": start < original["fade_in"], "fade_out": start + length > whole - original["fade_out"]}
+    hidden = {"fade_in": ("fade_in_before", start), "fade_out": ("fade_out_after", whole - start - length)}
     for name in ("fade_in", "fade_out"):
-        want = original[name] if reaches[name] else 0
-        if clip.get(name, 0) != want:
-            faults.append(f"the part at {start} holds {name} {clip.get(name, 0)}, not {want}")
+        share, want_hidden = hidden[name]
+        if (clip.get(name, 0), clip.get(share, 0)) != (original[name], want_hidden):
+            faults.append(f"the part at {start} holds {name} {clip.get(name, 0)} with {clip.get(share, 0)} hidden, "
+                          f"not {original[name]} with {want_hidden}")
     for half in range(2 * length):
         t = half / 2
         if abs(volume_at(clip.get("volume", 1.0), t) - volume_at(original["volume"], start + t)) > 1e-4:

@@ -6,10 +6,10 @@
 # volume, noise reduction, fades). A second run opens it, splits the clip at
 # 1.5 s between keyframes (Ctrl+B), duplicates the left part (Ctrl+D) and
 # saves. The saved file must hold: both parts at half scale with noise
-# reduction, each with the opacity and volume keyframes of its own span
-# re-timed to its own start and a keyframe at the cut holding the value
-# there, the fade-in on the left part and the fade-out on the right; the
-# duplicate the left part again but for its id, start and link. Run it under
+# reduction, each with all the clip's opacity and volume keyframes on their
+# moments (re-timed to its own start, those beyond its edges hidden there)
+# and both fades, the share outside it hidden beyond its edge; the duplicate
+# the left part again but for its id, start and link. Run it under
 # xvfb-run (CTest does).
 #
 # Usage: split_keeps_test.sh PROGRAM OUT_DIR
@@ -121,14 +121,10 @@ def value_at(kf, t):
             return a["v"] + (b["v"] - a["v"]) * (t - a["t"]) / (b["t"] - a["t"])
     return kf[-1]["v"]
 
-# The keyframes of [lo, hi] re-timed to lo, with one at each cut end
-# holding the value there.
+# Every keyframe of the clip re-timed to lo: a part is the whole clip with
+# its window into it.
 def span(kf, lo, hi):
-    at = {k["t"] for k in kf}
-    first = [{"t": lo, "v": value_at(kf, lo)}] if lo > 0 and lo not in at else []
-    last = [{"t": hi, "v": value_at(kf, hi)}] if hi < length and hi not in at else []
-    inside = [k for k in kf if lo <= k["t"] <= hi]
-    return [{"t": k["t"] - lo, "v": k["v"]} for k in first + inside + last]
+    return [{"t": k["t"] - lo, "v": k["v"]} for k in kf]
 
 def keyframes(what, param, want):
     got = param["kf"] if isinstance(param, dict) and "kf" in param else param
@@ -148,8 +144,8 @@ for name, part, lo, hi in (("left", left, 0, cut), ("right", right, cut, length)
 # The copy may make room for itself, so only the left part keeps its place.
 check("left start", left["timeline"]["start"]["value"], start)
 check("left fade-in", left.get("fade_in", 0), original["fade_in"])
-check("left fade-out", left.get("fade_out", 0), 0)
-check("right fade-in", right.get("fade_in", 0), 0)
+check("left fade-out", (left.get("fade_out", 0), left.get("fade_out_after", 0)), (original["fade_out"], length - cut))
+check("right fade-in", (right.get("fade_in", 0), right.get("fade_in_before", 0)), (original["fade_in"], cut))
 check("right fade-out", right.get("fade_out", 0), original["fade_out"])
 
 # The copy is the left part but for its id, its place and its link.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -42,13 +43,19 @@ public:
     struct Span {
         std::optional<decoder::audio::AudioReader> reader;  // opened on first direct read
         std::filesystem::path path;
-        models::ScalarParam volume{1.0f};            // keyframe times in samples from the clip start
-        std::optional<std::vector<float>> rendered;  // the whole clip, made on first use
+        models::ScalarParam volume{1.0f};  // keyframe times in samples from the clip start
+        // The render the span plays from, made on first use and shared by
+        // every span of the same render (the parts of one whole clip).
+        std::shared_ptr<const std::vector<float>> rendered;
         std::optional<models::ScalarParam> speed_curve;
         std::int64_t start = 0;
         std::int64_t end = 0;
         std::int64_t source_start = 0;
         std::int64_t source_len = 0;
+        // A part of a whole clip plays the whole's render from this frame
+        // on; the render is `render_len` frames long (0: the span's own).
+        std::int64_t render_from = 0;
+        std::int64_t render_len = 0;
         std::int64_t fade_in = 0;
         std::int64_t fade_out = 0;
         std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start

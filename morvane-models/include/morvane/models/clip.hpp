@@ -220,6 +220,20 @@ struct FadeRamp {
     friend constexpr bool operator==(const FadeRamp&, const FadeRamp&) = default;
 };
 
+// ---------------------------------------------------------------- window
+
+// The clip a split part or a trimmed media clip is a window of: every tick of
+// the clip plays what the whole played at the same moment, so no cut or trim
+// rewrites the speed curve or rounds a source position. A clip made whole (a
+// new one, or one whose speed was set since) has none.
+struct ClipWindow {
+    std::int64_t offset = 0;    // timeline ticks from the whole's start to the clip's; negative before it
+    std::int64_t duration = 1;  // the whole's length in timeline ticks: the speed curve's per-mille axis
+    TimeRange source;           // the whole's source range: where its tick 0 and its curve's integral count from
+
+    friend constexpr bool operator==(const ClipWindow&, const ClipWindow&) = default;
+};
+
 // ---------------------------------------------------------------- clip
 
 // A value: copies share nothing. Its own fields accept any values; the
@@ -254,6 +268,10 @@ struct Clip {
     bool flip_v = false;
     std::vector<EffectInstance> effects;  // an instance's position is its ClipParam effect number
     std::vector<std::int64_t> beats;      // source ticks, in stored order
+    // The whole clip this one is a window of. With it the speed curve's
+    // per-mille axis spans the whole, not the clip, and the source range is
+    // what the clip's own ticks play.
+    std::optional<ClipWindow> window;
 
     Clip() = default;
     // Every other field at its default.
@@ -266,6 +284,30 @@ struct Clip {
 
     // The speed curve's mean value over the clip (1.0 without a curve).
     double speed_curve_average() const;
+
+    // The whole clip the clip is a window of: its window, or the clip itself.
+    // Only meaningful for media clips.
+    ClipWindow whole() const;
+
+    // The clip's span on the per-mille axis of its speed curve: [0, 1] for a
+    // clip that is its own whole.
+    std::pair<double, double> speed_curve_window() const;
+
+    // The speed curve on the clip's own per-mille axis, as the ramp editor
+    // shows it and as a render of the clip's own source plays it: the
+    // window's stretch of the whole's curve (rounded onto that axis), the
+    // rest outside 0..1000; the curve itself for a clip that is its own whole.
+    ScalarParam own_speed_curve() const;
+
+    // The source ticks, in play order from the whole's first source tick,
+    // that the whole has played at `offset` ticks from its start (negative
+    // or past its end: the curve's edge speed plays on); not rounded for a
+    // speed curve. Only for media clips with a window.
+    double whole_source_ticks(std::int64_t offset) const;
+    // The same as a whole source tick, as the clip's timing rounds it (a
+    // constant speed truncates, a curve rounds to the nearest). TimeOverflow
+    // when it does not fit 64 bits.
+    std::expected<std::int64_t, ModelError> whole_played_ticks(std::int64_t offset) const;
 
     // The source position shown at timeline tick `t`: nothing outside the
     // clip or for generated content. RateMismatch when `t` is at another

@@ -7,7 +7,8 @@
 // a speed curve or volume other than the constant 1.0, a curve's source rate
 // kept by a trim, preserve_pitch false,
 // non-zero fades, denoise, a crop other than the whole frame, flips, effects,
-// beats). Reading also takes the positional form (at least the first three
+// beats, the window a split or a trim opened into the whole clip). Reading
+// also takes the positional form (at least the first three
 // fields) and fills absent fields with their defaults.
 //
 // A clip whose speed or time ranges have a zero rate denominator is refused
@@ -55,6 +56,14 @@ template <>
 struct Codec<ClipSource::Media> {
     static inline const auto record = json::record<ClipSource::Media>(
         "Media", field("media", &ClipSource::Media::media), field("source", &ClipSource::Media::source));
+};
+
+// Keyed form only, all three members required.
+template <>
+struct Codec<ClipWindow> {
+    static inline const auto record =
+        json::record<ClipWindow>("ClipWindow", field("offset", &ClipWindow::offset),
+                                 field("duration", &ClipWindow::duration), field("source", &ClipWindow::source));
 };
 
 template <>

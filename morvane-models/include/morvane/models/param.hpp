@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -63,11 +64,28 @@ struct Easing {
 // bounded Newton solve for the curve parameter, falling back to bisection.
 float cubic_bezier(float x, float x1, float y1, float x2, float y2);
 
+// The segment a keyframe's own segment was cut from by a keyframe that
+// holds the value there: the segment's end ticks, end values and easing, so
+// the stretch plays exactly what the whole segment played.
+template <class T>
+struct Segment {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    T from_value{};
+    T to_value{};
+    Easing e;
+
+    friend bool operator==(const Segment&, const Segment&) = default;
+};
+
 template <class T>
 struct Keyframe {
     std::int64_t t = 0;  // tick on the parameter's axis
     T v{};
     Easing e;  // easing of the segment from this keyframe to the next
+    // The segment from this keyframe to the next is a stretch of this one,
+    // which it plays instead of its own ends and easing.
+    std::optional<Segment<T>> of;
 
     friend bool operator==(const Keyframe&, const Keyframe&) = default;
 };

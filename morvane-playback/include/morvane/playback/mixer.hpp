@@ -33,6 +33,10 @@ inline constexpr int kScrubBlocks = 4;
 // An hour of stereo 48 kHz float audio is 1.4 GB; the renders kept at once
 // stay within this.
 inline constexpr std::size_t kDefaultRenderCacheBytes = std::size_t{1} << 30;
+// The longest piece a render is made in (5.5 s at 48 kHz): playing or seeking
+// into a long clip, or into a part of one, waits for one piece of it, not for
+// all of it.
+inline constexpr std::int64_t kMaxRenderPieceFrames = std::int64_t{1} << 18;
 
 // Ticks at `rate` to frames at `sample_rate`: ticks x den x sample_rate / num
 // in 128 bits, truncated toward zero, saturated to 64 bits; 0 when num < 1,
@@ -74,6 +78,9 @@ struct ResolvedSpan {
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::int64_t source_start = 0;
+    // The frame of the render (the whole clip's, for a part) that the span's
+    // first frame plays.
+    std::int64_t render_from = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
     std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start
@@ -83,8 +90,9 @@ struct ResolvedSpan {
     static ResolvedSpan resolve(const AudioSpan& span, models::Rational frame_rate, std::uint32_t sample_rate);
 };
 
-// Rendered clip audio, kept under a byte budget. A render longer than an
-// eighth of the budget is made and kept in pieces of that many bytes, so a
+// Rendered clip audio, kept under a byte budget. A render is made and kept in
+// pieces of an eighth of the budget, at most kMaxRenderPieceFrames, counted
+// from the start of the render (a whole clip's, which its parts share), so a
 // clip of any length plays without holding all of it; the least recently
 // used pieces are dropped first when the budget would be exceeded.
 class RenderCache {

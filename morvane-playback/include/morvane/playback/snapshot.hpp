@@ -32,6 +32,11 @@ struct AudioSpan {
     // reading counts its positions from the picture's first frame, which
     // lies this long after the media's origin the sound is read from.
     std::int64_t source_lead_us = 0;
+    // A part of a whole clip plays the whole's sound from `whole_offset`
+    // ticks into it; the source range above is then the whole's, and the
+    // whole lasts `whole_duration` ticks (0: the clip is its own whole).
+    std::int64_t whole_offset = 0;
+    std::int64_t whole_duration = 0;
     std::int64_t fade_in = 0;
     std::int64_t fade_out = 0;
     std::int64_t fade_in_before = 0;  // of the fade-in's ramp, before the clip's start

@@ -171,6 +171,7 @@ struct Clip {
     std::vector<ParamKeyframe> kf_rotation;
     std::vector<ParamKeyframe> kf_scale;
     std::vector<ParamKeyframe> kf_speed;
+    std::vector<ParamKeyframe> kf_speed_whole;  // every keyframe of the curve of the clip's whole
     std::vector<ParamKeyframe> kf_volume;
     std::string link_id;  // empty when not linked
     std::int32_t media_height = 0;

@@ -264,9 +264,12 @@ TEST_P(FileTimingExport, PreviewAndExportShowWhatFfmpegShows) {
 // tick of the clip, each the frame FFmpeg's constant-rate reading shows
 // there. Walking forward and seeking back, in every container of the table
 // (program streams with sound too).
-TEST_P(FileTimingExport, EachFrameThenTheOneBeforeIt) {
+// A damaged file is concealed differently after a seek, so its steps have
+// no one reading to match: the table below leaves it out.
+class FileTimingStep : public FileTimingExport {};
+
+TEST_P(FileTimingStep, EachFrameThenTheOneBeforeIt) {
     const Case& c = GetParam();
-    if (c.undamaged != nullptr) GTEST_SKIP() << "a damaged file is concealed differently after a seek";
     const fs::path file = fixture(c.file);
     const std::vector<ShownFrame> reading = fps_reading(file, c.rate, c.width, c.height);
     ASSERT_FALSE(reading.empty());
@@ -408,37 +411,47 @@ TEST_F(EarlierProject, PlaysAsThatVersionPlayedItAndKeepsItsReadingWhenSaved) {
     EXPECT_EQ(named, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport,
-                         ::testing::Values(
-                             // 30 fps, then 24 fps.
-                             Case{"numbered_vfr.mp4", 160, 48, {30, 1}}, Case{"numbered_vfr.mp4", 160, 48, {24, 1}},
-                             // The picture half a second after the sound.
-                             Case{"numbered_late.mp4", 160, 48, {30, 1}},
-                             // The picture 10 ms after the sound.
-                             Case{"numbered_lead.mp4", 160, 48, {30, 1}},
-                             // A cut whose picture starts 24 ms into the file, on pictures that
-                             // need a keyframe it does not hold.
-                             Case{"numbered_cut.mp4", 160, 48, {30, 1}}, Case{"numbered_cut.mp4", 160, 48, {24, 1}},
-                             // The sound 2 s past the picture.
-                             Case{"numbered_long_sound.mp4", 160, 48, {30, 1}},
-                             // MPEG-TS with AC-3 sound leading the picture, at its own rate and at
-                             // 24 fps; an MPEG-2 program stream with sound; MP4 from 0.
-                             Case{"numbered_24.ts", 160, 48, {24, 1}}, Case{"numbered_25.ts", 160, 48, {24, 1}},
-                             Case{"numbered_25.ts", 160, 48, {25, 1}}, Case{"numbered_30.mpg", 160, 48, {24, 1}},
-                             Case{"numbered_30.mpg", 160, 48, {30, 1}}, Case{"numbered_av30.mp4", 160, 48, {24, 1}},
-                             Case{"numbered_av24.mp4", 160, 48, {24, 1}},
-                             // An edit list of two segments: media 0-2 s, then 3-5 s.
-                             Case{"numbered_edits.mp4", 160, 48, {24, 1}},
-                             // 64 KiB of garbage in the middle of the picture.
-                             Case{"numbered_damaged.mp4", 320, 96, {30, 1}, "numbered_noisy.mp4"}),
-                         [](const auto& info) {
-                             std::string name =
-                                 std::string(info.param.file) + "_at_" + std::to_string(info.param.rate.num);
-                             for (char& ch : name) {
-                                 if (ch == '.') ch = '_';
-                             }
-                             return name;
-                         });
+const std::vector<Case> kCases = {
+    // 30 fps, then 24 fps.
+    Case{"numbered_vfr.mp4", 160, 48, {30, 1}}, Case{"numbered_vfr.mp4", 160, 48, {24, 1}},
+    // The picture half a second after the sound.
+    Case{"numbered_late.mp4", 160, 48, {30, 1}},
+    // The picture 10 ms after the sound.
+    Case{"numbered_lead.mp4", 160, 48, {30, 1}},
+    // A cut whose picture starts 24 ms into the file, on pictures that
+    // need a keyframe it does not hold.
+    Case{"numbered_cut.mp4", 160, 48, {30, 1}}, Case{"numbered_cut.mp4", 160, 48, {24, 1}},
+    // The sound 2 s past the picture.
+    Case{"numbered_long_sound.mp4", 160, 48, {30, 1}},
+    // MPEG-TS with AC-3 sound leading the picture, at its own rate and at
+    // 24 fps; an MPEG-2 program stream with sound; MP4 from 0.
+    Case{"numbered_24.ts", 160, 48, {24, 1}}, Case{"numbered_25.ts", 160, 48, {24, 1}},
+    Case{"numbered_25.ts", 160, 48, {25, 1}}, Case{"numbered_30.mpg", 160, 48, {24, 1}},
+    Case{"numbered_30.mpg", 160, 48, {30, 1}}, Case{"numbered_av30.mp4", 160, 48, {24, 1}},
+    Case{"numbered_av24.mp4", 160, 48, {24, 1}},
+    // An edit list of two segments: media 0-2 s, then 3-5 s.
+    Case{"numbered_edits.mp4", 160, 48, {24, 1}},
+    // 64 KiB of garbage in the middle of the picture.
+    Case{"numbered_damaged.mp4", 320, 96, {30, 1}, "numbered_noisy.mp4"}};
+
+std::vector<Case> undamaged_cases() {
+    std::vector<Case> cases;
+    for (const Case& c : kCases) {
+        if (c.undamaged == nullptr) cases.push_back(c);
+    }
+    return cases;
+}
+
+const auto case_name = [](const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::string(info.param.file) + "_at_" + std::to_string(info.param.rate.num);
+    for (char& ch : name) {
+        if (ch == '.') ch = '_';
+    }
+    return name;
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, FileTimingExport, ::testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Files, FileTimingStep, ::testing::ValuesIn(undamaged_cases()), case_name);
 
 }  // namespace
 }  // namespace morvane::engine::export_loop

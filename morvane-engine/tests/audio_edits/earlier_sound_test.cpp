@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace morvane::engine {
@@ -22,6 +23,7 @@ using models::TrackKind;
 using testing::AudioEditor;
 using testing::fixture;
 using testing::mixers;
+using C = commands::EditCommand;
 
 constexpr std::uint32_t kRate = export_audio::kExportSampleRate;
 
@@ -67,6 +69,50 @@ TEST(EarlierProjectSound, PositionsCountFromThePictureAsThatVersionCountedThem) 
         // samples silent before the first packet it decodes, for either
         // reading alike; from the next packet on, the file's own samples.
         EXPECT_EQ(misplaced(earlier, kRate / 2, 1024), 0);
+    }
+}
+
+// A split leaves an earlier item's sound where it was: the parts of its clip,
+// plain or at twice the speed, play what the whole clip played there.
+TEST(EarlierProjectSound, ThePartsOfASplitPlayWhatTheWholeClipPlayed) {
+    constexpr models::Rational kSampleRate{kRate, 1};
+    constexpr std::int64_t kCutTick = 5;
+    constexpr std::int64_t kCutFrame = kCutTick * kRate / 24;
+    for (const bool twice : {false, true}) {
+        for (const testing::Mixer& mixer : mixers()) {
+            SCOPED_TRACE(mixer.name + (twice ? ", twice the speed" : ", plain"));
+            std::vector<float> played[2];
+            for (const bool split : {false, true}) {
+                AudioEditor e;
+                const auto track = e.f.add_track(TrackKind::Audio, "Sound");
+                const auto media = e.add_media(fixture("late_picture_ramp.mkv"), kSampleRate, 3 * kRate);
+                e.project().media_mut(media)->reading = models::MediaReading::StoredPicture;
+                const auto clip = e.add_clip(track, media, kSampleRate, 0, kRate, 0, 24);
+                if (twice) {
+                    auto done = e.run(C::SetClipSpeed{clip, {2, 1}, false});
+                    ASSERT_TRUE(done) << done.error().message();
+                }
+                if (split) {
+                    auto done = e.run(C::SplitClip{clip, testing::ticks(kCutTick)});
+                    ASSERT_TRUE(done) << done.error().message();
+                }
+                played[split ? 1 : 0] = mixer.mix(e.project(), 0, kRate / 4);
+            }
+            ASSERT_EQ(played[0].size(), played[1].size());
+            // A plain part reads its file from a seek, which in this
+            // Matroska file leaves a few hundred samples silent (as above);
+            // a stretched one plays the whole's render.
+            const std::int64_t from = twice ? 0 : kCutFrame + 1024;
+            int wrong = 0;
+            for (std::int64_t i = 2 * from; i < static_cast<std::int64_t>(played[0].size()); ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (played[0][at] != played[1][at] && wrong++ < 3) {
+                    ADD_FAILURE() << "frame " << i / 2 << ": " << played[1][at] * 262144.0 << " where the whole played "
+                                  << played[0][at] * 262144.0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

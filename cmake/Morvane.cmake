@@ -20,6 +20,123 @@ set(MORVANE_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures" CACHE PATH "Where the tes
 set(MORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the test programs' sources")
 set(MORVANE_QMLCACHE_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the C++ compiled from QML")
 
+# Batched compilation: a target's sources compiled a batch at a time, each
+# batch one translation unit that includes its files. The test programs'
+# files each spend most of their time on the same headers and on the same
+# template code instantiated from them (gtest, nlohmann-json, the engine's
+# types); compiled together, that work is done once a batch. The worker tests,
+# for one, take about a fifth of the CPU time they take file by file.
+# "tests" batches the test programs (the program and its libraries compile
+# file by file, exactly as scripts/run builds them), "all" the libraries too
+# (the sanitizer pass), "none" nothing. A file whose own source properties
+# set options, definitions or dependencies, or one that moc must see, still
+# compiles on its own, and so do the files of a target listed below or whose
+# property MORVANE_BATCH is OFF. A batch whose files clash anyway (a test added since) is compiled
+# again file by file by cmake/batch_compile.sh, which names the clash.
+set(MORVANE_BATCH "tests" CACHE STRING "Which targets compile their sources in batches: tests, all or none")
+set_property(CACHE MORVANE_BATCH PROPERTY STRINGS tests all none)
+set(MORVANE_BATCH_SIZE 12 CACHE STRING "Most source files in one batch")
+
+# morvane_batch(<target> <kind>): batches <target>'s sources once every
+# CMakeLists.txt has run (so sources added after the target was made are
+# batched too), when <kind> (tests or all) is batched in this build.
+function(morvane_batch target kind)
+  if(MORVANE_BATCH STREQUAL "all" OR (MORVANE_BATCH STREQUAL "tests" AND kind STREQUAL "tests"))
+    # A deferred call reads its arguments' variables when it runs, so the
+    # target's name goes in as text.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL morvane_batch_sources [[${target}]])")
+  endif()
+endfunction()
+
+# morvane_write_batches(<out> <dir> <file>...): writes the batches of the
+# files into <dir> (batch_0.cpp, ...) and sets <out> to their paths.
+function(morvane_write_batches out batch_dir)
+  # A batch includes its files by paths relative to itself, so it reads the
+  # same in every checkout and ccache (whose base directory makes the
+  # compiler's own paths relative) finds what another checkout compiled.
+  set(index 0)
+  set(in_batch 0)
+  set(content "")
+  set(batches)
+  foreach(path IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${batch_dir} ${path})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL MORVANE_BATCH_SIZE)
+      file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND batches ${batch_dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(in_batch 0)
+      set(content "")
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND batches ${batch_dir}/batch_${index}.cpp)
+  endif()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
+# The test programs whose files give their own helpers the same names (a
+# `Case`, the frame size `W`): each of their files compiles on its own, as a
+# batch of them would be compiled twice.
+set(MORVANE_FILE_BY_FILE_TARGETS
+  morvane_ai_tests morvane_cache_tests morvane_compositor_tests morvane_decoder_tests morvane_decoder_audio_tests
+  morvane_engine_history_tests morvane_engine_engine_gpu_tests morvane_engine_denoise_cut_tests
+  morvane_interface_geometry_tests morvane_interface_widgets_tests
+  morvane_models_values_tests morvane_models_clip_tests morvane_models_edit_tests)
+
+function(morvane_batch_sources target)
+  get_target_property(wanted ${target} MORVANE_BATCH)
+  if((NOT wanted AND NOT wanted MATCHES "NOTFOUND$") OR target IN_LIST MORVANE_FILE_BY_FILE_TARGETS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  get_target_property(automoc ${target} AUTOMOC)
+  set(kept)
+  set(batched)
+  foreach(source IN LISTS sources)
+    set(alone ON)
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
+      set(alone OFF)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      foreach(property IN ITEMS GENERATED COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                                OBJECT_DEPENDS SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY)
+        get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+        if(value)
+          set(alone ON)
+        endif()
+      endforeach()
+      if(NOT alone AND automoc AND EXISTS ${path})
+        file(STRINGS ${path} moc_lines REGEX "Q_OBJECT|Q_GADGET|\\.moc\"")
+        if(moc_lines)
+          set(alone ON)
+        endif()
+      endif()
+    endif()
+    if(alone)
+      list(APPEND kept ${source})
+    else()
+      list(APPEND batched ${path})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  morvane_write_batches(batches ${binary_dir}/${target}_batches ${batched})
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+    bash ${PROJECT_SOURCE_DIR}/cmake/batch_compile.sh ${launcher})
+endfunction()
+
 if(MORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -36,6 +153,7 @@ function(morvane_library target)
   target_compile_options(${target} PRIVATE ${MORVANE_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  morvane_batch(${target} all)
 endfunction()
 
 # morvane_tests(<target> SOURCES ... DEPS ... [FIXTURES ...] [LABELS ...] [ENVIRONMENT ...])
@@ -59,6 +177,7 @@ function(morvane_tests target)
   # Every test program may use the shared test helpers of morvane-support.
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:morvane_support_test>
     GTest::gtest GTest::gmock GTest::gtest_main)
+  morvane_batch(${target} tests)
   if(skipped)
     return()
   endif()

@@ -26,13 +26,15 @@ set(MORVANE_QMLCACHE_COMPILE_OPTIONS "" CACHE STRING "Compile options added to t
 # template code instantiated from them (gtest, nlohmann-json, the engine's
 # types); compiled together, that work is done once a batch. The worker tests,
 # for one, take about a fifth of the CPU time they take file by file.
-# "tests" batches the test programs (the program and its libraries compile
-# file by file, exactly as scripts/run builds them), "all" the libraries too
-# (the sanitizer pass), "none" nothing. A file whose own source properties
+# "tests" batches the test programs (the program's own sources and its
+# libraries compile file by file; of what scripts/run builds only the C++
+# that qmlcachegen writes is batched, in morvane-ui/CMakeLists.txt), "all"
+# the libraries too (the sanitizer pass), "none" nothing. A file whose own source properties
 # set options, definitions or dependencies, or one that moc must see, still
-# compiles on its own, and so do the files of a target listed below or whose
-# property MORVANE_BATCH is OFF. A batch whose files clash anyway (a test added since) is compiled
-# again file by file by cmake/batch_compile.sh, which names the clash.
+# compiles on its own, and so do the files of a target whose property
+# MORVANE_BATCH is OFF. Files that declare the same names go into different
+# batches; a batch whose files clash anyway is compiled again file by file
+# by cmake/batch_compile.sh, which names the clash.
 set(MORVANE_BATCH "tests" CACHE STRING "Which targets compile their sources in batches: tests, all or none")
 set_property(CACHE MORVANE_BATCH PROPERTY STRINGS tests all none)
 set(MORVANE_BATCH_SIZE 12 CACHE STRING "Most source files in one batch")
@@ -49,47 +51,111 @@ function(morvane_batch target kind)
   endif()
 endfunction()
 
-# morvane_write_batches(<out> <dir> <file>...): writes the batches of the
-# files into <dir> (batch_0.cpp, ...) and sets <out> to their paths.
+# morvane_own_names(<out> <file>): the names a source file declares at its
+# outermost level (types, aliases, constants, variables and functions, as
+# this tree's format writes them, from the first column), so files that both
+# declare one (a `Case`, a frame size `W`, a log target `kTarget`, each in
+# its own unnamed namespace) go into different batches. Macro calls and
+# member definitions (`Fixture::SetUp`) do not count. A name missed here
+# makes a batch fail to compile; cmake/batch_compile.sh then compiles it
+# file by file.
+function(morvane_own_names out path)
+  set(names)
+  set(id "[A-Za-z_][A-Za-z0-9_]*")
+  # Read as one string and split at line ends by hand: brackets, semicolons
+  # and backslashes, which a CMake list takes as its own syntax, become
+  # spaces first.
+  file(READ ${path} text)
+  string(REGEX REPLACE "[][;\\]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  list(FILTER lines INCLUDE REGEX "^[A-Za-z]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(TEST|TYPED_TEST|INSTANTIATE_|REGISTER_|namespace|template|using namespace|extern \"C\"|public:|private:|protected:)")
+      continue()
+    elseif(line MATCHES "^(struct|class|union|enum class|enum struct|enum) +(${id})")
+      list(APPEND names ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^using +(${id}) *=")
+      list(APPEND names ${CMAKE_MATCH_1})
+    elseif(line MATCHES "(^|[^:A-Za-z0-9_])(${id}) *(\\(|=|\\{| $)")
+      # Kept before the next match clears it.
+      set(name ${CMAKE_MATCH_2})
+      if(NOT name MATCHES "^[A-Z][A-Z0-9]*_[A-Z0-9_]*$")
+        list(APPEND names ${name})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# morvane_write_batches(<out> <dir> [UNIQUE_NAMES] FILES <file>...): writes
+# the files' batches into <dir> (batch_0.cpp, ...) and sets <out> to their
+# paths. Each file goes, in order, into the first batch that has room and
+# declares none of its names (morvane_own_names); with UNIQUE_NAMES (files
+# that keep everything in a namespace named after themselves) only room
+# counts.
 function(morvane_write_batches out batch_dir)
+  cmake_parse_arguments(ARG "UNIQUE_NAMES" "" "FILES" ${ARGN})
+  set(count 0)
+  foreach(path IN LISTS ARG_FILES)
+    set(names)
+    if(NOT ARG_UNIQUE_NAMES)
+      morvane_own_names(names ${path})
+    endif()
+    set(placed OFF)
+    set(index 0)
+    while(index LESS count AND NOT placed)
+      list(LENGTH batch_${index}_files size)
+      set(free ON)
+      if(size GREATER_EQUAL MORVANE_BATCH_SIZE)
+        set(free OFF)
+      endif()
+      foreach(name IN LISTS names)
+        if(free AND name IN_LIST batch_${index}_names)
+          set(free OFF)
+        endif()
+      endforeach()
+      if(free)
+        list(APPEND batch_${index}_files ${path})
+        list(APPEND batch_${index}_names ${names})
+        set(placed ON)
+      endif()
+      math(EXPR index "${index} + 1")
+    endwhile()
+    if(NOT placed)
+      set(batch_${count}_files ${path})
+      set(batch_${count}_names ${names})
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
   # A batch includes its files by paths relative to itself, so it reads the
   # same in every checkout and ccache (whose base directory makes the
   # compiler's own paths relative) finds what another checkout compiled.
-  set(index 0)
-  set(in_batch 0)
-  set(content "")
   set(batches)
-  foreach(path IN LISTS ARGN)
-    file(RELATIVE_PATH relative ${batch_dir} ${path})
-    string(APPEND content "#include \"${relative}\"\n")
-    math(EXPR in_batch "${in_batch} + 1")
-    if(in_batch EQUAL MORVANE_BATCH_SIZE)
-      file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${content}" @ONLY)
-      list(APPEND batches ${batch_dir}/batch_${index}.cpp)
-      math(EXPR index "${index} + 1")
-      set(in_batch 0)
-      set(content "")
-    endif()
-  endforeach()
-  if(in_batch GREATER 0)
+  set(index 0)
+  while(index LESS count)
+    set(content "")
+    foreach(path IN LISTS batch_${index}_files)
+      file(RELATIVE_PATH relative ${batch_dir} ${path})
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
     file(CONFIGURE OUTPUT ${batch_dir}/batch_${index}.cpp CONTENT "${content}" @ONLY)
     list(APPEND batches ${batch_dir}/batch_${index}.cpp)
+    math(EXPR index "${index} + 1")
+  endwhile()
+  # A batch left over from an earlier configuration would stay unused; the
+  # directory holds only this one's.
+  file(GLOB stale ${batch_dir}/batch_*.cpp)
+  list(REMOVE_ITEM stale ${batches})
+  if(stale)
+    file(REMOVE ${stale})
   endif()
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
-# The test programs whose files give their own helpers the same names (a
-# `Case`, the frame size `W`): each of their files compiles on its own, as a
-# batch of them would be compiled twice.
-set(MORVANE_FILE_BY_FILE_TARGETS
-  morvane_ai_tests morvane_cache_tests morvane_compositor_tests morvane_decoder_tests morvane_decoder_audio_tests
-  morvane_engine_history_tests morvane_engine_engine_gpu_tests morvane_engine_denoise_cut_tests
-  morvane_interface_geometry_tests morvane_interface_widgets_tests
-  morvane_models_values_tests morvane_models_clip_tests morvane_models_edit_tests)
-
 function(morvane_batch_sources target)
   get_target_property(wanted ${target} MORVANE_BATCH)
-  if((NOT wanted AND NOT wanted MATCHES "NOTFOUND$") OR target IN_LIST MORVANE_FILE_BY_FILE_TARGETS)
+  if(NOT wanted AND NOT wanted MATCHES "NOTFOUND$")
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
@@ -127,7 +193,7 @@ function(morvane_batch_sources target)
   if(count LESS 2)
     return()
   endif()
-  morvane_write_batches(batches ${binary_dir}/${target}_batches ${batched})
+  morvane_write_batches(batches ${binary_dir}/${target}_batches FILES ${batched})
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
   if(NOT launcher)

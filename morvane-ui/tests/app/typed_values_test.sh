@@ -109,6 +109,9 @@ answer-ask Restore
 key Ctrl+O
 wait-asked 2 60000
 wait EditorStore.project_name == trip 30000
+# The name is the opened project's already; the restored work comes after it
+# and would take back a selection made in between.
+wait EditorStore.dirty == true 30000
 click timeline_panel.item.lanes[0].clips[0]@10,10
 wait text_inspector.item.clip_row.text == "New words" 30000
 wait text_inspector.item.clip_row.text_style.letter_spacing == 11 30000

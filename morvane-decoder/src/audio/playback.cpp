@@ -88,6 +88,14 @@ struct AudioReader::State {
     // rounding is less than half a grid step.
     std::int64_t grid_samples = 0;
     std::optional<std::int64_t> grid_anchor;
+    // PCM has no frame size of its own, but muxers mostly write its packets
+    // at one size, with no encoder delay before the first. The grid is then
+    // the size of the stream's first two frames, when they agree (else there
+    // is none), and a timestamp moves to a grid point only when it lies
+    // within its own rounding (half a tick, `tick_samples`) of it.
+    bool learns_grid = false;
+    bool grid_learnt = false;
+    std::int64_t tick_samples = 0;
     // No demuxer seek has happened yet: the next frame is the stream's first.
     bool at_stream_start = true;
     // The stream's first frame is being placed (see place_first_frame).
@@ -158,10 +166,15 @@ struct AudioReader::State {
     // Decodes the stream's first frame before the first seek when the origin
     // or the frame grid depend on it; it stays pending for the next read.
     std::expected<void, DecodeError> ensure_started() {
-        if (!at_stream_start || (origin_ticks && grid_samples == 0)) return {};
+        if (!at_stream_start || (origin_ticks && grid_samples == 0 && !learns_grid)) return {};
         auto more = refill_pending();
         if (!more) return std::unexpected(more.error());
         at_stream_start = false;
+        // The second frame tells whether the first one's size is the grid.
+        while (learns_grid && !grid_learnt && *more) {
+            more = refill_pending();
+            if (!more) return std::unexpected(more.error());
+        }
         return {};
     }
 
@@ -235,12 +248,15 @@ struct AudioReader::State {
         if (at_stream_start) {
             at_stream_start = false;
             placing_stream_start = true;
+            if (learns_grid) grid_samples = frame->nb_samples > 2 * tick_samples ? frame->nb_samples : 0;
             if (grid_samples > 0) grid_anchor = first + frame->nb_samples;
-        } else if (grid_anchor && !exact) {
+            grid_learnt = learns_grid && grid_samples == 0;
+        } else if (grid_anchor && grid_samples > 0 && !exact && (!learns_grid || grid_learnt)) {
             const std::int64_t off = first - *grid_anchor;
             const std::int64_t half = grid_samples / 2;
             const std::int64_t steps = off >= 0 ? (off + half) / grid_samples : -((-off + half) / grid_samples);
-            first = *grid_anchor + steps * grid_samples;
+            const std::int64_t snapped = *grid_anchor + steps * grid_samples;
+            if (!learns_grid || std::abs(snapped - first) <= tick_samples / 2 + 1) first = snapped;
         }
         const std::int64_t g = std::gcd(in_rate, static_cast<std::int64_t>(out_rate));
         const std::int64_t step_in = in_rate / g;
@@ -419,6 +435,13 @@ struct AudioReader::State {
                 source = *placed;
             } else if (source_next) {
                 *source_next += frame->nb_samples;
+                if (learns_grid && !grid_learnt) {
+                    grid_learnt = true;
+                    if (frame->nb_samples != grid_samples) {
+                        grid_samples = 0;
+                        grid_anchor.reset();
+                    }
+                }
             }
             // The part of the frame past the end of the sound, as a read from
             // the start ends it, is dropped: after a byte seek the decoder is
@@ -645,6 +668,13 @@ std::expected<AudioReader, DecodeError> AudioReader::open(const std::filesystem:
     if (grid > 0 && state->time_base.den >= 1 && tick_samples > state->time_base.den &&
         tick_samples < static_cast<Int128>(grid) * state->time_base.den) {
         state->grid_samples = grid;
+    }
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (grid == 0 && codec >= AV_CODEC_ID_PCM_S16LE && codec < AV_CODEC_ID_ADPCM_IMA_QT && state->time_base.den >= 1 &&
+        tick_samples > state->time_base.den) {
+        state->learns_grid = true;
+        state->tick_samples =
+            static_cast<std::int64_t>((tick_samples + state->time_base.den - 1) / state->time_base.den);
     }
     if (!state->packet || !state->frame || !state->converted || !state->trimmed || !state->lookahead) {
         return std::unexpected(DecodeError::failed_to_open(AVERROR(ENOMEM)));

@@ -89,8 +89,12 @@ for codec in opus vorbis; do
     make "cut_pic_$codec.$ext" "ff -ss 2.5 -i pic_$codec.$ext -c copy -f $([ $ext = mkv ] && echo matroska || echo $ext) \"\$tmp\""
   done
 done
+# PCM beside a picture in Matroska, at 48 and 44.1 kHz: its packets have
+# one size, and their millisecond timestamps fall between samples.
+make pic_pcm.mkv "ff -f lavfi -i '$pic48' -f lavfi -i '$signal48' -c:v ffv1 -c:a pcm_s16le -f matroska \"\$tmp\""
+make pic_pcm44.mkv "ff -f lavfi -i '$pic48' -f lavfi -i '$signal' -c:v ffv1 -c:a pcm_s16le -shortest -f matroska \"\$tmp\""
 for f in pic_opus.ogg pic_opus.webm pic_opus.mkv pic_vorbis.ogg pic_vorbis.webm pic_vorbis.mkv \
-  cut_pic_opus.webm cut_pic_opus.mkv cut_pic_vorbis.webm cut_pic_vorbis.mkv; do
+  cut_pic_opus.webm cut_pic_opus.mkv cut_pic_vorbis.webm cut_pic_vorbis.mkv pic_pcm.mkv pic_pcm44.mkv; do
   make "$f.placed.f32" "ff -loglevel fatal -i $f -map 0:a -af aresample=async=1:min_hard_comp=0.005:first_pts=0 -f f32le -ac 2 -ar 48000 \"\$tmp\""
 done
 # The clap and flash of av_sync_*.ts in Matroska, whose timestamps are rounded.

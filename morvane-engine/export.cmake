@@ -33,6 +33,8 @@ morvane_tests(morvane_engine_export_gpu_tests
   ENVIRONMENT
     ${MORVANE_GPU_TEST_ENVIRONMENT}
     MORVANE_DECODE_THREADS=2)
-# The project files kept beside the tests, as earlier versions wrote them.
-target_compile_definitions(morvane_engine_export_gpu_tests PRIVATE
+# The project files kept beside the tests, as earlier versions wrote them;
+# only the file that reads them is given their path (a definition holding the
+# checkout's path differs in every clone, and ccache misses what it reaches).
+set_property(SOURCE tests/export/file_timing_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   MORVANE_EXPORT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/export")

@@ -16,7 +16,10 @@ morvane_tests(morvane_models_project_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/project/project_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/project/fuzz_corpus_test.cpp
   DEPS morvane_models)
-target_compile_definitions(morvane_models_project_tests PRIVATE
+# Each path goes to the one file that reads it, not to the whole target: a
+# definition holding the checkout's path differs in every clone, and would
+# make ccache miss every file it reaches.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/tests/project/fuzz_corpus_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
   MORVANE_FUZZ_CORPUS_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fuzz_corpus")
 
 # Fuzz target of the project loader, off by default:

@@ -1,4 +1,4 @@
-// Run: preview_sync_bench [--size WxH] [--timeline-rate FPS] [seconds] [program...]
+// Run: preview_sync_bench [--size WxH] [--timeline-rate FPS] [--interrupt] [seconds] [program...]
 //
 // Picture against sound during playback, measured from outside the program
 // as a viewer would: a 1280 x 720 (or --size), 30 fps clip, black but for
@@ -17,6 +17,15 @@
 // with the frames the window showed per second (the program's own playback
 // probe), the beeps whose white frame never appeared, and the device
 // underruns the program logged.
+//
+// With --interrupt, the keys a user would press interrupt the playing (sent
+// to the window through the X server): Space 4.5 s after playback started
+// (a pause between two beeps), Space again 0.6 s later (the resume), and
+// Home at 7.5 s (a seek back to the start while playing, whose first frame
+// is white and beeps), L at 8.6 s (twice the speed, which plays no sound),
+// K at 9.4 s (a pause) and Space at 9.7 s (normal speed again); the offsets
+// then include the beeps after each. The run lasts at least 12 s, and the
+// frames shown per second count the pauses too.
 //
 // Each program given (this build's by default; pass the old build's
 // `morvane` after it for a side-by-side run) plays the same project in turn
@@ -214,8 +223,8 @@ std::string read_text(const fs::path& path) {
 
 // Under the virtual display: starts the program, finds the preview, polls,
 // and prints the figures on one line.
-int measure(const std::string& program, const fs::path& project, const fs::path& raw, int seconds,
-            const fs::path& log) {
+int measure(const std::string& program, const fs::path& project, const fs::path& raw, int seconds, const fs::path& log,
+            bool interrupt) {
     Display* display = nullptr;
     for (int i = 0; i < 100 && display == nullptr; ++i) {
         display = XOpenDisplay(nullptr);
@@ -248,15 +257,37 @@ int measure(const std::string& program, const fs::path& project, const fs::path&
         if (!at) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<Sample> samples;
+    std::thread keys;
     if (at) {
         auto next = std::chrono::steady_clock::now();
+        bool seen_white = false;
         while (waitpid(child, &status, WNOHANG) != child) {
             samples.push_back({seconds_now(), patch_is_white(display, at->first, at->second), file_bytes(raw)});
+            // Playback has started when the white first frame gives way.
+            seen_white = seen_white || samples.back().white;
+            if (interrupt && seen_white && !samples.back().white && !keys.joinable()) {
+                keys = std::thread([] {
+                    const auto started = std::chrono::steady_clock::now();
+                    const auto press = [&](int at_ms, const char* key) {
+                        std::this_thread::sleep_until(started + std::chrono::milliseconds(at_ms));
+                        (void)run(
+                            std::string("xdotool search --onlyvisible --name '^Morvane$' windowfocus --sync key ") +
+                            key);
+                    };
+                    press(4500, "space");
+                    press(5100, "space");
+                    press(7500, "Home");
+                    press(8600, "l");
+                    press(9400, "k");
+                    press(9700, "space");
+                });
+            }
             next += std::chrono::milliseconds(2);
             std::this_thread::sleep_until(next);
         }
         ended = true;
     }
+    if (keys.joinable()) keys.join();
     if (!ended) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -334,23 +365,29 @@ Figures parse_figures(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 7 && std::string(argv[1]) == "--measure") {
-        return measure(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6]);
+    if (argc == 8 && std::string(argv[1]) == "--measure") {
+        return measure(argv[2], argv[3], argv[4], std::atoi(argv[5]), argv[6], std::string(argv[7]) == "1");
     }
     ClipSize size;
     models::Rational timeline_rate{24, 1};
+    bool interrupt = false;
     int next = 1;
-    for (; next + 1 < argc; next += 2) {
+    while (next < argc) {
         const std::string option = argv[next];
-        if (option == "--size") {
+        if (option == "--interrupt") {
+            interrupt = true;
+            next += 1;
+        } else if (option == "--size" && next + 1 < argc) {
             if (std::sscanf(argv[next + 1], "%dx%d", &size.width, &size.height) != 2) return 2;
-        } else if (option == "--timeline-rate") {
+            next += 2;
+        } else if (option == "--timeline-rate" && next + 1 < argc) {
             timeline_rate = {std::max(std::atoi(argv[next + 1]), 1), 1};
+            next += 2;
         } else {
             break;
         }
     }
-    const int seconds = argc > next ? std::max(std::atoi(argv[next]), 3) : 10;
+    const int seconds = argc > next ? std::max(std::atoi(argv[next]), interrupt ? 12 : 3) : 10;
     std::vector<std::string> programs;
     for (int i = next + 1; i < argc; ++i) programs.emplace_back(argv[i]);
     if (programs.empty()) programs.emplace_back(MORVANE_PROGRAM);
@@ -382,7 +419,8 @@ int main(int argc, char** argv) {
             raw.string() +
             "' SPDLOG_LEVEL='info,morvane_ui::audio=debug,morvane_ui::playback=debug' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1920x1080x24' '" +
             self.string() + "' --measure '" + programs[i] + "' '" + project->string() + "' '" + raw.string() + "' " +
-            std::to_string(seconds) + " '" + log.string() + "' >'" + out.string() + "' 2>&1";
+            std::to_string(seconds) + " '" + log.string() + "' " + (interrupt ? "1" : "0") + " >'" + out.string() +
+            "' 2>&1";
         (void)run(command);
         const std::string text = read_text(out);
         std::printf("%s", text.c_str());
